@@ -6,7 +6,6 @@
 #include "app/native_account/native_account_response.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -34,11 +33,9 @@ using NativeAccountSessionRotated = std::function<QCoro::Task<bool>(QString, QSt
 // Every call fails with NativeAccountException (see the messages in the
 // source). Calls may run side by side; they share the pinned session, the
 // CSRF token and the offered media. The transport may be destroyed while
-// calls are in flight: they then fail as closed.
-class NativeAccountTransport : public QObject
+// calls are in flight: they then fail as closed. Held by shared pointer.
+class NativeAccountTransport
 {
-    Q_OBJECT
-
 public:
     // Throws std::invalid_argument "A verified account and session are
     // required." for an empty session, an origin that is not an allowed

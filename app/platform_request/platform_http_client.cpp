@@ -2,10 +2,12 @@
 
 #include "app/config/config.h"
 
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 
 #include <qcoro/qcorosignal.h>
 
@@ -17,25 +19,90 @@ struct Transfer
     QByteArray body;
     bool timedOut = false;
     bool tooLarge = false;
+    bool headSeen = false;
 };
+
+QByteArray cookieHeader(const PlatformGet &get, const QString &session)
+{
+    QByteArray header = "sessionid=" + session.toUtf8();
+    for (const auto &[name, value] : get.cookies)
+        header += "; " + name + '=' + value;
+    return header;
+}
 
 QNetworkRequest networkRequest(const PlatformGet &get, const QString &session)
 {
     QNetworkRequest request(get.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    // The session travels only in the Cookie header written here.
+    // Cookies travel only in the Cookie header written here.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", get.accept);
-    request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
+    if (get.sendsCookies)
+        request.setRawHeader("Cookie", cookieHeader(get, session));
     request.setRawHeader("Cache-Control", "no-store");
     for (const auto &[name, value] : get.headers)
         request.setRawHeader(name, value);
     return request;
+}
+
+QByteArray urlEncoded(const QList<QPair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+// A name inside a quoted Content-Disposition parameter, as browsers write it.
+QByteArray quotedPartName(const QString &name)
+{
+    QByteArray quoted = name.toUtf8();
+    quoted.replace('"', "%22");
+    quoted.replace('\r', "%0D");
+    quoted.replace('\n', "%0A");
+    return '"' + quoted + '"';
+}
+
+QHttpMultiPart *multipartBody(const PlatformPost &post)
+{
+    auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : post.fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=" + quotedPartName(name));
+        part.setBody(value.toUtf8());
+        body->append(part);
+    }
+    for (const PlatformFormFile &file : post.files) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=" + quotedPartName(QString::fromUtf8(file.field))
+                              + "; filename=" + quotedPartName(file.fileName));
+        part.setRawHeader("Content-Type", file.contentType);
+        part.setBody(file.bytes);
+        body->append(part);
+    }
+    return body;
+}
+
+// Qt joins a repeated header into one value, "set-cookie" by line feeds and
+// the others by ", "; every caller reads ", ".
+QList<QPair<QByteArray, QByteArray>> replyHeaders(const QNetworkReply &reply)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const auto &[name, value] : reply.rawHeaderPairs()) {
+        QByteArray joined = value;
+        joined.replace('\n', ", ");
+        headers.append({name.toLower(), joined});
+    }
+    return headers;
 }
 
 } // namespace
@@ -93,30 +160,68 @@ void PlatformHttpClient::dispose()
 
 QCoro::Task<PlatformReply> PlatformHttpClient::get(PlatformGet get, QString session)
 {
-    using Kind = PlatformRequestException::Kind;
     if (m_closed)
-        throw PlatformRequestException(Kind::Closed, QStringLiteral("The request was closed."));
-    // Held here: the transfer may outlive the client. Past this point the
-    // coroutine touches no member.
-    const std::shared_ptr<QNetworkAccessManager> network = m_network;
-    QNetworkReply *reply = network->get(networkRequest(get, session));
+        throw PlatformRequestException(PlatformRequestException::Kind::Closed,
+                                       QStringLiteral("The request was closed."));
+    QNetworkReply *reply = m_network->get(networkRequest(get, session));
+    co_return co_await finish(reply, get);
+}
+
+QCoro::Task<PlatformReply> PlatformHttpClient::post(PlatformPost post, QString session)
+{
+    if (m_closed)
+        throw PlatformRequestException(PlatformRequestException::Kind::Closed,
+                                       QStringLiteral("The request was closed."));
+    QNetworkRequest request = networkRequest(post, session);
+    QNetworkReply *reply = nullptr;
+    if (post.files.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = m_network->post(request, urlEncoded(post.fields));
+    } else {
+        QHttpMultiPart *body = multipartBody(post);
+        reply = m_network->post(request, body);
+        body->setParent(reply);
+    }
+    co_return co_await finish(reply, post);
+}
+
+QCoro::Task<PlatformReply> PlatformHttpClient::finish(QNetworkReply *reply, const PlatformGet &get)
+{
     m_inFlight.removeAll(nullptr);
     m_inFlight.append(reply);
+    // Held by the transfer: it may outlive the client, and past this point it
+    // touches no member.
+    return transfer(m_network, reply, get.maxBytes, get.timeout, get.timeoutPerStep,
+                    get.bodyTimeout);
+}
 
+QCoro::Task<PlatformReply>
+PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessManager> network,
+                             QNetworkReply *reply, std::optional<qint64> maxBytes,
+                             std::chrono::milliseconds timeout, bool timeoutPerStep,
+                             std::optional<std::chrono::milliseconds> bodyTimeout)
+{
+    using Kind = PlatformRequestException::Kind;
     auto transfer = std::make_shared<Transfer>();
-    const std::optional<qint64> maxBytes = get.maxBytes;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [transfer, reply] {
         transfer->timedOut = true;
         reply->abort();
     });
-    QTimer *step = get.timeoutPerStep ? &deadline : nullptr;
+    QTimer *step = timeoutPerStep && !bodyTimeout ? &deadline : nullptr;
+    QTimer *body = bodyTimeout ? &deadline : nullptr;
+    const std::chrono::milliseconds bodyLimit = bodyTimeout.value_or(timeout);
     // These two reach the deadline of this frame: cut them before it goes.
     const QMetaObject::Connection head = QObject::connect(
-        reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, maxBytes, step] {
+        reply, &QNetworkReply::metaDataChanged, reply,
+        [transfer, reply, maxBytes, step, body, bodyLimit] {
             if (step)
                 step->start();
+            if (body && !transfer->headSeen)
+                body->start(bodyLimit);
+            transfer->headSeen = true;
             const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
             if (maxBytes && declared.isValid() && declared.toLongLong() > *maxBytes) {
                 transfer->tooLarge = true;
@@ -134,7 +239,7 @@ QCoro::Task<PlatformReply> PlatformHttpClient::get(PlatformGet get, QString sess
             }
             transfer->body.append(reply->readAll());
         });
-    deadline.start(get.timeout);
+    deadline.start(timeout);
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     deadline.stop();
@@ -158,5 +263,28 @@ QCoro::Task<PlatformReply> PlatformHttpClient::get(PlatformGet get, QString sess
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200))
         throw PlatformRequestException(Kind::Offline,
                                        QStringLiteral("The platform could not be reached."));
-    co_return PlatformReply {status.toInt(), reply->rawHeader("Content-Type"), transfer->body};
+    co_return PlatformReply {status.toInt(), reply->rawHeader("Content-Type"), transfer->body,
+                             replyHeaders(*reply)};
+}
+
+QByteArray PlatformReply::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+std::optional<QUrl> PlatformReply::redirectTarget(const QUrl &requestUrl) const
+{
+    if (!isRedirect())
+        return std::nullopt;
+    const QByteArray location = header("location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl target = QUrl::fromEncoded(location.trimmed(), QUrl::StrictMode);
+    if (!target.isValid())
+        return std::nullopt;
+    return requestUrl.resolved(target);
 }

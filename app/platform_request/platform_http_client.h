@@ -138,6 +138,12 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
+    QCoro::Task<PlatformReply> finish(QNetworkReply *reply, const PlatformGet &get);
+    static QCoro::Task<PlatformReply>
+    transfer(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply *reply,
+             std::optional<qint64> maxBytes, std::chrono::milliseconds timeout, bool timeoutPerStep,
+             std::optional<std::chrono::milliseconds> bodyTimeout);
+
     QUrl m_origin;
     SessionReader m_sessionReader;
     std::shared_ptr<QNetworkAccessManager> m_network;

@@ -44,7 +44,19 @@ protected:
             });
         });
         router.add("GET", QStringLiteral("/test/client/moved/"), [](const DemoRequest &) {
-            return DemoResponse::redirect(QStringLiteral("/test/client/echo/"));
+            DemoResponse moved = DemoResponse::redirect(QStringLiteral("../echo/?a=1"));
+            moved.setCookie("sessionid", "rotated1");
+            moved.setCookie("csrftoken", "token1");
+            return moved;
+        });
+        router.add("POST", QStringLiteral("/test/client/form/"), [](const DemoRequest &request) {
+            return DemoResponse::json(QJsonObject {
+                {QStringLiteral("type"), QString::fromLatin1(request.header("content-type"))},
+                {QStringLiteral("cookie"), QString::fromLatin1(request.header("cookie"))},
+                {QStringLiteral("name"), request.formValue(QStringLiteral("name")).value_or("-")},
+                {QStringLiteral("odd"), request.formValue(QStringLiteral("a&b=")).value_or("-")},
+                {QStringLiteral("body"), QString::fromUtf8(request.body)},
+            });
         });
         router.add("GET", QStringLiteral("/test/client/declared-large/"),
                    [](const DemoRequest &) { return streamed({QByteArray(10, 'x')}, 0ms, 101); });
@@ -96,8 +108,65 @@ TEST_F(PlatformHttpClientTest, ARequestCarriesOnlyTheSessionCookieAndItsOwnHeade
 
 TEST_F(PlatformHttpClientTest, RedirectsAndErrorStatusesComeBackAsThey)
 {
-    EXPECT_EQ(get("/test/client/moved/").status, 302);
-    EXPECT_EQ(get("/test/client/nowhere/").status, 404);
+    const PlatformReply moved = get("/test/client/moved/");
+    EXPECT_EQ(moved.status, 302);
+    EXPECT_EQ(moved.redirectTarget(client.resolve(QStringLiteral("/test/client/moved/"))),
+              client.resolve(QStringLiteral("/test/client/echo/?a=1")));
+    // Both cookies in one value, as a Set-Cookie reader expects them.
+    const QByteArray cookies = moved.header("set-cookie");
+    EXPECT_TRUE(cookies.startsWith("sessionid=rotated1")) << cookies.constData();
+    EXPECT_TRUE(cookies.contains(", csrftoken=token1")) << cookies.constData();
+
+    const PlatformReply missing = get("/test/client/nowhere/");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.redirectTarget(client.origin()), std::nullopt);
+}
+
+TEST_F(PlatformHttpClientTest, AHopMayCarryFurtherCookiesOrNone)
+{
+    PlatformGet withToken;
+    withToken.cookies = {{"csrftoken", "t0k"}};
+    EXPECT_EQ(QJsonDocument::fromJson(get("/test/client/echo/", withToken).body)
+                  .object()
+                  .value(u"cookie")
+                  .toString(),
+              u"sessionid=session-1; csrftoken=t0k");
+    PlatformGet bare;
+    bare.sendsCookies = false;
+    EXPECT_EQ(QJsonDocument::fromJson(get("/test/client/echo/", bare).body)
+                  .object()
+                  .value(u"cookie")
+                  .toString(),
+              u"");
+}
+
+TEST_F(PlatformHttpClientTest, FormsArePostedUrlEncodedOrAsMultipart)
+{
+    PlatformPost form;
+    form.url = client.resolve(QStringLiteral("/test/client/form/"));
+    form.fields = {{QStringLiteral("name"), QStringLiteral("Zoë + 1 & 2")},
+                   {QStringLiteral("a&b="), QStringLiteral("=")}};
+    const QJsonObject encoded
+        = QJsonDocument::fromJson(awaitTask(client.post(form, QStringLiteral("s1")), 20s).body)
+              .object();
+    EXPECT_EQ(encoded.value(u"type").toString(), u"application/x-www-form-urlencoded");
+    EXPECT_EQ(encoded.value(u"cookie").toString(), u"sessionid=s1");
+    EXPECT_EQ(encoded.value(u"name").toString(), u"Zoë + 1 & 2");
+    EXPECT_EQ(encoded.value(u"odd").toString(), u"=");
+
+    PlatformPost upload = form;
+    upload.files = {{"qualification_file", QStringLiteral("licence \"1\".pdf"), "%PDF-1.4 bytes",
+                     "application/pdf"}};
+    const QJsonObject multipart
+        = QJsonDocument::fromJson(awaitTask(client.post(upload, QStringLiteral("s1")), 20s).body)
+              .object();
+    EXPECT_TRUE(multipart.value(u"type").toString().startsWith(u"multipart/form-data; boundary="));
+    const QString body = multipart.value(u"body").toString();
+    EXPECT_TRUE(body.contains(u"name=\"name\"\r\n\r\nZoë + 1 & 2\r\n")) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"name=\"qualification_file\"; filename=\"licence %221%22.pdf\""))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(u"Content-Type: application/pdf\r\n\r\n%PDF-1.4 bytes\r\n"))
+        << body.toStdString();
 }
 
 TEST_F(PlatformHttpClientTest, SizeAndTimeLimitsEndARequest)
@@ -116,6 +185,13 @@ TEST_F(PlatformHttpClientTest, SizeAndTimeLimitsEndARequest)
     PlatformGet steps = whole;
     steps.timeoutPerStep = true;
     EXPECT_EQ(get("/test/client/trickle/", steps).body, QByteArray(20, 'x'));
+
+    // The head is quick; the body as a whole has its own limit.
+    PlatformGet body = steps;
+    body.bodyTimeout = 600ms;
+    EXPECT_EQ(failureOf("/test/client/trickle/", body), Kind::TimedOut);
+    body.bodyTimeout = 5s;
+    EXPECT_EQ(get("/test/client/trickle/", body).body, QByteArray(20, 'x'));
 }
 
 TEST_F(PlatformHttpClientTest, DisposeCutsRequestsInFlightAndRefusesNewOnes)
