@@ -42,8 +42,10 @@ public:
     // platform origin or carries user info, or a website user id below 1.
     NativeAccountTransport(SavedTabsAccount account, QString sessionId,
                            NativeAccountIsCurrent isCurrent, SessionReader readSession,
-                           NativeAccountSessionRotated onSessionRotated, QObject *parent = nullptr);
-    ~NativeAccountTransport() override;
+                           NativeAccountSessionRotated onSessionRotated);
+    ~NativeAccountTransport();
+    NativeAccountTransport(const NativeAccountTransport &) = delete;
+    NativeAccountTransport &operator=(const NativeAccountTransport &) = delete;
 
     const SavedTabsAccount &account() const;
     // The pinned session id; replaced only by an accepted rotation.

@@ -3,10 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 
-namespace {
-
-// The charset parameter of a Content-Type value, if it names one.
-std::optional<QByteArray> charsetOf(const QByteArray &contentType)
+std::optional<QByteArray> platformReplyCharset(const QByteArray &contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
     for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -22,13 +19,11 @@ std::optional<QByteArray> charsetOf(const QByteArray &contentType)
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<QString> platformReplyText(const QByteArray &body, const QByteArray &contentType)
 {
     const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
     QByteArray charset = "ISO-8859-1";
-    if (const auto named = charsetOf(contentType))
+    if (const auto named = platformReplyCharset(contentType))
         charset = *named;
     else if (mediaType == "application/json")
         charset = "UTF-8";
