@@ -1,5 +1,6 @@
 #include "tools/demo_platform/demo_platform.h"
 
+#include "tools/demo_platform/routes/account_routes.h"
 #include "tools/demo_platform/routes/ai_chat_routes.h"
 #include "tools/demo_platform/routes/asset_activity_routes.h"
 #include "tools/demo_platform/routes/asset_insights_routes.h"
@@ -66,6 +67,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerPrestartHistoryRoutes(m_router, m_state);
     registerKioskRoutes(m_router, m_state);
     registerKioskPinRoutes(m_router, m_state);
+    registerAccountRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

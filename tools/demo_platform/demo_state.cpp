@@ -95,6 +95,8 @@ DemoState *DemoState::owning(const DemoAccount &account)
 
 const DemoAccount *DemoState::account(qint64 websiteUserId) const
 {
+    if (m_deletedAccounts.contains(websiteUserId))
+        return nullptr;
     for (const DemoAccount &candidate : m_accounts) {
         if (candidate.websiteUserId == websiteUserId)
             return &candidate;
@@ -106,7 +108,7 @@ const DemoAccount *DemoState::accountByEmail(const QString &email) const
 {
     for (const DemoAccount &candidate : m_accounts) {
         if (candidate.email.compare(email.trimmed(), Qt::CaseInsensitive) == 0)
-            return &candidate;
+            return m_deletedAccounts.contains(candidate.websiteUserId) ? nullptr : &candidate;
     }
     return nullptr;
 }
@@ -115,7 +117,9 @@ const DemoAccount *DemoState::authenticate(const QString &email, const QString &
 {
     const DemoAccount *candidate = accountByEmail(email);
     // An unknown e-mail still costs one comparison, like a known one.
-    const QByteArray expected = candidate ? candidate->password.toUtf8() : QByteArray("-");
+    const QByteArray expected = candidate
+        ? m_passwords.value(candidate->websiteUserId, candidate->password).toUtf8()
+        : QByteArray("-");
     const bool matches = constantTimeEquals(expected, password.toUtf8());
     return candidate && matches ? candidate : nullptr;
 }
@@ -180,10 +184,25 @@ bool DemoState::csrfMatches(const DemoRequest &request)
     return !header.isEmpty() && cookie && constantTimeEquals(header, cookie->toLatin1());
 }
 
+void DemoState::deleteAccount(qint64 websiteUserId)
+{
+    m_deletedAccounts.insert(websiteUserId);
+    m_sessions.removeIf([websiteUserId](const auto &entry) {
+        return entry.value().session.websiteUserId == websiteUserId;
+    });
+}
+
+void DemoState::setPassword(qint64 websiteUserId, const QString &password)
+{
+    m_passwords.insert(websiteUserId, password);
+}
+
 void DemoState::reset()
 {
     m_tokens.clear();
     m_sessions.clear();
+    m_deletedAccounts.clear();
+    m_passwords.clear();
     m_features.clear();
     knobs = DemoKnobs();
 }

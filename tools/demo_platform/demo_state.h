@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -82,6 +83,12 @@ public:
     // Whether "X-CSRFToken" is present and equals the "csrftoken" cookie.
     static bool csrfMatches(const DemoRequest &request);
 
+    // The account is gone: its sessions end, and neither sign-in nor a
+    // session finds it again until reset().
+    void deleteAccount(qint64 websiteUserId);
+    // A password the user set, which sign-in checks from now on.
+    void setPassword(qint64 websiteUserId, const QString &password);
+
     DemoKnobs knobs;
 
     template<typename T> T &feature()
@@ -121,6 +128,8 @@ private:
     QList<DemoAccount> m_accounts;
     QHash<QString, PendingToken> m_tokens;
     QHash<QString, StoredSession> m_sessions;
+    QSet<qint64> m_deletedAccounts;
+    QHash<qint64, QString> m_passwords;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_features;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_routeState;
 };

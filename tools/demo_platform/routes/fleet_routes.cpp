@@ -7,6 +7,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/account_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -539,16 +540,7 @@ DemoResponse profile(DemoState &state, const DemoRequest &request)
     auto admitted = admit(state, request, kProfile);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const DemoAccount &account = *std::get<Caller>(admitted).account;
-    const QString body
-        = QStringLiteral(
-              "<div class=\"page-head\"><div><h1>%1</h1><p class=\"subtitle\">%2</p></div></div>\n"
-              "<section class=\"card\"><h2>Recent activity</h2>\n"
-              "<iframe title=\"History\" src=\"/website-user-history/?website_user_id=%3\" "
-              "style=\"width:100%;height:220px;border:0\"></iframe></section>")
-              .arg(escapeHtml(account.name), escapeHtml(account.email))
-              .arg(account.websiteUserId);
-    return DemoResponse::html(platformPage(QStringLiteral("Profile"), account, kProfile, body));
+    return accountProfilePage(state, *std::get<Caller>(admitted).account, request);
 }
 
 DemoResponse beacons(DemoState &state, const DemoRequest &request)
