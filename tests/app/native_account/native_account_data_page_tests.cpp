@@ -4,6 +4,8 @@
 #include "app/native_account/native_account_exception.h"
 #include "toolkit/html/html_document.h"
 
+#include "tests/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

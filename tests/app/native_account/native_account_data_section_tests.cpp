@@ -3,6 +3,8 @@
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_section_data.h"
 
+#include "tests/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,7 +59,7 @@ QString qualificationsPage()
     return QStringLiteral(R"html(<div class="u2-qe" data-user-id="7"><div class="u2-ge__list">
   <div class="u2-ge__grant">
     <div class="u2-qual__name">Forklift</div>
-    <div class="u2-qual__meta">Expires 2025 <a href="media/q/forklift.pdf">document</a><span class="is-expired">expired</span></div>
+    <div class="u2-qual__meta">Expires 2025 <a href="media/q/forklift.pdf">document</a> <span class="is-expired">expired</span></div>
     <div class="u2-qual__notes">Renew soon</div>
     <button onclick="u2QualEdit(5, 3, '2025-01-01', 'Renew \'soon\'')">Edit</button>
   </div>

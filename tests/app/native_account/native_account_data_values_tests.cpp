@@ -4,6 +4,8 @@
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_driver_id_data.h"
 
+#include "tests/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
