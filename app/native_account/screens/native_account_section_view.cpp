@@ -1,5 +1,6 @@
 #include "app/native_account/screens/native_account_section_view.h"
 
+#include "app/native_account/native_account_api.h"
 #include "app/native_account/native_account_change_response.h"
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_section_paths.h"
@@ -48,11 +49,12 @@ CVButton *button(const QString &label, const QString &icon, const QString &key, 
 
 } // namespace
 
-NativeAccountSectionView::NativeAccountSectionView(
-    std::shared_ptr<NativeAccountTransport> transport, NativeAccountSection section,
-    OpenDocument onOpenDocument, QWidget *parent)
+NativeAccountSectionView::NativeAccountSectionView(std::shared_ptr<NativeAccountApi> api,
+                                                   NativeAccountSection section,
+                                                   OpenDocument onOpenDocument, QWidget *parent)
     : QWidget(parent)
-    , m_transport(std::move(transport))
+    , m_api(std::move(api))
+    , m_transport(m_api->transport())
     , m_section(section)
     , m_onOpenDocument(std::move(onOpenDocument))
 {

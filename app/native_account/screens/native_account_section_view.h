@@ -13,6 +13,7 @@
 #include <optional>
 
 class CVButton;
+class NativeAccountApi;
 class NativeAccountTransport;
 class QVBoxLayout;
 
@@ -29,10 +30,10 @@ class NativeAccountSectionView : public QWidget
 public:
     using OpenDocument = std::function<void(const QUrl &)>;
 
-    // `transport` is My account's; starts loading at once.
-    NativeAccountSectionView(std::shared_ptr<NativeAccountTransport> transport,
-                             NativeAccountSection section, OpenDocument onOpenDocument,
-                             QWidget *parent = nullptr);
+    // `api` is My account's client, whose transport the view talks through;
+    // starts loading at once.
+    NativeAccountSectionView(std::shared_ptr<NativeAccountApi> api, NativeAccountSection section,
+                             OpenDocument onOpenDocument, QWidget *parent = nullptr);
     ~NativeAccountSectionView() override;
 
     NativeAccountSection section() const { return m_section; }
@@ -60,6 +61,7 @@ private:
     QWidget *actionRow(QWidget *parent);
     QWidget *recordCard(const NativeAccountSectionRecord &record, QWidget *parent);
 
+    std::shared_ptr<NativeAccountApi> m_api;
     std::shared_ptr<NativeAccountTransport> m_transport;
     NativeAccountSection m_section;
     OpenDocument m_onOpenDocument;

@@ -31,7 +31,7 @@ protected:
 
     QUrl historyDownload()
     {
-        NativeAccountSectionView view(transport, NativeAccountSection::history, {});
+        NativeAccountSectionView view(api, NativeAccountSection::history, {});
         return view.historyDownloadUrl();
     }
 };

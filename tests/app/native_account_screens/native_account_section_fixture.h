@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<UiEngine> engine;
     ChosenFiles *files = nullptr;
     std::shared_ptr<NativeAccountTransport> transport;
-    std::unique_ptr<NativeAccountApi> api;
+    std::shared_ptr<NativeAccountApi> api;
     std::unique_ptr<SnackBarMessenger> window;
     Navigator *navigator = nullptr;
     QString session;
