@@ -95,8 +95,11 @@ void NativeAccountSectionEditor::close(bool saved)
 
 void NativeAccountSectionEditor::rebuild()
 {
-    if (m_fields)
+    // Later: the control that asked for the redraw may be among them.
+    if (m_fields) {
+        m_fields->hide();
         m_fields->deleteLater();
+    }
     m_inputs.clear();
     m_fields = new QWidget(this);
     auto *column = new QVBoxLayout(m_fields);

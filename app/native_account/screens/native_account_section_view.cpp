@@ -189,8 +189,11 @@ QCoro::Task<void> NativeAccountSectionView::remove(NativeAccountSectionRecord re
 
 void NativeAccountSectionView::show()
 {
-    if (m_content)
+    // Later: the control that asked for the redraw may be on it.
+    if (m_content) {
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);

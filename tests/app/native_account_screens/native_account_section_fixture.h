@@ -66,15 +66,22 @@ protected:
 
     // Shows `content` as the navigator's page.
     void showPage(QWidget *content);
-    // The widget named `name` on the topmost route, once it is there.
+    // The visible widget named `name` on the topmost route, once it is
+    // there (a redrawn view's old widgets linger hidden until deleted).
     template<class T = QWidget> T *waitFor(const QString &name)
     {
         T *found = nullptr;
         awaitCondition(
             [&] {
+                found = nullptr;
                 Route *top = navigator->currentRoute();
-                found = top ? top->findChild<T *>(name) : nullptr;
-                return found && found->isVisible();
+                for (T *candidate : top ? top->findChildren<T *>(name) : QList<T *>()) {
+                    if (candidate->isVisible()) {
+                        found = candidate;
+                        break;
+                    }
+                }
+                return found != nullptr;
             },
             kLimit);
         return found;
