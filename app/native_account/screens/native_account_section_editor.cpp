@@ -72,6 +72,7 @@ NativeAccountSectionEditor::NativeAccountSectionEditor(
     , m_frame(frame)
 {
     setObjectName(QStringLiteral("native-account-section-editor"));
+    setMinimumWidth(440);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);

@@ -63,10 +63,14 @@ NativeAccountSectionView::NativeAccountSectionView(std::shared_ptr<NativeAccount
     outer->setContentsMargins(16, 16, 16, 16);
     auto *column = new QWidget(this);
     column->setMaximumWidth(kMostWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // As wide as it may be, centred: what is left goes to the sides.
+    outer->addStretch(1);
+    outer->addWidget(column, 100, Qt::AlignTop);
+    outer->addStretch(1);
     load();
 }
 

@@ -126,13 +126,8 @@ TEST_F(NativeAccountSectionViewTest, permissionAddedThroughTheScopeSearchThenRem
                                kLimit));
     EXPECT_EQ(waitFor<QAbstractButton>(u"native-account-editor-scope"_s)->text(),
               editor->form().value(u"scope_label"_s));
-    if (screenshotsWanted()) {
-        for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
-            setTheme(theme);
-            saveScreenshot(window.get(), u"account-permission-editor-"_s + cvThemeName(theme));
-        }
-        setTheme(CVTheme::light);
-    }
+    if (screenshotsWanted())
+        saveScreenshot(window.get(), u"account-permission-editor-light"_s);
     saveEditor(view, before);
 
     pages().changeRefusal = QPair<int, QString>(403, u"denied_grant"_s);
@@ -146,6 +141,15 @@ TEST_F(NativeAccountSectionViewTest, permissionAddedThroughTheScopeSearchThenRem
     confirmRemoval(view, [view, before] {
         return !view->error() && view->data() && view->data()->records.size() == before;
     });
+
+    if (screenshotsWanted()) {
+        // Dialogs take the theme they open in.
+        setTheme(CVTheme::dark);
+        click(u"native-account-section-add"_s);
+        choose(u"role"_s);
+        waitFor(u"native-account-editor-scope"_s);
+        saveScreenshot(window.get(), u"account-permission-editor-dark"_s);
+    }
 }
 
 TEST_F(NativeAccountSectionViewTest, qualificationDocumentAttachedAndViewed)
