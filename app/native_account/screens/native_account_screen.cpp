@@ -357,8 +357,24 @@ void NativeAccountScreen::_snack(const QString &message)
         messenger->showSnackBar({.message = message});
 }
 
+void NativeAccountScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), CV::surface(this));
+}
+
+void NativeAccountScreen::_styleAppBar()
+{
+    // As the other native screens' bars: the theme's header colour.
+    const QColor foreground(Qt::white);
+    m_appBar->setBackgroundColour(CV::headerColour(this));
+    m_appBar->setForegroundColour(foreground);
+    for (auto *button : m_appBar->findChildren<CVIconButton *>())
+        button->setColour(foreground);
+}
+
 void NativeAccountScreen::_rebuild()
 {
+    _styleAppBar();
     if (m_scroll && m_scroll->parent())
         m_scrollValue = m_scroll->verticalScrollBar()->value();
     if (m_sectionView)
@@ -459,7 +475,6 @@ QWidget *NativeAccountScreen::_drawnSection(const NativeAccountData &data)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto *centring = new QHBoxLayout(holder);
     centring->setContentsMargins(16, 12, 16, 24);
     auto *content = new QWidget(holder);
@@ -480,8 +495,12 @@ QWidget *NativeAccountScreen::_drawnSection(const NativeAccountData &data)
         break;
     }
     layout->addStretch(1);
-    centring->addWidget(content, 1, Qt::AlignHCenter);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(content, 100);
+    centring->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     m_scroll = scroll;
     return scroll;
 }

@@ -78,6 +78,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     using Work = std::function<QCoro::Task<>()>;
@@ -90,6 +91,7 @@ private:
     void _store(NativeAccountData data);
     void _snack(const QString &message);
     void _rebuild();
+    void _styleAppBar();
 
     QWidget *_body();
     QWidget *_drawnSection(const NativeAccountData &data);

@@ -5,6 +5,7 @@
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_screen.h"
 #include "app/profile/desktop_native_profile_button.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/workspace/webview_shell.h"
 #include "platform/directories/standard_app_directories.h"
@@ -138,9 +139,11 @@ protected:
         platformTheme().setValue(CVTheme::light);
     }
 
-    void deleteToTheCard()
+    // `theme` in force from the dialog on, for its picture.
+    void deleteToTheCard(CVTheme theme)
     {
         ASSERT_TRUE(openMyAccount());
+        platformTheme().setValue(theme);
         press(u"native-account-section-deleteAccount"_s);
         press(u"native-account-delete"_s);
         ASSERT_TRUE(awaitCondition([&] { return dialog() != nullptr; }));
@@ -155,7 +158,7 @@ protected:
         ASSERT_TRUE(acknowledge);
         acknowledge->setChecked(true);
         ASSERT_TRUE(dialog()->mainButton()->isEnabled());
-        shootBoth(u"account-delete-step-2"_s);
+        shoot(app, u"account-delete-step-2-"_s + cvThemeName(CV::of(screen())));
         dialog()->mainButton()->click();
         ASSERT_TRUE(waitForCard(u"Account deleted"_s))
             << shownTitle().toStdString() << " / " << dialogError().toStdString() << " / "
@@ -302,14 +305,14 @@ TEST_F(BootAccountTest, aConnectLinkClosesMyAccountForThePlatformsPage)
 TEST_F(BootAccountTest, deletionEndsOnTheAccountDeletedCard)
 {
     signInMobile();
-    deleteToTheCard();
+    deleteToTheCard(CVTheme::light);
 }
 
 TEST_F(BootAccountTest, deletionEndsOnTheCardAlsoWhenTheDeletedPageSendsToSignIn)
 {
     pages().accountDeletedRedirectsToLogin = true;
     signInMobile();
-    deleteToTheCard();
+    deleteToTheCard(CVTheme::dark);
 }
 
 } // namespace
