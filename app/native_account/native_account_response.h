@@ -16,7 +16,9 @@ using NativeAccountFields = QMap<QString, QString>;
 // One account page as the platform answered it.
 struct NativeAccountResponse
 {
-    // The final status, always 2xx.
+    // The final status: 2xx, or the redirect that confirmed a deletion
+    // (its target "/account-deleted/" is `uri`, never fetched: the session
+    // it would carry is gone).
     int statusCode = 0;
     // The request that produced it: after followed redirects, the last one.
     QUrl uri;

@@ -366,11 +366,6 @@ bool NativeAccountTransport::ownProfileVerified() const
     return m_state->ownProfileVerified;
 }
 
-bool NativeAccountTransport::isClosed() const
-{
-    return m_state->closed;
-}
-
 QList<QUrl> NativeAccountTransport::offeredMedia() const
 {
     return m_state->offeredMedia;

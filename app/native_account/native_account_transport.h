@@ -52,7 +52,6 @@ public:
     QString session() const;
     std::optional<QString> csrfToken() const;
     bool ownProfileVerified() const;
-    bool isClosed() const;
     // Document and media URLs the pages of this transport offered so far.
     QList<QUrl> offeredMedia() const;
 
@@ -60,7 +59,8 @@ public:
     // "/training-link/", "/users-2/grants/", "/users-2/qualifications/",
     // "/users-2/driver-ids/" (each with "user_id" = own id),
     // "/users-2/scope-search/", "/website-user-history/" ("website_user_id"
-    // = own id). Redirects to "/profile/" or "/account-deleted/" are followed.
+    // = own id). Redirects to "/profile/" (only "tab" in the query) are
+    // followed, three at most; one to "/account-deleted/" ends the call.
     QCoro::Task<NativeAccountResponse> getHtml(QString path, NativeAccountFields query = {});
     // A url-encoded POST to one of the own account's action paths, with the
     // CSRF token added.

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         DemoPlatformTest::SetUp();
-        session = demo().signIn(DemoPlatformFixture::kDemoViewerId);
+        session = demo().signIn(DemoPlatformFixture::kDemoManagerId);
         client.network().cookieJar()->setCookiesFromUrl(demo().sessionCookies(session),
                                                         demo().origin());
     }
@@ -62,11 +62,21 @@ TEST_F(AccountRoutesTest, everyFormOfTheProfilePageCarriesTheSessionsToken)
     const QList<HtmlElement> frames = document.querySelectorAll(u"iframe[src]");
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.first().attribute(u"src"_qs).value_or(QString()),
-              QStringLiteral("/website-user-history/?website_user_id=102"));
+              QStringLiteral("/website-user-history/?website_user_id=101"));
 }
 
 TEST_F(AccountRoutesTest, aNewPasswordEndsTheSessionAndSignsInAgain)
 {
+    const QUrlQuery newPassword = fields({{"change_password", u"1"_qs},
+                                          {"new_password", u"a-new-passphrase"_qs},
+                                          {"confirm_password", u"a-new-passphrase"_qs}});
+    const HttpReply linked = post(u"/profile/"_qs, newPassword);
+    EXPECT_EQ(linked.status, 200) << "a linked Google sign-in must be disconnected first";
+    EXPECT_TRUE(linked.body.contains("alert-error alert-dismissible"));
+    const HttpReply disconnected
+        = post(u"/disconnect-google/"_qs, fields({{"next", u"/profile/?tab=security"_qs}}));
+    EXPECT_EQ(disconnected.header("location"), "/profile/?tab=security");
+
     const HttpReply refused = post(u"/profile/"_qs,
                                    fields({{"change_password", u"1"_qs},
                                            {"new_password", u"short"_qs},
@@ -88,7 +98,7 @@ TEST_F(AccountRoutesTest, aNewPasswordEndsTheSessionAndSignsInAgain)
     EXPECT_NE(rotated.captured(1), session.key);
     EXPECT_EQ(demo().state().sessionAccount(session.key), nullptr) << "the old session lives on";
     EXPECT_NE(demo().state().sessionAccount(rotated.captured(1)), nullptr);
-    EXPECT_NE(demo().state().authenticate(u"viewer@corvessen.test"_qs, u"a-new-passphrase"_qs),
+    EXPECT_NE(demo().state().authenticate(u"demo@corvessen.test"_qs, u"a-new-passphrase"_qs),
               nullptr);
 }
 
@@ -106,8 +116,47 @@ TEST_F(AccountRoutesTest, aDeletedAccountIsRefusedEverywhereAfterwards)
     ASSERT_EQ(deleted.status, 302);
     EXPECT_EQ(deleted.header("location"), "/account-deleted/");
     EXPECT_EQ(accountCheck(), 302);
-    EXPECT_EQ(demo().state().authenticate(u"viewer@corvessen.test"_qs, u"viewer-password"_qs),
-              nullptr);
+    EXPECT_EQ(demo().state().authenticate(u"demo@corvessen.test"_qs, u"demo-password"_qs), nullptr);
+}
+
+QByteArray qualificationUpload(qint64 websiteUserId, qint64 fileBytes)
+{
+    QByteArray body;
+    const auto field = [&body](const QByteArray &name, const QByteArray &value) {
+        body += "--cut\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
+            + "\r\n";
+    };
+    field("user_id", QByteArray::number(websiteUserId));
+    field("qualification_id", "5");
+    field("expiry_date", "2028-01-31");
+    body += "--cut\r\nContent-Disposition: form-data; name=\"qualification_file\"; "
+            "filename=\"licence.pdf\"\r\nContent-Type: application/pdf\r\n\r\n"
+        + QByteArray(fileBytes, 'p') + "\r\n--cut--\r\n";
+    return body;
+}
+
+TEST_F(AccountRoutesTest, aQualificationDocumentMayHaveUpTo25MiB)
+{
+    const auto upload = [this](qint64 bytes) {
+        return awaitTask(
+            client.send("POST", DemoAccountPages::kQualificationSavePath,
+                        qualificationUpload(DemoPlatformFixture::kDemoManagerId, bytes),
+                        {{"Content-Type", "multipart/form-data; boundary=cut"},
+                         {"X-CSRFToken", session.csrfToken.toLatin1()},
+                         {"Referer", demo().origin().toEncoded() + "/profile/"}}),
+            std::chrono::seconds(60));
+    };
+    const HttpReply tooLarge = upload(DemoAccountPages::kMaxUploadBytes + 1);
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(tooLarge.body, R"({"error":"file_too_large"})");
+
+    const HttpReply saved = upload(DemoAccountPages::kMaxUploadBytes);
+    EXPECT_EQ(saved.status, 200);
+    EXPECT_TRUE(saved.header("content-type").startsWith("text/html"));
+    EXPECT_TRUE(saved.body.contains("licence.pdf"));
+    const auto &uploads = demo().state().feature<DemoAccountPages>().uploads;
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.first().second, DemoAccountPages::kMaxUploadBytes);
 }
 
 } // namespace

@@ -9,16 +9,16 @@
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/gauges_routes.h"
 #include "tools/demo_platform/routes/handset_routes.h"
-#include "tools/demo_platform/routes/kiosk_routes.h"
 #include "tools/demo_platform/routes/kiosk_pin_routes.h"
-#include "tools/demo_platform/routes/online_prestart_routes.h"
-#include "tools/demo_platform/routes/prestart_history_routes.h"
+#include "tools/demo_platform/routes/kiosk_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
+#include "tools/demo_platform/routes/prestart_history_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -29,6 +29,10 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     , m_server(m_router)
 {
     m_server.setTlsConfiguration(authority.serverConfiguration());
+    HttpServer::Limits limits = m_server.limits();
+    limits.largeBodyPaths.insert(DemoAccountPages::kQualificationSavePath,
+                                 DemoAccountPages::kMaxUploadRequestBytes);
+    m_server.setLimits(limits);
     registerSessionRoutes(m_router, m_state);
     registerPagesRoutes(m_router, m_state);
     registerAssetPagesRoutes(m_router, m_state);

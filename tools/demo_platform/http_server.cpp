@@ -307,7 +307,8 @@ private:
             }
         }
         m_socket->skip(end + kHeadEnd.size());
-        if (head.contentLength > m_limits.maxBodyBytes) {
+        if (head.contentLength
+            > m_limits.largeBodyPaths.value(head.request.path, m_limits.maxBodyBytes)) {
             refuseBody(head.contentLength);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/router.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
@@ -25,6 +26,8 @@ public:
     {
         qsizetype maxHeadBytes = 16 * 1024;
         qint64 maxBodyBytes = 1024 * 1024;
+        // Paths whose requests may carry more (uploads), with their limit.
+        QHash<QString, qint64> largeBodyPaths;
         // A connection with no request in progress is closed after this.
         std::chrono::milliseconds idleTimeout = std::chrono::seconds(30);
         // A client that does not finish the TLS handshake in time is dropped.

@@ -78,6 +78,8 @@ struct DemoAccountUser
     QList<DemoAccountGrant> grants;
     QList<DemoAccountQualification> qualifications;
     QList<DemoAccountDriverId> driverIds;
+    // The sections offer their edit forms: the user administers scopes.
+    bool editsSections = true;
     // Pre-start checks not yet synced: deleting asks to acknowledge them.
     bool pendingWork = true;
     // Shown once on the next profile page, as the platform's messages are:
@@ -117,6 +119,8 @@ struct DemoAccountPages
     static inline const QString kQualificationSavePath
         = QStringLiteral("/users-2/qualification/save/");
     static constexpr qint64 kMaxUploadBytes = 26'214'400;
+    // The upload's request: the file, its fields and the part heads.
+    static constexpr qint64 kMaxUploadRequestBytes = kMaxUploadBytes + 1024 * 1024;
 
     QHash<qint64, DemoAccountUser> users;
     qint64 nextRowId = 900;

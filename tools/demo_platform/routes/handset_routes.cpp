@@ -4,6 +4,7 @@
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/kiosk_pin_routes.h"
+#include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -435,47 +436,6 @@ DemoResponse submit(DemoState &state, const DemoRequest &request)
     return DemoResponse::json(submissionReply(api, clientUuid, stored), 201);
 }
 
-struct FormPart
-{
-    QByteArray name;
-    QByteArray fileName;
-    QByteArray body;
-};
-
-QList<FormPart> multipartParts(const DemoRequest &request)
-{
-    static const QRegularExpression boundaryPattern(QStringLiteral("boundary=\"?([^\";]+)\"?"));
-    const QRegularExpressionMatch match
-        = boundaryPattern.match(QString::fromLatin1(request.header("content-type")));
-    QList<FormPart> parts;
-    if (!match.hasMatch())
-        return parts;
-    const QByteArray delimiter = "--" + match.captured(1).toLatin1();
-    qsizetype at = request.body.indexOf(delimiter);
-    while (at >= 0) {
-        const qsizetype start = at + delimiter.size();
-        if (request.body.mid(start, 2) == "--")
-            break;
-        const qsizetype next = request.body.indexOf(delimiter, start);
-        if (next < 0)
-            break;
-        const QByteArray chunk = request.body.mid(start + 2, next - start - 4);
-        const qsizetype split = chunk.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            FormPart part;
-            const QByteArray head = chunk.left(split);
-            static const QRegularExpression name(QStringLiteral("name=\"([^\"]*)\""));
-            static const QRegularExpression file(QStringLiteral("filename=\"([^\"]*)\""));
-            part.name = name.match(QString::fromUtf8(head)).captured(1).toUtf8();
-            part.fileName = file.match(QString::fromUtf8(head)).captured(1).toUtf8();
-            part.body = chunk.mid(split + 4);
-            parts.append(part);
-        }
-        at = next;
-    }
-    return parts;
-}
-
 DemoResponse photo(DemoState &state, const DemoRequest &request)
 {
     DemoHandsetApi &api = state.feature<DemoHandsetApi>();
@@ -491,7 +451,7 @@ DemoResponse photo(DemoState &state, const DemoRequest &request)
     QString photoUuid;
     qint64 answerId = 0;
     QByteArray image;
-    for (const FormPart &part : multipartParts(request)) {
+    for (const DemoFormPart &part : multipartParts(request)) {
         if (part.name == "photo_uuid")
             photoUuid = QString::fromUtf8(part.body);
         else if (part.name == "answer_id")

@@ -1,6 +1,6 @@
 // The platform's general pages: the dashboard, the apps overview, help,
-// settings, users, kiosk enrolment, the AI panel, the account's activity
-// frame and the page a request without a session lands on.
+// settings, users, kiosk enrolment, the AI panel and the page a request
+// without a session lands on.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
@@ -262,28 +262,6 @@ QString kioskEnrol(DemoState &, const DemoAccount &account, const DemoRequest &r
     return platformPage(QStringLiteral("Kiosk enrolment"), account, request.path, content);
 }
 
-// The profile page's "Recent activity" frame.
-QString activity(DemoState &state, const DemoAccount &account, const DemoRequest &request)
-{
-    const QString asked = request.queryValue(QStringLiteral("website_user_id")).value_or(QString());
-    const DemoAccount *subject = state.account(asked.toLongLong());
-    if (!subject || (subject != &account && !account.isSuperuser))
-        return framedPage(QStringLiteral("Recent activity"),
-                          QStringLiteral("<p class=\"empty\">No activity to show.</p>"));
-    static const char *const events[][2] = {
-        {"Signed in from the desktop app", "just now"},
-        {"Opened the live map", "12 min ago"},
-        {"Completed a pre-start check", "2 h ago"},
-        {"Changed the service interval of an asset", "yesterday"},
-    };
-    QString rows;
-    for (const auto &event : events)
-        rows += QStringLiteral("<tr><td>%1</td><td class=\"muted\">%2</td></tr>")
-                    .arg(QLatin1String(event[0]), QLatin1String(event[1]));
-    return framedPage(QStringLiteral("Recent activity"),
-                      QStringLiteral("<table class=\"data\"><tbody>%1</tbody></table>").arg(rows));
-}
-
 DemoResponse login()
 {
     const QString body = QStringLiteral("<h1>Sign in</h1>\n"
@@ -317,7 +295,6 @@ void registerPagesRoutes(Router &router, DemoState &state)
     addPage(router, state, QStringLiteral("/settings/"), settings);
     addPage(router, state, QStringLiteral("/users-2/"), users);
     addPage(router, state, QStringLiteral("/kiosk/enrol/"), kioskEnrol);
-    addPage(router, state, QStringLiteral("/website-user-history/"), activity);
     router.add("GET", QStringLiteral("/login/"), [](const DemoRequest &) { return login(); });
     router.add("GET", kBrandLogoPath, [](const DemoRequest &) { return brandLogo(); });
 }

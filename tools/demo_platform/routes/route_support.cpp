@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 QString escapeHtml(const QString &text)
@@ -38,4 +39,38 @@ void addSignedInRoute(Router &router, DemoState &state, const QString &path,
             return loginRedirect(request);
         return handler(*account, request);
     });
+}
+
+QList<DemoFormPart> multipartParts(const DemoRequest &request)
+{
+    static const QRegularExpression boundaryPattern(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+    const QRegularExpressionMatch match
+        = boundaryPattern.match(QString::fromLatin1(request.header("content-type")));
+    QList<DemoFormPart> parts;
+    if (!match.hasMatch())
+        return parts;
+    const QByteArray delimiter = "--" + match.captured(1).toLatin1();
+    qsizetype at = request.body.indexOf(delimiter);
+    while (at >= 0) {
+        const qsizetype start = at + delimiter.size();
+        if (request.body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = request.body.indexOf(delimiter, start);
+        if (next < 0)
+            break;
+        const QByteArray chunk = request.body.mid(start + 2, next - start - 4);
+        const qsizetype split = chunk.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            DemoFormPart part;
+            const QByteArray head = chunk.left(split);
+            static const QRegularExpression name(QStringLiteral("name=\"([^\"]*)\""));
+            static const QRegularExpression file(QStringLiteral("filename=\"([^\"]*)\""));
+            part.name = name.match(QString::fromUtf8(head)).captured(1).toUtf8();
+            part.fileName = file.match(QString::fromUtf8(head)).captured(1).toUtf8();
+            part.body = chunk.mid(split + 4);
+            parts.append(part);
+        }
+        at = next;
+    }
+    return parts;
 }

@@ -3,6 +3,8 @@
 #include "tools/demo_platform/demo_request.h"
 #include "tools/demo_platform/demo_response.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -29,3 +31,16 @@ using SignedInHandler
 // to the login page instead.
 void addSignedInRoute(Router &router, DemoState &state, const QString &path,
                       SignedInHandler handler);
+
+// One part of a "multipart/form-data" body.
+struct DemoFormPart
+{
+    QByteArray name;
+    // Empty for a plain field.
+    QByteArray fileName;
+    QByteArray body;
+};
+
+// The parts of a "multipart/form-data" request, in order; none when the
+// body is not one.
+QList<DemoFormPart> multipartParts(const DemoRequest &request);

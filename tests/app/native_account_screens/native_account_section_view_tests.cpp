@@ -1,0 +1,228 @@
+// The account's sections against the demo platform: a permission added
+// through the scope search, refused and done removals, a qualification's
+// document attached and viewed, and a pre-start read with its photos.
+#include "app/native_account/screens/native_account_document_screen.h"
+#include "app/native_account/screens/native_account_scope_picker.h"
+#include "app/native_account/screens/native_account_section_editor.h"
+#include "app/native_account/screens/native_account_section_view.h"
+#include "tests/app/native_account_screens/native_account_section_fixture.h"
+#include "tests/support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class NativeAccountSectionViewTest : public NativeAccountScreensTest
+{
+protected:
+    NativeAccountSectionView *openSection(NativeAccountSection section)
+    {
+        auto *view = new NativeAccountSectionView(api, section,
+                                                  [this](const QUrl &url) { opened.append(url); });
+        showPage(view);
+        EXPECT_TRUE(awaitCondition([view] { return !view->loading(); }, kLimit));
+        return view;
+    }
+
+    // Picks the first option with a value in the editor's select `name`.
+    void choose(const QString &name)
+    {
+        auto *combo = waitFor<QComboBox>(u"native-account-field-"_s + name);
+        ASSERT_NE(combo, nullptr) << name.toStdString();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (!combo->itemData(i).toString().isEmpty()) {
+                combo->setCurrentIndex(i);
+                Q_EMIT combo->activated(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        FAIL() << "no option in " << name.toStdString();
+    }
+
+    void saveEditor(NativeAccountSectionView *view, qsizetype recordsBefore)
+    {
+        click(u"native-account-dialog-action"_s);
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return !navigator->currentRoute()->isPopup() && !view->loading() && view->data()
+                    && view->data()->records.size() == recordsBefore + 1;
+            },
+            kLimit))
+            << (view->error() ? view->error()->toStdString() : std::string());
+    }
+
+    // Removes the first row that offers it, once the view shows `done`.
+    void confirmRemoval(NativeAccountSectionView *view, std::function<bool()> done)
+    {
+        click(u"native-account-record-remove"_s);
+        click(u"native-account-remove-confirm"_s);
+        ASSERT_TRUE(awaitCondition(
+            [view, done] { return !view->busy() && !view->loading() && done(); }, kLimit));
+    }
+
+    QList<QUrl> opened;
+};
+
+QByteArray twoPagePdf()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"licence.pdf"_s);
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 200), u"Forklift licence, page one"_s);
+        writer.newPage();
+        painter.drawText(QPointF(200, 200), u"Page two"_s);
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+TEST_F(NativeAccountSectionViewTest, permissionAddedThroughTheScopeSearchThenRemoved)
+{
+    NativeAccountSectionView *view = openSection(NativeAccountSection::permissions);
+    ASSERT_TRUE(view->data()) << view->error().value_or(QString()).toStdString();
+    ASSERT_TRUE(view->data()->canEdit);
+    const qsizetype before = view->data()->records.size();
+    if (screenshotsWanted()) {
+        for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+            setTheme(theme);
+            saveScreenshot(window.get(), u"account-permissions-"_s + cvThemeName(theme));
+        }
+        setTheme(CVTheme::light);
+    }
+
+    click(u"native-account-section-add"_s);
+    choose(u"role"_s);
+    click(u"native-account-editor-scope"_s);
+    auto *results = waitFor<QListWidget>(u"native-account-scope-results"_s);
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(awaitCondition([results] { return results->count() > 1; }, kLimit));
+    QTest::keyClicks(waitFor<QLineEdit>(u"native-account-scope-search"_s), u"parramatta"_s);
+    ASSERT_TRUE(awaitCondition(
+        [results] {
+            return results->isVisible() && results->count() == 1
+                && results->item(0)->text().startsWith(u"Parramatta yard"_s);
+        },
+        kLimit));
+    if (screenshotsWanted())
+        saveScreenshot(window.get(), u"account-scope-picker-light"_s);
+    Q_EMIT results->itemClicked(results->item(0));
+    auto *editor = waitFor<NativeAccountSectionEditor>(u"native-account-section-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(awaitCondition([editor] { return !editor->form().value(u"object_id"_s).isEmpty(); },
+                               kLimit));
+    EXPECT_EQ(waitFor<QAbstractButton>(u"native-account-editor-scope"_s)->text(),
+              editor->form().value(u"scope_label"_s));
+    if (screenshotsWanted()) {
+        for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+            setTheme(theme);
+            saveScreenshot(window.get(), u"account-permission-editor-"_s + cvThemeName(theme));
+        }
+        setTheme(CVTheme::light);
+    }
+    saveEditor(view, before);
+
+    pages().changeRefusal = QPair<int, QString>(403, u"denied_grant"_s);
+    confirmRemoval(view, [view] { return view->error().has_value(); });
+    EXPECT_EQ(*view->error(), u"You no longer have permission to make this change."_s);
+    ASSERT_TRUE(view->data());
+    EXPECT_EQ(view->data()->records.size(), before + 1);
+    EXPECT_NE(waitFor<QLabel>(u"native-account-section-error"_s), nullptr);
+
+    pages().changeRefusal.reset();
+    confirmRemoval(view, [view, before] {
+        return !view->error() && view->data() && view->data()->records.size() == before;
+    });
+}
+
+TEST_F(NativeAccountSectionViewTest, qualificationDocumentAttachedAndViewed)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"forklift-licence.pdf"_s);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(twoPagePdf());
+    pdf.close();
+    files->open = path;
+
+    NativeAccountSectionView *view = openSection(NativeAccountSection::qualifications);
+    ASSERT_TRUE(view->data()) << view->error().value_or(QString()).toStdString();
+    const qsizetype before = view->data()->records.size();
+    click(u"native-account-section-add"_s);
+    choose(u"qualification_id"_s);
+    click(u"native-account-editor-attach"_s);
+    auto *editor = navigator->currentRoute()->findChild<NativeAccountSectionEditor *>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(awaitCondition([editor] { return editor->file().has_value(); }, kLimit));
+    EXPECT_EQ(editor->file()->fileName, u"forklift-licence.pdf"_s);
+    EXPECT_EQ(files->picked->nameFilters,
+              QStringList {u"Qualification documents (*.pdf *.jpg *.jpeg *.png)"_s});
+    saveEditor(view, before);
+    ASSERT_FALSE(pages().uploads.isEmpty());
+    EXPECT_EQ(pages().uploads.last().first, u"forklift-licence.pdf"_s);
+
+    std::optional<QUrl> document;
+    for (const NativeAccountSectionRecord &record : view->data()->records) {
+        if (record.document && record.document->path().endsWith(u"forklift-licence.pdf"_s))
+            document = record.document;
+    }
+    ASSERT_TRUE(document);
+    auto *screen = new NativeAccountDocumentScreen(transport, *document);
+    showPage(screen);
+    ASSERT_TRUE(awaitCondition([screen] { return !screen->loading(); }, kLimit));
+    ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+    EXPECT_EQ(screen->pdfPageCount(), 2);
+    if (screenshotsWanted()) {
+        for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+            setTheme(theme);
+            saveScreenshot(window.get(), u"account-document-pdf-"_s + cvThemeName(theme));
+        }
+    }
+}
+
+TEST_F(NativeAccountSectionViewTest, prestartReadsAsTextWithItsThreePreviews)
+{
+    NativeAccountSectionView *view = openSection(NativeAccountSection::history);
+    ASSERT_TRUE(view->data()) << view->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(view->data()->canDownloadPrestarts);
+    EXPECT_EQ(navigator->currentRoute()->findChild<QWidget *>(u"native-account-section-add"_s),
+              nullptr);
+    click(u"native-account-record-document"_s);
+    ASSERT_EQ(opened.size(), 1);
+
+    auto *screen = new NativeAccountDocumentScreen(transport, opened.first());
+    showPage(screen);
+    ASSERT_TRUE(awaitCondition([screen] { return !screen->loading(); }, kLimit));
+    ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+    EXPECT_FALSE(screen->shownText().isEmpty());
+    ASSERT_TRUE(awaitCondition(
+        [screen] {
+            return screen->findChildren<QWidget *>(u"native-account-media-open"_s).size() == 3;
+        },
+        kLimit));
+    EXPECT_GE(screen->findChildren<QLabel *>(u"native-account-media-image"_s).size(), 2);
+
+    screen->findChild<QAbstractButton *>(u"native-account-media-open"_s)->click();
+    ASSERT_TRUE(awaitCondition([this, screen] {
+        auto *second = navigator->currentRoute()->findChild<NativeAccountDocumentScreen *>();
+        return second && second != screen && !second->loading();
+    }));
+    auto *second = navigator->currentRoute()->findChild<NativeAccountDocumentScreen *>();
+    ASSERT_TRUE(second->download());
+    EXPECT_TRUE(second->download()->contentType.startsWith(u"image/"_s));
+}
+
+} // namespace
