@@ -415,6 +415,10 @@ WebviewShell *BootScreen::makeShell()
         = [this](QWidget *workspace) { return _accountSyncIndicator(workspace); };
     if (m_config.trainingPath())
         options.onOpenTrainingVideos = [this] { _openTrainingVideos(); };
+    if (_corvessenMobile())
+        options.onOpenMyAccount = [this](std::function<bool()> isCurrent) {
+            _openMyAccount(NativeAccountSection::profile, std::move(isCurrent));
+        };
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

@@ -7,6 +7,8 @@
 #include "app/express/express_destination.h"
 #include "app/launcher/offline_status.h"
 #include "app/maintenance/maintenance_tab.h"
+#include "app/native_account/native_account_section.h"
+#include "app/native_hub/device_alert_enrollment.h"
 #include "app/native_hub/native_hub_route_guard.h"
 #include "app/prestart/link/prestart_link.h"
 #include "app/prestart_data/api/handset_identity.h"
@@ -50,6 +52,7 @@ class MapViewPreferencesStore;
 class HistoryBookmarksStore;
 class NativeHubAction;
 class NativeHubApi;
+struct NativeAccountScreenInputs;
 struct NativeHubSelection;
 class LiveMapApi;
 class QTimer;
@@ -111,6 +114,10 @@ public:
 
     // The tracker banner was tapped.
     void openRuptela();
+
+    // The application's mobile form, the only one that opens My account
+    // natively. The desktop never has it; tests force it.
+    void forceMobileForm(bool forced);
 
     // The online pre-start (boot_screen_prestart.cpp): the root's current
     // pre-start tracker and route observer, which the boot configures after
@@ -367,6 +374,41 @@ private:
     void _onNotificationOpened(const QVariant &payload);
     void _setInboxCount(int count);
 
+    // My account (boot_screen_account.cpp): the native account screens
+    // over the window in use, in the mobile form only; one opening at a
+    // time, closed by the account's reset and by a provider's connect link.
+    struct NativeAccountOpening;
+    bool _corvessenMobile() const;
+    QCoro::Task<> _openMyAccount(NativeAccountSection initialSection
+                                 = NativeAccountSection::profile,
+                                 std::function<bool()> isOriginCurrent = {});
+    void _closeNativeAccount();
+    bool _nativeAccountCurrent(const std::shared_ptr<NativeAccountOpening> &opening) const;
+    NativeAccountScreenInputs
+    _nativeAccountInputs(const std::shared_ptr<NativeAccountOpening> &opening,
+                         NativeAccountSection initialSection);
+    static QCoro::Task<> _nativeAccountShown(QPointer<BootScreen> self,
+                                             std::shared_ptr<NativeAccountOpening> opening,
+                                             QCoro::Task<QVariant> shown);
+    static QCoro::Task<bool> _acceptRotatedSession(QPointer<BootScreen> self,
+                                                   std::shared_ptr<NativeAccountOpening> opening,
+                                                   QString before, QString after);
+    static QCoro::Task<> _refreshDeviceBinding(QPointer<BootScreen> self,
+                                               std::shared_ptr<NativeAccountOpening> opening,
+                                               bool refreshEnrollment);
+    static QCoro::Task<> _setUpNativeDeviceAlerts(QPointer<BootScreen> self,
+                                                  std::shared_ptr<NativeAccountOpening> opening);
+    static QCoro::Task<QString> _testNativePush(QPointer<BootScreen> self,
+                                                std::shared_ptr<NativeAccountOpening> opening);
+    static QCoro::Task<> _openNativeAccountLink(QPointer<BootScreen> self,
+                                                std::shared_ptr<NativeAccountOpening> opening,
+                                                QUrl url);
+    static QCoro::Task<> _nativeAccountDeleted(QPointer<BootScreen> self,
+                                               std::shared_ptr<NativeAccountOpening> opening);
+    static QCoro::Task<bool>
+    _beforeNativeAccountDeletion(QPointer<BootScreen> self,
+                                 std::shared_ptr<NativeAccountOpening> opening);
+
     // Whether the verified account is offered native asset control
     // (boot_screen_asset_control.cpp), and whether `account` would get
     // another answer.
@@ -483,6 +525,12 @@ private:
     std::optional<std::optional<QString>> _pendingInboxTarget;
     std::unique_ptr<MethodChannel> _notificationsChannel;
     std::optional<AccountScope> _hubAccount;
+
+    // My account while it is open, and this device's push enrolment (none:
+    // this computer has no push service).
+    bool _mobileFormForced = false;
+    std::shared_ptr<NativeAccountOpening> _nativeAccount;
+    ValueNotifier<std::optional<DeviceAlertEnrollment>> *_deviceAlertEnrollment = nullptr;
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;

@@ -198,6 +198,7 @@ void BootScreen::_resetSavedTabs()
     // A new account epoch: the workspace of the account that left goes, and
     // the next one starts with a fresh shell.
     ++_accountEpoch;
+    _closeNativeAccount();
     _closeAssetWebSettings();
     _clearNativeHub();
     _endRuptela();

@@ -68,6 +68,9 @@ struct WebviewShellOptions
     QPointer<ValueNotifier<int>> unreadCount;
     // Given only for a brand with training videos.
     std::function<void()> onOpenTrainingVideos;
+    // Opens the native My account, handed a test of whether the request is
+    // still current; without it the profile opens the platform's page.
+    std::function<void(std::function<bool()> isCurrent)> onOpenMyAccount;
     std::optional<qint64> websiteUserId;
     std::optional<QString> accountName;
     bool isSuperuser = false;

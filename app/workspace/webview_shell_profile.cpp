@@ -232,9 +232,18 @@ void WebviewShellState::_afterFrameForTab(const QString &tabId,
 void WebviewShellState::_openMobileProfile(const QString &tabId)
 {
     _afterFrameForTab(tabId, [this](WebviewTab &tab) {
-        // No native account screen on this host: the platform's profile page.
-        if (m_options.nativeFeatures)
-            _openScopedWebPage(tab.id, m_options.config.profileUrl());
+        if (!m_options.nativeFeatures)
+            return;
+        // Only the mobile form opens My account natively: the desktop's is
+        // the platform's profile page.
+        if (tab.profile.isPrimary && m_options.onOpenMyAccount) {
+            const QPointer<WebviewShellState> self(this);
+            m_options.onOpenMyAccount([self, id = tab.id] {
+                return self && self->m_options.nativeFeatures && self->_profileActionCurrent(id);
+            });
+            return;
+        }
+        _openScopedWebPage(tab.id, m_options.config.profileUrl());
     });
 }
 

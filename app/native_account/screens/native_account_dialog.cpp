@@ -34,7 +34,11 @@ public:
         if (!widget())
             return {0, 0};
         const QSize content = widget()->sizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+        // Wrapped text is as tall as the dialog's width makes it.
+        const int width = std::max(viewport()->width(), kDialogWidth - 48);
+        const int height
+            = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : content.height();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), height};
     }
 
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -59,10 +63,11 @@ NativeAccountDialog::NativeAccountDialog(const QString &title, const QString &ac
 
     auto *scroller = new ContentScroller(this);
     auto *holder = new QWidget(scroller);
-    holder->setAutoFillBackground(false);
     m_contentLayout = new QVBoxLayout(holder);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     scroller->setWidget(holder);
+    // The dialog's surface shows through (setWidget fills it otherwise).
+    holder->setAutoFillBackground(false);
     layout->addWidget(scroller, 1);
 
     auto *row = new QHBoxLayout;
@@ -80,6 +85,12 @@ NativeAccountDialog::NativeAccountDialog(const QString &title, const QString &ac
     row->addWidget(buttons);
     layout->addLayout(row);
     updateButtons();
+}
+
+QSize NativeAccountDialog::sizeHint() const
+{
+    // As wide as an account dialog may be; the dialog narrows it to fit.
+    return {kDialogWidth, QWidget::sizeHint().height()};
 }
 
 void NativeAccountDialog::setContent(QWidget *content)

@@ -48,6 +48,8 @@ public:
     CVButton *mainButton() const { return m_main; }
     CVButton *cancelButton() const { return m_cancel; }
 
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
