@@ -5,6 +5,8 @@
 #include "app/platform_request/platform_http_client.h"
 #include "toolkit/html/html_document.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
@@ -74,9 +76,12 @@ QCoro::Task<void> checkCurrent(std::shared_ptr<State> state)
         throw changed();
 }
 
-// What a failed page exchange tells the user.
-[[noreturn]] void throwPageFailure(const PlatformRequestException &error)
+// What a failed page exchange tells the user. Closing cuts what is in
+// flight: that is the account screen going, not the connection.
+[[noreturn]] void throwPageFailure(const PlatformRequestException &error, bool closed)
 {
+    if (closed)
+        throw changed();
     switch (error.kind()) {
     case Kind::TimedOut:
         throw NativeAccountException(
@@ -92,8 +97,10 @@ QCoro::Task<void> checkCurrent(std::shared_ptr<State> state)
     throw NativeAccountException(QStringLiteral("Could not connect to My account. Try again."));
 }
 
-[[noreturn]] void throwDownloadFailure(const PlatformRequestException &error)
+[[noreturn]] void throwDownloadFailure(const PlatformRequestException &error, bool closed)
 {
+    if (closed)
+        throw changed();
     switch (error.kind()) {
     case Kind::TimedOut:
         throw NativeAccountException(
@@ -195,7 +202,7 @@ QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Ex
         else
             reply = co_await client->get(std::move(request), state->session);
     } catch (const PlatformRequestException &error) {
-        throwPageFailure(error);
+        throwPageFailure(error, state->closed);
     }
     co_await checkCurrent(state);
 
@@ -226,20 +233,18 @@ QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Ex
         rules::throwRefused(status, reply.body);
 
     const QString body = rules::replyText(reply.body, reply.contentType);
-    const QFuture<std::optional<HtmlDocument>> parsing = HtmlDocument::parseInBackground(body);
-    std::optional<HtmlDocument> page = co_await parsing;
+    const QFuture<rules::AccountPageReading> reading
+        = QtConcurrent::run(rules::readAccountPage, body, exchange.url, state->account.origin);
+    rules::AccountPageReading page = co_await reading;
     co_await checkCurrent(state);
-    if (page) {
-        const HtmlElement token = page->querySelector(u"input[name=\"csrfmiddlewaretoken\"]");
-        if (const std::optional<QString> value = token ? token.attribute(u"value") : std::nullopt) {
-            if (!rules::isCsrfToken(*value))
-                throw NativeAccountException(kTokenMissing);
-            state->csrfToken = *value;
-        }
-        state->offer(rules::offeredPageMedia(*page, exchange.url, state->account.origin));
+    if (page.csrfToken) {
+        if (!rules::isCsrfToken(*page.csrfToken))
+            throw NativeAccountException(kTokenMissing);
+        state->csrfToken = page.csrfToken;
     }
+    state->offer(page.offered);
     NativeAccountResponse response = responseOf(reply, exchange.url, body);
-    response.document = std::move(page);
+    response.document = std::move(page.document);
     co_return response;
 }
 
@@ -277,7 +282,7 @@ QCoro::Task<NativeAccountDownload> fetchDocument(std::shared_ptr<State> state, Q
         try {
             reply = co_await client->get(std::move(request), state->session);
         } catch (const PlatformRequestException &error) {
-            throwDownloadFailure(error);
+            throwDownloadFailure(error, state->closed);
         }
         co_await checkCurrent(state);
         if (reply.isRedirect()) {
@@ -300,12 +305,11 @@ QCoro::Task<NativeAccountDownload> fetchDocument(std::shared_ptr<State> state, Q
             && current.path() == QLatin1String("/asset-usage-history-answers/")
             && download.contentType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0) {
             const QString html = rules::replyText(reply.body, reply.contentType);
-            const QFuture<std::optional<HtmlDocument>> parsing
-                = HtmlDocument::parseInBackground(html);
-            const std::optional<HtmlDocument> page = co_await parsing;
+            const QFuture<QList<QUrl>> reading = QtConcurrent::run(
+                [html, current] { return offeredNativeAccountMedia(html, current); });
+            const QList<QUrl> offered = co_await reading;
             co_await checkCurrent(state);
-            if (page)
-                state->offer(offeredNativeAccountMedia(*page, current));
+            state->offer(offered);
         }
         download.bytes = reply.body;
         download.uri = current;

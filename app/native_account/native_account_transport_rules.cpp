@@ -337,6 +337,20 @@ bool isHistoryDownload(const QUrl &url, const QUrl &origin, const QString &ownId
         == QLatin1String("download");
 }
 
+AccountPageReading readAccountPage(const QString &body, const QUrl &requestUrl, const QUrl &origin)
+{
+    AccountPageReading reading;
+    reading.document = HtmlDocument::parseWithin(body);
+    if (!reading.document)
+        return reading;
+    const HtmlElement token
+        = reading.document->querySelector(u"input[name=\"csrfmiddlewaretoken\"]");
+    if (token)
+        reading.csrfToken = token.attribute(u"value");
+    reading.offered = offeredPageMedia(*reading.document, requestUrl, origin);
+    return reading;
+}
+
 QString replyText(const QByteArray &body, const QByteArray &contentType)
 {
     const std::optional<QByteArray> charset = platformReplyCharset(contentType);

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class HtmlDocument;
+#include "toolkit/html/html_document.h"
 
 // The rules the own-account transport applies to every address, query, form
 // and reply, free of I/O so that they can be checked on their own. Each
@@ -54,6 +54,17 @@ bool isHistoryDownload(const QUrl &url, const QUrl &origin, const QString &ownId
 // Whether `url` may be requested as a download at all: https, no user info,
 // no fragment and no query key twice.
 bool isDownloadableUrl(const QUrl &url);
+
+// What an account page gives the transport, read in one pass off the UI
+// thread: the parsed page (none beyond the parser's limits), the value of
+// its CSRF input, and the documents it offers.
+struct AccountPageReading
+{
+    std::optional<HtmlDocument> document;
+    std::optional<QString> csrfToken;
+    QList<QUrl> offered;
+};
+AccountPageReading readAccountPage(const QString &body, const QUrl &requestUrl, const QUrl &origin);
 
 // A 2xx body as text, by the character set its Content-Type names
 // (ISO-8859-1 when it names none or one this system does not know).

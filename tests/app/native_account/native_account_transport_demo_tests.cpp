@@ -407,8 +407,13 @@ TEST_F(NativeAccountTransportTest, nothingIsReadOnceTheAccountScreenOrSessionCha
     liveSession.reset();
     EXPECT_EQ(failureOf(std::move(late)).message(), changed);
 
+    // Closing cuts a page on its way: the screen went, not the connection.
     liveSession = kFirstSession;
+    hops = 1;
+    QCoro::Task<NativeAccountResponse> cut = transport->getHtml(
+        QStringLiteral("/profile/"), {{QStringLiteral("tab"), QStringLiteral("hop1")}});
     transport->close();
+    EXPECT_EQ(failureOf(std::move(cut)).message(), changed);
     EXPECT_EQ(failureOf(transport->getHtml(QStringLiteral("/profile/"))).message(), changed);
 }
 
@@ -501,6 +506,30 @@ TEST_F(NativeAccountTransportTest, documentRedirectsKeepTheCookieOnThePlatformAn
     const NativeAccountException gone = failed("gone.pdf");
     EXPECT_EQ(gone.message(), "The document is unavailable. Refresh its account section.");
     EXPECT_EQ(gone.statusCode(), 404);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NativeAccountTransportSetUp, needsAVerifiedAccountAndASession)
+{
+    const auto make = [](QString origin, qint64 id, QString session) {
+        try {
+            NativeAccountTransport(
+                SavedTabsAccount {.origin = QUrl(origin), .websiteUserId = id}, session,
+                [] { return true; }, [] { return sessionValue(QStringLiteral("s")); }, {});
+        } catch (const std::invalid_argument &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    const QString refused = QStringLiteral("A verified account and session are required.");
+    EXPECT_EQ(make("https://fleet.example", 7, "s"), QString());
+    EXPECT_EQ(make("https://fleet.example", 7, ""), refused);
+    EXPECT_EQ(make("https://fleet.example", 0, "s"), refused);
+    EXPECT_EQ(make("http://fleet.example", 7, "s"), refused);
+    EXPECT_EQ(make("https://me@fleet.example", 7, "s"), refused);
 }
 
 } // namespace

@@ -395,10 +395,10 @@ std::variant<Subject, DemoResponse> subjectOf(DemoState &state, const DemoReques
 // --- Section fragments ---
 
 QString sectionRoot(const QString &className, const DemoAccountPages &pages,
-                    const DemoAccount &account, const QString &extra, const QString &content)
+                    const DemoAccount &account, const QString &content)
 {
-    return QStringLiteral("<div class=\"%1\" data-user-id=\"%2\"%3>%4</div>")
-        .arg(className, QString::number(pages.sectionUserId.value_or(account.websiteUserId)), extra,
+    return QStringLiteral("<div class=\"%1\" data-user-id=\"%2\">%3</div>")
+        .arg(className, QString::number(pages.sectionUserId.value_or(account.websiteUserId)),
              content);
 }
 
@@ -452,12 +452,11 @@ QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoR
                         escapeHtml(user.timezone));
     if (rows.isEmpty())
         rows = QStringLiteral("<p class=\"u2-muted\">No permissions are granted yet.</p>");
-    return sectionRoot(
-        QStringLiteral("u2-ge"), pages, account,
-        QStringLiteral(" data-tz=\"%1\"").arg(escapeHtml(user.timezone)),
-        QStringLiteral("<div class=\"u2-ge__list\">%1</div><p class=\"u2-ge__other\">Permissions "
-                       "from your organisation's roles are not listed here.</p>%2")
-            .arg(rows, form));
+    return sectionRoot(QStringLiteral("u2-ge"), pages, account,
+                       QStringLiteral("<div class=\"u2-ge__list\" data-tz=\"%1\">%2</div><p "
+                                      "class=\"u2-ge__other\">Permissions from your "
+                                      "organisation's roles are not listed here.</p>%3")
+                           .arg(escapeHtml(user.timezone), rows, form));
 }
 
 QString qualificationRow(const DemoAccountQualification &qualification)
@@ -474,7 +473,7 @@ QString qualificationRow(const DemoAccountQualification &qualification)
         ? QString()
         : QStringLiteral("<div class=\"u2-qual__notes\">%1</div>")
               .arg(escapeHtml(qualification.notes));
-    return QStringLiteral("<div class=\"u2-ge__grant\"><div class=\"u2-qual__name\">%1%2</div>"
+    return QStringLiteral("<div class=\"u2-ge__grant\"><div class=\"u2-qual__name\">%1</div>%2"
                           "<div class=\"u2-qual__meta\">%3 %4%5</div>%6<button type=\"button\" "
                           "onclick=\"%7\">Edit</button></div>")
         .arg(escapeHtml(labelOf(kQualifications, qualification.qualificationId)),
@@ -514,7 +513,7 @@ QString qualificationsFragment(DemoState &state, const DemoAccount &account,
                                kQualifications));
     if (rows.isEmpty())
         rows = QStringLiteral("<p class=\"u2-muted\">No qualifications are recorded.</p>");
-    return sectionRoot(QStringLiteral("u2-qe"), pages, account, {},
+    return sectionRoot(QStringLiteral("u2-qe"), pages, account,
                        QStringLiteral("<div class=\"u2-ge__list\">%1</div>%2").arg(rows, form));
 }
 
@@ -553,7 +552,7 @@ QString driverIdsFragment(DemoState &state, const DemoAccount &account, const De
                                kDriverIdTypes));
     if (rows.isEmpty())
         rows = QStringLiteral("<p class=\"u2-muted\">No driver IDs are assigned.</p>");
-    return sectionRoot(QStringLiteral("u2-did"), pages, account, {},
+    return sectionRoot(QStringLiteral("u2-did"), pages, account,
                        QStringLiteral("<div class=\"u2-ge__list\">%1</div>%2").arg(rows, form));
 }
 
