@@ -159,4 +159,30 @@ TEST_F(AccountRoutesTest, aQualificationDocumentMayHaveUpTo25MiB)
     EXPECT_EQ(uploads.first().second, DemoAccountPages::kMaxUploadBytes);
 }
 
+TEST_F(AccountRoutesTest, aDocumentSentToAnotherOriginIsSignedForIt)
+{
+    const QString path = u"/media/account/qualifications/10111/forklift-licence.pdf"_qs;
+    const HttpReply direct = awaitTask(client.get(path));
+    ASSERT_EQ(direct.status, 200);
+    EXPECT_EQ(direct.header("content-type"), "application/pdf");
+    EXPECT_TRUE(direct.body.startsWith("%PDF-"));
+
+    demo().state().feature<DemoAccountPages>().documentRedirect = DemoDocumentRedirect::toLocalhost;
+    const HttpReply moved = awaitTask(client.get(path));
+    ASSERT_EQ(moved.status, 302);
+    const QUrl target(QString::fromLatin1(moved.header("location")));
+    EXPECT_EQ(target.host(), u"localhost"_qs);
+    EXPECT_EQ(target.port(), demo().origin().port());
+
+    // What the other origin is asked, with no cookie of this one.
+    DemoClient elsewhere(target.adjusted(QUrl::RemovePath | QUrl::RemoveQuery));
+    const QString signedPath = target.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const HttpReply served = awaitTask(elsewhere.get(signedPath));
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, direct.body);
+    EXPECT_EQ(awaitTask(elsewhere.get(signedPath.chopped(1) + u'x')).status, 403)
+        << "a signature must name the file it was made for";
+    EXPECT_EQ(awaitTask(elsewhere.get(path)).status, 403);
+}
+
 } // namespace

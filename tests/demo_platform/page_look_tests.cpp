@@ -1,5 +1,6 @@
 // The dashboard as a web view paints it: the navigation bar across the top
-// and the page's own light background below, never the view's backdrop.
+// and the page's own light background below, never the view's backdrop; the
+// profile page's tabs work in the view.
 // With CORVESSEN_SHOTS_DIR set, the picture is kept for a person to look at.
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -10,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
@@ -67,6 +69,46 @@ TEST(PageLook, dashboardPaintsItsNavigationBarAndItsOwnBackground)
                          << ", bottom left "
                          << frame.pixelColor(4, frame.height() - 4).name().toStdString();
     EXPECT_EQ(view.title(), QStringLiteral("Home"));
+}
+
+// The web workspace's My account: the profile page's tabs switch in place
+// and fill their sections from the platform.
+TEST(PageLook, theProfilePagesTabsShowTheirSections)
+{
+    DemoPlatformFixture &demo = DemoPlatformFixture::instance();
+    demo.reset();
+    QWebEngineProfile profile;
+    for (const QNetworkCookie &cookie : demo.sessionCookies(demo.signIn()))
+        profile.cookieStore()->setCookie(cookie, demo.origin());
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&profile, &view));
+    view.resize(1280, 860);
+    view.show();
+    ASSERT_TRUE(awaitTask(load(&view, demo.origin().resolved(QUrl(QStringLiteral("/profile/")))),
+                          std::chrono::seconds(25))
+                    .value_or(false));
+    saveScreenshot(&view, QStringLiteral("demo-platform-profile"));
+
+    view.page()->runJavaScript(
+        QStringLiteral("document.querySelector('[data-bs-target=\"#permissions\"]').click()"));
+    // Each look asks again and reads the answer to the look before.
+    const auto rows = std::make_shared<int>(-1);
+    const bool shown = awaitCondition(
+        [&] {
+            view.page()->runJavaScript(
+                QStringLiteral("!document.getElementById('profile').offsetParent"
+                               " && document.getElementById('permissions').offsetParent"
+                               " ? document.querySelectorAll('#permissions .u2-ge__grant').length"
+                               " : -1"),
+                [rows](const QVariant &value) { *rows = value.toInt(); });
+            return *rows == 2;
+        },
+        std::chrono::seconds(10));
+    // The view's picture lags behind the page: a moment for the one kept.
+    if (screenshotsWanted())
+        awaitCondition([] { return false; }, std::chrono::seconds(1));
+    saveScreenshot(&view, QStringLiteral("demo-platform-profile-permissions"));
+    EXPECT_TRUE(shown) << *rows << " permission rows";
 }
 
 } // namespace

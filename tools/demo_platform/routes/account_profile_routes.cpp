@@ -282,6 +282,29 @@ const QString kProfileScript = QStringLiteral(R"JS(
             .then(function (html) { slot.innerHTML = html; });
     }
     document.querySelectorAll('[hx-get]').forEach(load);
+    // The sections' forms change the section in place, as the platform's
+    // own page does; a refusal shows its code under the form.
+    document.addEventListener('submit', function (event) {
+        var form = event.target;
+        var slot = form.closest('.u2-slot');
+        if (!slot)
+            return;
+        event.preventDefault();
+        fetch(form.action, {method: 'POST', credentials: 'same-origin', body: new FormData(form)})
+            .then(function (response) {
+                var json = (response.headers.get('content-type') || '').indexOf('json') >= 0;
+                return (json ? response.json() : response.text()).then(function (body) {
+                    if (!json && response.ok) {
+                        slot.innerHTML = body;
+                        return;
+                    }
+                    var error = document.createElement('p');
+                    error.className = 'u2-error';
+                    error.textContent = 'Not saved: ' + ((body && body.error) || response.status);
+                    form.appendChild(error);
+                });
+            });
+    });
     function fill(formId, values) {
         var form = document.getElementById(formId);
         if (!form)
@@ -311,6 +334,12 @@ const QString kProfileScript = QStringLiteral(R"JS(
 )JS");
 
 const QString kProfileStyle = QStringLiteral(
+    ".tab-pane[hidden]{display:none}"
+    ".u2-ge__grant{border-bottom:1px solid #e3e7ee;padding:8px 0}"
+    ".u2-ge__grant button{margin-left:8px}.is-expired,.u2-error{color:#c0392b}"
+    ".u2-chip__role,.u2-chip__lvl,.u2-when,.u2-qual__meta{color:#5b6577}"
+    "#delete-account input[type=checkbox]{width:auto;display:inline;margin-right:6px}"
+    "#delete-account label[for=acct_del_ack_pending]{display:inline}"
     "#profileTabs{display:flex;flex-wrap:wrap;gap:4px;list-style:none;padding:0}"
     "#profileTabs .nav-link{border:0;background:none;padding:8px 12px;cursor:pointer;color:inherit}"
     "#profileTabs .nav-link.active{border-bottom:2px solid #2a6fdb;font-weight:600}"
@@ -661,7 +690,7 @@ DemoResponse accountProfilePage(DemoState &state, const DemoAccount &account,
     static const QRegularExpression hop(QStringLiteral("^hop([0-9]+)$"));
     if (const QRegularExpressionMatch match = hop.match(tab); match.hasMatch()) {
         const int at = match.captured(1).toInt();
-        if (at < pages.profileRedirects - 1)
+        if (at < pages.profileRedirects)
             return DemoResponse::redirect(QStringLiteral("/profile/?tab=hop%1").arg(at + 1));
     }
     return profileResponse(state, account, request, tab);

@@ -142,8 +142,8 @@ struct DemoAccountPages
     // A profile save redirects here (off the platform, or another query)
     // instead of to "/profile/".
     std::optional<QString> profileSaveLocation;
-    // A profile save's redirect goes through this many redirects in all
-    // before the page.
+    // A profile save reaches its page through this many redirects in all
+    // (each to another "/profile/?tab=hop<n>").
     int profileRedirects = 1;
     // "/account-deleted/" sends the browser to the login page.
     bool accountDeletedRedirectsToLogin = false;

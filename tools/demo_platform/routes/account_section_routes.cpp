@@ -405,8 +405,8 @@ QString sectionRoot(const QString &className, const DemoAccountPages &pages,
 QString grantRow(const DemoAccountGrant &grant, const QTimeZone &zone)
 {
     const Scope *scope = scopeOf(grant.level, grant.objectId);
-    const QString label = scope ? QLatin1String(scope->label) : grant.objectId;
-    const QString detail = scope ? QLatin1String(scope->detail) : QString();
+    const QString label = scope ? QString::fromUtf8(scope->label) : grant.objectId;
+    const QString detail = scope ? QString::fromUtf8(scope->detail) : QString();
     const bool expired = grantExpired(grant, zone);
     const QString when = grant.until.isEmpty()
         ? QString()
@@ -426,6 +426,21 @@ QString grantRow(const DemoAccountGrant &grant, const QTimeZone &zone)
              expired ? QStringLiteral("Extend") : QStringLiteral("Edit"));
 }
 
+// The page's own choice of scope, which fills the form's level and object.
+QString scopePicker()
+{
+    QString options = QStringLiteral("<option value=\"\">Choose…</option>");
+    for (const Scope &scope : kScopes)
+        options += QStringLiteral("<option value=\"%1|%2\">%3 (%4)</option>")
+                       .arg(QLatin1String(scope.level), QLatin1String(scope.objectId),
+                            escapeHtml(QString::fromUtf8(scope.label)),
+                            escapeHtml(QString::fromUtf8(scope.detail)));
+    return QStringLiteral("<label>Scope <select data-scope-pick onchange=\"var v = "
+                          "this.value.split('|'); this.form.elements.level.value = v[0]; "
+                          "this.form.elements.object_id.value = v[1] || '';\">%1</select></label>")
+        .arg(options);
+}
+
 QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoRequest &request)
 {
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
@@ -438,7 +453,7 @@ QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoR
     if (user.editsSections)
         form = QStringLiteral(
                    "<form id=\"u2-grant-form\" method=\"post\" action=\"/users-2/grant/save/\">"
-                   "%1%2%3%4%5%6%7%8<label>Until <input type=\"datetime-local\" name=\"until\">"
+                   "%1%2%3%4%5%6%10%7%8<label>Until <input type=\"datetime-local\" name=\"until\">"
                    "</label><p class=\"u2-muted u2-hint\">Times are in %9.</p>"
                    "<button type=\"submit\">Save permission</button></form>")
                    .arg(hidden(QStringLiteral("csrfmiddlewaretoken"),
@@ -449,7 +464,7 @@ QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoR
                         hidden(QStringLiteral("object_id")),
                         select(QStringLiteral("role"), QStringLiteral("Role"), kRoles),
                         select(QStringLiteral("lasts"), QStringLiteral("Access lasts"), kLasts),
-                        escapeHtml(user.timezone));
+                        escapeHtml(user.timezone), scopePicker());
     if (rows.isEmpty())
         rows = QStringLiteral("<p class=\"u2-muted\">No permissions are granted yet.</p>");
     return sectionRoot(QStringLiteral("u2-ge"), pages, account,
@@ -540,14 +555,13 @@ QString driverIdsFragment(DemoState &state, const DemoAccount &account, const De
     QString form;
     if (user.editsSections)
         form = QStringLiteral("<form id=\"u2-did-form\" method=\"post\" "
-                              "action=\"/users-2/driver-id/save/\">%1%2%3%4%5%6<label>Code <input "
+                              "action=\"/users-2/driver-id/save/\">%1%2%3%4<label>Code <input "
                               "name=\"stored_code\"></label><button type=\"submit\">Save driver "
                               "ID</button></form>")
                    .arg(hidden(QStringLiteral("csrfmiddlewaretoken"),
                                accountCsrfToken(state, request)),
                         hidden(QStringLiteral("user_id"), QString::number(account.websiteUserId)),
-                        hidden(QStringLiteral("driverid_id")), hidden(QStringLiteral("data")),
-                        hidden(QStringLiteral("data_2")),
+                        hidden(QStringLiteral("driverid_id")),
                         select(QStringLiteral("data_type"), QStringLiteral("ID type"),
                                kDriverIdTypes));
     if (rows.isEmpty())
@@ -613,7 +627,9 @@ std::variant<Subject, DemoResponse> changeSubject(DemoState &state, const DemoRe
 {
     if (!state.sessionAccount(request))
         return loginRedirect(request);
-    if (!accountPostPasses(request))
+    const QString token = QStringLiteral("csrfmiddlewaretoken");
+    if (!accountPostPasses(request,
+                           form.has(token) ? std::optional(form.value(token)) : std::nullopt))
         return DemoResponse::error(403, QStringLiteral("CSRF verification failed."));
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
     if (pages.changeRefusal)
@@ -801,6 +817,10 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
         return *refusal;
     const Subject subject = std::get<Subject>(admitted);
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
+    // Every account's tags are compared below: made first, as making one
+    // later would move the rows held here.
+    for (const DemoAccount &other : state.accounts())
+        pages.user(other);
     DemoAccountUser &user = pages.user(*subject.account);
     const QString rowId = form.value(u"driverid_id"_qs);
     DemoAccountDriverId *existing = rowOf(user.driverIds, rowId);
@@ -813,12 +833,15 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
     const std::optional<QPair<QString, QString>> derived = driverIdData(type, code);
     if (code.isEmpty() || !derived)
         return jsonError(400, QStringLiteral("invalid_code"));
-    // The app derives the raw values; a mismatch is its fault, not the user's.
-    if (derived->first != form.value(u"data"_qs) || derived->second != form.value(u"data_2"_qs))
+    // A client that sends the raw values must derive them as the platform
+    // does; the page's own form leaves them to the platform.
+    if (form.has(u"data"_qs)
+        && (derived->first != form.value(u"data"_qs)
+            || derived->second != form.value(u"data_2"_qs)))
         return jsonError(400, QStringLiteral("invalid_data"));
     bool taken = tagOf(code) == kTakenTag;
-    for (const DemoAccountUser &other : std::as_const(pages.users)) {
-        for (const DemoAccountDriverId &each : other.driverIds)
+    for (const DemoAccount &other : state.accounts()) {
+        for (const DemoAccountDriverId &each : pages.user(other).driverIds)
             taken = taken || (&each != existing && tagOf(each.storedCode) == tagOf(code));
     }
     if (taken)
@@ -1032,7 +1055,11 @@ DemoResponse answers(DemoState &state, const DemoRequest &request)
               .arg(QString::fromUtf8(record->check), QString::fromUtf8(record->asset),
                    QString::fromUtf8(record->when), QString::fromUtf8(record->result),
                    kAnswerPhotos, number, kSignatures);
-    return DemoResponse::html(framedPage(QString::fromUtf8(record->check), content));
+    DemoResponse response
+        = DemoResponse::html(framedPage(QString::fromUtf8(record->check), content));
+    response.setHeader("Content-Disposition",
+                       "inline; filename=\"pre-start-" + number.toLatin1() + ".html\"");
+    return response;
 }
 
 // Signs the media addresses that a redirect sends to another origin.
@@ -1124,13 +1151,13 @@ DemoResponse qualificationDocument(DemoState &state, const DemoRequest &request)
 {
     const qint64 id = request.pathParameter(QStringLiteral("id")).toLongLong();
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
-    for (auto user = pages.users.cbegin(); user != pages.users.cend(); ++user) {
-        for (const DemoAccountQualification &qualification : user->qualifications) {
+    for (const DemoAccount &account : state.accounts()) {
+        for (const DemoAccountQualification &qualification : pages.user(account).qualifications) {
             if (qualification.id != id || !qualification.document
                 || qualification.document->fileName
                     != request.pathParameter(QStringLiteral("name")))
                 continue;
-            if (!mayRead(state, request, user.key()))
+            if (!mayRead(state, request, account.websiteUserId))
                 return DemoResponse::error(403);
             if (auto moved = documentRedirect(state, request))
                 return *moved;
@@ -1195,12 +1222,14 @@ void seedAccountSections(DemoAccountUser &user, const DemoAccount &account)
          QStringLiteral("Induction pack for the Brisbane sites."),
          fixtureDocument(QStringLiteral("induction-pack.zip"), QStringLiteral("Site induction"))},
     };
-    const auto ibutton = driverIdData(QStringLiteral("2"), QStringLiteral("01A2B3C4D5E6"));
-    const auto keypad = driverIdData(QStringLiteral("7"), QStringLiteral("%1").arg(base + 45));
+    const QString tag
+        = QStringLiteral("01A2B3C4%1").arg(account.websiteUserId, 4, 16, QChar(u'0')).toUpper();
+    const QString code = QString::number(base + 45);
+    const auto ibutton = driverIdData(QStringLiteral("2"), tag);
+    const auto keypad = driverIdData(QStringLiteral("7"), code);
     user.driverIds = {
-        {base + 21, QStringLiteral("2"), QStringLiteral("01A2B3C4D5E6"), ibutton->first,
-         ibutton->second},
-        {base + 22, QStringLiteral("7"), QString::number(base + 45), keypad->first, keypad->second},
+        {base + 21, QStringLiteral("2"), tag, ibutton->first, ibutton->second},
+        {base + 22, QStringLiteral("7"), code, keypad->first, keypad->second},
     };
 }
 

@@ -17,12 +17,13 @@ QString accountCsrfToken(DemoState &state, const DemoRequest &request)
     return session ? session->csrfToken : QString();
 }
 
-bool accountPostPasses(const DemoRequest &request)
+bool accountPostPasses(const DemoRequest &request, std::optional<QString> formToken)
 {
     const std::optional<QString> cookie = request.cookie(QStringLiteral("csrftoken"));
     if (!cookie || cookie->isEmpty())
         return false;
-    const std::optional<QString> field = request.formValue(QStringLiteral("csrfmiddlewaretoken"));
+    const std::optional<QString> field
+        = formToken ? formToken : request.formValue(QStringLiteral("csrfmiddlewaretoken"));
     const bool tokenPasses = (field && constantTimeEquals(field->toUtf8(), cookie->toUtf8()))
         || DemoState::csrfMatches(request);
     const QUrl referer(QString::fromLatin1(request.header("referer")));

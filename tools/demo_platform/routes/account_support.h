@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class DemoState;
 struct DemoAccount;
 struct DemoAccountUser;
@@ -14,9 +16,10 @@ struct DemoAccountUser;
 // The token the platform renders into its forms: the request's "csrftoken"
 // cookie when it is a well-formed one, else the session's.
 QString accountCsrfToken(DemoState &state, const DemoRequest &request);
-// Django's checks of a POST: the form's token or "X-CSRFToken" equals the
-// "csrftoken" cookie, and the referer is this very server.
-bool accountPostPasses(const DemoRequest &request);
+// Django's checks of a POST: the form's token (`formToken`, else the
+// url-encoded field) or "X-CSRFToken" equals the "csrftoken" cookie, and the
+// referer is this very server.
+bool accountPostPasses(const DemoRequest &request, std::optional<QString> formToken = std::nullopt);
 // Ends the request's session and signs the account in again, with the new
 // "sessionid" cookie on `response`.
 void rotateSession(DemoState &state, const DemoAccount &account, const DemoRequest &request,

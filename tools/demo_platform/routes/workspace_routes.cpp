@@ -3,6 +3,7 @@
 // slow page.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/account_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -129,8 +130,10 @@ DemoResponse frameInner(const DemoAccount &, const DemoRequest &)
     return DemoResponse::html(htmlPage(QStringLiteral("Inner frame"), body));
 }
 
-DemoResponse accountDeleted()
+DemoResponse accountDeleted(DemoState &state, const DemoRequest &request)
 {
+    if (state.feature<DemoAccountPages>().accountDeletedRedirectsToLogin)
+        return loginRedirect(request);
     return DemoResponse::html(htmlPage(
         QStringLiteral("Account deleted"),
         QStringLiteral("<h1>Account deleted</h1>\n<p>This account no longer exists.</p>")));
@@ -200,7 +203,7 @@ void registerWorkspaceRoutes(Router &router, DemoState &state)
     router.addAsync("GET", QStringLiteral("/workspace/slow/"),
                     [](DemoRequest request) { return slowPage(std::move(request)); });
     router.add("GET", QStringLiteral("/account-deleted/"),
-               [](const DemoRequest &) { return accountDeleted(); });
+               [&state](const DemoRequest &request) { return accountDeleted(state, request); });
     addSignedInRoute(router, state, QStringLiteral("/native-hub/notifications/"),
                      notificationsPage);
     router.add("GET", kWallpaperPath, [](const DemoRequest &) { return wallpaper(); });
