@@ -30,8 +30,9 @@ const QString kProfilePath = QStringLiteral("/profile/");
     throw NativeAccountException(QString::fromUtf8(message));
 }
 
-// The page is read on a worker (it may run to megabytes); what it decides
-// is stored back here, unless the transport was closed meanwhile.
+// The page is read on a worker (it may run to megabytes); the transport
+// checked the session around the exchange, and a closed transport fails
+// every later call.
 QCoro::Task<NativeAccountData> accept(std::shared_ptr<State> state, NativeAccountResponse response,
                                       quint64 ticket, bool mutation)
 {
@@ -48,9 +49,6 @@ QCoro::Task<NativeAccountData> accept(std::shared_ptr<State> state, NativeAccoun
         return parseNativeAccountDocument(page, ownId);
     };
     const NativeAccountData data = co_await readNativeAccountPageInBackground(std::move(read));
-    if (state->transport->isClosed())
-        throw NativeAccountException(QStringLiteral("Your account changed. Reopen My account."),
-                                     std::nullopt, true);
     state->transport->setCsrfToken(data.csrfToken);
     state->transport->markOwnProfileVerified();
     if (ticket > state->stored) {
