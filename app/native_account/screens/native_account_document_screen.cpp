@@ -306,11 +306,6 @@ NativeAccountDocumentScreen::~NativeAccountDocumentScreen()
         m_pdfView->setDocument(nullptr);
 }
 
-int NativeAccountDocumentScreen::pdfPageCount() const
-{
-    return m_pdf && m_pdf->status() == QPdfDocument::Status::Ready ? m_pdf->pageCount() : 0;
-}
-
 QString NativeAccountDocumentScreen::shownText() const
 {
     return m_text;

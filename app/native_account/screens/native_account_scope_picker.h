@@ -35,7 +35,6 @@ public:
     bool loading() const { return m_loading; }
     const QList<NativeAccountScopeChoice> &results() const { return m_results; }
     const std::optional<QString> &error() const { return m_error; }
-    QLineEdit *searchField() const { return m_search; }
 
 private:
     QCoro::Task<void> search();

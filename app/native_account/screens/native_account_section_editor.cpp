@@ -106,9 +106,9 @@ void NativeAccountSectionEditor::rebuild()
     auto *column = new QVBoxLayout(m_fields);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const QList<NativeAccountFormField> fields = m_form.fields();
-    for (const NativeAccountFormField &field : fields) {
-        column->addWidget(field.kind == NativeAccountFormField::Kind::select
+    const QList<NativeAccountSectionField> fields = m_form.fields();
+    for (const NativeAccountSectionField &field : fields) {
+        column->addWidget(field.kind == NativeAccountSectionField::Kind::select
                               ? selectField(field, m_fields)
                               : textField(field, m_fields));
         // The scope follows the role; the date buttons follow their field.
@@ -174,7 +174,7 @@ void NativeAccountSectionEditor::addQualificationControls(QVBoxLayout *column, Q
     }
 }
 
-QWidget *NativeAccountSectionEditor::selectField(const NativeAccountFormField &field,
+QWidget *NativeAccountSectionEditor::selectField(const NativeAccountSectionField &field,
                                                  QWidget *parent)
 {
     auto *box = new QWidget(parent);
@@ -211,7 +211,8 @@ QWidget *NativeAccountSectionEditor::selectField(const NativeAccountFormField &f
     return box;
 }
 
-QWidget *NativeAccountSectionEditor::textField(const NativeAccountFormField &field, QWidget *parent)
+QWidget *NativeAccountSectionEditor::textField(const NativeAccountSectionField &field,
+                                               QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);

@@ -44,8 +44,8 @@ public:
 private:
     void rebuild();
     void refresh();
-    QWidget *selectField(const NativeAccountFormField &field, QWidget *parent);
-    QWidget *textField(const NativeAccountFormField &field, QWidget *parent);
+    QWidget *selectField(const NativeAccountSectionField &field, QWidget *parent);
+    QWidget *textField(const NativeAccountSectionField &field, QWidget *parent);
     void addPermissionControls(QVBoxLayout *column, QWidget *parent);
     void addQualificationControls(QVBoxLayout *column, QWidget *parent);
     QCoro::Task<void> pickScope();

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Field = NativeAccountFormField;
+using Field = NativeAccountSectionField;
 
 Field select(QString name, QString label, bool required = true)
 {
@@ -54,7 +54,7 @@ QString NativeAccountSectionForm::title() const
     return (m_record ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + recordNoun(m_section);
 }
 
-QList<NativeAccountFormField> NativeAccountSectionForm::fields() const
+QList<NativeAccountSectionField> NativeAccountSectionForm::fields() const
 {
     switch (m_section) {
     case NativeAccountSection::permissions: {
@@ -93,7 +93,7 @@ void NativeAccountSectionForm::setScope(const NativeAccountScopeChoice &scope)
     setValue(QStringLiteral("scope_label"), scope.scopeLabel);
 }
 
-QString NativeAccountSectionForm::fieldError(const NativeAccountFormField &field) const
+QString NativeAccountSectionForm::fieldError(const NativeAccountSectionField &field) const
 {
     if (!field.required)
         return {};

@@ -10,7 +10,7 @@
 #include <optional>
 
 // One field of a section's editor.
-struct NativeAccountFormField
+struct NativeAccountSectionField
 {
     enum class Kind { select, text };
 
@@ -40,7 +40,7 @@ public:
 
     // The fields shown now, in order ("until" only while access lasts
     // until a time).
-    QList<NativeAccountFormField> fields() const;
+    QList<NativeAccountSectionField> fields() const;
     // A select's options.
     QList<NativeAccountChoice> choices(const QString &name) const;
 
@@ -52,7 +52,7 @@ public:
 
     // The field's complaint ("Choose role.", "Enter code."); empty when it
     // is fine.
-    QString fieldError(const NativeAccountFormField &field) const;
+    QString fieldError(const NativeAccountSectionField &field) const;
     // fieldError() of every field shown, by name, for those that complain.
     QMap<QString, QString> validate() const;
 

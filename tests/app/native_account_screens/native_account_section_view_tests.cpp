@@ -13,8 +13,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -188,7 +191,20 @@ TEST_F(NativeAccountSectionViewTest, qualificationDocumentAttachedAndViewed)
     showPage(screen);
     ASSERT_TRUE(awaitCondition([screen] { return !screen->loading(); }, kLimit));
     ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
-    EXPECT_EQ(screen->pdfPageCount(), 2);
+    auto *pages = screen->findChild<QPdfView *>(u"native-account-document-pdf"_s);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(awaitCondition(
+        [pages] { return pages->document()->status() == QPdfDocument::Status::Ready; }, kLimit));
+    EXPECT_EQ(pages->document()->pageCount(), 2);
+    EXPECT_EQ(pages->pageMode(), QPdfView::PageMode::MultiPage);
+    // Ctrl and the wheel zoom, up to 20 times.
+    for (int step = 0; step < 30; ++step) {
+        QWheelEvent wheel(QPointF(100, 100), pages->mapToGlobal(QPointF(100, 100)), {}, {0, 120},
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pages->viewport(), &wheel);
+    }
+    EXPECT_DOUBLE_EQ(screen->pdfZoom(), 20);
+    EXPECT_DOUBLE_EQ(pages->zoomFactor(), 20);
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             setTheme(theme);
