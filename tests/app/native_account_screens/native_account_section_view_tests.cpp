@@ -246,3 +246,80 @@ TEST_F(NativeAccountSectionViewTest, prestartReadsAsTextWithItsThreePreviews)
 }
 
 } // namespace
+
+namespace {
+
+// What each of the demo's qualification documents shows as.
+TEST_F(NativeAccountSectionViewTest, qualificationDocumentsShowAsTheirKind)
+{
+    NativeAccountSectionView *view = openSection(NativeAccountSection::qualifications);
+    ASSERT_TRUE(view->data()) << view->error().value_or(QString()).toStdString();
+    const QMap<QString, QString> bodies {
+        {u"forklift-licence.pdf"_s, u"native-account-document-pdf"_s},
+        {u"first-aid.jpg"_s, u"native-account-document-image"_s},
+        {u"heights-card.png"_s, u"native-account-document-image"_s},
+        {u"induction-pack.zip"_s, u"native-account-document-file-card"_s},
+    };
+    for (const NativeAccountSectionRecord &record : view->data()->records) {
+        ASSERT_TRUE(record.document) << record.title.toStdString();
+        const QString name = record.document->path().section(u'/', -1);
+        auto *screen = new NativeAccountDocumentScreen(api->transport(), *record.document);
+        showPage(screen);
+        ASSERT_TRUE(awaitCondition([screen] { return !screen->loading(); }, kLimit));
+        ASSERT_FALSE(screen->error()) << name.toStdString();
+        EXPECT_NE(waitFor(bodies.value(name)), nullptr) << name.toStdString();
+        EXPECT_EQ(screen->download()->fileName, name);
+        navigator->pop();
+    }
+}
+
+TEST_F(NativeAccountSectionViewTest, driverIdTakenByAnotherUserKeepsTheEditorOpen)
+{
+    NativeAccountSectionView *view = openSection(NativeAccountSection::driverIds);
+    ASSERT_TRUE(view->data()) << view->error().value_or(QString()).toStdString();
+    const qsizetype before = view->data()->records.size();
+    click(u"native-account-section-add"_s);
+    auto *type = waitFor<QComboBox>(u"native-account-field-data_type"_s);
+    ASSERT_NE(type, nullptr);
+    const int ibutton = type->findData(u"2"_s);
+    ASSERT_GE(ibutton, 0);
+    Q_EMIT type->activated(ibutton);
+    auto *code = waitFor<QLineEdit>(u"native-account-field-stored_code"_s);
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code, u"0A1B2C3D4E5"_s);
+    click(u"native-account-dialog-action"_s);
+    auto *error = waitFor<QLabel>(u"native-account-editor-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), u"Enter a valid hexadecimal iButton code."_s);
+
+    QTest::keyClicks(waitFor<QLineEdit>(u"native-account-field-stored_code"_s), u"F"_s);
+    click(u"native-account-dialog-action"_s);
+    ASSERT_TRUE(awaitCondition(
+        [this] {
+            auto *line = waitFor<QLabel>(u"native-account-editor-error"_s);
+            return line
+                && line->text() == u"This driver-ID tag is already assigned to another user."_s;
+        },
+        kLimit));
+    EXPECT_TRUE(navigator->currentRoute()->isPopup());
+    EXPECT_EQ(waitFor<QLineEdit>(u"native-account-field-stored_code"_s)->text(), u"0A1B2C3D4E5F"_s);
+    EXPECT_EQ(view->data()->records.size(), before);
+}
+
+TEST_F(NativeAccountSectionViewTest, expiryDateIsChosenAsADate)
+{
+    openSection(NativeAccountSection::qualifications);
+    click(u"native-account-section-add"_s);
+    click(u"native-account-editor-date"_s);
+    ASSERT_NE(waitFor(u"native-account-date-picker"_s), nullptr);
+    click(u"native-account-picker-ok"_s);
+    auto *editor = waitFor<NativeAccountSectionEditor>(u"native-account-section-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(awaitCondition(
+        [editor] { return !editor->form().value(u"expiry_date"_s).isEmpty(); }, kLimit));
+    EXPECT_EQ(editor->form().value(u"expiry_date"_s), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(waitFor<QLineEdit>(u"native-account-field-expiry_date"_s)->text(),
+              QDate::currentDate().toString(Qt::ISODate));
+}
+
+} // namespace
