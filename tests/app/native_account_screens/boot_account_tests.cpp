@@ -3,6 +3,7 @@
 // platform refuses, a password change that moves the session, a connect
 // link, and a deletion up to the account-deleted card.
 #include "app/native_account/screens/native_account_dialog.h"
+#include "app/native_account/screens/native_account_document_screen.h"
 #include "app/native_account/screens/native_account_screen.h"
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/widgets/cv.h"
@@ -202,6 +203,29 @@ TEST_F(BootAccountTest, myAccountOpensFromAMapTabsMenuInTheMobileFormOnly)
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(user().devices.first().alertsOn);
     EXPECT_FALSE(account->error()) << account->error()->toStdString();
+}
+
+TEST_F(BootAccountTest, aSectionsDocumentOpensOnItsOwnPageWhileMyAccountWaits)
+{
+    signInMobile();
+    NativeAccountScreen *account = openMyAccount();
+    ASSERT_TRUE(account);
+    press(u"native-account-section-qualifications"_s);
+    QAbstractButton *view = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (view = control(u"native-account-record-document"_s)) != nullptr; },
+        kPageLimit));
+    view->click();
+    NativeAccountDocumentScreen *document = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (document = app->findChild<NativeAccountDocumentScreen *>()) != nullptr; },
+        kPageLimit));
+    EXPECT_TRUE(account->busy()) << "My account waits for the document";
+    ASSERT_TRUE(awaitCondition([&] { return !document->loading(); }, kPageLimit));
+    EXPECT_FALSE(document->error()) << document->error()->toStdString();
+    Navigator::of(document)->pop();
+    ASSERT_TRUE(awaitCondition([&] { return !account->busy(); }, kPageLimit));
+    EXPECT_EQ(account->section(), NativeAccountSection::qualifications);
 }
 
 TEST_F(BootAccountTest, theDesktopKeepsTheProfilePage)
