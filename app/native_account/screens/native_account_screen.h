@@ -94,6 +94,7 @@ private:
     void _styleAppBar();
 
     QWidget *_body();
+    QWidget *_sectionView();
     QWidget *_drawnSection(const NativeAccountData &data);
     QWidget *_overview(const NativeAccountData &data, QWidget *parent);
     QWidget *_security(const NativeAccountData &data, QWidget *parent);
