@@ -44,8 +44,6 @@ public:
     bool sharing() const { return m_sharing; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<NativeAccountDownload> &download() const { return m_download; }
-    // The PDF's zoom, 1 to 20.
-    double pdfZoom() const { return m_zoom; }
     // The readable text on show, for an HTML or text document.
     QString shownText() const;
 

@@ -203,7 +203,6 @@ TEST_F(NativeAccountSectionViewTest, qualificationDocumentAttachedAndViewed)
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(pages->viewport(), &wheel);
     }
-    EXPECT_DOUBLE_EQ(screen->pdfZoom(), 20);
     EXPECT_DOUBLE_EQ(pages->zoomFactor(), 20);
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
