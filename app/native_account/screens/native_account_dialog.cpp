@@ -41,7 +41,8 @@ public:
         return {content.width() + verticalScrollBar()->sizeHint().width(), height};
     }
 
-    QSize minimumSizeHint() const override { return {0, 0}; }
+    // A long content keeps a readable part of itself on screen.
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 360)}; }
 };
 
 } // namespace
@@ -62,6 +63,7 @@ NativeAccountDialog::NativeAccountDialog(const QString &title, const QString &ac
     layout->addWidget(m_title);
 
     auto *scroller = new ContentScroller(this);
+    m_scroller = scroller;
     auto *holder = new QWidget(scroller);
     m_contentLayout = new QVBoxLayout(holder);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -97,8 +99,12 @@ void NativeAccountDialog::setContent(QWidget *content)
 {
     delete m_content;
     m_content = content;
-    if (content)
+    if (content) {
         m_contentLayout->addWidget(content);
+        content->show();
+    }
+    // The dialog is placed again for another content's height.
+    m_scroller->updateGeometry();
 }
 
 void NativeAccountDialog::setTitle(const QString &title)

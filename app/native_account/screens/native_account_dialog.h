@@ -57,6 +57,7 @@ private:
     void updateButtons();
 
     QLabel *m_title = nullptr;
+    QWidget *m_scroller = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_content = nullptr;
     CVButton *m_cancel = nullptr;
