@@ -201,8 +201,14 @@ BENCHMARK(BM_BareParseLongestEventLoopGap)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // The parse and the read take turns, so that the machine's load falls
+    // on both alike.
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
     runBenchmarksWithRatios(
-        &argc, argv,
+        &count, arguments.data(),
         {{"BM_HistoryPageIntoSection/iterations:3/repeats:5_median",
           std::string("BM_BareParseHistoryPage/iterations:3/repeats:5_median"), "goal: under 1.5x"},
          {"BM_HistoryLoadLongestEventLoopGap/iterations:1/repeats:5/manual_time_max", 16.0,

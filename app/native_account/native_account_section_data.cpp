@@ -222,27 +222,29 @@ void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origi
     // Headers and rows in one walk of the table.
     QStringList headers;
     QList<HtmlElement> rows;
+    const CssSelector &headerCell = selector(u"th");
     for (const HtmlElement &element : table.querySelectorAll(selector(u"thead th, tbody tr"))) {
-        if (element.tagName() == u"th")
+        if (headerCell.matches(element))
             headers.append(text(element));
         else
             rows.append(element);
     }
     const QString kind = prestart ? QStringLiteral("Pre-start") : QStringLiteral("Driver ID");
     const CssSelector &anchor = selector(u"a");
+    const CssSelector &cell = selector(u"td, th");
     QList<HtmlElement> cells;
     QStringList texts;
     for (const HtmlElement &row : std::as_const(rows)) {
         cells.clear();
         for (const HtmlElement &child : row.children()) {
-            if (const QString tag = child.tagName(); tag == u"td" || tag == u"th")
+            if (cell.matches(child))
                 cells.append(child);
         }
         if (cells.isEmpty())
             continue;
         texts.clear();
-        for (const HtmlElement &cell : std::as_const(cells))
-            texts.append(text(cell));
+        for (const HtmlElement &rowCell : std::as_const(cells))
+            texts.append(text(rowCell));
         NativeAccountSectionRecord record;
         record.kind = kind;
         qsizetype start = 0;
