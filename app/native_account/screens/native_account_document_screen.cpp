@@ -484,7 +484,6 @@ QWidget *NativeAccountDocumentScreen::textBody(const QString &text, const QList<
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
     auto *content = new QWidget(scroll);
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(12);
@@ -503,6 +502,8 @@ QWidget *NativeAccountDocumentScreen::textBody(const QString &text, const QList<
         column->addWidget(new AccountMediaPreview(m_transport, medium, content));
     column->addStretch(1);
     scroll->setWidget(content);
+    // The page's own surface shows through.
+    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

@@ -16,6 +16,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -233,6 +234,16 @@ TEST_F(NativeAccountSectionViewTest, prestartReadsAsTextWithItsThreePreviews)
         },
         kLimit));
     EXPECT_GE(screen->findChildren<QLabel *>(u"native-account-media-image"_s).size(), 2);
+    if (screenshotsWanted()) {
+        // The previews' pictures arrive after the page was laid out.
+        QTest::qWait(300);
+        saveScreenshot(window.get(), u"account-prestart-answers-light"_s);
+        auto *scroll
+            = screen->findChild<QAbstractScrollArea *>(u"native-account-document-text-scroll"_s);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        saveScreenshot(window.get(), u"account-prestart-previews-light"_s);
+    }
 
     screen->findChild<QAbstractButton *>(u"native-account-media-open"_s)->click();
     ASSERT_TRUE(awaitCondition([this, screen] {
