@@ -192,6 +192,23 @@ QList<HtmlElement> HtmlElement::children() const
     return result;
 }
 
+QList<HtmlChild> HtmlElement::childNodes() const
+{
+    QList<HtmlChild> result;
+    if (isNull())
+        return result;
+    const GumboVector &children = m_node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (isElement(child))
+            result.append({HtmlElement(m_tree, child), {}});
+        else if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+                 || child->type == GUMBO_NODE_CDATA)
+            result.append({{}, QString::fromUtf8(child->v.text.text)});
+    }
+    return result;
+}
+
 QString HtmlElement::text() const
 {
     if (isNull())
