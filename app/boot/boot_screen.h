@@ -394,8 +394,7 @@ private:
                                                    std::shared_ptr<NativeAccountOpening> opening,
                                                    QString before, QString after);
     static QCoro::Task<> _refreshDeviceBinding(QPointer<BootScreen> self,
-                                               std::shared_ptr<NativeAccountOpening> opening,
-                                               bool refreshEnrollment);
+                                               std::shared_ptr<NativeAccountOpening> opening);
     static QCoro::Task<> _setUpNativeDeviceAlerts(QPointer<BootScreen> self,
                                                   std::shared_ptr<NativeAccountOpening> opening);
     static QCoro::Task<QString> _testNativePush(QPointer<BootScreen> self,

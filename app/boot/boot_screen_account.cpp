@@ -192,8 +192,7 @@ BootScreen::_nativeAccountInputs(const std::shared_ptr<NativeAccountOpening> &op
     inputs.onSetUpDeviceAlerts
         = [self, weak] { return _setUpNativeDeviceAlerts(self, weak.lock()); };
     inputs.onTestPush = [self, weak] { return _testNativePush(self, weak.lock()); };
-    inputs.onDevicesChanged
-        = [self, weak] { return _refreshDeviceBinding(self, weak.lock(), true); };
+    inputs.onDevicesChanged = [self, weak] { return _refreshDeviceBinding(self, weak.lock()); };
     inputs.onOpenLink = [self, weak](QUrl url) {
         return _openNativeAccountLink(self, weak.lock(), std::move(url));
     };
@@ -215,15 +214,14 @@ QCoro::Task<bool> BootScreen::_acceptRotatedSession(QPointer<BootScreen> self,
 }
 
 QCoro::Task<> BootScreen::_refreshDeviceBinding(QPointer<BootScreen> self,
-                                                std::shared_ptr<NativeAccountOpening> opening,
-                                                bool refreshEnrollment)
+                                                std::shared_ptr<NativeAccountOpening> opening)
 {
     const QString failed = QStringLiteral("Could not refresh device alerts. Please try again.");
     if (!self || !self->_nativeAccountCurrent(opening))
         throw NativeAccountException(QStringLiteral("Your account changed. Reopen My account."),
                                      std::nullopt, true);
-    // This computer has no enrolment of its own to refresh: after a
-    // rotation the workspace and the hub follow the new session.
+    // This computer has no push enrolment to refresh: after a rotation the
+    // workspace and the hub follow the new session.
     if (opening->sessionRotated) {
         const bool refreshed = co_await self->_refreshNativeWorkspaceAccess();
         if (!refreshed || !self)
@@ -237,7 +235,6 @@ QCoro::Task<> BootScreen::_refreshDeviceBinding(QPointer<BootScreen> self,
             throw NativeAccountException(failed);
         opening->sessionRotated = false;
     }
-    Q_UNUSED(refreshEnrollment);
     if (!self || !self->_nativeAccountCurrent(opening))
         throw NativeAccountException(failed);
 }
@@ -245,7 +242,7 @@ QCoro::Task<> BootScreen::_refreshDeviceBinding(QPointer<BootScreen> self,
 QCoro::Task<> BootScreen::_setUpNativeDeviceAlerts(QPointer<BootScreen> self,
                                                    std::shared_ptr<NativeAccountOpening> opening)
 {
-    co_await _refreshDeviceBinding(self, opening, false);
+    co_await _refreshDeviceBinding(self, opening);
     // No set-up screen opens without this device's enrolment, and this
     // computer has none to open it for.
 }
@@ -253,7 +250,7 @@ QCoro::Task<> BootScreen::_setUpNativeDeviceAlerts(QPointer<BootScreen> self,
 QCoro::Task<QString> BootScreen::_testNativePush(QPointer<BootScreen> self,
                                                  std::shared_ptr<NativeAccountOpening> opening)
 {
-    co_await _refreshDeviceBinding(self, opening, false);
+    co_await _refreshDeviceBinding(self, opening);
     if (!self || !self->_nativeHub)
         co_return QStringLiteral("Sign in to your own account before testing push notifications.");
     co_return QStringLiteral("Open Device alerts to finish setup before testing.");

@@ -681,6 +681,7 @@ QWidget *NativeAccountScreen::_security(const NativeAccountData &data, QWidget *
         }
         if (!actions.isEmpty())
             providersLayout->addWidget(wrapRow(actions, inner));
+        providersLayout->addSpacing(6);
     }
     layout->addWidget(providersCard);
     return security;
