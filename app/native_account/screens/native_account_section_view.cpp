@@ -4,6 +4,7 @@
 #include "app/native_account/native_account_change_response.h"
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_section_paths.h"
+#include "app/native_account/native_account_section_reader.h"
 #include "app/native_account/native_account_transport.h"
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_labels.h"
@@ -106,13 +107,14 @@ QCoro::Task<void> NativeAccountSectionView::load()
     try {
         const SavedTabsAccount &account = transport->account();
         const QString path = nativeAccountSectionPath(section);
-        const NativeAccountResponse response = co_await transport->getHtml(
+        NativeAccountResponse response = co_await transport->getHtml(
             path, nativeAccountSectionQuery(section, account.websiteUserId));
         checkNativeAccountResponse(response);
-        data = response.document ? parseNativeAccountSection(*response.document, section,
-                                                             account.origin, account.websiteUserId)
-                                 : parseNativeAccountSection(response.body, section, account.origin,
-                                                             account.websiteUserId);
+        // A history page runs to megabytes: reading it, and freeing its parsed
+        // page after, stay off the UI thread.
+        QCoro::Task<NativeAccountSectionData> read = readNativeAccountSection(
+            std::move(response), section, account.origin, account.websiteUserId);
+        data = co_await std::move(read);
     } catch (...) {
         error = failureText(std::current_exception());
     }
