@@ -448,7 +448,6 @@ DemoResponse saveProfile(DemoState &state, const DemoAccount &account, const Dem
         = request.formValue(QStringLiteral("phone_number")).value_or(QString()).trimmed();
     user.timezone = *request.formValue(QStringLiteral("timezone"));
     user.flashes.append({QStringLiteral("success"), QStringLiteral("Your profile was updated.")});
-    ++pages.profileSaves;
     QString location = pages.profileSaveLocation.value_or(DemoAccountPages::kProfilePath);
     if (pages.profileRedirects > 1 && !pages.profileSaveLocation)
         location = QStringLiteral("/profile/?tab=hop1");
@@ -492,7 +491,6 @@ DemoResponse changePassword(DemoState &state, const DemoAccount &account,
     if (!error.isEmpty())
         return profileResponse(state, account, request, QStringLiteral("security"), {error});
     state.setPassword(account.websiteUserId, password);
-    ++pages.passwordChanges;
     user.flashes.append({QStringLiteral("success"), QStringLiteral("Your password was changed.")});
     DemoResponse response = DemoResponse::redirect(kSecurityTab);
     rotateSession(state, account, request, response);
@@ -704,4 +702,5 @@ void registerAccountRoutes(Router &router, DemoState &state)
                [&state](const DemoRequest &request) { return deleteAccount(state, request); });
     addProviderRoutes(router, state);
     registerAccountSectionRoutes(router, state);
+    registerAccountDocumentRoutes(router, state);
 }
