@@ -7,6 +7,7 @@
 #include "app/branding/brand.h"
 #include "app/native_account/native_account_api.h"
 #include "app/native_account/native_account_transport.h"
+#include "app/native_account/screens/native_account_document_screen.h"
 #include "app/native_account/screens/native_account_screen.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
 #include "app/prestart_data/store/outbound_queue.h"
@@ -281,7 +282,13 @@ QCoro::Task<> BootScreen::_openNativeAccountLink(QPointer<BootScreen> self,
         self->_openWebPage(page);
         co_return;
     }
-    debugPrint(lcBoot(), QStringLiteral("[CV-ACCOUNT] document link not opened"));
+    Navigator *navigator = Navigator::of(self, true);
+    if (!navigator)
+        co_return;
+    auto *document = new NativeAccountDocumentScreen(opening->transport, resolved);
+    QCoro::Task<QVariant> shown = navigator->push(
+        new Route(QStringLiteral("/native-account/document"), new CVThemeHost(document, true)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> BootScreen::_nativeAccountDeleted(QPointer<BootScreen> self,

@@ -1,5 +1,6 @@
 #include "app/native_account/native_account_api.h"
 
+#include "app/native_account/native_account_background_read.h"
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_transport.h"
 #include "app/native_account/training_link_reply.h"
@@ -29,36 +30,43 @@ const QString kProfilePath = QStringLiteral("/profile/");
     throw NativeAccountException(QString::fromUtf8(message));
 }
 
-NativeAccountData accept(State &state, const NativeAccountResponse &response, quint64 ticket,
-                         bool mutation)
+// The page is read on a worker (it may run to megabytes); the transport
+// checked the session around the exchange, and a closed transport fails
+// every later call.
+QCoro::Task<NativeAccountData> accept(std::shared_ptr<State> state, NativeAccountResponse response,
+                                      quint64 ticket, bool mutation)
 {
     if (response.uri.path() != kProfilePath)
         refuse("The account page could not be opened.");
     if (!response.document)
         refuse("The account page could not be read. Reopen My account.");
-    if (mutation) {
-        if (const QStringList alerts = nativeAccountErrorAlerts(*response.document);
-            !alerts.isEmpty())
-            throw NativeAccountException(alerts.join(u'\n'));
-    }
-    NativeAccountData data
-        = parseNativeAccountDocument(*response.document, state.transport->account().websiteUserId);
-    state.transport->setCsrfToken(data.csrfToken);
-    state.transport->markOwnProfileVerified();
-    if (ticket > state.stored) {
-        state.stored = ticket;
-        state.data = data;
-        return data;
+    std::function<NativeAccountData()> read = [page = std::move(*response.document), mutation,
+                                               ownId = state->transport->account().websiteUserId] {
+        if (mutation) {
+            if (const QStringList alerts = nativeAccountErrorAlerts(page); !alerts.isEmpty())
+                throw NativeAccountException(alerts.join(u'\n'));
+        }
+        return parseNativeAccountDocument(page, ownId);
+    };
+    const NativeAccountData data = co_await readNativeAccountPageInBackground(std::move(read));
+    state->transport->setCsrfToken(data.csrfToken);
+    state->transport->markOwnProfileVerified();
+    if (ticket > state->stored) {
+        state->stored = ticket;
+        state->data = data;
+        co_return data;
     }
     // A request started later has already answered: its page stands.
-    return *state.data;
+    const NativeAccountData newer = *state->data;
+    co_return newer;
 }
 
 QCoro::Task<NativeAccountData> loadPage(std::shared_ptr<State> state)
 {
     const quint64 ticket = ++state->started;
-    const NativeAccountResponse response = co_await state->transport->getHtml(kProfilePath);
-    co_return accept(*state, response, ticket, false);
+    NativeAccountResponse response = co_await state->transport->getHtml(kProfilePath);
+    const NativeAccountData data = co_await accept(state, std::move(response), ticket, false);
+    co_return data;
 }
 
 QCoro::Task<NativeAccountData> currentData(std::shared_ptr<State> state)
@@ -75,9 +83,10 @@ QCoro::Task<NativeAccountData> postProfileForm(std::shared_ptr<State> state, QSt
                                                NativeAccountFields fields)
 {
     const quint64 ticket = ++state->started;
-    const NativeAccountResponse response
+    NativeAccountResponse response
         = co_await state->transport->postForm(std::move(path), std::move(fields));
-    co_return accept(*state, response, ticket, true);
+    const NativeAccountData data = co_await accept(state, std::move(response), ticket, true);
+    co_return data;
 }
 
 void checkProfile(const NativeAccountData &current, const NativeAccountProfile &profile)
@@ -191,14 +200,14 @@ QCoro::Task<void> deleteAccount(std::shared_ptr<State> state, bool acknowledged,
     if (acknowledged)
         fields.insert(QStringLiteral("acknowledge_pending"), QStringLiteral("1"));
     const quint64 ticket = ++state->started;
-    const NativeAccountResponse response = co_await state->transport->postForm(
+    NativeAccountResponse response = co_await state->transport->postForm(
         QStringLiteral("/account/delete/"), std::move(fields));
     // The transport stops at the redirect to the deleted-account page: that
     // page belongs to a session that is gone, so its answer could only
     // mislead.
     if (response.uri.path() == u"/account-deleted/")
         co_return;
-    accept(*state, response, ticket, true);
+    co_await accept(state, std::move(response), ticket, true);
     refuse("Account deletion was not completed. Review the confirmation and try again.");
 }
 

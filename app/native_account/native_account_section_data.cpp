@@ -2,7 +2,10 @@
 
 #include "app/native_account/native_account_action_arguments.h"
 #include "app/native_account/native_account_exception.h"
+#include "toolkit/html/css_selector.h"
 #include "toolkit/html/html_document.h"
+
+#include <QHash>
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -200,27 +203,48 @@ bool isPrestartRecord(const QUrl &url)
                .hasMatch();
 }
 
+// History pages run to megabytes: the selectors are read once, and the
+// page is walked once for its tables and alerts.
+const CssSelector &selector(const char16_t *text)
+{
+    thread_local QHash<const char16_t *, CssSelector> selectors;
+    auto found = selectors.find(text);
+    if (found == selectors.end())
+        found = selectors.insert(text, CssSelector(QStringView(text)));
+    return *found;
+}
+
 void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origin,
                       QList<NativeAccountSectionRecord> &records)
 {
     if (!table)
         return;
+    // Headers and rows in one walk of the table.
     QStringList headers;
-    for (const HtmlElement &header : table.querySelectorAll(u"thead th"))
-        headers.append(text(header));
+    QList<HtmlElement> rows;
+    const CssSelector &headerCell = selector(u"th");
+    for (const HtmlElement &element : table.querySelectorAll(selector(u"thead th, tbody tr"))) {
+        if (headerCell.matches(element))
+            headers.append(text(element));
+        else
+            rows.append(element);
+    }
     const QString kind = prestart ? QStringLiteral("Pre-start") : QStringLiteral("Driver ID");
-    for (const HtmlElement &row : table.querySelectorAll(u"tbody tr")) {
-        QList<HtmlElement> cells;
+    const CssSelector &anchor = selector(u"a");
+    const CssSelector &cell = selector(u"td, th");
+    QList<HtmlElement> cells;
+    QStringList texts;
+    for (const HtmlElement &row : std::as_const(rows)) {
+        cells.clear();
         for (const HtmlElement &child : row.children()) {
-            if (const QString tag = child.tagName(); tag == u"td" || tag == u"th")
+            if (cell.matches(child))
                 cells.append(child);
         }
         if (cells.isEmpty())
             continue;
-        QStringList texts;
-        texts.reserve(cells.size());
-        for (const HtmlElement &cell : cells)
-            texts.append(text(cell));
+        texts.clear();
+        for (const HtmlElement &rowCell : std::as_const(cells))
+            texts.append(text(rowCell));
         NativeAccountSectionRecord record;
         record.kind = kind;
         qsizetype start = 0;
@@ -228,7 +252,7 @@ void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origi
             record.title = texts.size() > 2 ? texts.at(2) : texts.at(0);
             record.subtitle = texts.at(0);
             start = 1;
-            if (const HtmlElement link = cells.at(0).querySelector(u"a")) {
+            if (const HtmlElement link = cells.at(0).querySelector(anchor)) {
                 const std::optional<QUrl> url = documentLink(link.attribute(u"href"), origin);
                 if (url && isPrestartRecord(*url))
                     record.document = url;
@@ -247,11 +271,24 @@ void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origi
 NativeAccountSectionData historySection(const HtmlDocument &page, const QUrl &origin)
 {
     NativeAccountSectionData data;
-    readHistoryTable(page.getElementById(u"nav-pre-start"), true, origin, data.records);
-    readHistoryTable(page.getElementById(u"nav-driver-id"), false, origin, data.records);
-    for (const HtmlElement &alert : page.querySelectorAll(u".alert"))
-        data.messages.append(text(alert));
-    data.canDownloadPrestarts = !page.querySelector(u"#nav-pre-start table").isNull();
+    HtmlElement prestarts;
+    HtmlElement driverIds;
+    for (const HtmlElement &element : page.documentElement().querySelectorAll(
+             selector(u"#nav-pre-start, #nav-driver-id, .alert"))) {
+        const QString id = element.id();
+        if (id == u"nav-pre-start") {
+            if (!prestarts)
+                prestarts = element;
+            data.canDownloadPrestarts
+                = data.canDownloadPrestarts || !element.querySelector(selector(u"table")).isNull();
+        } else if (id == u"nav-driver-id" && !driverIds) {
+            driverIds = element;
+        }
+        if (element.classes().contains(u"alert"))
+            data.messages.append(text(element));
+    }
+    readHistoryTable(prestarts, true, origin, data.records);
+    readHistoryTable(driverIds, false, origin, data.records);
     return data;
 }
 

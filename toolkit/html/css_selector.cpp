@@ -2,6 +2,8 @@
 
 #include "toolkit/html/html_document.h"
 
+#include <gumbo.h>
+
 #include <stdexcept>
 
 namespace {
@@ -77,6 +79,37 @@ private:
     QStringView m_text;
     qsizetype m_position = 0;
 };
+
+// Matching runs for every element of a page, so it reads the parser's own
+// strings where it can rather than making a QString of each.
+const char *attributeValue(const GumboNode *node, const char *name)
+{
+    const GumboAttribute *found = gumbo_get_attribute(&node->v.element.attributes, name);
+    return found ? found->value : nullptr;
+}
+
+bool isClassSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool hasClass(const char *classes, const QString &name)
+{
+    if (!classes)
+        return false;
+    const char *at = classes;
+    while (*at) {
+        while (*at && isClassSpace(*at))
+            ++at;
+        const char *start = at;
+        while (*at && !isClassSpace(*at))
+            ++at;
+        if (at > start
+            && QAnyStringView::equal(QUtf8StringView(start, at - start), QStringView(name)))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -167,16 +200,27 @@ bool CssSelector::matches(const HtmlElement &element) const
 
 bool CssSelector::matchesCompound(const Compound &compound, const HtmlElement &element)
 {
-    if (!compound.type.isEmpty() && element.tagName() != compound.type)
-        return false;
-    for (const QString &id : compound.ids) {
-        if (element.attribute(u"id") != id)
+    const GumboNode *node = element.m_node;
+    if (!compound.type.isEmpty()) {
+        const GumboTag tag = node->v.element.tag;
+        const bool sameType = tag != GUMBO_TAG_UNKNOWN
+            ? QAnyStringView::equal(QUtf8StringView(gumbo_normalized_tagname(tag)),
+                                    QStringView(compound.type))
+            : element.tagName() == compound.type;
+        if (!sameType)
             return false;
     }
+    if (!compound.ids.isEmpty()) {
+        const char *id = attributeValue(node, "id");
+        for (const QString &wanted : compound.ids) {
+            if (!id || !QAnyStringView::equal(QUtf8StringView(id), QStringView(wanted)))
+                return false;
+        }
+    }
     if (!compound.classes.isEmpty()) {
-        const QStringList classes = element.classes();
+        const char *classes = attributeValue(node, "class");
         for (const QString &name : compound.classes) {
-            if (!classes.contains(name))
+            if (!hasClass(classes, name))
                 return false;
         }
     }

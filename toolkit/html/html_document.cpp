@@ -93,6 +93,18 @@ void appendText(const GumboNode *node, QByteArray &text)
 
 const GumboAttribute *findAttribute(const GumboNode *node, QStringView name)
 {
+    // Names are short and ASCII in practice: spelled out on the stack, as
+    // this runs for every element a selector looks at.
+    char ascii[64];
+    if (name.size() < qsizetype(sizeof ascii)) {
+        qsizetype length = 0;
+        for (; length < name.size() && name[length].unicode() < 0x80; ++length)
+            ascii[length] = char(name[length].toLower().unicode());
+        if (length == name.size()) {
+            ascii[length] = '\0';
+            return gumbo_get_attribute(&node->v.element.attributes, ascii);
+        }
+    }
     const QByteArray wanted = name.toString().toLower().toUtf8();
     return gumbo_get_attribute(&node->v.element.attributes, wanted.constData());
 }
@@ -176,6 +188,23 @@ QList<HtmlElement> HtmlElement::children() const
         const auto *child = static_cast<const GumboNode *>(children.data[i]);
         if (isElement(child))
             result.append(HtmlElement(m_tree, child));
+    }
+    return result;
+}
+
+QList<HtmlChild> HtmlElement::childNodes() const
+{
+    QList<HtmlChild> result;
+    if (isNull())
+        return result;
+    const GumboVector &children = m_node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (isElement(child))
+            result.append({HtmlElement(m_tree, child), {}});
+        else if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+                 || child->type == GUMBO_NODE_CDATA)
+            result.append({{}, QString::fromUtf8(child->v.text.text)});
     }
     return result;
 }

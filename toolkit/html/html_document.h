@@ -17,6 +17,7 @@ struct HtmlTree;
 } // namespace detail
 
 class CssSelector;
+struct HtmlChild;
 
 // One element of a parsed page. A handle: it keeps its document alive, is
 // cheap to copy, and compares equal to another handle of the same element.
@@ -43,6 +44,9 @@ public:
     HtmlElement parent() const;
     // The child elements, in document order.
     QList<HtmlElement> children() const;
+    // The child elements and text nodes (white space included), in document
+    // order; comments are left out.
+    QList<HtmlChild> childNodes() const;
     // The concatenated text of every descendant text node, as written.
     QString text() const;
     // text() of a copy from which every descendant matching `excluded` was
@@ -73,6 +77,14 @@ private:
 
     std::shared_ptr<const detail::HtmlTree> m_tree;
     const GumboInternalNode *m_node = nullptr;
+};
+
+// A child node as childNodes() gives it: an element, or (with a null
+// element) the text of a text node.
+struct HtmlChild
+{
+    HtmlElement element;
+    QString text;
 };
 
 // What a page from outside may be: gumbo's parse time grows much faster than

@@ -34,10 +34,15 @@ public:
         if (!widget())
             return {0, 0};
         const QSize content = widget()->sizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+        // Wrapped text is as tall as the dialog's width makes it.
+        const int width = std::max(viewport()->width(), kDialogWidth - 48);
+        const int height
+            = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : content.height();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), height};
     }
 
-    QSize minimumSizeHint() const override { return {0, 0}; }
+    // A long content keeps a readable part of itself on screen.
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 360)}; }
 };
 
 } // namespace
@@ -58,11 +63,13 @@ NativeAccountDialog::NativeAccountDialog(const QString &title, const QString &ac
     layout->addWidget(m_title);
 
     auto *scroller = new ContentScroller(this);
+    m_scroller = scroller;
     auto *holder = new QWidget(scroller);
-    holder->setAutoFillBackground(false);
     m_contentLayout = new QVBoxLayout(holder);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     scroller->setWidget(holder);
+    // The dialog's surface shows through (setWidget fills it otherwise).
+    holder->setAutoFillBackground(false);
     layout->addWidget(scroller, 1);
 
     auto *row = new QHBoxLayout;
@@ -82,12 +89,22 @@ NativeAccountDialog::NativeAccountDialog(const QString &title, const QString &ac
     updateButtons();
 }
 
+QSize NativeAccountDialog::sizeHint() const
+{
+    // As wide as an account dialog may be; the dialog narrows it to fit.
+    return {kDialogWidth, QWidget::sizeHint().height()};
+}
+
 void NativeAccountDialog::setContent(QWidget *content)
 {
     delete m_content;
     m_content = content;
-    if (content)
+    if (content) {
         m_contentLayout->addWidget(content);
+        content->show();
+    }
+    // The dialog is placed again for another content's height.
+    m_scroller->updateGeometry();
 }
 
 void NativeAccountDialog::setTitle(const QString &title)

@@ -48,6 +48,8 @@ public:
     CVButton *mainButton() const { return m_main; }
     CVButton *cancelButton() const { return m_cancel; }
 
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -55,6 +57,7 @@ private:
     void updateButtons();
 
     QLabel *m_title = nullptr;
+    QWidget *m_scroller = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_content = nullptr;
     CVButton *m_cancel = nullptr;

@@ -1,8 +1,8 @@
 #include "app/native_account/native_account_api.h"
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_dialogs.h"
-#include "app/native_account/screens/native_account_form_field.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
+#include "app/native_account/screens/native_account_text_field.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon.h"
@@ -71,15 +71,15 @@ public:
         const NativeAccountProfile &profile = m_data.profile;
         m_first = required(QStringLiteral("First name"), profile.firstName, column);
         m_last = required(QStringLiteral("Last name"), profile.lastName, column);
-        m_email = new NativeAccountFormField(QStringLiteral("Email"), profile.email, column);
+        m_email = new NativeAccountTextField(QStringLiteral("Email"), profile.email, column);
         m_email->setCheck(&Rules::emailAddress);
-        m_phone = new NativeAccountFormField(
+        m_phone = new NativeAccountTextField(
             QStringLiteral("Phone number"), profile.phoneNumber, column,
             QStringLiteral("Include the country code, for example +61."));
         m_timezoneRow = new NativeAccountChoiceRow(QStringLiteral("Timezone"), m_timezone, column);
         m_timezoneRow->setObjectName(QStringLiteral("native-account-timezone"));
         connect(m_timezoneRow, &QAbstractButton::clicked, this, [this] { pickTimezone(); });
-        for (NativeAccountFormField *field : {m_first, m_last, m_email, m_phone})
+        for (NativeAccountTextField *field : {m_first, m_last, m_email, m_phone})
             form->addWidget(field);
         form->addWidget(m_timezoneRow);
         form->addWidget(nativeAccountFact(QStringLiteral("Username"), profile.username, column));
@@ -92,10 +92,10 @@ public:
     }
 
 private:
-    static NativeAccountFormField *required(const QString &label, const QString &text,
+    static NativeAccountTextField *required(const QString &label, const QString &text,
                                             QWidget *parent)
     {
-        auto *field = new NativeAccountFormField(label, text, parent);
+        auto *field = new NativeAccountTextField(label, text, parent);
         field->setCheck(
             [label](const QString &value) { return Rules::requiredField(label, value); });
         return field;
@@ -113,7 +113,7 @@ private:
     {
         m_saving = saving;
         m_frame->setBusy(saving);
-        for (NativeAccountFormField *field : {m_first, m_last, m_email, m_phone})
+        for (NativeAccountTextField *field : {m_first, m_last, m_email, m_phone})
             field->edit()->setEnabled(!saving);
         m_timezoneRow->setEnabled(!saving);
     }
@@ -145,7 +145,7 @@ private:
         if (m_saving)
             return;
         bool valid = true;
-        for (NativeAccountFormField *field : {m_first, m_last, m_email})
+        for (NativeAccountTextField *field : {m_first, m_last, m_email})
             valid = field->validate() && valid;
         if (!valid)
             return;
@@ -204,10 +204,10 @@ private:
     std::shared_ptr<std::optional<NativeAccountData>> m_result;
     QString m_timezone;
     NativeAccountDialog *m_frame = nullptr;
-    NativeAccountFormField *m_first = nullptr;
-    NativeAccountFormField *m_last = nullptr;
-    NativeAccountFormField *m_email = nullptr;
-    NativeAccountFormField *m_phone = nullptr;
+    NativeAccountTextField *m_first = nullptr;
+    NativeAccountTextField *m_last = nullptr;
+    NativeAccountTextField *m_email = nullptr;
+    NativeAccountTextField *m_phone = nullptr;
     NativeAccountChoiceRow *m_timezoneRow = nullptr;
     QLabel *m_error = nullptr;
     bool m_saving = false;
@@ -232,11 +232,11 @@ public:
         layout->addWidget(m_frame);
         QVBoxLayout *form = nullptr;
         QWidget *column = formColumn(m_frame, form);
-        m_password = new NativeAccountFormField(QStringLiteral("New password"), {}, column,
+        m_password = new NativeAccountTextField(QStringLiteral("New password"), {}, column,
                                                 QStringLiteral("At least 8 characters"));
         m_password->edit()->setObjectName(QStringLiteral("native-account-new-password"));
         m_password->setCheck(&Rules::newPassword);
-        m_repeated = new NativeAccountFormField(QStringLiteral("Confirm password"), {}, column);
+        m_repeated = new NativeAccountTextField(QStringLiteral("Confirm password"), {}, column);
         m_repeated->edit()->setObjectName(QStringLiteral("native-account-confirm-password"));
         m_repeated->setCheck([this](const QString &repeated) {
             return Rules::passwordConfirmation(m_password->text(), repeated);
@@ -340,8 +340,8 @@ private:
     std::shared_ptr<NativeAccountApi> m_api;
     std::shared_ptr<std::optional<NativeAccountData>> m_result;
     NativeAccountDialog *m_frame = nullptr;
-    NativeAccountFormField *m_password = nullptr;
-    NativeAccountFormField *m_repeated = nullptr;
+    NativeAccountTextField *m_password = nullptr;
+    NativeAccountTextField *m_repeated = nullptr;
     QCheckBox *m_show = nullptr;
     QLabel *m_error = nullptr;
     bool m_saving = false;

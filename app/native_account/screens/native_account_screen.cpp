@@ -5,6 +5,7 @@
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
+#include "app/native_account/screens/native_account_section_view.h"
 #include "app/native_account/signed_training_url.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -258,6 +259,10 @@ void NativeAccountScreen::refresh()
 {
     if (m_busy || m_loading)
         return;
+    if (m_sectionView && m_sectionViewFor == m_section) {
+        static_cast<NativeAccountSectionView *>(m_sectionView.data())->refresh();
+        return;
+    }
     [[maybe_unused]] QCoro::Task<> loading = _load(QPointer<NativeAccountScreen>(this));
 }
 
@@ -357,8 +362,24 @@ void NativeAccountScreen::_snack(const QString &message)
         messenger->showSnackBar({.message = message});
 }
 
+void NativeAccountScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), CV::surface(this));
+}
+
+void NativeAccountScreen::_styleAppBar()
+{
+    // As the other native screens' bars: the theme's header colour.
+    const QColor foreground(Qt::white);
+    m_appBar->setBackgroundColour(CV::headerColour(this));
+    m_appBar->setForegroundColour(foreground);
+    for (auto *button : m_appBar->findChildren<CVIconButton *>())
+        button->setColour(foreground);
+}
+
 void NativeAccountScreen::_rebuild()
 {
+    _styleAppBar();
     if (m_scroll && m_scroll->parent())
         m_scrollValue = m_scroll->verticalScrollBar()->value();
     if (m_sectionView)
@@ -376,8 +397,27 @@ void NativeAccountScreen::_rebuild()
     }
 }
 
+QWidget *NativeAccountScreen::_sectionView()
+{
+    if (m_sectionView && m_sectionViewFor == m_section)
+        return m_sectionView;
+    delete m_sectionView;
+    const QPointer<NativeAccountScreen> self(this);
+    m_sectionView = new NativeAccountSectionView(m_inputs.api, m_section, [self](const QUrl &url) {
+        if (self)
+            self->_action([self, url] { return self->m_inputs.onOpenLink(url); });
+    });
+    m_sectionViewFor = m_section;
+    return m_sectionView;
+}
+
 QWidget *NativeAccountScreen::_body()
 {
+    // Another section, or no page to show it with, starts a fresh view.
+    if (!m_data || m_sectionViewFor != m_section) {
+        delete m_sectionView;
+        m_sectionViewFor.reset();
+    }
     auto *body = new QWidget(m_page);
     body->setObjectName(QStringLiteral("native-account-body"));
     QVBoxLayout *layout = column(body, 8);
@@ -441,9 +481,7 @@ QWidget *NativeAccountScreen::_body()
         layout->addWidget(line);
     }
     if (isNativeAccountHtmlSection(m_section)) {
-        // The section's own view comes with the section views; until then
-        // the header alone shows.
-        layout->addStretch(1);
+        layout->addWidget(_sectionView(), 1);
         return body;
     }
     layout->addWidget(_drawnSection(*m_data), 1);
@@ -459,7 +497,6 @@ QWidget *NativeAccountScreen::_drawnSection(const NativeAccountData &data)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto *centring = new QHBoxLayout(holder);
     centring->setContentsMargins(16, 12, 16, 24);
     auto *content = new QWidget(holder);
@@ -480,8 +517,12 @@ QWidget *NativeAccountScreen::_drawnSection(const NativeAccountData &data)
         break;
     }
     layout->addStretch(1);
-    centring->addWidget(content, 1, Qt::AlignHCenter);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(content, 100);
+    centring->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     m_scroll = scroll;
     return scroll;
 }

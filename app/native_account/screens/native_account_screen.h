@@ -78,6 +78,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     using Work = std::function<QCoro::Task<>()>;
@@ -90,8 +91,10 @@ private:
     void _store(NativeAccountData data);
     void _snack(const QString &message);
     void _rebuild();
+    void _styleAppBar();
 
     QWidget *_body();
+    QWidget *_sectionView();
     QWidget *_drawnSection(const NativeAccountData &data);
     QWidget *_overview(const NativeAccountData &data, QWidget *parent);
     QWidget *_security(const NativeAccountData &data, QWidget *parent);

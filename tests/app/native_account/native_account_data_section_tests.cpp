@@ -2,6 +2,9 @@
 // history) and the scope search read into records.
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_section_data.h"
+#include "app/native_account/native_account_section_reader.h"
+#include "tests/support/async.h"
+#include "toolkit/html/html_document.h"
 
 #include "tests/support/qt_printers.h"
 
@@ -274,6 +277,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SectionRefusal> &info) {
         return std::string(info.param.name);
     });
+
+// The section view's road: the page the transport parsed, read on a worker.
+TEST(NativeAccountSectionReader, readsOnAWorkerAndHandsFailuresBack)
+{
+    NativeAccountResponse response;
+    response.body = grantsPage();
+    response.document = HtmlDocument::parseWithin(response.body);
+    const NativeAccountSectionData data = awaitTask(
+        readNativeAccountSection(response, NativeAccountSection::permissions, kOrigin, kOwnId));
+    EXPECT_EQ(data.records.size(), 3);
+
+    // Without a parsed page the body is read.
+    response.document.reset();
+    EXPECT_EQ(awaitTask(readNativeAccountSection(response, NativeAccountSection::permissions,
+                                                 kOrigin, kOwnId))
+                  .records.size(),
+              3);
+    try {
+        awaitTask(
+            readNativeAccountSection(response, NativeAccountSection::permissions, kOrigin, 8));
+        FAIL() << "another user's section was read";
+    } catch (const NativeAccountException &error) {
+        EXPECT_EQ(error.message(), kChanged);
+        EXPECT_TRUE(error.sessionExpired());
+    }
+}
 
 TEST(NativeAccountScopeChoices, takesOptionsWithExactlyFourArguments)
 {

@@ -154,4 +154,48 @@ TEST_F(NativeAccountTransportOnPlatform, aPrestartOfTheHistoryAndItsPhotosAreFet
     EXPECT_NE(history.fileName, "account-document");
 }
 
+TEST_F(NativeAccountTransportOnPlatform, aDocumentIsFetchedOnlyOverTheHopsItMayTake)
+{
+    signIn(DemoPlatformFixture::kDemoManagerId);
+    load(QStringLiteral("/profile/"));
+    transport->markOwnProfileVerified();
+    load(QStringLiteral("/users-2/qualifications/"), {{QStringLiteral("user_id"), ownId()}});
+    QList<QUrl> pdfs;
+    for (const QUrl &url : transport->offeredMedia()) {
+        if (url.path().endsWith(QLatin1String(".pdf")))
+            pdfs.append(url);
+    }
+    ASSERT_FALSE(pdfs.isEmpty());
+    const auto fetch = [&] { return transport->download(pdfs.first()); };
+
+    EXPECT_EQ(awaitTask(fetch(), 30s).contentType, "application/pdf");
+    // Another origin of the same server: followed, without the session.
+    pages().documentRedirect = DemoDocumentRedirect::toLocalhost;
+    EXPECT_EQ(awaitTask(fetch(), 30s).uri.host(), "localhost");
+    const QList<QPair<DemoDocumentRedirect, QString>> refusedHops {
+        {DemoDocumentRedirect::toStatic, "The document could not be opened securely."},
+        {DemoDocumentRedirect::fourDeep, "The document redirected too many times. Try again."},
+    };
+    for (const auto &[redirect, message] : refusedHops) {
+        pages().documentRedirect = redirect;
+        try {
+            awaitTask(fetch(), 30s);
+            ADD_FAILURE() << message.toStdString();
+        } catch (const NativeAccountException &error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+    pages().documentRedirect = DemoDocumentRedirect::none;
+    for (const DemoDocumentOversize oversize :
+         {DemoDocumentOversize::declared, DemoDocumentOversize::streamed}) {
+        pages().documentOversize = oversize;
+        try {
+            awaitTask(fetch(), 30s);
+            ADD_FAILURE() << "an oversized document was read";
+        } catch (const NativeAccountException &error) {
+            EXPECT_EQ(error.message(), "This document is too large to open in the app.");
+        }
+    }
+}
+
 } // namespace

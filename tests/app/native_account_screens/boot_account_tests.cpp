@@ -3,12 +3,17 @@
 // platform refuses, a password change that moves the session, a connect
 // link, and a deletion up to the account-deleted card.
 #include "app/native_account/screens/native_account_dialog.h"
+#include "app/native_account/screens/native_account_document_screen.h"
 #include "app/native_account/screens/native_account_screen.h"
+#include "app/prestart_data/store/outbound_queue.h"
+#include "app/prestart_data/store/queue_database.h"
 #include "app/profile/desktop_native_profile_button.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/workspace/webview_shell.h"
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/auth/boot_flow_fixture.h"
+#include "tests/app/prestart_data/prestart_data_support.h"
 #include "toolkit/widgets/navigator.h"
 #include "tools/demo_platform/routes/account_routes.h"
 
@@ -20,6 +25,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QUuid>
 #include <QWebEnginePage>
 
 using namespace auth_test;
@@ -138,9 +144,11 @@ protected:
         platformTheme().setValue(CVTheme::light);
     }
 
-    void deleteToTheCard()
+    // `theme` in force from the dialog on, for its picture.
+    void deleteToTheCard(CVTheme theme)
     {
         ASSERT_TRUE(openMyAccount());
+        platformTheme().setValue(theme);
         press(u"native-account-section-deleteAccount"_s);
         press(u"native-account-delete"_s);
         ASSERT_TRUE(awaitCondition([&] { return dialog() != nullptr; }));
@@ -155,7 +163,7 @@ protected:
         ASSERT_TRUE(acknowledge);
         acknowledge->setChecked(true);
         ASSERT_TRUE(dialog()->mainButton()->isEnabled());
-        shootBoth(u"account-delete-step-2"_s);
+        shoot(app, u"account-delete-step-2-"_s + cvThemeName(CV::of(screen())));
         dialog()->mainButton()->click();
         ASSERT_TRUE(waitForCard(u"Account deleted"_s))
             << shownTitle().toStdString() << " / " << dialogError().toStdString() << " / "
@@ -199,6 +207,29 @@ TEST_F(BootAccountTest, myAccountOpensFromAMapTabsMenuInTheMobileFormOnly)
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(user().devices.first().alertsOn);
     EXPECT_FALSE(account->error()) << account->error()->toStdString();
+}
+
+TEST_F(BootAccountTest, aSectionsDocumentOpensOnItsOwnPageWhileMyAccountWaits)
+{
+    signInMobile();
+    NativeAccountScreen *account = openMyAccount();
+    ASSERT_TRUE(account);
+    press(u"native-account-section-qualifications"_s);
+    QAbstractButton *view = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (view = control(u"native-account-record-document"_s)) != nullptr; },
+        kPageLimit));
+    view->click();
+    NativeAccountDocumentScreen *document = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (document = app->findChild<NativeAccountDocumentScreen *>()) != nullptr; },
+        kPageLimit));
+    EXPECT_TRUE(account->busy()) << "My account waits for the document";
+    ASSERT_TRUE(awaitCondition([&] { return !document->loading(); }, kPageLimit));
+    EXPECT_FALSE(document->error()) << document->error()->toStdString();
+    Navigator::of(document)->pop();
+    ASSERT_TRUE(awaitCondition([&] { return !account->busy(); }, kPageLimit));
+    EXPECT_EQ(account->section(), NativeAccountSection::qualifications);
 }
 
 TEST_F(BootAccountTest, theDesktopKeepsTheProfilePage)
@@ -299,17 +330,51 @@ TEST_F(BootAccountTest, aConnectLinkClosesMyAccountForThePlatformsPage)
     EXPECT_FALSE(boot()->homeShown());
 }
 
+TEST_F(BootAccountTest, aPrestartWaitingOnThisDeviceStopsTheDeletion)
+{
+    signInMobile();
+    ASSERT_TRUE(openMyAccount());
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    OutboundQueue queue(
+        std::make_shared<QueueDatabase>(QDir(support).filePath(u"corvessen_queue.db"_s)));
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    queue.enqueueSubmission(1001, uuid, QDateTime::currentDateTime(), std::nullopt, std::nullopt,
+                            std::nullopt, prestart_test::payload(uuid, 1001, {11}), {});
+    press(u"native-account-section-deleteAccount"_s);
+    press(u"native-account-delete"_s);
+    ASSERT_TRUE(awaitCondition([&] { return dialog() != nullptr; }));
+    dialog()->mainButton()->click();
+    dialog()->findChild<QLineEdit *>(u"native-account-delete-confirm"_s)->setText(u"DELETE"_s);
+    dialog()->findChild<QCheckBox *>(u"native-account-delete-acknowledge"_s)->setChecked(true);
+    dialog()->mainButton()->click();
+    QAbstractButton *ok = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return (ok = screen()->findChild<QAbstractButton *>(u"native-account-prestarts-ok"_s))
+                != nullptr;
+        },
+        kPageLimit));
+    ok->click();
+    ASSERT_TRUE(awaitCondition([&] { return !dialogError().isEmpty(); }, kPageLimit));
+    EXPECT_EQ(dialogError(),
+              u"Finish uploading this device\u2019s saved pre-starts before deleting "
+              u"your account."_s);
+    EXPECT_TRUE(demo().state().account(DemoPlatformFixture::kDemoManagerId)) << "nothing was sent";
+    EXPECT_EQ(dialog()->findChild<QLineEdit *>(u"native-account-delete-confirm"_s)->text(),
+              u"DELETE"_s);
+}
+
 TEST_F(BootAccountTest, deletionEndsOnTheAccountDeletedCard)
 {
     signInMobile();
-    deleteToTheCard();
+    deleteToTheCard(CVTheme::light);
 }
 
 TEST_F(BootAccountTest, deletionEndsOnTheCardAlsoWhenTheDeletedPageSendsToSignIn)
 {
     pages().accountDeletedRedirectsToLogin = true;
     signInMobile();
-    deleteToTheCard();
+    deleteToTheCard(CVTheme::dark);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/native_account/screens/native_account_form_field.h"
+#include "app/native_account/screens/native_account_text_field.h"
 
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/widgets/cv.h"
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-NativeAccountFormField::NativeAccountFormField(const QString &label, const QString &text,
+NativeAccountTextField::NativeAccountTextField(const QString &label, const QString &text,
                                                QWidget *parent, const QString &helper)
     : QWidget(parent)
 {
@@ -32,12 +32,12 @@ NativeAccountFormField::NativeAccountFormField(const QString &label, const QStri
     layout->addWidget(m_error);
 }
 
-QString NativeAccountFormField::text() const
+QString NativeAccountTextField::text() const
 {
     return m_edit->text();
 }
 
-bool NativeAccountFormField::validate()
+bool NativeAccountTextField::validate()
 {
     m_shownError = m_check ? m_check(text()) : std::nullopt;
     m_error->setText(m_shownError.value_or(QString()));

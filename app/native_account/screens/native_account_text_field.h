@@ -13,14 +13,14 @@ class QLineEdit;
 // A labelled one-line text field of the account dialogs: an optional help
 // text below it, and its check's message in red in place of the help while
 // the last check failed.
-class NativeAccountFormField : public QWidget
+class NativeAccountTextField : public QWidget
 {
     Q_OBJECT
 
 public:
     using Check = std::function<std::optional<QString>(const QString &text)>;
 
-    NativeAccountFormField(const QString &label, const QString &text, QWidget *parent,
+    NativeAccountTextField(const QString &label, const QString &text, QWidget *parent,
                            const QString &helper = {});
 
     QLineEdit *edit() const { return m_edit; }

@@ -1,0 +1,56 @@
+#include "app/native_account/screens/native_account_labels.h"
+
+#include "app/native_account/screens/native_account_dialog.h"
+#include "app/widgets/cv.h"
+
+#include <QLabel>
+
+namespace {
+
+CVTextStyle styleFor(NativeAccountText role, const QWidget *context)
+{
+    switch (role) {
+    case NativeAccountText::small:
+        return CV::small(context);
+    case NativeAccountText::muted: {
+        CVTextStyle style = CV::small(context);
+        style.colour = CV::muted(context);
+        return style;
+    }
+    case NativeAccountText::heading:
+        return CV::heading(context);
+    case NativeAccountText::error: {
+        CVTextStyle style = CV::body(context);
+        style.colour = kNativeAccountDanger;
+        return style;
+    }
+    case NativeAccountText::body:
+        break;
+    }
+    return CV::body(context);
+}
+
+} // namespace
+
+QLabel *nativeAccountLabel(const QString &text, NativeAccountText role, QWidget *parent, qreal size,
+                           int weight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    auto restyle = [label, role, size, weight] {
+        CVTextStyle style = styleFor(role, label);
+        if (size > 0)
+            style.size = size;
+        if (weight > 0)
+            style.weight = weight;
+        label->setFont(style.font(label->font()));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, style.colour);
+        palette.setColor(QPalette::Text, style.colour);
+        label->setPalette(palette);
+    };
+    restyle();
+    new CVThemeDependency(label, restyle);
+    return label;
+}
