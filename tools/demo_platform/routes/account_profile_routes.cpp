@@ -448,6 +448,7 @@ DemoResponse saveProfile(DemoState &state, const DemoAccount &account, const Dem
         = request.formValue(QStringLiteral("phone_number")).value_or(QString()).trimmed();
     user.timezone = *request.formValue(QStringLiteral("timezone"));
     user.flashes.append({QStringLiteral("success"), QStringLiteral("Your profile was updated.")});
+    ++pages.profileSaves;
     QString location = pages.profileSaveLocation.value_or(DemoAccountPages::kProfilePath);
     if (pages.profileRedirects > 1 && !pages.profileSaveLocation)
         location = QStringLiteral("/profile/?tab=hop1");
@@ -491,6 +492,7 @@ DemoResponse changePassword(DemoState &state, const DemoAccount &account,
     if (!error.isEmpty())
         return profileResponse(state, account, request, QStringLiteral("security"), {error});
     state.setPassword(account.websiteUserId, password);
+    ++pages.passwordChanges;
     user.flashes.append({QStringLiteral("success"), QStringLiteral("Your password was changed.")});
     DemoResponse response = DemoResponse::redirect(kSecurityTab);
     rotateSession(state, account, request, response);

@@ -157,6 +157,8 @@ struct DemoAccountPages
     std::optional<QPair<int, QString>> changeRefusal;
 
     // --- What happened ---
+    int profileSaves = 0;
+    int passwordChanges = 0;
     // Names and sizes of the qualification files uploaded.
     QList<QPair<QString, qint64>> uploads;
 
