@@ -704,4 +704,5 @@ void registerAccountRoutes(Router &router, DemoState &state)
                [&state](const DemoRequest &request) { return deleteAccount(state, request); });
     addProviderRoutes(router, state);
     registerAccountSectionRoutes(router, state);
+    registerAccountDocumentRoutes(router, state);
 }

@@ -116,6 +116,8 @@ struct DemoAccountPages
     static inline const QString kProfilePath = QStringLiteral("/profile/");
     static inline const QString kHistoryPath = QStringLiteral("/website-user-history/");
     static inline const QString kAnswersPath = QStringLiteral("/asset-usage-history-answers/");
+    static inline const QString kQualificationMediaPath
+        = QStringLiteral("/media/account/qualifications/");
     static inline const QString kQualificationSavePath
         = QStringLiteral("/users-2/qualification/save/");
     static constexpr qint64 kMaxUploadBytes = 26'214'400;
@@ -172,5 +174,7 @@ DemoResponse accountProfilePage(DemoState &state, const DemoAccount &account,
 // the "/users-2/" sections and change paths, "/website-user-history/",
 // "/asset-usage-history-answers/" and the account media under "/media/".
 void registerAccountRoutes(Router &router, DemoState &state);
-// The sections, the history and the documents (account_section_routes.cpp).
+// The sections and their changes (account_section_routes.cpp).
 void registerAccountSectionRoutes(Router &router, DemoState &state);
+// The history, pre-start answers and documents (account_document_routes.cpp).
+void registerAccountDocumentRoutes(Router &router, DemoState &state);

@@ -9,6 +9,7 @@
 
 class DemoState;
 struct DemoAccount;
+struct DemoAccountDocument;
 struct DemoAccountUser;
 
 // What the account route files share.
@@ -26,5 +27,10 @@ void rotateSession(DemoState &state, const DemoAccount &account, const DemoReque
                    DemoResponse &response);
 // Pads an HTML answer with a comment to at least `bytes`.
 DemoResponse paddedPage(DemoResponse response, qint64 bytes);
+// The media type of an account document by its file name; empty for a kind
+// the platform does not keep.
+QByteArray accountDocumentType(const QString &fileName);
+// A real file of the kind the name says, titled `title`.
+DemoAccountDocument accountFixtureDocument(const QString &fileName, const QString &title);
 // The fixture grants, qualifications and driver IDs of a new account user.
 void seedAccountSections(DemoAccountUser &user, const DemoAccount &account);
