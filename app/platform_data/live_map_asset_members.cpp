@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_asset_members.h"
 
 #include "app/platform_data/live_map_live_update.h"
+#include "app/platform_data/live_map_record_blocks.h"
 #include "app/platform_data/map_json.h"
 
 #include <QJsonArray>
@@ -88,10 +89,11 @@ bool isAscii(std::string_view text)
 
 } // namespace
 
-LiveMapAssetMembers::LiveMapAssetMembers(QByteArray reply)
-    : m_shared(std::make_shared<Shared>())
+LiveMapAssetMembers::LiveMapAssetMembers(const QByteArray &reply,
+                                         detail::asset::RecordBlocks &blocks)
+    : m_shared(std::allocate_shared<Shared>(blocks.allocator<Shared>()))
 {
-    m_shared->reply = std::move(reply);
+    m_shared->reply = reply;
 }
 
 LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const

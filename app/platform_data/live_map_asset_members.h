@@ -17,6 +17,10 @@
 struct LiveMapLiveUpdate;
 struct LiveMapLiveValue;
 
+namespace detail::asset {
+class RecordBlocks;
+}
+
 // One member's value in 16 bytes: scalars as they are, text as a span of the
 // reply the record was decoded from (or of the latest live update's text) or
 // as one of the record's own strings, objects and arrays as one of its own
@@ -93,8 +97,9 @@ public:
     };
 
     LiveMapAssetMembers() = default;
-    // For the decoder: texts are then spans of `reply`.
-    explicit LiveMapAssetMembers(QByteArray reply);
+    // For the decoder: texts are then spans of `reply`, and the shared part
+    // lies in the current block of `blocks`.
+    LiveMapAssetMembers(const QByteArray &reply, detail::asset::RecordBlocks &blocks);
 
     bool locationIsObject = false;
     bool locationHasIgnition = false;

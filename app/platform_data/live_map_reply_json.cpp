@@ -416,12 +416,13 @@ inline int locationAction(std::string_view key)
 class AssetWalk
 {
 public:
-    AssetWalk(const QByteArray &reply, detail::LiveMapCategoryLists &categoryLists)
-        : members(reply)
+    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists)
+        : members(assetMembers)
         , m_categoryLists(categoryLists)
     { }
 
-    LiveMapAssetMembers members;
+    // The record's own, filled in place.
+    LiveMapAssetMembers &members;
     // A member the record reads was of a kind its slot does not take (an
     // object for a name, say): the record is then built the Qt way.
     bool irregular = false;
@@ -636,7 +637,7 @@ struct AssetKey
 
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
-LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
+LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder &builder,
                        detail::LiveMapCategoryLists &categoryLists, od::document &document,
                        bool &isObject)
 {
@@ -645,21 +646,21 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &r
     isObject = type == od::json_type::object;
     if (!isObject) {
         check(validate(value, 2));
-        return LiveMapAsset::fromText(toQString(key.utf8), {}, {});
+        builder.start(toQString(key.utf8));
+        return builder.finish({});
     }
     const char *start = nullptr;
     check(value.current_location().get(start));
     od::object object;
     check(value.get_object().get(object));
-    AssetWalk walk(reply, categoryLists);
+    LiveMapAssetMembers &members = key.inReply
+        ? builder.start(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())))
+        : builder.start(toQString(key.utf8));
+    AssetWalk walk(members, categoryLists);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
-    const QByteArrayView text = spanOf(start, next);
-    LiveMapAsset asset = key.inReply
-        ? LiveMapAsset::fromText(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())), text,
-                                 std::move(walk.members))
-        : LiveMapAsset::fromText(toQString(key.utf8), text, std::move(walk.members));
+    LiveMapAsset asset = builder.finish(spanOf(start, next));
     if (walk.irregular)
         return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
@@ -705,6 +706,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     QSet<qsizetype> notObjects;
     detail::LiveMapFleetKeys keys;
     detail::LiveMapCategoryLists categoryLists(text);
+    LiveMapAssetBuilder builder(text);
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
@@ -714,7 +716,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
         const bool first = assets.isEmpty() && !value.current_location().get(start);
         const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(key, value, text, categoryLists, document, isObject);
+        LiveMapAsset asset = readAsset(key, value, builder, categoryLists, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
