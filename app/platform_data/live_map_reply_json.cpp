@@ -7,16 +7,19 @@
 #include "app/platform_data/map_json.h"
 #include "toolkit/foundation/simdjson_text.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
+#include <QTimer>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <string_view>
 #include <variant>
 
@@ -51,6 +54,44 @@ od::parser &threadParser()
     thread_local od::parser parser;
     return parser;
 }
+
+// A parser keeps the room of the largest document it read, several times
+// that document: a fleet reply's came to 82 MB, for the thread's life.
+// Past this size the room goes a while after the document, once the
+// thread's event loop runs again: replies read together share it, and
+// making it anew for each cost a fleet reply's decode as much again.
+constexpr std::size_t kKeptParserCapacity = std::size_t(1) << 20;
+constexpr auto kLargeRoomKept = std::chrono::seconds(5);
+
+void releaseParserRoom()
+{
+    thread_local bool queued = false;
+    if (queued || threadParser().capacity() <= kKeptParserCapacity)
+        return;
+    const auto release = [] {
+        queued = false;
+        if (threadParser().capacity() > kKeptParserCapacity)
+            threadParser() = od::parser();
+    };
+    // A thread without an event loop gives it back at once.
+    if (!QAbstractEventDispatcher::instance()) {
+        release();
+        return;
+    }
+    queued = true;
+    QTimer::singleShot(kLargeRoomKept, release);
+}
+
+// For the life of a parse of the thread's parser, declared before its
+// document.
+class ParserRoomRelease
+{
+public:
+    ParserRoomRelease() = default;
+    ParserRoomRelease(const ParserRoomRelease &) = delete;
+    ParserRoomRelease &operator=(const ParserRoomRelease &) = delete;
+    ~ParserRoomRelease() { releaseParserRoom(); }
+};
 
 // A document of `body` (padded) whose top level is an object.
 error_code openObject(const QByteArray &body, od::document &document, od::object &object)
@@ -685,6 +726,7 @@ QByteArray readReplyBody(QIODevice &device)
 
 void requireJsonObjectText(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     const QByteArray text = padded(body);
     od::document document;
     od::object object;
@@ -695,6 +737,7 @@ void requireJsonObjectText(const QByteArray &body)
 
 std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     const QByteArray text = padded(body);
     od::document document;
     od::object reply;
@@ -746,6 +789,7 @@ QJsonObject BeaconPageTool::object() const
 
 std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     BeaconPage page;
     page.text = padded(body);
     const QByteArray &text = page.text;
