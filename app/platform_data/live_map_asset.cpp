@@ -265,8 +265,15 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
         return none;
     return assetCache().beacons.get([&] {
         QList<TaggedTool> beacons;
-        // A member of another kind than a list is treated as absent.
-        const QJsonArray elements = member(kBeacons).toArray();
+        // A member of another kind than a list is treated as absent. Read
+        // from its own text while no merge has changed the record: a fleet's
+        // map reads every tagged asset's beacons, and building each one's
+        // whole JSON for them took more than its map the rest.
+        const std::optional<QByteArrayView> text
+            = d->json || d->pendingCount() != 0 ? std::nullopt : members().beaconsText();
+        const QJsonArray elements = text
+            ? QJsonDocument::fromJson(QByteArray::fromRawData(text->data(), text->size())).array()
+            : member(kBeacons).toArray();
         for (const QJsonValue &element : elements) {
             if (!element.isObject())
                 continue;

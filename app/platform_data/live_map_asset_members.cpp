@@ -135,6 +135,22 @@ void LiveMapAssetMembers::setCategoryIdValues(QList<QJsonValue> values)
     ownShared().categoryIds = std::move(values);
 }
 
+void LiveMapAssetMembers::setBeaconsText(std::string_view text)
+{
+    if (text.empty() && (!m_shared || m_shared->beaconsLength == 0))
+        return;
+    Shared &shared = ownShared();
+    shared.beaconsOffset = text.empty() ? 0 : quint32(text.data() - shared.reply.constData());
+    shared.beaconsLength = quint32(text.size());
+}
+
+std::optional<QByteArrayView> LiveMapAssetMembers::beaconsText() const
+{
+    if (!m_shared || m_shared->beaconsLength == 0)
+        return std::nullopt;
+    return QByteArrayView(m_shared->reply).sliced(m_shared->beaconsOffset, m_shared->beaconsLength);
+}
+
 bool LiveMapAssetMembers::isAbsent(Slot slot) const
 {
     const Kind kind = value(slot).kind;

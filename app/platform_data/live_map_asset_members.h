@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -122,6 +123,12 @@ public:
     void setCategoryIdValues(QList<QJsonValue> values);
     static QList<QJsonValue> categoryIdValuesOf(const QJsonValue &categories);
 
+    // The text of "bluetooth_beacons" in the reply, when the decoder found
+    // a non-empty array there: the beacons are read from it alone, without
+    // the asset's whole JSON, while the record is as its reply had it.
+    void setBeaconsText(std::string_view text);
+    std::optional<QByteArrayView> beaconsText() const;
+
     LiveMapMemberValue::Kind kind(Slot slot) const { return value(slot).kind; }
     // Missing or null.
     bool isAbsent(Slot slot) const;
@@ -200,6 +207,9 @@ private:
         // Objects and arrays, of any slot.
         std::vector<std::pair<Slot, QJsonValue>> others;
         QList<QJsonValue> categoryIds;
+        // Of "bluetooth_beacons" in `reply`; no text when empty.
+        quint32 beaconsOffset = 0;
+        quint32 beaconsLength = 0;
     };
 
     // Reading a reply's text turns it into one of the own texts, in place:

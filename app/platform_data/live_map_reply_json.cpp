@@ -639,8 +639,11 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         members.mayHaveBeacons = false;
+        members.setBeaconsText({});
         if (type != od::json_type::array)
             return validateMember(value, depth);
+        const char *start = nullptr;
+        SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
         for (auto element : array) {
@@ -649,6 +652,11 @@ private:
             members.mayHaveBeacons = true;
             SIMDJSON_TRY(validateMember(item, depth + 1));
         }
+        if (!members.mayHaveBeacons)
+            return SUCCESS;
+        const char *next = nullptr;
+        SIMDJSON_TRY(value.current_location().get(next));
+        members.setBeaconsText(std::string_view(start, std::size_t(next - start)));
         return SUCCESS;
     }
 
