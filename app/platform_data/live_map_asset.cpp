@@ -46,18 +46,35 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
     return LiveMapAsset(std::move(data));
 }
 
-LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArrayView text,
-                                    LiveMapAssetMembers members)
+LiveMapAssetBuilder::LiveMapAssetBuilder(QByteArray reply)
+    : m_reply(std::move(reply))
+{ }
+
+LiveMapAssetBuilder::~LiveMapAssetBuilder() = default;
+
+LiveMapAssetMembers &LiveMapAssetBuilder::start(QByteArrayView assetId)
 {
-    auto data = std::make_shared<Data>(QByteArrayView(), text, std::move(members));
-    data->id = std::move(assetId);
-    return LiveMapAsset(std::move(data));
+    // The record's data, the shared part of its members and what
+    // allocate_shared() keeps beside each: a record that outgrows it is
+    // made on the heap.
+    m_blocks.reserve(sizeof(LiveMapAsset::Data) + 1024);
+    m_record = std::allocate_shared<LiveMapAsset::Data>(m_blocks.allocator<LiveMapAsset::Data>(),
+                                                        assetId, m_reply, m_blocks);
+    return m_record->members;
 }
 
-LiveMapAsset LiveMapAsset::fromText(QByteArrayView assetId, QByteArrayView text,
-                                    LiveMapAssetMembers members)
+LiveMapAssetMembers &LiveMapAssetBuilder::start(QString assetId)
 {
-    return LiveMapAsset(std::make_shared<Data>(assetId, text, std::move(members)));
+    LiveMapAssetMembers &members = start(QByteArrayView());
+    m_record->id = std::move(assetId);
+    return members;
+}
+
+LiveMapAsset LiveMapAssetBuilder::finish(QByteArrayView text)
+{
+    m_record->text = text;
+    m_record->activity = ownActivity(m_record->members);
+    return LiveMapAsset(std::move(m_record));
 }
 
 void LiveMapAsset::prefetch() const
@@ -248,8 +265,15 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
         return none;
     return assetCache().beacons.get([&] {
         QList<TaggedTool> beacons;
-        // A member of another kind than a list is treated as absent.
-        const QJsonArray elements = member(kBeacons).toArray();
+        // A member of another kind than a list is treated as absent. Read
+        // from its own text while no merge has changed the record: a fleet's
+        // map reads every tagged asset's beacons, and building each one's
+        // whole JSON for them took more than its map the rest.
+        const std::optional<QByteArrayView> text
+            = d->json || d->pendingCount() != 0 ? std::nullopt : members().beaconsText();
+        const QJsonArray elements = text
+            ? QJsonDocument::fromJson(QByteArray::fromRawData(text->data(), text->size())).array()
+            : member(kBeacons).toArray();
         for (const QJsonValue &element : elements) {
             if (!element.isObject())
                 continue;

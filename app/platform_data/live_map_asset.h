@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform_data/live_map_asset_members.h"
+#include "app/platform_data/live_map_record_blocks.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/platform_data/map_position.h"
 #include "app/platform_data/sort_text_prefix.h"
@@ -31,13 +32,6 @@ class LiveMapAsset
 {
 public:
     static LiveMapAsset fromJson(QString assetId, QJsonObject json);
-    // For the reply decoders: the asset whose JSON is `text`, a part of the
-    // reply that they have checked and that `members` were taken from.
-    static LiveMapAsset fromText(QString assetId, QByteArrayView text, LiveMapAssetMembers members);
-    // The same with the id as UTF-8 inside the reply that `members` hold,
-    // made a QString the first time it is read.
-    static LiveMapAsset fromText(QByteArrayView assetId, QByteArrayView text,
-                                 LiveMapAssetMembers members);
 
     // Asks the processor for the record's data ahead of a merge or read
     // that is soon to come: a fleet's records lie all over memory, and a
@@ -180,6 +174,7 @@ public:
     }
 
 private:
+    friend class LiveMapAssetBuilder;
     using Slot = LiveMapAssetMembers::Slot;
     struct Data;
     struct ReportDerived;
@@ -223,6 +218,31 @@ private:
     std::shared_ptr<const DerivedValue> &derivedSlot(DerivedSlot which) const;
 
     std::shared_ptr<Data> d;
+};
+
+// For the reply decoders: the records of one reply, made in blocks of
+// memory that they share, each filled in place as its asset is walked.
+class LiveMapAssetBuilder
+{
+public:
+    // `reply`: what the records' texts lie in.
+    explicit LiveMapAssetBuilder(QByteArray reply);
+    LiveMapAssetBuilder(const LiveMapAssetBuilder &) = delete;
+    LiveMapAssetBuilder &operator=(const LiveMapAssetBuilder &) = delete;
+    ~LiveMapAssetBuilder();
+
+    // Starts a record with the id as UTF-8 inside the reply, made a QString
+    // the first time it is read; its members, empty, for the decoder to fill.
+    LiveMapAssetMembers &start(QByteArrayView assetId);
+    LiveMapAssetMembers &start(QString assetId);
+    // The record started last, whose JSON is `text`: a part of the reply
+    // that the decoder has checked and took the members from.
+    LiveMapAsset finish(QByteArrayView text);
+
+private:
+    QByteArray m_reply;
+    detail::asset::RecordBlocks m_blocks;
+    std::shared_ptr<LiveMapAsset::Data> m_record;
 };
 
 // Every asset demoted as LiveMapAsset::demoteStale does, in order.

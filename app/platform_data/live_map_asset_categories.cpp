@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -80,20 +81,53 @@ bool hasControlCharacter(QStringView text)
 
 } // namespace
 
+namespace {
+
+QStringList normalizedCategoryIds(const QList<QJsonValue> &values)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QJsonValue &raw : values) {
+        std::optional<QString> id = normalizeMapCategoryId(raw);
+        if (id && !seen.contains(*id)) {
+            seen.insert(*id);
+            ids.append(std::move(*id));
+        }
+    }
+    return ids;
+}
+
+// The assets of a fleet share a few lists of category ids, one list's data
+// for all the assets whose lists read alike (LiveMapCategoryLists): their
+// ids are normalised once per list. A list kept here keeps its data alive,
+// so no other list can have it.
+QStringList sharedCategoryIds(const QList<QJsonValue> &values)
+{
+    struct Known
+    {
+        QList<QJsonValue> values;
+        QStringList ids;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Known, kKept> known;
+    thread_local std::size_t added = 0;
+    if (values.isEmpty())
+        return {};
+    for (const Known &list : known) {
+        if (list.values.constData() == values.constData() && list.values.size() == values.size())
+            return list.ids;
+    }
+    QStringList ids = normalizedCategoryIds(values);
+    known[added++ % kKept] = {values, ids};
+    return ids;
+}
+
+} // namespace
+
 const QStringList &LiveMapAsset::categoryIds() const
 {
-    return assetCache().categoryIds.get([&] {
-        QStringList ids;
-        QSet<QString> seen;
-        for (const QJsonValue &raw : members().categoryIdValues()) {
-            std::optional<QString> id = normalizeMapCategoryId(raw);
-            if (id && !seen.contains(*id)) {
-                seen.insert(*id);
-                ids.append(std::move(*id));
-            }
-        }
-        return ids;
-    });
+    return assetCache().categoryIds.get(
+        [&] { return sharedCategoryIds(members().categoryIdValues()); });
 }
 
 std::optional<QString> normalizeMapCategoryId(const QJsonValue &value)

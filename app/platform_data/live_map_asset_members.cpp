@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_asset_members.h"
 
 #include "app/platform_data/live_map_live_update.h"
+#include "app/platform_data/live_map_record_blocks.h"
 #include "app/platform_data/map_json.h"
 
 #include <QJsonArray>
@@ -88,10 +89,11 @@ bool isAscii(std::string_view text)
 
 } // namespace
 
-LiveMapAssetMembers::LiveMapAssetMembers(QByteArray reply)
-    : m_shared(std::make_shared<Shared>())
+LiveMapAssetMembers::LiveMapAssetMembers(const QByteArray &reply,
+                                         detail::asset::RecordBlocks &blocks)
+    : m_shared(std::allocate_shared<Shared>(blocks.allocator<Shared>()))
 {
-    m_shared->reply = std::move(reply);
+    m_shared->reply = reply;
 }
 
 LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const
@@ -131,6 +133,22 @@ void LiveMapAssetMembers::setCategoryIdValues(QList<QJsonValue> values)
     if (values.isEmpty() && (!m_shared || m_shared->categoryIds.isEmpty()))
         return;
     ownShared().categoryIds = std::move(values);
+}
+
+void LiveMapAssetMembers::setBeaconsText(std::string_view text)
+{
+    if (text.empty() && (!m_shared || m_shared->beaconsLength == 0))
+        return;
+    Shared &shared = ownShared();
+    shared.beaconsOffset = text.empty() ? 0 : quint32(text.data() - shared.reply.constData());
+    shared.beaconsLength = quint32(text.size());
+}
+
+std::optional<QByteArrayView> LiveMapAssetMembers::beaconsText() const
+{
+    if (!m_shared || m_shared->beaconsLength == 0)
+        return std::nullopt;
+    return QByteArrayView(m_shared->reply).sliced(m_shared->beaconsOffset, m_shared->beaconsLength);
 }
 
 bool LiveMapAssetMembers::isAbsent(Slot slot) const

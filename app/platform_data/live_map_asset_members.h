@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -16,6 +17,10 @@
 
 struct LiveMapLiveUpdate;
 struct LiveMapLiveValue;
+
+namespace detail::asset {
+class RecordBlocks;
+}
 
 // One member's value in 16 bytes: scalars as they are, text as a span of the
 // reply the record was decoded from (or of the latest live update's text) or
@@ -93,8 +98,9 @@ public:
     };
 
     LiveMapAssetMembers() = default;
-    // For the decoder: texts are then spans of `reply`.
-    explicit LiveMapAssetMembers(QByteArray reply);
+    // For the decoder: texts are then spans of `reply`, and the shared part
+    // lies in the current block of `blocks`.
+    LiveMapAssetMembers(const QByteArray &reply, detail::asset::RecordBlocks &blocks);
 
     bool locationIsObject = false;
     bool locationHasIgnition = false;
@@ -116,6 +122,12 @@ public:
     const QList<QJsonValue> &categoryIdValues() const;
     void setCategoryIdValues(QList<QJsonValue> values);
     static QList<QJsonValue> categoryIdValuesOf(const QJsonValue &categories);
+
+    // The text of "bluetooth_beacons" in the reply, when the decoder found
+    // a non-empty array there: the beacons are read from it alone, without
+    // the asset's whole JSON, while the record is as its reply had it.
+    void setBeaconsText(std::string_view text);
+    std::optional<QByteArrayView> beaconsText() const;
 
     LiveMapMemberValue::Kind kind(Slot slot) const { return value(slot).kind; }
     // Missing or null.
@@ -195,6 +207,9 @@ private:
         // Objects and arrays, of any slot.
         std::vector<std::pair<Slot, QJsonValue>> others;
         QList<QJsonValue> categoryIds;
+        // Of "bluetooth_beacons" in `reply`; no text when empty.
+        quint32 beaconsOffset = 0;
+        quint32 beaconsLength = 0;
     };
 
     // Reading a reply's text turns it into one of the own texts, in place:

@@ -280,6 +280,11 @@ struct LiveMapAsset::Data
         , members(std::move(assetMembers))
         , activity(detail::asset::ownActivity(members))
     { }
+    // A decoded record's, whose members the decoder then fills in place.
+    Data(QByteArrayView assetIdText, const QByteArray &reply, detail::asset::RecordBlocks &blocks)
+        : idText(assetIdText)
+        , members(reply, blocks)
+    { }
 
     // Null until made from `idText` on first use where that is set: a
     // fleet has thousands of ids, and decoding them all costs its reply more

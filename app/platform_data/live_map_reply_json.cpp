@@ -7,16 +7,19 @@
 #include "app/platform_data/map_json.h"
 #include "toolkit/foundation/simdjson_text.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
+#include <QTimer>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <string_view>
 #include <variant>
 
@@ -51,6 +54,44 @@ od::parser &threadParser()
     thread_local od::parser parser;
     return parser;
 }
+
+// A parser keeps the room of the largest document it read, several times
+// that document: a fleet reply's came to 82 MB, for the thread's life.
+// Past this size the room goes a while after the document, once the
+// thread's event loop runs again: replies read together share it, and
+// making it anew for each cost a fleet reply's decode as much again.
+constexpr std::size_t kKeptParserCapacity = std::size_t(1) << 20;
+constexpr auto kLargeRoomKept = std::chrono::seconds(5);
+
+void releaseParserRoom()
+{
+    thread_local bool queued = false;
+    if (queued || threadParser().capacity() <= kKeptParserCapacity)
+        return;
+    const auto release = [] {
+        queued = false;
+        if (threadParser().capacity() > kKeptParserCapacity)
+            threadParser() = od::parser();
+    };
+    // A thread without an event loop gives it back at once.
+    if (!QAbstractEventDispatcher::instance()) {
+        release();
+        return;
+    }
+    queued = true;
+    QTimer::singleShot(kLargeRoomKept, release);
+}
+
+// For the life of a parse of the thread's parser, declared before its
+// document.
+class ParserRoomRelease
+{
+public:
+    ParserRoomRelease() = default;
+    ParserRoomRelease(const ParserRoomRelease &) = delete;
+    ParserRoomRelease &operator=(const ParserRoomRelease &) = delete;
+    ~ParserRoomRelease() { releaseParserRoom(); }
+};
 
 // A document of `body` (padded) whose top level is an object.
 error_code openObject(const QByteArray &body, od::document &document, od::object &object)
@@ -416,12 +457,13 @@ inline int locationAction(std::string_view key)
 class AssetWalk
 {
 public:
-    AssetWalk(const QByteArray &reply, detail::LiveMapCategoryLists &categoryLists)
-        : members(reply)
+    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists)
+        : members(assetMembers)
         , m_categoryLists(categoryLists)
     { }
 
-    LiveMapAssetMembers members;
+    // The record's own, filled in place.
+    LiveMapAssetMembers &members;
     // A member the record reads was of a kind its slot does not take (an
     // object for a name, say): the record is then built the Qt way.
     bool irregular = false;
@@ -597,8 +639,11 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         members.mayHaveBeacons = false;
+        members.setBeaconsText({});
         if (type != od::json_type::array)
             return validateMember(value, depth);
+        const char *start = nullptr;
+        SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
         for (auto element : array) {
@@ -607,6 +652,11 @@ private:
             members.mayHaveBeacons = true;
             SIMDJSON_TRY(validateMember(item, depth + 1));
         }
+        if (!members.mayHaveBeacons)
+            return SUCCESS;
+        const char *next = nullptr;
+        SIMDJSON_TRY(value.current_location().get(next));
+        members.setBeaconsText(std::string_view(start, std::size_t(next - start)));
         return SUCCESS;
     }
 
@@ -636,7 +686,7 @@ struct AssetKey
 
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
-LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
+LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder &builder,
                        detail::LiveMapCategoryLists &categoryLists, od::document &document,
                        bool &isObject)
 {
@@ -645,21 +695,21 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &r
     isObject = type == od::json_type::object;
     if (!isObject) {
         check(validate(value, 2));
-        return LiveMapAsset::fromText(toQString(key.utf8), {}, {});
+        builder.start(toQString(key.utf8));
+        return builder.finish({});
     }
     const char *start = nullptr;
     check(value.current_location().get(start));
     od::object object;
     check(value.get_object().get(object));
-    AssetWalk walk(reply, categoryLists);
+    LiveMapAssetMembers &members = key.inReply
+        ? builder.start(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())))
+        : builder.start(toQString(key.utf8));
+    AssetWalk walk(members, categoryLists);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
-    const QByteArrayView text = spanOf(start, next);
-    LiveMapAsset asset = key.inReply
-        ? LiveMapAsset::fromText(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())), text,
-                                 std::move(walk.members))
-        : LiveMapAsset::fromText(toQString(key.utf8), text, std::move(walk.members));
+    LiveMapAsset asset = builder.finish(spanOf(start, next));
     if (walk.irregular)
         return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
@@ -684,6 +734,7 @@ QByteArray readReplyBody(QIODevice &device)
 
 void requireJsonObjectText(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     const QByteArray text = padded(body);
     od::document document;
     od::object object;
@@ -694,6 +745,7 @@ void requireJsonObjectText(const QByteArray &body)
 
 std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     const QByteArray text = padded(body);
     od::document document;
     od::object reply;
@@ -705,6 +757,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     QSet<qsizetype> notObjects;
     detail::LiveMapFleetKeys keys;
     detail::LiveMapCategoryLists categoryLists(text);
+    LiveMapAssetBuilder builder(text);
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
@@ -714,7 +767,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
         const bool first = assets.isEmpty() && !value.current_location().get(start);
         const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(key, value, text, categoryLists, document, isObject);
+        LiveMapAsset asset = readAsset(key, value, builder, categoryLists, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
@@ -744,6 +797,7 @@ QJsonObject BeaconPageTool::object() const
 
 std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
 {
+    const ParserRoomRelease release;
     BeaconPage page;
     page.text = padded(body);
     const QByteArray &text = page.text;

@@ -186,11 +186,16 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
         "6": {"name": "Gr\u00fc\u00dfe", "site_name": "Süd", "status": "act\u0069ve",
               "location": {"receive_time": "2026-01-02T03:04:05Z ", "latitude": "1e1",
                            "record_time": "2026-01-02T03:04:05\u005a", "speed": -0.0,
-                           "record_time_device": "2026-01-02T03:04:05Zü"}}
+                           "record_time_device": "2026-01-02T03:04:05Zü"}},
+        "7": {"name": "Van", "bluetooth_beacons": [{"id": 1, "asset_id": 9}],
+              "bluetooth_beacons": [{"id": 8, "asset_id": 7, "name": "Drill", "readers": [],
+                                     "position": {"latitude": 3, "longitude": 4}}]},
+        "8": {"name": "Ute", "bluetooth_beacons": [{"id": 9, "asset_id": 8}],
+              "bluetooth_beacons": []}
     })";
     const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    ASSERT_EQ(decoded.size(), 6);
+    ASSERT_EQ(decoded.size(), 8);
     for (const LiveMapAsset &asset : decoded) {
         const LiveMapAsset fromQt
             = LiveMapAsset::fromJson(asset.id(), object.value(asset.id()).toObject());
