@@ -1,7 +1,8 @@
 // A frame of the live map with the demo platform's fleet grown to 20,000
 // and to 100,000 assets, painted offscreen at 1600 x 1000: the marker layer plans the
 // frame (culling, grouping, label placement, sprites) and paints it, as it
-// does on every camera move. The reference draws an antialiased shape per
+// does on every camera move; the label and cluster pictures it keeps are
+// counted in KiB. The reference draws an antialiased shape per
 // asset instead, which is what the cached sprites save.
 #include "app/live_map/canvas/fleet_marker_overlay.h"
 #include "app/live_map/canvas/fleet_marker_plan.h"
@@ -80,6 +81,8 @@ void BM_LiveMapFrame(benchmark::State &state)
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["markers"] = double(markers);
+    state.counters["labelKB"] = double(overlay.sprites().labelBytes()) / 1024;
+    state.counters["clusterKB"] = double(overlay.sprites().clusterBytes()) / 1024;
     state.counters["assets"] = double(shown.markerList.size());
 }
 BENCHMARK(BM_LiveMapFrame)

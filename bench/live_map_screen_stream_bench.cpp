@@ -34,7 +34,7 @@ constexpr int kPlatformAssets = 60000;
 constexpr int kPlatformUpdatesPerSecond = 15000;
 constexpr int kVisibleAssets = 20000;
 constexpr auto kFollowTime = 10s;
-constexpr double kGoalMilliseconds = 1000; // 10% of one core for 10 s
+constexpr double kGoalMilliseconds = 500; // 5% of one core for 10 s
 
 QString g_cacheParent;
 
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         {"BM_WholeMapScreen/iterations:1/manual_time",
          "BM_LiveFleetControllerAlone/iterations:1/manual_time", "controller alone: 1x"},
         {"BM_WholeMapScreen/iterations:1/manual_time", kGoalMilliseconds,
-         "goal: under 1x, 10% of one core"},
+         "goal: under 1x, 5% of one core"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

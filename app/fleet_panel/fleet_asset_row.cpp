@@ -113,3 +113,14 @@ FleetRowShape FleetAssetRowText::shape(const LiveMapAsset &asset, const Options 
         : 1;
     return shape;
 }
+
+bool FleetAssetRowText::sameShape(const LiveMapAsset &a, const LiveMapAsset &b)
+{
+    const MapFleetAssetNames &names = mapFleetAssetNames(a);
+    const MapFleetAssetNames &other = mapFleetAssetNames(b);
+    const bool sameNames = &names == &other
+        || (names.nameLine == other.nameLine && names.ownClientName == other.ownClientName
+            && names.ownSiteName == other.ownSiteName && names.siteId == other.siteId
+            && names.clientId == other.clientId);
+    return sameNames && mapFleetAssetSameTelemetry(a, b);
+}

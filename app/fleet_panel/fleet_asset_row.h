@@ -79,4 +79,8 @@ struct FleetAssetRowText
     // chips wrap, without writing them: lists size every row but write
     // only the rows on screen.
     static FleetRowShape shape(const LiveMapAsset &asset, const Options &options);
+    // Whether two records of an asset take the same shape under any
+    // options, found without sizing their chips: the stream's reports
+    // mostly leave the names and readings a row's shape depends on alone.
+    static bool sameShape(const LiveMapAsset &a, const LiveMapAsset &b);
 };

@@ -511,6 +511,11 @@ void FleetPanel::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), CV::surface(this));
 }
 
+bool FleetPanel::opaque() const
+{
+    return CV::surface(this).alpha() == 255;
+}
+
 QSize FleetPanel::sizeHint() const
 {
     constexpr int kListWidth = 380;

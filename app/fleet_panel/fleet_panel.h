@@ -202,6 +202,9 @@ public:
     QSet<QString> highlightedIds() const;
     // Wider for the table than for the other bodies.
     QSize sizeHint() const override;
+    // Whether its surface hides what lies beneath it: all but the glass
+    // theme's.
+    bool opaque() const;
 
     // --- Client scope and the fleet search filter ---
     // The verified account: each account and client keeps its own tree

@@ -61,6 +61,33 @@ void fillRounded(QPainter &painter, const QRect &box, qreal radius, const QColor
     painter.drawPixmap(box.topLeft(), fill);
 }
 
+// The card's frame, copied the same way: filling and stroking its rounded
+// box on every repaint of every row costs far more, and the painter then
+// spreads the fill over threads.
+void paintCardFrame(QPainter &painter, const QRect &card, const CVTokens &tokens, bool selected)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = u"fleet-row-card:%1:%2:%3:%4:%5:%6"_s.arg(card.width())
+                            .arg(card.height())
+                            .arg(tokens.ink.rgba())
+                            .arg(tokens.accent.rgba())
+                            .arg(int(selected))
+                            .arg(ratio);
+    QPixmap frame;
+    if (!QPixmapCache::find(key, &frame)) {
+        frame = QPixmap((QSizeF(card.size()) * ratio).toSize());
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter shape(&frame);
+        shape.setRenderHint(QPainter::Antialiasing);
+        MapFleetAssetCard::paintFrame(shape, QRectF(QPointF(0, 0), QSizeF(card.size())), tokens.ink,
+                                      tokens.accent, selected);
+        shape.end();
+        QPixmapCache::insert(key, frame);
+    }
+    painter.drawPixmap(card.topLeft(), frame);
+}
+
 class FleetRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -297,8 +324,7 @@ private:
         const LiveMapAsset &asset = *row.asset;
         const FleetAssetRowText &text = m_model->text(rowIndex);
         painter.fillRect(rect, tokens.surface);
-        MapFleetAssetCard::paintFrame(painter, QRectF(cardRect(rect)), tokens.ink, tokens.accent,
-                                      m_model->highlighted(asset));
+        paintCardFrame(painter, cardRect(rect), tokens, m_model->highlighted(asset));
 
         const bool selecting = m_model->selection->selectionMode();
         paintStatus(painter, statusRect(rect), asset, tokens);

@@ -150,8 +150,11 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                                [](const auto &a, const auto &b) { return a.first < b.first; });
         for (auto entry = begin; entry != end; ++entry) {
             const int row = entry->second;
-            if (FleetAssetRowText::shape(asset, m_model->textOptions)
-                != m_model->lineCounts[std::size_t(row)])
+            // A row keeps its shape while its names and readings stay:
+            // only a changed reading sizes its chips again.
+            if (!FleetAssetRowText::sameShape(asset, *m_rows.at(row).asset)
+                && FleetAssetRowText::shape(asset, m_model->textOptions)
+                    != m_model->lineCounts[std::size_t(row)])
                 return false;
             m_rows[row].asset = asset;
             first = std::min(first, row);

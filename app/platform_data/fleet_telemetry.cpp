@@ -142,6 +142,8 @@ struct ReportValues
     std::optional<double> satellites;
     QString fix;
 
+    bool operator==(const ReportValues &) const = default;
+
     static ReportValues of(const LiveMapAsset &asset)
     {
         ReportValues values;
@@ -286,6 +288,17 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
 {
     return ReportValues::anyOf(asset) || fuelOf(asset).has_value();
+}
+
+bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)
+{
+    if (a.sharesDataWith(b))
+        return true;
+    // A report that leaves the counters alone leaves both records sharing
+    // one fuel reading.
+    const std::optional<FleetTelemetryReading> &fuel = fuelOf(a);
+    const std::optional<FleetTelemetryReading> &otherFuel = fuelOf(b);
+    return (&fuel == &otherFuel || fuel == otherFuel) && ReportValues::of(a) == ReportValues::of(b);
 }
 
 QString fleetShortNumber(double value, int decimals)

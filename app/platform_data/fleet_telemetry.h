@@ -24,6 +24,8 @@ struct FleetTelemetryReading
     std::optional<double> value;
     // Drawn in the error colour.
     bool warning = false;
+
+    bool operator==(const FleetTelemetryReading &) const = default;
 };
 
 // At most one reading per key, in the order fuel, voltage, battery, signal,
@@ -49,6 +51,10 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset);
 // Whether that summary has readings, found without writing them: lists ask
 // it of every asset the stream changes.
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset);
+// Whether two records give the same summary, found from the members it
+// reads without writing it: most of the stream's reports leave them as
+// they were, and a list keeps the rows of those records as they are.
+bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b);
 
 // The short number format: `decimals` decimals, then trailing zeros and a
 // trailing point removed (12.50 reads 12.5, 12.0 reads 12).

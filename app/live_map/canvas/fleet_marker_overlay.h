@@ -33,6 +33,8 @@ public:
     // is not read until setMarkers().
     QList<FleetMarker> takeMarkers() { return std::exchange(m_markers, {}); }
     const QColor &labelInk() const { return m_labelInk; }
+    // The pictures the layer keeps, for their memory.
+    const MapMarkerSprites &sprites() const { return m_sprites; }
 
     const QList<FleetMarker> &markers() const { return m_markers; }
     const FleetMarker *markerAt(const QPointF &viewPoint, const MapTransform &transform) const;

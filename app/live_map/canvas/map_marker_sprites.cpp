@@ -33,6 +33,12 @@ template<class Key> void bound(QHash<Key, MapSprite> &cache)
         cache.clear();
 }
 
+qsizetype spriteBytes(const MapSprite &sprite)
+{
+    const QSizeF size = sprite.size();
+    return qsizetype(std::ceil(size.width())) * qsizetype(std::ceil(size.height())) * 4;
+}
+
 // A soft shadow: rings of falling alpha around `shape`, cheap enough to draw
 // once per sprite and close to a Gaussian at these sizes.
 void paintSoftShadow(QPainter &painter, const QPainterPath &shape, const QPointF &offset,
@@ -64,6 +70,34 @@ QFont labelFont()
 }
 
 } // namespace
+
+const MapSprite *MapMarkerSprites::Budgeted::find(const QString &key)
+{
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return nullptr;
+    m_uses.splice(m_uses.begin(), m_uses, found->use);
+    return &found->sprite;
+}
+
+const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprite sprite)
+{
+    const qsizetype bytes = spriteBytes(sprite);
+    while (!m_uses.empty() && m_bytes + bytes > m_budget) {
+        const auto last = m_entries.find(m_uses.back());
+        m_bytes -= last->bytes;
+        m_entries.erase(last);
+        m_uses.pop_back();
+    }
+    m_uses.push_front(key);
+    m_bytes += bytes;
+    return m_entries.insert(key, Entry {std::move(sprite), bytes, m_uses.begin()})->sprite;
+}
+
+MapMarkerSprites::MapMarkerSprites(qsizetype labelBudget, qsizetype clusterBudget)
+    : m_labels(labelBudget)
+    , m_clusters(clusterBudget)
+{ }
 
 const MapSprite &MapMarkerSprites::dot(const QColor &fill, bool highlighted)
 {
@@ -98,9 +132,8 @@ const MapSprite &MapMarkerSprites::label(const QString &text, const QColor &ink,
 {
     const QString key
         = QString::number(ink.rgba(), 16) + u'|' + QString::number(boxHalfHeight) + u'|' + text;
-    if (auto found = m_labels.constFind(key); found != m_labels.constEnd())
+    if (const MapSprite *found = m_labels.find(key))
         return *found;
-    bound(m_labels);
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, kLabelMaxWidth - 2 * kLabelPadX);
@@ -121,7 +154,7 @@ const MapSprite &MapMarkerSprites::label(const QString &text, const QColor &ink,
                          painter.setPen(ink);
                          painter.drawText(box, Qt::AlignCenter, shown);
                      });
-    return *m_labels.insert(key, sprite);
+    return m_labels.insert(key, std::move(sprite));
 }
 
 const MapSprite &MapMarkerSprites::arrow(int degrees)
@@ -150,9 +183,8 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
     for (const MapClusterSlice &slice : look.slices)
         key += u'|' + QString::number(slice.colour.rgba(), 16) + u':'
             + QString::number(slice.count);
-    if (auto found = m_clusters.constFind(key); found != m_clusters.constEnd())
+    if (const MapSprite *found = m_clusters.find(key))
         return *found;
-    bound(m_clusters);
     const double room = kShadowRoom + kBadgeSize / 2;
     const double side = size + 2 * room;
     MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
@@ -175,7 +207,7 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
                          painter.setBrush(kBadgeFill);
                          painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
                      });
-    return *m_clusters.insert(key, sprite);
+    return m_clusters.insert(key, std::move(sprite));
 }
 
 void MapMarkerSprites::paintClusterRing(QPainter &painter, const QRectF &square,

@@ -8,17 +8,32 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <list>
+
 class QPainter;
 
 // The pictures of the live map's markers, drawn once and copied onto the map
 // on every frame: one asset's status dot, its name label and its heading
 // arrow are separate sprites, so that 20,000 assets share a handful of dots
 // and arrows, and a cluster's ring, count and alert badge are one sprite per
-// distinct look. Each cache is emptied when it grows past a bound, so a long
-// session of changing labels does not pile pictures up.
+// distinct look. Labels and clusters, whose looks never stop changing as
+// the fleet moves, keep within a budget of bytes each, dropping the
+// pictures used least recently; the few dots and arrows are kept.
 class MapMarkerSprites
 {
 public:
+    // The pictures' bytes, counted at one device pixel per logical pixel (a
+    // screen of ratio 2 holds four times as much). Each holds what the most
+    // crowded 1600 x 1000 view shows: labels are placed clear of each other,
+    // about a thousand at most with the culling margin, each at most
+    // 132 x 25 pixels; clusters lie about 50 pixels apart, under a thousand,
+    // each at most 78 pixels square.
+    static constexpr qsizetype kLabelBudget = 16 * 1024 * 1024;
+    static constexpr qsizetype kClusterBudget = 24 * 1024 * 1024;
+
+    MapMarkerSprites(qsizetype labelBudget = kLabelBudget,
+                     qsizetype clusterBudget = kClusterBudget);
+
     // The status dot with its white border and shadow, anchored at its centre.
     const MapSprite &dot(const QColor &fill, bool highlighted);
     // The label box of `text` in `ink`, whose top edge lies `boxHalfHeight`
@@ -37,9 +52,41 @@ public:
     static void paintMapboxSymbol(QPainter &painter, const QRectF &box);
     static QPainterPath mapboxSymbolPath();
 
+    // What the label and cluster pictures hold now, in the budgets' bytes.
+    qsizetype labelBytes() const { return m_labels.bytes(); }
+    qsizetype clusterBytes() const { return m_clusters.bytes(); }
+
 private:
+    // Sprites by key within a budget of bytes, the least recently used
+    // dropped first. Markers keep the sprites they show: a dropped picture
+    // goes once no marker holds it.
+    class Budgeted
+    {
+    public:
+        explicit Budgeted(qsizetype budget)
+            : m_budget(budget)
+        { }
+        // Marks the sprite used now.
+        const MapSprite *find(const QString &key);
+        const MapSprite &insert(const QString &key, MapSprite sprite);
+        qsizetype bytes() const { return m_bytes; }
+
+    private:
+        struct Entry
+        {
+            MapSprite sprite;
+            qsizetype bytes = 0;
+            std::list<QString>::iterator use;
+        };
+        qsizetype m_budget;
+        qsizetype m_bytes = 0;
+        QHash<QString, Entry> m_entries;
+        // Most recently used first.
+        std::list<QString> m_uses;
+    };
+
     QHash<quint64, MapSprite> m_dots;
-    QHash<QString, MapSprite> m_labels;
+    Budgeted m_labels;
     QHash<int, MapSprite> m_arrows;
-    QHash<QString, MapSprite> m_clusters;
+    Budgeted m_clusters;
 };

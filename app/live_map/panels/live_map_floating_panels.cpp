@@ -380,18 +380,24 @@ void LiveMapFloatingPanels::placeAttribution()
 
 QRegion LiveMapFloatingPanels::markerCover() const
 {
+    if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
+        return {};
+    const auto inMap = [this](const QWidget *body, const QRegion &region) {
+        return region.translated(m_screen.map()->mapFromGlobal(body->mapToGlobal(QPoint())));
+    };
+    QRegion cover;
     // The details lie over their frame's surface: together they let less
     // than half a percent of the map through, under one level in 255, so
-    // a marker changing beneath them is no visible change. The other
-    // frames, alone over the map, let it show.
-    if (!m_lastGeometry || !m_lastGeometry->usesSidebar() || !holds(m_details)
-        || !m_details->isVisible())
-        return {};
+    // a marker changing beneath them is no visible change. The frames
+    // alone, around their bodies, let it show.
     const auto *details = qobject_cast<const MapAssetDetailsPanel *>(m_detailsBody.data());
-    if (!details || !details->isVisible())
-        return {};
-    const QPoint at = m_screen.map()->mapFromGlobal(details->mapToGlobal(QPoint()));
-    return details->surfaceRegion().translated(at);
+    if (holds(m_details) && m_details->isVisible() && details && details->isVisible())
+        cover += inMap(details, details->surfaceRegion());
+    // The fleet panel hides the map wherever it paints its surface.
+    const auto *fleet = qobject_cast<const FleetPanel *>(m_fleetBody.data());
+    if (holds(m_fleet) && m_fleet->isVisible() && fleet && fleet->isVisible() && fleet->opaque())
+        cover += inMap(fleet, QRegion(fleet->rect()));
+    return cover;
 }
 
 QList<QWidget *> LiveMapFloatingPanels::stackOrder() const

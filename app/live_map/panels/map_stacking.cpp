@@ -19,16 +19,29 @@ QList<QWidget *> raisedOnes(const QList<QWidget *> &bottomToTop)
     return kept;
 }
 
-// The child widgets of `parent` that stack inside it, bottom to top.
-QList<QWidget *> stackOf(const QWidget *parent)
+// Whether `widget` is the backdrop of `above`, the widget right over it: it
+// ignores the pointer and spans it, or is hidden, as a glass panel's shadow
+// does, which stacks itself under its panel again after every raise.
+bool backdropOf(const QWidget *widget, const QWidget *above)
+{
+    return widget->testAttribute(Qt::WA_TransparentForMouseEvents)
+        && (widget->isHidden() || widget->geometry().contains(above->geometry()));
+}
+
+// The child widgets of `parent` that stack inside it, bottom to top, but
+// the backdrops of `raised`, which go with them.
+QList<QWidget *> stackOf(const QWidget *parent, const QList<QWidget *> &raised)
 {
     QList<QWidget *> stack;
     for (QObject *child : parent->children()) {
         if (!child->isWidgetType())
             continue;
         auto *widget = static_cast<QWidget *>(child);
-        if (!widget->isWindow())
-            stack.append(widget);
+        if (widget->isWindow())
+            continue;
+        if (!stack.isEmpty() && raised.contains(widget) && backdropOf(stack.last(), widget))
+            stack.removeLast();
+        stack.append(widget);
     }
     return stack;
 }
@@ -47,7 +60,7 @@ bool stackedInOrder(const QList<QWidget *> &bottomToTop)
         QList<QWidget *> mine;
         std::copy_if(raised.cbegin(), raised.cend(), std::back_inserter(mine),
                      [parent](const QWidget *widget) { return widget->parentWidget() == parent; });
-        const QList<QWidget *> stack = stackOf(parent);
+        const QList<QWidget *> stack = stackOf(parent, mine);
         if (stack.size() < mine.size()
             || !std::equal(mine.cbegin(), mine.cend(), stack.cend() - mine.size()))
             return false;

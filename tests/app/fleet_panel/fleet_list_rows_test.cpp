@@ -319,6 +319,48 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
     }
 }
 
+// The list keeps the shape of a row whose record the stream replaced while
+// its names and readings stay; a changed reading or name sizes it again.
+TEST(FleetListRowsTest, ARowKeepsItsShapeWhileItsNamesAndReadingsStay)
+{
+    struct Case
+    {
+        const char *name;
+        const char *update;
+        bool same;
+    };
+    const Case cases[] = {
+        {"it moves", R"({"location": {"latitude": 2, "speed": 40}, "status": "idle"})", true},
+        {"the same readings again", R"({"location": {"battery_voltage": 3.9, "satellites": 7}})",
+         true},
+        {"a new battery voltage", R"({"location": {"battery_voltage": 3.85}})", false},
+        {"its signal lost", R"({"location": {"cellular_quality": null}})", false},
+        {"a new fuel level", R"({"canbus_counters": {"Fuel_Level": 41}})", false},
+        {"fixed in place", R"({"mobility": "3"})", false},
+        {"a name under the reference", R"({"name": "N"})", false},
+        {"another site", R"({"site_id": 5})", false},
+    };
+    const FleetAssetRowText::Options options = depotAndAcmeNamed();
+    const QByteArray reply = R"({"42": {"reference": "R", "site_id": 4, "canbus_counters":
+        {"Fuel_Level": 40}, "location": {"latitude": 1, "longitude": 2, "battery_voltage": 3.9,
+        "cellular_quality": 60, "satellites": 7, "external_voltage": 12400}}})";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QList<LiveMapAsset>> decoded = detail::readFleetJson(reply);
+        ASSERT_TRUE(decoded && decoded->size() == 1);
+        const LiveMapAsset before = decoded->first();
+        // Its shape made first, as the list's row did.
+        const FleetRowShape shape = FleetAssetRowText::shape(before, options);
+        LiveMapAsset after = before;
+        after.mergeLiveUpdateInPlace(parseObject(c.update));
+        ASSERT_FALSE(after.sharesDataWith(before));
+        EXPECT_EQ(FleetAssetRowText::sameShape(after, before), c.same);
+        if (c.same) {
+            EXPECT_EQ(FleetAssetRowText::shape(after, options), shape);
+        }
+    }
+}
+
 TEST(FleetMultiSelectionTest, ToggleClearAndTheSummary)
 {
     FleetMultiSelection selection;

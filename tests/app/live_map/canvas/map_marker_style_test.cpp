@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 TEST(MapMarkerStyleTest, ColourNamesGiveTheTableOrHexOrGrey)
@@ -152,4 +154,37 @@ TEST(MapMarkerStyleTest, PhotosDecodeAtTheirShownSizeCoverFitted)
     // The middle is kept: the red quarter on the left is cut away.
     EXPECT_EQ(shown.pixelColor(2, 48), QColor(Qt::blue));
     EXPECT_TRUE(MapThumbnailLoader::coverDecoded("not an image", 96).isNull());
+}
+
+// Labels and clusters keep within their budgets by dropping the pictures
+// used least recently; a picture in use is found again, not drawn anew.
+TEST(MapMarkerStyleTest, SpritesBeyondTheBudgetDropTheLeastRecentlyUsed)
+{
+    const auto bytes = [](const MapSprite &sprite) {
+        return qsizetype(std::ceil(sprite.size().width()))
+            * qsizetype(std::ceil(sprite.size().height())) * 4;
+    };
+    const qsizetype label = bytes(MapMarkerSprites().label(u"A"_s, Qt::white, 10));
+    MapMarkerSprites sprites(2 * label, 1);
+    // Copies held here keep each picture alive, so that one drawn anew
+    // cannot take a dropped one's address.
+    const MapSprite a = sprites.label(u"A"_s, Qt::white, 10);
+    const MapSprite b = sprites.label(u"B"_s, Qt::white, 10);
+    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+    EXPECT_EQ(sprites.label(u"A"_s, Qt::white, 10).picture(), a.picture())
+        << "used again, A is the most recent";
+    const MapSprite c = sprites.label(u"C"_s, Qt::white, 10);
+    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+    EXPECT_EQ(sprites.label(u"A"_s, Qt::white, 10).picture(), a.picture());
+    EXPECT_NE(sprites.label(u"B"_s, Qt::white, 10).picture(), b.picture())
+        << "B, the least recent, was dropped and is drawn anew";
+    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+
+    // A budget smaller than one picture holds the latest alone.
+    const MapClusterLook look = mapClusterLook({u"green"_s, u"red"_s}, true);
+    const MapSprite small = sprites.cluster(look, 44);
+    EXPECT_EQ(sprites.cluster(look, 44).picture(), small.picture());
+    const MapSprite large = sprites.cluster(look, 50);
+    EXPECT_EQ(sprites.clusterBytes(), bytes(large));
+    EXPECT_NE(sprites.cluster(look, 44).picture(), small.picture());
 }

@@ -71,3 +71,36 @@ TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
                         children[QStringLiteral("chrome")]}));
     delete other;
 }
+
+TEST(MapStackingTest, ABackdropRightUnderARaisedWidgetGoesWithIt)
+{
+    QWidget parent;
+    parent.resize(300, 300);
+    const auto child = [&parent](const char *name, const QRect &geometry) {
+        auto *widget = new QWidget(&parent);
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(geometry);
+        return widget;
+    };
+    child("map", {0, 0, 300, 300});
+    QWidget *panel = child("panel", {20, 20, 100, 100});
+    QWidget *toolbar = child("toolbar", {150, 20, 100, 40});
+    // A glass toolbar's shadow: it spans the toolbar, ignores the pointer
+    // and stacks itself under the toolbar.
+    QWidget *shadow = child("shadow", {140, 10, 120, 60});
+    shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shadow->stackUnder(toolbar);
+    parent.show();
+    EXPECT_TRUE(stackedInOrder({panel, toolbar}));
+    shadow->hide();
+    shadow->setGeometry(0, 0, 10, 10);
+    EXPECT_TRUE(stackedInOrder({panel, toolbar})) << "hidden, it shows nothing out of order";
+
+    // A shown widget that does not span the widget over it, or that takes
+    // the pointer, is no backdrop: a raise moves it.
+    shadow->show();
+    EXPECT_FALSE(stackedInOrder({panel, toolbar}));
+    shadow->setGeometry(140, 10, 120, 60);
+    shadow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    EXPECT_FALSE(stackedInOrder({panel, toolbar}));
+}

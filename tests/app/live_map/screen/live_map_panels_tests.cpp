@@ -603,18 +603,20 @@ TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
     EXPECT_TRUE(detailsPanel->isAncestorOf(detailsPanel->navigation()));
 }
 
-TEST_F(LiveMapPanelsTest, markerChangesAreLeftUnpaintedOnlyWhereTheDetailsCoverTheMap)
+TEST_F(LiveMapPanelsTest, markerChangesAreLeftUnpaintedOnlyWhereOpaquePanelsCoverTheMap)
 {
-    // A wrong cover leaves stale markers on the open map: it must lie
-    // inside the details' frame, below its header and clear of the
-    // details' rounded corners, follow the frame, and go with it.
-    const auto frameInMap = [&] {
-        const QRect frame = details()->geometry();
-        return QRect(screen->map()->mapFrom(screen, frame.topLeft()), frame.size());
+    // A wrong cover leaves stale markers on the open map: in the details'
+    // frame it must lie below its header and clear of the details' rounded
+    // corners; in the fleet's frame it is the fleet panel, which paints its
+    // surface over all of its box. It follows the frames and goes with them.
+    const auto inMap = [&](const QWidget *widget) {
+        return QRect(screen->map()->mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
     };
-    const QRegion cover = screen->floatingPanels()->markerCover();
+    const auto detailsCover
+        = [&] { return screen->floatingPanels()->markerCover() & QRegion(inMap(details())); };
+    const QRegion cover = detailsCover();
     ASSERT_FALSE(cover.isEmpty());
-    const QRect frame = frameInMap();
+    const QRect frame = inMap(details());
     const int header = details()->headerHeight();
     EXPECT_TRUE((cover - QRegion(frame.adjusted(0, header, 0, 0))).isEmpty());
     const QRect box = cover.boundingRect();
@@ -623,16 +625,18 @@ TEST_F(LiveMapPanelsTest, markerChangesAreLeftUnpaintedOnlyWhereTheDetailsCoverT
     EXPECT_FALSE(cover.contains(box.topLeft()));
     EXPECT_FALSE(cover.contains(box.bottomRight()));
     EXPECT_TRUE(cover.contains(box.center()));
+    const QRegion fleetPanel(inMap(screen->fleetPanel()));
+    EXPECT_EQ(screen->floatingPanels()->markerCover() & QRegion(inMap(fleet())), fleetPanel);
 
     dragBy(details(), QPoint(-200, 40));
-    ASSERT_TRUE(awaitCondition([&] { return frameInMap() != frame; }));
-    EXPECT_EQ(screen->floatingPanels()->markerCover(),
-              cover.translated(frameInMap().topLeft() - frame.topLeft()));
+    ASSERT_TRUE(awaitCondition([&] { return inMap(details()) != frame; }));
+    EXPECT_EQ(detailsCover(), cover.translated(inMap(details()).topLeft() - frame.topLeft()));
 
     controller().setCollapsed(Kind::details, true);
-    ASSERT_TRUE(awaitCondition([&] { return screen->floatingPanels()->markerCover().isEmpty(); }));
+    ASSERT_TRUE(awaitCondition([&] { return detailsCover().isEmpty(); }));
+    EXPECT_EQ(screen->floatingPanels()->markerCover(), fleetPanel);
     controller().setCollapsed(Kind::details, false);
-    ASSERT_TRUE(awaitCondition([&] { return !screen->floatingPanels()->markerCover().isEmpty(); }));
+    ASSERT_TRUE(awaitCondition([&] { return !detailsCover().isEmpty(); }));
     screen->resize(600, 800);
     ASSERT_TRUE(awaitCondition([&] { return screen->floatingPanels()->markerCover().isEmpty(); }));
 }
