@@ -4,13 +4,11 @@
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/records/maintenance_tool_page.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_image_view.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -29,48 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qint64 kMostPixels = 40'000'000;
-
-// An image fitted into its view at first, then panned by dragging and
-// zoomed by the wheel between a quarter and eight times its fitted size.
-class ImageView : public QGraphicsView
-{
-public:
-    ImageView(const QImage &image, QWidget *parent)
-        : QGraphicsView(parent)
-    {
-        setObjectName(QStringLiteral("maintenance-evidence-image"));
-        setScene(new QGraphicsScene(this));
-        scene()->addPixmap(QPixmap::fromImage(image));
-        setDragMode(QGraphicsView::ScrollHandDrag);
-        setFrameShape(QFrame::NoFrame);
-        setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-        setRenderHint(QPainter::SmoothPixmapTransform);
-        setBackgroundBrush(Qt::NoBrush);
-        setStyleSheet(QStringLiteral("background:transparent"));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QGraphicsView::resizeEvent(event);
-        fitInView(sceneRect(), Qt::KeepAspectRatio);
-        m_fitted = transform().m11();
-        m_scale = 1;
-    }
-
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const double step = event->angleDelta().y() > 0 ? 1.25 : 0.8;
-        const double next = std::clamp(m_scale * step, 0.25, 8.0);
-        scale(next / m_scale, next / m_scale);
-        m_scale = next;
-        event->accept();
-    }
-
-private:
-    double m_fitted = 1;
-    double m_scale = 1;
-};
 
 } // namespace
 
@@ -157,7 +113,9 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
             column->addWidget(failed, 1);
         } else {
             m_image = image;
-            column->addWidget(new ImageView(image, this), 1);
+            auto *view = new CVImageView(image, 0.25, 8, this);
+            view->setObjectName(QStringLiteral("maintenance-evidence-image"));
+            column->addWidget(view, 1);
         }
     }
     refresh();

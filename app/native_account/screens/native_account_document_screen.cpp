@@ -9,6 +9,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_image_view.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
@@ -16,9 +17,6 @@
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QBuffer>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -92,46 +90,6 @@ Readable readable(QByteArray bytes, bool html, bool answers, QUrl uri)
         result.media = offeredNativeAccountMedia(*page, uri);
     return result;
 }
-
-// An image fitted into its view at first, then panned by dragging and
-// zoomed by the wheel up to five times its fitted size.
-class ImageView : public QGraphicsView
-{
-public:
-    ImageView(const QImage &image, QWidget *parent)
-        : QGraphicsView(parent)
-    {
-        setObjectName(QStringLiteral("native-account-document-image"));
-        setScene(new QGraphicsScene(this));
-        scene()->addPixmap(QPixmap::fromImage(image));
-        setDragMode(QGraphicsView::ScrollHandDrag);
-        setFrameShape(QFrame::NoFrame);
-        setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-        setRenderHint(QPainter::SmoothPixmapTransform);
-        setBackgroundBrush(Qt::NoBrush);
-        setStyleSheet(QStringLiteral("background:transparent"));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QGraphicsView::resizeEvent(event);
-        fitInView(sceneRect(), Qt::KeepAspectRatio);
-        m_scale = 1;
-    }
-
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const double step = event->angleDelta().y() > 0 ? 1.25 : 0.8;
-        const double next = std::clamp(m_scale * step, 1.0, kMostImageZoom);
-        scale(next / m_scale, next / m_scale);
-        m_scale = next;
-        event->accept();
-    }
-
-private:
-    double m_scale = 1;
-};
 
 QWidget *centred(QWidget *child, QWidget *parent)
 {
@@ -444,7 +402,9 @@ QWidget *NativeAccountDocumentScreen::imageBody()
         failed->setAlignment(Qt::AlignCenter);
         return centred(failed, this);
     }
-    return new ImageView(image, this);
+    auto *view = new CVImageView(image, 1, kMostImageZoom, this);
+    view->setObjectName(QStringLiteral("native-account-document-image"));
+    return view;
 }
 
 QWidget *NativeAccountDocumentScreen::fileCard()
