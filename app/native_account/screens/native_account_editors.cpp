@@ -48,14 +48,52 @@ QWidget *formColumn(QWidget *parent, QVBoxLayout *&layout)
     return column;
 }
 
+// An editor that asks before it throws away what was typed, and neither closes
+// nor asks again while it saves or asks.
+class DiscardingEditor : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    virtual bool dirty() const = 0;
+
+    void close()
+    {
+        if (m_saving || m_asking)
+            return;
+        if (!dirty()) {
+            Navigator::of(this)->maybePop();
+            return;
+        }
+        [[maybe_unused]] QCoro::Task<> asked = closeOf(QPointer<DiscardingEditor>(this));
+    }
+
+    bool m_saving = false;
+
+private:
+    static QCoro::Task<> closeOf(QPointer<DiscardingEditor> self)
+    {
+        self->m_asking = true;
+        const bool discard = co_await askNativeAccountDiscard(self);
+        if (!self)
+            co_return;
+        self->m_asking = false;
+        if (discard)
+            Navigator::of(self)->maybePop();
+    }
+
+    bool m_asking = false;
+};
+
 // --- Profile editor -----------------------------------------------------------
 
-class ProfileEditor : public QWidget
+class ProfileEditor : public DiscardingEditor
 {
 public:
     ProfileEditor(std::shared_ptr<NativeAccountApi> api, NativeAccountData data,
                   std::shared_ptr<std::optional<NativeAccountData>> result, QWidget *parent)
-        : QWidget(parent)
+        : DiscardingEditor(parent)
         , m_api(std::move(api))
         , m_data(std::move(data))
         , m_result(std::move(result))
@@ -101,7 +139,7 @@ private:
         return field;
     }
 
-    bool dirty() const
+    bool dirty() const override
     {
         const NativeAccountProfile &profile = m_data.profile;
         return m_first->text() != profile.firstName || m_last->text() != profile.lastName
@@ -116,28 +154,6 @@ private:
         for (NativeAccountTextField *field : {m_first, m_last, m_email, m_phone})
             field->edit()->setEnabled(!saving);
         m_timezoneRow->setEnabled(!saving);
-    }
-
-    void close()
-    {
-        if (m_saving || m_asking)
-            return;
-        if (!dirty()) {
-            Navigator::of(this)->maybePop();
-            return;
-        }
-        [[maybe_unused]] QCoro::Task<> asked = closeOf(QPointer<ProfileEditor>(this));
-    }
-
-    static QCoro::Task<> closeOf(QPointer<ProfileEditor> self)
-    {
-        self->m_asking = true;
-        const bool discard = co_await askNativeAccountDiscard(self);
-        if (!self)
-            co_return;
-        self->m_asking = false;
-        if (discard)
-            Navigator::of(self)->maybePop();
     }
 
     void save()
@@ -210,18 +226,16 @@ private:
     NativeAccountTextField *m_phone = nullptr;
     NativeAccountChoiceRow *m_timezoneRow = nullptr;
     QLabel *m_error = nullptr;
-    bool m_saving = false;
-    bool m_asking = false;
 };
 
 // --- Password editor ----------------------------------------------------------
 
-class PasswordEditor : public QWidget
+class PasswordEditor : public DiscardingEditor
 {
 public:
     PasswordEditor(std::shared_ptr<NativeAccountApi> api,
                    std::shared_ptr<std::optional<NativeAccountData>> result, QWidget *parent)
-        : QWidget(parent)
+        : DiscardingEditor(parent)
         , m_api(std::move(api))
         , m_result(std::move(result))
     {
@@ -280,26 +294,9 @@ private:
         m_show->setEnabled(!saving);
     }
 
-    void close()
+    bool dirty() const override
     {
-        if (m_saving || m_asking)
-            return;
-        if (m_password->text().isEmpty() && m_repeated->text().isEmpty()) {
-            Navigator::of(this)->maybePop();
-            return;
-        }
-        [[maybe_unused]] QCoro::Task<> asked = closeOf(QPointer<PasswordEditor>(this));
-    }
-
-    static QCoro::Task<> closeOf(QPointer<PasswordEditor> self)
-    {
-        self->m_asking = true;
-        const bool discard = co_await askNativeAccountDiscard(self);
-        if (!self)
-            co_return;
-        self->m_asking = false;
-        if (discard)
-            Navigator::of(self)->maybePop();
+        return !m_password->text().isEmpty() || !m_repeated->text().isEmpty();
     }
 
     void save()
@@ -344,8 +341,6 @@ private:
     NativeAccountTextField *m_repeated = nullptr;
     QCheckBox *m_show = nullptr;
     QLabel *m_error = nullptr;
-    bool m_saving = false;
-    bool m_asking = false;
 };
 
 // --- Time-zone picker ---------------------------------------------------------

@@ -270,6 +270,32 @@ TEST_F(BootAccountTest, aSaveThePlatformRefusesKeepsWhatWasTyped)
     EXPECT_EQ(screen()->data()->profile.email, u"demo@corvessen.test"_s);
 }
 
+TEST_F(BootAccountTest, anEditorAsksBeforeItThrowsAwayWhatWasTyped)
+{
+    signInMobile();
+    ASSERT_TRUE(openMyAccount());
+    const auto discard = [&] {
+        return screen()->navigator()->findChild<QAbstractButton *>(u"native-account-discard"_s);
+    };
+    press(u"native-account-edit-profile"_s);
+    ASSERT_TRUE(awaitCondition([&] { return dialog() != nullptr; }));
+    dialog()->cancelButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return dialog() == nullptr; }));
+    EXPECT_FALSE(discard());
+
+    press(u"native-account-edit-profile"_s);
+    ASSERT_TRUE(awaitCondition([&] { return dialog() != nullptr; }));
+    QLineEdit *edit = dialog()->findChild<QLineEdit *>();
+    ASSERT_TRUE(edit);
+    edit->setText(edit->text() + u"x"_s);
+    dialog()->cancelButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return discard() != nullptr; }));
+    EXPECT_TRUE(dialog());
+    discard()->click();
+    ASSERT_TRUE(awaitCondition([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(user().firstName, screen()->data()->profile.firstName);
+}
+
 TEST_F(BootAccountTest, afterAPasswordChangeTheNewSessionIsTheWebViewsAndTheKeychains)
 {
     user().providers.clear();
