@@ -602,11 +602,11 @@ std::optional<QPair<QString, QString>> driverIdData(const QString &type, const Q
         static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
         if (!hex.match(digits).hasMatch())
             return std::nullopt;
-        return QPair {QString::fromLatin1(QByteArray::fromHex(digits.toLatin1()).toBase64()),
-                      QString()};
+        return QPair<QString, QString> {
+            QString::fromLatin1(QByteArray::fromHex(digits.toLatin1()).toBase64()), QString()};
     }
     if (type != u"7")
-        return QPair {QString(), QString()};
+        return QPair<QString, QString> {QString(), QString()};
     static const QRegularExpression keypad(QStringLiteral("^[0-9]{1,10}$"));
     if (!keypad.match(code).hasMatch())
         return std::nullopt;
@@ -625,7 +625,8 @@ std::optional<QPair<QString, QString>> driverIdData(const QString &type, const Q
         const int second = i + 1 < code.size() ? code[i + 1].digitValue() : 0;
         bcd.append(char((first << 4) | second));
     }
-    return QPair {QString::fromLatin1(wiegand.toBase64()), QString::fromLatin1(bcd.toBase64())};
+    return QPair<QString, QString> {QString::fromLatin1(wiegand.toBase64()),
+                                    QString::fromLatin1(bcd.toBase64())};
 }
 
 QString tagOf(const QString &code)
