@@ -35,7 +35,7 @@ quint32 crc32(QByteArrayView bytes)
     return ~crc;
 }
 
-void appendLittleEndian(QByteArray &out, quint32 value, int bytes)
+void appendLittleEndian(QByteArray &out, quint64 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.append(char((value >> (8 * i)) & 0xFF));
