@@ -28,9 +28,11 @@ QByteArrayView keyOf(std::string_view key)
     return QByteArrayView(key.data(), qsizetype(key.size()));
 }
 
-NativeHubActionValues actionValues(const simdjson::dom::object &object)
+// An object's members in the slots its values keep; members they do not name
+// are passed over.
+template<typename Values> Values slotValues(const simdjson::dom::object &object)
 {
-    NativeHubActionValues values;
+    Values values;
     for (const simdjson::dom::key_value_pair member : object) {
         if (QJsonValue *slot = values.slot(keyOf(member.key)))
             *slot = qtJsonValue(member.value);
@@ -38,20 +40,23 @@ NativeHubActionValues actionValues(const simdjson::dom::object &object)
     return values;
 }
 
-NativeHubActionRows actionRows(const element &value)
+// A member that should hold a list, row by row: each object through `read`,
+// anything else as Qt's value; a member that is no list is kept whole.
+template<typename Rows, typename Read> Rows rowsOf(const element &value, Read read)
 {
-    NativeHubActionRows found;
+    Rows found;
     found.list = value.type() == element_type::ARRAY;
     if (!found.list) {
         found.other = qtJsonValue(value);
         return found;
     }
     const simdjson::dom::array array = value.get_array().value_unsafe();
-    for (const element action : array) {
-        if (action.type() == element_type::OBJECT)
-            found.rows.append(actionValues(action.get_object().value_unsafe()));
+    found.rows.reserve(qsizetype(array.size()));
+    for (const element row : array) {
+        if (row.type() == element_type::OBJECT)
+            found.rows.append(read(row.get_object().value_unsafe()));
         else
-            found.rows.append(qtJsonValue(action));
+            found.rows.append(qtJsonValue(row));
     }
     return found;
 }
@@ -63,13 +68,15 @@ NativeInboxItemValues itemValues(const simdjson::dom::object &object)
     NativeInboxItemValues values;
     for (const simdjson::dom::key_value_pair member : object) {
         if (member.key == "actions") {
-            values.actionRows = actionRows(member.value);
+            values.actionRows
+                = rowsOf<NativeHubActionRows>(member.value, slotValues<NativeHubActionValues>);
             continue;
         }
         if (member.key == "edit_action") {
             values.editValues.reset();
             if (member.value.type() == element_type::OBJECT)
-                values.editValues = actionValues(member.value.get_object().value_unsafe());
+                values.editValues
+                    = slotValues<NativeHubActionValues>(member.value.get_object().value_unsafe());
             else
                 values.editAction = qtJsonValue(member.value);
             continue;
@@ -80,50 +87,9 @@ NativeInboxItemValues itemValues(const simdjson::dom::object &object)
     return values;
 }
 
-// The inbox items of an array, each object's members in its values.
 NativeInboxItemRows itemRows(const element &value)
 {
-    NativeInboxItemRows found;
-    found.list = value.type() == element_type::ARRAY;
-    if (!found.list) {
-        found.other = qtJsonValue(value);
-        return found;
-    }
-    const simdjson::dom::array array = value.get_array().value_unsafe();
-    for (const element item : array) {
-        if (item.type() != element_type::OBJECT) {
-            found.rows.append(qtJsonValue(item));
-            continue;
-        }
-        found.rows.append(itemValues(item.get_object().value_unsafe()));
-    }
-    return found;
-}
-
-NativeStatisticsRows statisticsRows(const element &value)
-{
-    NativeStatisticsRows found;
-    found.list = value.type() == element_type::ARRAY;
-    if (!found.list) {
-        found.other = qtJsonValue(value);
-        return found;
-    }
-    const simdjson::dom::array array = value.get_array().value_unsafe();
-    found.rows.reserve(qsizetype(array.size()));
-    for (const element entry : array) {
-        if (entry.type() != element_type::OBJECT) {
-            found.rows.append(qtJsonValue(entry));
-            continue;
-        }
-        NativeStatisticsEntryValues values;
-        const simdjson::dom::object members = entry.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair member : members) {
-            if (QJsonValue *slot = values.slot(keyOf(member.key)))
-                *slot = qtJsonValue(member.value);
-        }
-        found.rows.append(std::move(values));
-    }
-    return found;
+    return rowsOf<NativeInboxItemRows>(value, itemValues);
 }
 
 NativeStatisticsMembers statisticsMembers(const element &value)
@@ -262,7 +228,9 @@ NativeStatisticsReply readNativeStatisticsReply(const QByteArray &body)
     NativeStatisticsValues &values = *reply.values;
     const auto rows = [](NativeStatisticsRows &rows) {
         return [&rows](const element *value) {
-            rows = value ? statisticsRows(*value) : NativeStatisticsRows {};
+            rows = value
+                ? rowsOf<NativeStatisticsRows>(*value, slotValues<NativeStatisticsEntryValues>)
+                : NativeStatisticsRows {};
         };
     };
     const auto members = [](NativeStatisticsMembers &members) {
