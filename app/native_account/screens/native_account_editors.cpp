@@ -48,15 +48,47 @@ QWidget *formColumn(QWidget *parent, QVBoxLayout *&layout)
     return column;
 }
 
-// An editor that asks before it throws away what was typed, and neither closes
-// nor asks again while it saves or asks.
-class DiscardingEditor : public QWidget
+// An editor of the account that asks before it throws away what was typed,
+// and neither closes nor asks again while it saves or asks. A save hands the
+// saved page to whoever opened it.
+class AccountEditor : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    AccountEditor(std::shared_ptr<NativeAccountApi> api,
+                  std::shared_ptr<std::optional<NativeAccountData>> result, QWidget *parent)
+        : QWidget(parent)
+        , m_api(std::move(api))
+        , m_result(std::move(result))
+    { }
 
 protected:
     virtual bool dirty() const = 0;
+    virtual void setSaving(bool saving) = 0;
+
+    // Ends the save `saving` runs on `api`, which it holds until then: the
+    // saved page goes to the opener and the editor closes; a failure stays on
+    // the editor with its message.
+    static QCoro::Task<> finishSave(QPointer<AccountEditor> self,
+                                    [[maybe_unused]] std::shared_ptr<NativeAccountApi> api,
+                                    QCoro::Task<NativeAccountData> saving)
+    {
+        std::optional<QString> failure;
+        std::optional<NativeAccountData> saved;
+        try {
+            saved = co_await std::move(saving);
+        } catch (...) {
+            failure = Rules::failureMessage(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (saved) {
+            *self->m_result = std::move(saved);
+            Navigator::of(self)->maybePop(true);
+            co_return;
+        }
+        self->setSaving(false);
+        showError(self->m_error, failure);
+    }
 
     void close()
     {
@@ -66,13 +98,16 @@ protected:
             Navigator::of(this)->maybePop();
             return;
         }
-        [[maybe_unused]] QCoro::Task<> asked = closeOf(QPointer<DiscardingEditor>(this));
+        [[maybe_unused]] QCoro::Task<> asked = closeOf(QPointer<AccountEditor>(this));
     }
 
+    std::shared_ptr<NativeAccountApi> m_api;
+    std::shared_ptr<std::optional<NativeAccountData>> m_result;
+    QLabel *m_error = nullptr;
     bool m_saving = false;
 
 private:
-    static QCoro::Task<> closeOf(QPointer<DiscardingEditor> self)
+    static QCoro::Task<> closeOf(QPointer<AccountEditor> self)
     {
         self->m_asking = true;
         const bool discard = co_await askNativeAccountDiscard(self);
@@ -88,15 +123,13 @@ private:
 
 // --- Profile editor -----------------------------------------------------------
 
-class ProfileEditor : public DiscardingEditor
+class ProfileEditor : public AccountEditor
 {
 public:
     ProfileEditor(std::shared_ptr<NativeAccountApi> api, NativeAccountData data,
                   std::shared_ptr<std::optional<NativeAccountData>> result, QWidget *parent)
-        : DiscardingEditor(parent)
-        , m_api(std::move(api))
+        : AccountEditor(std::move(api), std::move(result), parent)
         , m_data(std::move(data))
-        , m_result(std::move(result))
         , m_timezone(m_data.profile.timezone)
     {
         auto *layout = new QVBoxLayout(this);
@@ -147,7 +180,7 @@ private:
             || m_timezone != profile.timezone;
     }
 
-    void setSaving(bool saving)
+    void setSaving(bool saving) override
     {
         m_saving = saving;
         m_frame->setBusy(saving);
@@ -173,29 +206,8 @@ private:
         change.email = m_email->text().trimmed();
         change.phoneNumber = m_phone->text().trimmed();
         change.timezone = m_timezone;
-        [[maybe_unused]] QCoro::Task<> saving
-            = saveOf(QPointer<ProfileEditor>(this), m_api, m_data.profile.copyWith(change));
-    }
-
-    static QCoro::Task<> saveOf(QPointer<ProfileEditor> self, std::shared_ptr<NativeAccountApi> api,
-                                NativeAccountProfile profile)
-    {
-        std::optional<QString> failure;
-        std::optional<NativeAccountData> saved;
-        try {
-            saved = co_await api->saveProfile(std::move(profile));
-        } catch (...) {
-            failure = Rules::failureMessage(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (saved) {
-            *self->m_result = std::move(saved);
-            Navigator::of(self)->maybePop(true);
-            co_return;
-        }
-        self->setSaving(false);
-        showError(self->m_error, failure);
+        QCoro::Task<NativeAccountData> saving = m_api->saveProfile(m_data.profile.copyWith(change));
+        [[maybe_unused]] QCoro::Task<> finished = finishSave(this, m_api, std::move(saving));
     }
 
     void pickTimezone()
@@ -215,9 +227,7 @@ private:
         self->m_timezoneRow->setValue(*picked);
     }
 
-    std::shared_ptr<NativeAccountApi> m_api;
     NativeAccountData m_data;
-    std::shared_ptr<std::optional<NativeAccountData>> m_result;
     QString m_timezone;
     NativeAccountDialog *m_frame = nullptr;
     NativeAccountTextField *m_first = nullptr;
@@ -225,19 +235,16 @@ private:
     NativeAccountTextField *m_email = nullptr;
     NativeAccountTextField *m_phone = nullptr;
     NativeAccountChoiceRow *m_timezoneRow = nullptr;
-    QLabel *m_error = nullptr;
 };
 
 // --- Password editor ----------------------------------------------------------
 
-class PasswordEditor : public DiscardingEditor
+class PasswordEditor : public AccountEditor
 {
 public:
     PasswordEditor(std::shared_ptr<NativeAccountApi> api,
                    std::shared_ptr<std::optional<NativeAccountData>> result, QWidget *parent)
-        : DiscardingEditor(parent)
-        , m_api(std::move(api))
-        , m_result(std::move(result))
+        : AccountEditor(std::move(api), std::move(result), parent)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +292,7 @@ private:
         m_repeated->edit()->setEchoMode(mode);
     }
 
-    void setSaving(bool saving)
+    void setSaving(bool saving) override
     {
         m_saving = saving;
         m_frame->setBusy(saving);
@@ -308,39 +315,15 @@ private:
             return;
         setSaving(true);
         showError(m_error, std::nullopt);
-        [[maybe_unused]] QCoro::Task<> saving
-            = saveOf(QPointer<PasswordEditor>(this), m_api, m_password->text(), m_repeated->text());
+        QCoro::Task<NativeAccountData> saving
+            = m_api->changePassword(m_password->text(), m_repeated->text());
+        [[maybe_unused]] QCoro::Task<> finished = finishSave(this, m_api, std::move(saving));
     }
 
-    static QCoro::Task<> saveOf(QPointer<PasswordEditor> self,
-                                std::shared_ptr<NativeAccountApi> api, QString password,
-                                QString repeated)
-    {
-        std::optional<QString> failure;
-        std::optional<NativeAccountData> saved;
-        try {
-            saved = co_await api->changePassword(std::move(password), std::move(repeated));
-        } catch (...) {
-            failure = Rules::failureMessage(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (saved) {
-            *self->m_result = std::move(saved);
-            Navigator::of(self)->maybePop(true);
-            co_return;
-        }
-        self->setSaving(false);
-        showError(self->m_error, failure);
-    }
-
-    std::shared_ptr<NativeAccountApi> m_api;
-    std::shared_ptr<std::optional<NativeAccountData>> m_result;
     NativeAccountDialog *m_frame = nullptr;
     NativeAccountTextField *m_password = nullptr;
     NativeAccountTextField *m_repeated = nullptr;
     QCheckBox *m_show = nullptr;
-    QLabel *m_error = nullptr;
 };
 
 // --- Time-zone picker ---------------------------------------------------------
