@@ -3,6 +3,7 @@
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_image_view.h"
 #include "app/widgets/cv_progress_indicator.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,6 +74,21 @@ QLabel *brokenImageIcon(const QColor &colour, QWidget *parent)
     auto *icon = new QLabel(parent);
     icon->setPixmap(pixmap);
     return icon;
+}
+
+// The preview fits the image to the window first, whatever its own size, so
+// a small reference image is not a speck on a dark screen.
+QWidget *previewBody(const QImage &image, QWidget *parent)
+{
+    constexpr double kMostZoom = 6;
+    if (image.isNull()) {
+        auto *text = new QLabel(QStringLiteral("Reference image unavailable"), parent);
+        text->setAlignment(Qt::AlignCenter);
+        return text;
+    }
+    auto *view = new CVImageView(image, 1, kMostZoom, parent);
+    view->setAccessibleName(QStringLiteral("Question reference image"));
+    return view;
 }
 
 } // namespace
@@ -229,14 +244,7 @@ void PrestartQuestionImage::preview()
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
     top->addWidget(close);
     column->addLayout(top);
-    auto *scroll = new QScrollArea(dialog);
-    auto *picture = new QLabel;
-    picture->setAccessibleName(QStringLiteral("Question reference image"));
-    picture->setPixmap(QPixmap::fromImage(m_image));
-    picture->setAlignment(Qt::AlignCenter);
-    scroll->setWidget(picture);
-    scroll->setAlignment(Qt::AlignCenter);
-    column->addWidget(scroll, 1);
+    column->addWidget(previewBody(m_image, dialog), 1);
     if (QWidget *host = window())
         dialog->resize(host->size());
     dialog->open();

@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace prestart_test;
 using namespace std::chrono_literals;
@@ -435,6 +438,42 @@ TEST_F(ChecklistScreenTest, ADamagedDocumentShowsItsPanelAndIsFetchedAgain)
 
 namespace {
 
+// The demo's reference image is a few pixels wide: shown at its own size it
+// would be a speck, so the preview must fit it and zoom no further than 6x.
+void expectPreviewFitsAndZooms(QWidget *card)
+{
+    QLabel *picture = nullptr;
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->accessibleName() == u"View question reference image")
+            picture = label;
+    ASSERT_TRUE(picture);
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QGraphicsView *view = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (auto *candidate : top->findChildren<QGraphicsView *>())
+                if (candidate->accessibleName() == u"Question reference image"
+                    && candidate->isVisible())
+                    view = candidate;
+        return view != nullptr;
+    }));
+    awaitCondition([] { return false; }, 300ms);
+    const QRectF shown = view->mapFromScene(view->sceneRect()).boundingRect();
+    const QSize room = view->viewport()->size();
+    EXPECT_TRUE(std::abs(shown.width() - room.width()) <= 6
+                || std::abs(shown.height() - room.height()) <= 6)
+        << "fitted: " << shown.width() << "x" << shown.height() << " in " << room.width() << "x"
+        << room.height();
+    const qreal fitted = view->transform().m11();
+    for (int step = 0; step < 20; ++step) {
+        QWheelEvent wheel(QPointF(10, 10), view->viewport()->mapToGlobal(QPointF(10, 10)), {},
+                          {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    EXPECT_NEAR(view->transform().m11() / fitted, 6.0, 0.01);
+    view->window()->close();
+}
+
 TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
 {
     // Questions 11, 12 and 13 show images that load, are missing, and cannot
@@ -453,6 +492,7 @@ TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
     EXPECT_FALSE(panel(0)->isVisible());
     settle();
     saveScreenshot(navigator, QStringLiteral("prestart-reference-images"));
+    expectPreviewFitsAndZooms(card(screen, 0));
 
     handsetApi().mediaFaults.clear();
     for (const int index : {1, 2}) {
