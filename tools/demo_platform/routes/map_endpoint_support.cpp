@@ -47,6 +47,17 @@ QCoro::Task<DemoResponse> answerAfterDelay(DemoState *state, DemoRequest request
 
 } // namespace
 
+void DemoMapEndpoints::record(const QString &route, const DemoRequest &request)
+{
+    constexpr qsizetype kRecent = 16;
+    ++requestCounts[route];
+    lastRequests.insert(route, request);
+    QList<DemoRequest> &recent = recentRequests[route];
+    recent.append(request);
+    if (recent.size() > kRecent)
+        recent.removeFirst();
+}
+
 DemoAdmission admitMapEndpoint(DemoState &state, const DemoRequest &request, const QString &route)
 {
     DemoMapEndpoints &knobs = state.feature<DemoMapEndpoints>();
@@ -61,8 +72,7 @@ DemoAdmission admitMapEndpoint(DemoState &state, const DemoRequest &request, con
         if (!isSameSite(request.header("referer"), request))
             return DemoResponse::error(403, QStringLiteral("Referer checking failed."));
     }
-    ++knobs.requestCounts[route];
-    knobs.lastRequests.insert(route, request);
+    knobs.record(route, request);
 
     const DemoFleet &fleet = state.feature<DemoFleet>();
     DemoCaller caller {account, *request.cookie(QStringLiteral("sessionid")), {}, false};

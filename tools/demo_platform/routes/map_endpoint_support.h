@@ -42,10 +42,14 @@ struct DemoMapEndpoints
     };
     QHash<QString, Canned> cannedReplies;
 
-    // Requests that passed the platform's checks, by route path, and the
-    // last of them.
+    // Requests that passed the platform's checks, by route path, the last
+    // of them, and the last few oldest first (several clients of one screen
+    // may ask the same route at once).
     QHash<QString, int> requestCounts;
     QHash<QString, DemoRequest> lastRequests;
+    QHash<QString, QList<DemoRequest>> recentRequests;
+
+    void record(const QString &route, const DemoRequest &request);
 };
 
 // Who asks, and about which clients, once the platform's checks passed.

@@ -189,8 +189,7 @@ DemoResponse geocode(DemoState &state, const DemoRequest &request)
     const QString route = DemoMapToolsEdits::kGeocoding;
     if (const int status = knobs.failures.value(route))
         return DemoResponse::json(QJsonObject {{"message", "Demo failure"}}, status);
-    ++knobs.requestCounts[route];
-    knobs.lastRequests.insert(route, request);
+    knobs.record(route, request);
     if (request.queryValue(QStringLiteral("access_token")) != DemoMapPage::kMapboxToken)
         return DemoResponse::json(QJsonObject {{"message", "Not Authorized - Invalid Token"}}, 401);
     const QStringList words = request.queryValue(QStringLiteral("q"))

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -169,15 +171,22 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
         << trail.error().value_or(QString()).toStdString();
     EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
     EXPECT_EQ(button->inputs().badgeText(), QStringLiteral("15m"));
-    // The last 15 minutes of this asset, in its client.
-    const DemoRequest asked = endpoints().lastRequests.value(kTrips);
-    EXPECT_EQ(asked.queryValue(QStringLiteral("asset_id")), asset.id());
-    const QDateTime start = QDateTime::fromString(
-        asked.queryValue(QStringLiteral("start_date_time")).value_or(QString()), Qt::ISODateWithMs);
-    const QDateTime end = QDateTime::fromString(
-        asked.queryValue(QStringLiteral("end_date_time")).value_or(QString()), Qt::ISODateWithMs);
-    EXPECT_NEAR(start.secsTo(end), 15 * 60, 1);
-    EXPECT_LT(qAbs(end.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    // The last 15 minutes of this asset, in its client. The inspector asks
+    // the same route for its day of activity, so the trail's request is one
+    // of the recent ones, not always the last.
+    const auto isTrailRequest = [&](const DemoRequest &asked) {
+        const auto time = [&](const char *key) {
+            return QDateTime::fromString(
+                asked.queryValue(QString::fromLatin1(key)).value_or(QString()), Qt::ISODateWithMs);
+        };
+        const QDateTime start = time("start_date_time");
+        const QDateTime end = time("end_date_time");
+        return asked.queryValue(QStringLiteral("asset_id")) == asset.id()
+            && qAbs(start.secsTo(end) - 15 * 60) <= 1
+            && qAbs(end.secsTo(QDateTime::currentDateTimeUtc())) < 60;
+    };
+    const QList<DemoRequest> asked = endpoints().recentRequests.value(kTrips);
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), isTrailRequest));
     // The window travels with the view.
     const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
     ASSERT_TRUE(view);
