@@ -5,6 +5,7 @@
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
 #include "app/native_hub/native_hub_action.h"
+#include "app/prestart/link/prestart_link.h"
 #include "app/workspace/webview_shell_state.h"
 #include "toolkit/foundation/app_exception.h"
 
@@ -70,8 +71,18 @@ QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction action, QString l
     case NativeHubAction::Kind::prestart: {
         if (!assetId)
             co_return;
-        // The desktop has no native pre-start to start: the platform's page
-        // takes the asset.
+        QPointer<BootScreen> self(this);
+        bool numeric = false;
+        const qint64 id = assetId->toLongLong(&numeric);
+        if (numeric && id > 0) {
+            PrestartLink link;
+            link.assetId = id;
+            const bool opened = co_await _openNativePrestart(link);
+            if (!self || opened)
+                co_return;
+        }
+        // Not a pre-start this device can run: the platform's page takes the
+        // asset.
         QUrl page(origin + u"/pre-start-perform/"_s);
         QUrlQuery query;
         query.addQueryItem(u"asset_id"_s, *assetId);
