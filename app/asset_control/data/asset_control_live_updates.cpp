@@ -2,10 +2,18 @@
 
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_socket.h"
+#include "toolkit/foundation/poll_wait.h"
+
+#include <QElapsedTimer>
 
 #include <cmath>
 
 namespace {
+
+// How long a new connection waits for the old one to close, and how often
+// it looks.
+constexpr std::chrono::milliseconds kCloseWait {2000};
+constexpr std::chrono::milliseconds kClosePoll {20};
 
 bool isRecordId(const QJsonValue &value)
 {
@@ -124,8 +132,13 @@ QCoro::Task<void> AssetControlLiveUpdates::_open(QPointer<AssetControlLiveUpdate
         // A new connection never overlaps the close of an old one.
         while (self && !self->m_closing.isEmpty()) {
             QPointer<LiveMapSocket> closing = self->m_closing.takeFirst();
-            if (closing)
-                co_await qCoro(closing.data(), &QObject::destroyed, std::chrono::seconds(2));
+            // Polled rather than awaited on the socket's destruction: the
+            // wait must also end as soon as this object goes, or a frame
+            // would be left waiting when the event loop stops.
+            QElapsedTimer waited;
+            waited.start();
+            while (self && closing && waited.elapsed() < kCloseWait.count())
+                co_await waitUnlessGone(kClosePoll, self.data());
         }
         if (!self || !self->_runCurrent(generation))
             co_return;
