@@ -56,7 +56,7 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
     m_failure = new QWidget(body);
     auto *failureColumn = new QVBoxLayout(m_failure);
     failureColumn->addStretch(1);
-    m_failureText = CV::body(this).label(QString(), m_failure);
+    m_failureText = prestartLabel(&CV::body, QString(), m_failure);
     m_failureText->setObjectName(QStringLiteral("prestart-document-message"));
     m_failureText->setAlignment(Qt::AlignCenter);
     failureColumn->addWidget(m_failureText);

@@ -656,7 +656,7 @@ QWidget *historyWaitingPage(const QString &title, bool loading, const QString &m
     if (loading) {
         column->addWidget(new CVProgressIndicator(28, 3, CV::accent(page)), 0, Qt::AlignHCenter);
     } else {
-        QLabel *text = CV::body(page).label(message);
+        QLabel *text = prestartLabel(&CV::body, message);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         auto *retry = new CVButton(QStringLiteral("Retry"), std::move(onRetry));

@@ -195,10 +195,9 @@ void NativePrestartWorkspace::show()
     if (m_loading) {
         column->addWidget(new CVProgressIndicator(28, 3, CV::accent(this)), 0, Qt::AlignHCenter);
     } else {
-        QLabel *text = CV::body(this).label(
-            m_message.value_or(QStringLiteral("Could not open this pre-start.")));
+        QLabel *text = prestartLabel(
+            &CV::body, m_message.value_or(QStringLiteral("Could not open this pre-start.")));
         text->setObjectName(QStringLiteral("native-prestart-message"));
-        text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         auto *retry = new CVButton(QStringLiteral("Retry"), [this] { load(); });
