@@ -1,10 +1,14 @@
 // The pre-start screens opened in the light theme and switched to dark while
 // open: their texts take the dark theme's colours, the checklist keeping
 // what was typed into it.
+#include "app/platform_data/live_map_api.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
+#include "app/prestart/home/native_prestart_workspace.h"
+#include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/home/prestart_gate.h"
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/prestart_history_clients.h"
@@ -14,6 +18,7 @@
 #include "app/prestart_data/store/cache_database.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/prestart_data/sync/sync_service.h"
+#include "app/storage/account_scope.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/directories/standard_app_directories.h"
@@ -23,10 +28,13 @@
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
+#include "tools/demo_platform/routes/handset_routes.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -40,6 +48,23 @@ QCoro::Task<std::optional<QString>> sessionOf(std::optional<QString> session)
     co_return session;
 }
 
+QCoro::Task<std::optional<QString>> noMessage()
+{
+    co_return std::nullopt;
+}
+
+// How much of the first painted row's middle line shows `colour`.
+double shareOfFirstRow(QListView *list, const QColor &colour)
+{
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QImage shown = list->viewport()->grab().toImage();
+    const int y = int(row.center().y() * shown.devicePixelRatio());
+    int matching = 0;
+    for (int x = 0; x < shown.width(); ++x)
+        matching += shown.pixelColor(x, y).rgb() == colour.rgb();
+    return double(matching) / shown.width();
+}
+
 void settle(std::chrono::milliseconds time = 200ms)
 {
     awaitCondition([] { return false; }, time);
@@ -51,6 +76,8 @@ struct Opened
     QWidget *screen = nullptr;
     QString title;
     QColor CVTokens::*role = &CVTokens::ink;
+    // A list whose rows are painted rather than made of labels.
+    QListView *painted = nullptr;
 };
 
 class ThemeSwitchTest;
@@ -200,6 +227,52 @@ public:
         return {screen, asset.name};
     }
 
+    // The home's asset tiles.
+    Opened home()
+    {
+        OfflineHomeInputs inputs;
+        inputs.gate.cache = cache;
+        inputs.gate.queue = queue();
+        inputs.gate.supportDirectory = folder();
+        inputs.gate.platformOrigin = demo().origin().toString();
+        inputs.refreshOfflineData = [] { return noMessage(); };
+        auto *screen = new OfflineHomeScreen(std::move(inputs));
+        pushed = navigator->push(new Route(OfflineHomeScreen::kRouteName, new CVThemeHost(screen)));
+        settle();
+        return {screen, {}, &CVTokens::ink, screen->list()};
+    }
+
+    // A platform pre-start's answers, as its tab shows them.
+    Opened answers()
+    {
+        const std::optional<QString> session = demo().signIn().key;
+        const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+        const QString assetId = QString::number(demoHandsetAssets(demo().state(), *manager)
+                                                    .first()
+                                                    .toObject()
+                                                    .value(u"id")
+                                                    .toInteger());
+        NativePrestartWorkspaceInputs inputs {NativePrestartTabRequest(QStringLiteral("5123"),
+                                                                       assetId, std::nullopt,
+                                                                       QStringLiteral("Loader")),
+                                              {},
+                                              {},
+                                              {},
+                                              {}};
+        const QUrl origin = demo().origin();
+        inputs.createApi = [origin, session] {
+            return std::make_unique<LiveMapApi>(origin, [session] { return sessionOf(session); });
+        };
+        inputs.verifyAccount = [origin]() -> QCoro::Task<AccountScope> {
+            co_return *AccountScope::make(origin, DemoPlatformFixture::kDemoManagerId, origin);
+        };
+        auto *tab = new NativePrestartWorkspace(std::move(inputs));
+        pushed = navigator->push(new Route(QStringLiteral("/tab"), new CVThemeHost(tab)));
+        EXPECT_TRUE(awaitCondition([tab] { return tab->answers() != nullptr; }, 10s));
+        settle(300ms);
+        return {tab, {}, &CVTokens::ink, tab->answers() ? tab->answers()->list() : nullptr};
+    }
+
 protected:
     UiEngine engine;
     std::unique_ptr<KeychainSecureStorage> capabilityKeychain = privateKeychain();
@@ -230,6 +303,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase {"completedPrestarts", &ThemeSwitchTest::completedPrestarts},
                       SwitchCase {"deviceHistory", &ThemeSwitchTest::deviceHistory}),
     [](const auto &info) { return std::string(info.param.name); });
+
+class PaintedSwitchTest : public ThemeSwitchTest
+{
+};
+
+TEST_P(PaintedSwitchTest, rowsRepaintOnTheDarkCard)
+{
+    const Opened opened = (this->*GetParam().open)();
+    ASSERT_TRUE(opened.painted);
+    const QString name = QString::fromLatin1(GetParam().name);
+    saveScreenshot(navigator, name + QStringLiteral("-before-switch-light"));
+    const QColor light = CVTokens::resolve(CVTheme::light, false).cardColour;
+    const QColor dark = CVTokens::resolve(CVTheme::dark, false).cardColour;
+    ASSERT_GT(shareOfFirstRow(opened.painted, light), 0.3);
+
+    platformTheme().setValue(CVTheme::dark);
+    settle();
+    saveScreenshot(navigator, name + QStringLiteral("-after-switch-dark"));
+    EXPECT_GT(shareOfFirstRow(opened.painted, dark), 0.3);
+    EXPECT_EQ(shareOfFirstRow(opened.painted, light), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PaintedSwitchTest,
+                         ::testing::Values(SwitchCase {"home", &ThemeSwitchTest::home},
+                                           SwitchCase {"answers", &ThemeSwitchTest::answers}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ThemeSwitchTest, theChecklistKeepsItsAnswersAndNotesOverTheSwitch)
 {
