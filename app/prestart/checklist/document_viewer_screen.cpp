@@ -42,8 +42,7 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
     auto *bar = new MacosAppBar(m_document.title && !m_document.title->isEmpty()
                                     ? *m_document.title
                                     : QStringLiteral("Document"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
 
     auto *body = new QWidget(this);
     m_stack = new QStackedLayout(body);

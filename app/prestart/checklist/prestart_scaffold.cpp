@@ -1,5 +1,6 @@
 #include "app/prestart/checklist/prestart_scaffold.h"
 
+#include "app/desktop/macos_app_bar.h"
 #include "app/widgets/cv.h"
 
 #include <QLabel>
@@ -48,4 +49,10 @@ QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *paren
         label->setPalette(palette);
     });
     return label;
+}
+
+void stylePrestartAppBar(MacosAppBar *bar)
+{
+    bar->setForegroundColour(Qt::white);
+    followPrestartTheme(bar, [bar] { bar->setBackgroundColour(CV::headerColour(bar)); });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class MacosAppBar;
 class QLabel;
 struct CVTextStyle;
 
@@ -45,6 +46,10 @@ void followPrestartTheme(QWidget *widget, std::function<void()> apply);
 // theme.
 QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *parent = nullptr,
                       int weight = 0, qreal size = 0);
+
+// White on the theme's header colour (translucent under glass), kept in
+// step with the theme.
+void stylePrestartAppBar(MacosAppBar *bar);
 
 // A pre-start page in a theme host of its own, built inside the host so
 // that its theme tokens are the host's from the start. The screen's last

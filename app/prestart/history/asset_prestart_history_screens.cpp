@@ -148,8 +148,7 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
 {
     setObjectName(QStringLiteral("asset-prestart-history"));
     auto *bar = new MacosAppBar(QStringLiteral("Previous pre-starts"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *refresh = new CVIconButton(
         QStringLiteral("refresh"), QStringLiteral("Refresh pre-start history"), QSize(36, 36), 20);
     refresh->setColour(Qt::white);
@@ -167,6 +166,8 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(scroll, bar, std::nullopt));
+    // The tiles' icons take their colours once.
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     load();
 }
 
@@ -365,8 +366,7 @@ void AssetPrestartHistoryDetailScreen::show()
     } else {
         m_page = new QWidget(this);
         auto *bar = new MacosAppBar(QStringLiteral("Pre-start"));
-        bar->setBackgroundColour(CV::headerColour(this));
-        bar->setForegroundColour(Qt::white);
+        stylePrestartAppBar(bar);
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(14, 14, 14, 14);

@@ -45,8 +45,7 @@ AssetPrestartOverview::AssetPrestartOverview(AssetPrestartOverviewInputs inputs,
     setObjectName(QStringLiteral("asset-prestart-overview"));
     new CVPaletteRebuild(this, [this] { rebuildSummary(); });
     auto *bar = new MacosAppBar(m_inputs.asset.reference);
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *history = new CVIconButton(QStringLiteral("history"),
                                      QStringLiteral("Asset pre-start history"), QSize(36, 36), 20);
     history->setObjectName(QStringLiteral("asset-prestart-history"));

@@ -134,8 +134,7 @@ QVBoxLayout *scrollingPage(QWidget *page, MacosAppBar *bar, QWidget *above = nul
         column->addWidget(above);
         column->addWidget(scroll, 1);
     }
-    bar->setBackgroundColour(CV::headerColour(page));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
@@ -631,6 +630,8 @@ CompletedHistoryView::CompletedHistoryView(CompletedHistoryInputs inputs, QWidge
     m_rows = scrollingPage(this, bar, above);
     connect(m_controller, &CompletedHistoryController::changed, this,
             &CompletedHistoryView::rebuild);
+    // The rows' icons take their colours once.
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     m_controller->refresh();
 }
 

@@ -184,8 +184,7 @@ void NativePrestartWorkspace::show()
     }
     m_page = new QWidget(this);
     auto *bar = new MacosAppBar(QStringLiteral("Pre-start"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     if (m_inputs.onClose)
         bar->setLeading(
             new NativeWorkspaceBackButton(m_inputs.onClose, QStringLiteral("Close pre-start")));

@@ -186,8 +186,7 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("prestart-home"));
     auto *bar = new MacosAppBar(QStringLiteral("Pre-starts"));
     bar->setObjectName(QStringLiteral("prestart-home-toolbar"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *status = new QWidget;
     auto *statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, 0, 0);
