@@ -151,7 +151,9 @@ QWidget *KioskChecklistLock::gate()
         surface);
     discard->setObjectName(QStringLiteral("prestart-locked-discard"));
     discard->setQuiet(true);
-    discard->setColour(CV::muted(this));
+    const auto recolour = [discard] { discard->setColour(CV::muted(discard)); };
+    recolour();
+    new CVThemeDependency(discard, recolour);
     auto *bottom = new QWidget(surface);
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(16, 0, 16, 8);

@@ -9,6 +9,23 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// A label in one of the theme's text styles whose colour follows a theme
+// switch while the card is open.
+QLabel *themedLabel(CVTextStyle (*role)(const QWidget *), const QString &text, QWidget *parent)
+{
+    QLabel *label = role(parent).label(text, parent);
+    new CVThemeDependency(label, [label, role] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, role(label).colour);
+        label->setPalette(palette);
+    });
+    return label;
+}
+
+} // namespace
+
 QWidget *kioskSessionEndedCard(std::function<void()> onClose, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
@@ -26,13 +43,13 @@ QWidget *kioskSessionEndedCard(std::function<void()> onClose, QWidget *parent)
     column->addWidget(new CVIconView(QStringLiteral("lock"), CV::accent(scroll), 48, inner), 0,
                       Qt::AlignHCenter);
     column->addSpacing(18);
-    QLabel *title = CV::heading(scroll).label(QStringLiteral("Session ended"), inner);
+    QLabel *title = themedLabel(&CV::heading, QStringLiteral("Session ended"), inner);
     title->setObjectName(QStringLiteral("status-title"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     column->addSpacing(10);
-    QLabel *body = CV::body(scroll).label(
-        QStringLiteral("Sign in again to check this asset\u2019s live status."), inner);
+    QLabel *body = themedLabel(
+        &CV::body, QStringLiteral("Sign in again to check this asset\u2019s live status."), inner);
     body->setAlignment(Qt::AlignHCenter);
     column->addWidget(body);
     column->addSpacing(24);

@@ -1,5 +1,7 @@
 #include "app/kiosk/ui/pin_sign_in_header.h"
 
+#include "app/desktop/macos_hit_region.h"
+#include "app/desktop/macos_window_chrome.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 
@@ -44,16 +46,20 @@ PinSignInHeader::PinSignInHeader(const CachedAsset &asset, const QString &title,
             onBack();
     });
     row->addWidget(back, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
+    // The title drags the window, as an app bar's does where the header
+    // sits in the title band.
+    auto *titles = new QWidget;
+    auto *texts = new QVBoxLayout(titles);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    texts->addWidget(line(title, 24, true, 1.0, this));
+    texts->addWidget(line(title, 24, true, 1.0, titles));
     QStringList parts;
     for (const QString &part : {asset.reference, asset.name}) {
         if (!part.trimmed().isEmpty())
             parts.append(part);
     }
-    texts->addWidget(line(parts.join(QStringLiteral(" · ")), 13, false, 0.9, this));
-    row->addLayout(texts, 1);
+    texts->addWidget(line(parts.join(QStringLiteral(" · ")), 13, false, 0.9, titles));
+    row->addWidget(new MacosDragRegion(titles, this), 1);
 }
 
 void PinSignInHeader::paintEvent(QPaintEvent *)

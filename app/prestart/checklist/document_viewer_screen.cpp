@@ -42,8 +42,7 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
     auto *bar = new MacosAppBar(m_document.title && !m_document.title->isEmpty()
                                     ? *m_document.title
                                     : QStringLiteral("Document"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
 
     auto *body = new QWidget(this);
     m_stack = new QStackedLayout(body);
@@ -56,7 +55,7 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
     m_failure = new QWidget(body);
     auto *failureColumn = new QVBoxLayout(m_failure);
     failureColumn->addStretch(1);
-    m_failureText = CV::body(this).label(QString(), m_failure);
+    m_failureText = prestartLabel(&CV::body, QString(), m_failure);
     m_failureText->setObjectName(QStringLiteral("prestart-document-message"));
     m_failureText->setAlignment(Qt::AlignCenter);
     failureColumn->addWidget(m_failureText);

@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_checklist_cards.h"
 
 #include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/signature/signature_controller.h"
 #include "app/signature/signature_pad.h"
 #include "app/widgets/cv.h"
@@ -38,15 +39,13 @@ QLineEdit *meterField(QVBoxLayout *column, QWidget *parent, const QString &label
 {
     auto *row = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
-    CVTextStyle strong = CV::body(parent);
-    strong.weight = 600;
-    texts->addWidget(plain(
-        strong.label(label + (required ? QStringLiteral(" (required)") : QString()), parent)));
+    texts->addWidget(prestartLabel(
+        &CV::body, label + (required ? QStringLiteral(" (required)") : QString()), parent, 600));
     if (cached)
-        texts->addWidget(plain(CV::small(parent).label(QStringLiteral("Last recorded: ")
-                                                           + PrestartChecklist::formatMeter(*cached)
-                                                           + u' ' + unit,
-                                                       parent)));
+        texts->addWidget(prestartLabel(&CV::small,
+                                       QStringLiteral("Last recorded: ")
+                                           + PrestartChecklist::formatMeter(*cached) + u' ' + unit,
+                                       parent));
     row->addLayout(texts, 1);
     auto *field = new QLineEdit(text, parent);
     field->setObjectName(QStringLiteral("prestart-meter-") + unit);
@@ -72,7 +71,7 @@ PrestartMetersCard::PrestartMetersCard(std::shared_ptr<PrestartChecklist> checkl
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plain(CV::heading(this).label(QStringLiteral("Meter readings"), body)));
+    column->addWidget(prestartLabel(&CV::heading, QStringLiteral("Meter readings"), body));
     if (m_checklist->showHours()) {
         m_hours
             = meterField(column, body, QStringLiteral("Hours"), m_checklist->cachedHours(),
@@ -122,9 +121,8 @@ PrestartObserverCard::PrestartObserverCard(std::shared_ptr<PrestartChecklist> ch
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plain(CV::heading(this).label(QStringLiteral("Observer"), body)));
-    column->addWidget(
-        plain(CV::small(this).label(QStringLiteral("Required for this guide."), body)));
+    column->addWidget(prestartLabel(&CV::heading, QStringLiteral("Observer"), body));
+    column->addWidget(prestartLabel(&CV::small, QStringLiteral("Required for this guide."), body));
     m_none = coloured(plain(CV::small(this).label(
                           QStringLiteral("No observers have been synced to this device."), body)),
                       kFail);
@@ -170,9 +168,9 @@ PrestartDocumentsCard::PrestartDocumentsCard(std::shared_ptr<PrestartChecklist> 
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plain(CV::heading(this).label(QStringLiteral("Documents"), body)));
-    column->addWidget(plain(CV::small(this).label(
-        QStringLiteral("Open each document, then confirm you have read it."), body)));
+    column->addWidget(prestartLabel(&CV::heading, QStringLiteral("Documents"), body));
+    column->addWidget(prestartLabel(
+        &CV::small, QStringLiteral("Open each document, then confirm you have read it."), body));
     const QList<CachedDocument> documents = m_checklist->documents();
     for (int i = 0; i < documents.size(); ++i) {
         const CachedDocument &document = documents[i];
@@ -201,7 +199,8 @@ PrestartDocumentsCard::PrestartDocumentsCard(std::shared_ptr<PrestartChecklist> 
                 coloured(plain(CV::small(this).label(QStringLiteral("Required"), body)), kFail));
     }
     setChild(body);
-    refresh();
+    // The buttons take the accent colour of the theme in force.
+    followPrestartTheme(this, [this] { refresh(); });
 }
 
 void PrestartDocumentsCard::refresh()
@@ -235,7 +234,7 @@ PrestartSignatureCard::PrestartSignatureCard(std::shared_ptr<PrestartChecklist> 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
-    header->addWidget(plain(CV::heading(this).label(QStringLiteral("Signature"), body)), 1);
+    header->addWidget(prestartLabel(&CV::heading, QStringLiteral("Signature"), body), 1);
     SignatureController *signature = &checklist->signature();
     auto *clear = new QPushButton(QStringLiteral("Clear"), body);
     clear->setFlat(true);
@@ -245,8 +244,7 @@ PrestartSignatureCard::PrestartSignatureCard(std::shared_ptr<PrestartChecklist> 
             [clear, signature] { clear->setEnabled(signature->isNotEmpty()); });
     header->addWidget(clear);
     column->addLayout(header);
-    column->addWidget(
-        plain(CV::small(this).label(QStringLiteral("Required for this guide."), body)));
+    column->addWidget(prestartLabel(&CV::small, QStringLiteral("Required for this guide."), body));
     column->addWidget(new SignaturePad(signature, SignaturePad::defaultHeight, body));
     setChild(body);
 }

@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_draft_notice.h"
 
 #include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController
     m_offer = new QWidget(this);
     auto *offer = new QVBoxLayout(m_offer);
     offer->setContentsMargins(0, 0, 0, 0);
-    m_offerText = CV::small(this).label(QString(), m_offer);
+    m_offerText = prestartLabel(&CV::small, QString(), m_offer);
     offer->addWidget(m_offerText);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -59,7 +60,7 @@ PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController
     offer->addLayout(buttons);
     column->addWidget(m_offer);
 
-    m_status = CV::small(this).label(QString(), this);
+    m_status = prestartLabel(&CV::small, QString(), this);
     m_status->setObjectName(QStringLiteral("prestart-draft-status"));
     column->addWidget(m_status);
 
@@ -67,7 +68,7 @@ PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController
     auto *problem = new QHBoxLayout(m_problem);
     problem->setContentsMargins(0, 0, 0, 0);
     problem->setSpacing(8);
-    m_message = CV::small(this).label(QString(), m_problem);
+    m_message = prestartLabel(&CV::small, QString(), m_problem);
     m_message->setObjectName(QStringLiteral("prestart-draft-message"));
     problem->addWidget(m_message, 1);
     auto *retry = new QPushButton(QStringLiteral("Retry"), m_problem);

@@ -2,6 +2,7 @@
 
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_question_image.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
@@ -144,15 +145,17 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
                                                     m_actions.referenceImageUnavailable, body));
 
     auto *header = new QHBoxLayout;
-    QLabel *number = plain(CV::small(this).label(QString::number(index + 1), body));
-    QPalette accent = number->palette();
-    accent.setColor(QPalette::WindowText, CV::accent(this));
-    number->setPalette(accent);
+    QLabel *number = CV::small(this).label(QString::number(index + 1), body);
+    followPrestartTheme(number, [number] {
+        QPalette accent = number->palette();
+        accent.setColor(QPalette::WindowText, CV::accent(number));
+        number->setPalette(accent);
+    });
     header->addWidget(number, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
-    titles->addWidget(plain(CV::heading(this).label(question.title, body)));
+    titles->addWidget(prestartLabel(&CV::heading, question.title, body));
     if (question.context && !question.context->isEmpty())
-        titles->addWidget(plain(CV::small(this).label(*question.context, body)));
+        titles->addWidget(prestartLabel(&CV::small, *question.context, body));
     header->addLayout(titles, 1);
     if (question.requiredToBeYes) {
         auto *critical = new QLabel(QStringLiteral("CRITICAL"), body);
@@ -209,7 +212,7 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
     tool->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
     workOrder->addWidget(tool);
     workOrder->addWidget(
-        plain(CV::small(this).label(QStringLiteral("Raises a work order"), m_workOrder)), 1);
+        prestartLabel(&CV::small, QStringLiteral("Raises a work order"), m_workOrder), 1);
     column->addWidget(m_workOrder);
 
     setChild(body);
@@ -316,7 +319,9 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
         auto *without = new QPushButton(QStringLiteral("I can't add a photo"), m_photos);
         without->setFlat(true);
         without->setEnabled(!capturing);
-        without->setStyleSheet(QStringLiteral("color: %1;").arg(CV::muted(this).name()));
+        followPrestartTheme(without, [without] {
+            without->setStyleSheet(QStringLiteral("color: %1;").arg(CV::muted(without).name()));
+        });
         connect(without, &QPushButton::clicked, this, [this] { m_actions.setWithoutPhoto(true); });
         m_photoColumn->addWidget(without);
     }

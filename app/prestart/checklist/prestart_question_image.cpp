@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_question_image.h"
 
 #include "app/prestart/cache/question_image_cache.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_image_view.h"
@@ -61,18 +62,21 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel *brokenImageIcon(const QColor &colour, QWidget *parent)
+QLabel *brokenImageIcon(QWidget *parent)
 {
-    constexpr int kSide = 32;
-    const qreal ratio = parent->devicePixelRatioF();
-    QPixmap pixmap(QSize(kSide, kSide) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, kSide, kSide), QStringLiteral("broken_image"), colour, kSide);
-    painter.end();
     auto *icon = new QLabel(parent);
-    icon->setPixmap(pixmap);
+    followPrestartTheme(icon, [icon] {
+        constexpr int kSide = 32;
+        const qreal ratio = icon->devicePixelRatioF();
+        QPixmap pixmap(QSize(kSide, kSide) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintCVIcon(painter, QRectF(0, 0, kSide, kSide), QStringLiteral("broken_image"),
+                    CV::muted(icon), kSide);
+        painter.end();
+        icon->setPixmap(pixmap);
+    });
     return icon;
 }
 
@@ -110,9 +114,11 @@ PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
     m_loadingBox = new QWidget(this);
     m_loadingBox->setFixedHeight(120);
     m_loadingBox->setAutoFillBackground(true);
-    QPalette field = m_loadingBox->palette();
-    field.setColor(QPalette::Window, CV::field(this));
-    m_loadingBox->setPalette(field);
+    followPrestartTheme(m_loadingBox, [box = m_loadingBox] {
+        QPalette field = box->palette();
+        field.setColor(QPalette::Window, CV::field(box));
+        box->setPalette(field);
+    });
     auto *spinnerRow = new QHBoxLayout(m_loadingBox);
     auto *spinner = new CVProgressIndicator(20, 2, CV::accent(this), m_loadingBox);
     spinner->setAccessibleName(QStringLiteral("Loading reference image"));
@@ -126,9 +132,9 @@ PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
     m_unavailableBox = new QWidget(this);
     m_unavailableBox->setObjectName(QStringLiteral("prestart-image-unavailable"));
     auto *column = new QVBoxLayout(m_unavailableBox);
-    column->addWidget(brokenImageIcon(CV::muted(this), m_unavailableBox), 0, Qt::AlignCenter);
-    QLabel *text
-        = CV::small(this).label(QStringLiteral("Reference image unavailable"), m_unavailableBox);
+    column->addWidget(brokenImageIcon(m_unavailableBox), 0, Qt::AlignCenter);
+    QLabel *text = prestartLabel(&CV::small, QStringLiteral("Reference image unavailable"),
+                                 m_unavailableBox);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     m_retry = new QPushButton(QStringLiteral("Retry"), m_unavailableBox);

@@ -115,8 +115,7 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
     cardColumn->setContentsMargins(0, 0, 0, 0);
     const QString explanation = explanationOf(outcome);
     if (!explanation.isEmpty()) {
-        QLabel *text = CV::body(this).label(explanation, cardBody);
-        text->setTextFormat(Qt::PlainText);
+        QLabel *text = prestartLabel(&CV::body, explanation, cardBody);
         cardColumn->addWidget(text);
         auto *divider = new QFrame(cardBody);
         divider->setFrameShape(QFrame::HLine);
@@ -124,7 +123,7 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
     }
     auto *uploadRow = new QHBoxLayout;
     uploadRow->addWidget(new CVIconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody));
-    QLabel *note = CV::body(this).label(uploadNoteOf(outcome), cardBody);
+    QLabel *note = prestartLabel(&CV::body, uploadNoteOf(outcome), cardBody);
     note->setObjectName(QStringLiteral("prestart-result-upload"));
     uploadRow->addWidget(note, 1);
     cardColumn->addLayout(uploadRow);

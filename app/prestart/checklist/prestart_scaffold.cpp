@@ -1,7 +1,9 @@
 #include "app/prestart/checklist/prestart_scaffold.h"
 
+#include "app/desktop/macos_app_bar.h"
 #include "app/widgets/cv.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,4 +26,33 @@ void PrestartScaffold::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_background.value_or(CV::surface(this)));
+}
+
+void followPrestartTheme(QWidget *widget, std::function<void()> apply)
+{
+    apply();
+    new CVThemeDependency(widget, std::move(apply));
+}
+
+QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *parent, int weight,
+                      qreal size)
+{
+    CVTextStyle style = role(parent);
+    if (weight)
+        style.weight = weight;
+    if (size > 0)
+        style.size = size;
+    QLabel *label = style.label(text, parent);
+    followPrestartTheme(label, [label, role] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, role(label).colour);
+        label->setPalette(palette);
+    });
+    return label;
+}
+
+void stylePrestartAppBar(MacosAppBar *bar)
+{
+    bar->setForegroundColour(Qt::white);
+    followPrestartTheme(bar, [bar] { bar->setBackgroundColour(CV::headerColour(bar)); });
 }

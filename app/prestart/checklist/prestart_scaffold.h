@@ -5,9 +5,13 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
-#include <optional>
+class MacosAppBar;
+class QLabel;
+struct CVTextStyle;
 
 // The page frame of the pre-start screens: an optional app bar on top, an
 // optional bottom bar, the body between them, on a background colour (the
@@ -27,6 +31,25 @@ protected:
 private:
     std::optional<QColor> m_background;
 };
+
+// One of the theme's text styles (CV::heading, CV::body, CV::small), as it
+// reads where a text sits.
+using PrestartTextRole = CVTextStyle (*)(const QWidget *);
+
+// Calls `apply` now and again whenever the theme in force at `widget`
+// changes (a live switch, or the widget shown under another host): for the
+// colours a widget is given rather than reads while painting.
+void followPrestartTheme(QWidget *widget, std::function<void()> apply);
+
+// A plain-text, word-wrapped label of `text` in `role`'s style (`weight` and
+// `size` in place of the style's own when given) whose colour follows the
+// theme.
+QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *parent = nullptr,
+                      int weight = 0, qreal size = 0);
+
+// White on the theme's header colour (translucent under glass), kept in
+// step with the theme.
+void stylePrestartAppBar(MacosAppBar *bar);
 
 // A pre-start page in a theme host of its own, built inside the host so
 // that its theme tokens are the host's from the start. The screen's last

@@ -175,8 +175,7 @@ void PrestartScreen::loadObservers()
 QWidget *PrestartScreen::header()
 {
     auto *bar = new MacosAppBar;
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     bar->setElevation(0);
     auto *titles = new QWidget;
     auto *column = new QVBoxLayout(titles);

@@ -25,14 +25,13 @@ struct UnexpectedHistory : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-QLabel *line(const CVTextStyle &style, const QString &text, std::optional<QColor> colour = {})
+QLabel *line(PrestartTextRole role, const QString &text, std::optional<QColor> colour = {})
 {
-    CVTextStyle shown = style;
-    if (colour)
-        shown.colour = *colour;
-    QLabel *label = shown.label(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    if (!colour)
+        return prestartLabel(role, text);
+    CVTextStyle shown = role(nullptr);
+    shown.colour = *colour;
+    return shown.label(text);
 }
 
 HistoryTone assetRowTone(const QJsonObject &row)
@@ -72,17 +71,17 @@ QWidget *assetHistoryTile(const QJsonObject &row, std::function<void()> onTap, Q
     column->setSpacing(2);
     const QString name = row.value(u"operator_name").toString();
     column->addWidget(
-        line(CV::heading(parent), name.isEmpty() ? QStringLiteral("Unknown operator") : name));
-    column->addWidget(line(CV::small(parent),
+        line(&CV::heading, name.isEmpty() ? QStringLiteral("Unknown operator") : name));
+    column->addWidget(line(&CV::small,
                            assetRowLabel(tone) + QStringLiteral(" · ")
                                + assetHistoryTimeText(row.value(u"start_datetime").toString()),
                            colour));
     if (row.value(u"is_on_hire_checklist").toBool())
-        column->addWidget(line(CV::small(parent), QStringLiteral("On-hire checklist")));
+        column->addWidget(line(&CV::small, QStringLiteral("On-hire checklist")));
     if (row.value(u"operator_source").toString() == u"guest")
-        column->addWidget(line(CV::small(parent), QStringLiteral("Signed in as a guest")));
+        column->addWidget(line(&CV::small, QStringLiteral("Signed in as a guest")));
     if (row.value(u"in_use").toBool())
-        column->addWidget(line(CV::small(parent), QStringLiteral("Still in use")));
+        column->addWidget(line(&CV::small, QStringLiteral("Still in use")));
     layout->addLayout(column, 1);
     layout->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(parent), 20));
     auto *card = new CVCard(body, parent);
@@ -100,7 +99,7 @@ QWidget *historyUnavailable(const HistoryFailure &failure, std::function<void()>
     column->setSpacing(10);
     column->addWidget(new CVIconView(QStringLiteral("cloud_off"), CV::muted(parent), 32), 0,
                       Qt::AlignHCenter);
-    QLabel *message = line(CV::body(parent), assetHistoryFailureText(failure));
+    QLabel *message = line(&CV::body, assetHistoryFailureText(failure));
     message->setAlignment(Qt::AlignCenter);
     column->addWidget(message);
     auto *retry = new CVButton(QStringLiteral("Retry"), std::move(onRetry));
@@ -149,8 +148,7 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
 {
     setObjectName(QStringLiteral("asset-prestart-history"));
     auto *bar = new MacosAppBar(QStringLiteral("Previous pre-starts"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *refresh = new CVIconButton(
         QStringLiteral("refresh"), QStringLiteral("Refresh pre-start history"), QSize(36, 36), 20);
     refresh->setColour(Qt::white);
@@ -168,6 +166,8 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(scroll, bar, std::nullopt));
+    // The tiles' icons take their colours once.
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     load();
 }
 
@@ -259,8 +259,8 @@ void AssetPrestartHistoryScreen::rebuild()
 {
     clearHistoryLayout(m_column);
     m_refresh->setEnabled(!m_loading);
-    m_column->addWidget(line(CV::heading(this), m_title));
-    m_column->addWidget(line(CV::small(this), QStringLiteral("Pre-starts from all operators")));
+    m_column->addWidget(line(&CV::heading, m_title));
+    m_column->addWidget(line(&CV::small, QStringLiteral("Pre-starts from all operators")));
     QPointer<AssetPrestartHistoryScreen> self(this);
     for (const QJsonObject &row : std::as_const(m_rows)) {
         const qint64 id = row.value(u"id").toInteger();
@@ -288,7 +288,7 @@ void AssetPrestartHistoryScreen::rebuild()
             this));
     } else if (m_rows.isEmpty()) {
         m_column->addWidget(new CVCard(
-            line(CV::body(this), QStringLiteral("No pre-starts recorded for this asset.")), this));
+            line(&CV::body, QStringLiteral("No pre-starts recorded for this asset.")), this));
     } else if (m_nextCursor) {
         auto *more = new CVButton(QStringLiteral("Load more"), [self] {
             if (self)
@@ -366,8 +366,7 @@ void AssetPrestartHistoryDetailScreen::show()
     } else {
         m_page = new QWidget(this);
         auto *bar = new MacosAppBar(QStringLiteral("Pre-start"));
-        bar->setBackgroundColour(CV::headerColour(this));
-        bar->setForegroundColour(Qt::white);
+        stylePrestartAppBar(bar);
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(14, 14, 14, 14);

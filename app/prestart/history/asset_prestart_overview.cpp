@@ -24,14 +24,9 @@
 
 namespace {
 
-QLabel *line(const CVTextStyle &style, const QString &text, int weight = 0)
+QLabel *line(PrestartTextRole role, const QString &text, int weight = 0)
 {
-    CVTextStyle shown = style;
-    if (weight)
-        shown.weight = weight;
-    QLabel *label = shown.label(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return prestartLabel(role, text, nullptr, weight);
 }
 
 struct HistoryUnavailable : std::runtime_error
@@ -50,8 +45,7 @@ AssetPrestartOverview::AssetPrestartOverview(AssetPrestartOverviewInputs inputs,
     setObjectName(QStringLiteral("asset-prestart-overview"));
     new CVPaletteRebuild(this, [this] { rebuildSummary(); });
     auto *bar = new MacosAppBar(m_inputs.asset.reference);
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *history = new CVIconButton(QStringLiteral("history"),
                                      QStringLiteral("Asset pre-start history"), QSize(36, 36), 20);
     history->setObjectName(QStringLiteral("asset-prestart-history"));
@@ -201,18 +195,18 @@ void AssetPrestartOverview::rebuildSummary()
             0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
-        QLabel *title = line(CV::body(this),
+        QLabel *title = line(&CV::body,
                              count == 1 ? QStringLiteral("A recent pre-start reported issues")
                                         : QString::number(count)
                                      + QStringLiteral(" recent pre-starts reported issues"),
                              700);
         column->addWidget(title);
         column->addWidget(line(
-            CV::small(this),
+            &CV::small,
             (count == 1 ? QStringLiteral("View answers") : QStringLiteral("View latest answers"))
                 + QStringLiteral(" · ") + latest.value(u"operator_name").toString()));
         column->addWidget(
-            line(CV::small(this), recentIssueTimeText(latest.value(u"start_datetime").toString())));
+            line(&CV::small, recentIssueTimeText(latest.value(u"start_datetime").toString())));
         row->addLayout(column, 1);
         row->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(this), 20));
         m_issues = new CVCard(body, this);
@@ -229,8 +223,7 @@ void AssetPrestartOverview::rebuildSummary()
         return;
     auto *row = new QHBoxLayout;
     row->addWidget(
-        line(CV::small(this), m_loading ? QStringLiteral("Checking recent pre-starts…") : *m_error),
-        1);
+        line(&CV::small, m_loading ? QStringLiteral("Checking recent pre-starts…") : *m_error), 1);
     if (!m_loading) {
         auto *retry = new CVButton(QStringLiteral("Retry"), [this] { loadRecent(); });
         retry->setObjectName(QStringLiteral("asset-prestart-issues-retry"));

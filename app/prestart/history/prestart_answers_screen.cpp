@@ -560,8 +560,7 @@ PrestartAnswersScreen::PrestartAnswersScreen(QJsonObject record, PrestartMediaLo
     auto *bar = new MacosAppBar(m_record.value(u"is_on_hire_checklist").toBool()
                                     ? QStringLiteral("On-hire checklist")
                                     : QStringLiteral("Pre-start"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     if (onClose)
         bar->setLeading(
             new NativeWorkspaceBackButton(std::move(onClose), QStringLiteral("Close pre-start")));
@@ -656,7 +655,7 @@ QWidget *historyWaitingPage(const QString &title, bool loading, const QString &m
     if (loading) {
         column->addWidget(new CVProgressIndicator(28, 3, CV::accent(page)), 0, Qt::AlignHCenter);
     } else {
-        QLabel *text = CV::body(page).label(message);
+        QLabel *text = prestartLabel(&CV::body, message);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         auto *retry = new CVButton(QStringLiteral("Retry"), std::move(onRetry));
@@ -666,8 +665,7 @@ QWidget *historyWaitingPage(const QString &title, bool loading, const QString &m
     }
     column->addStretch(1);
     auto *bar = new MacosAppBar(title);
-    bar->setBackgroundColour(CV::headerColour(page));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));

@@ -63,17 +63,17 @@ QString brandName()
     return Brand::current().displayName;
 }
 
-QLabel *styled(const CVTextStyle &style, const QString &text, std::optional<QColor> colour = {},
+// A tone colour stays as given; the theme's own colours follow a switch.
+QLabel *styled(PrestartTextRole role, const QString &text, std::optional<QColor> colour = {},
                int weight = 0)
 {
-    CVTextStyle shown = style;
-    if (colour)
-        shown.colour = *colour;
+    if (!colour)
+        return prestartLabel(role, text, nullptr, weight);
+    CVTextStyle shown = role(nullptr);
+    shown.colour = *colour;
     if (weight)
         shown.weight = weight;
-    QLabel *label = shown.label(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return shown.label(text);
 }
 
 // A tappable card: tone bar, lines, chevron.
@@ -134,8 +134,7 @@ QVBoxLayout *scrollingPage(QWidget *page, MacosAppBar *bar, QWidget *above = nul
         column->addWidget(above);
         column->addWidget(scroll, 1);
     }
-    bar->setBackgroundColour(CV::headerColour(page));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
@@ -155,26 +154,26 @@ QWidget *emptyState(const QString &icon, const QString &heading, const QString &
     column->setContentsMargins(24, 48, 24, 24);
     column->setSpacing(8);
     column->addWidget(new CVIconView(icon, CV::muted(parent), 40), 0, Qt::AlignHCenter);
-    QLabel *title = styled(CV::heading(parent), heading);
+    QLabel *title = styled(&CV::heading, heading);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     if (!note.isEmpty()) {
-        QLabel *detail = styled(CV::small(parent), note);
+        QLabel *detail = styled(&CV::small, note);
         detail->setAlignment(Qt::AlignCenter);
         column->addWidget(detail);
     }
     return box;
 }
 
-QWidget *summaryRow(const QString &label, const QString &value, QWidget *parent)
+QWidget *summaryRow(const QString &label, const QString &value)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    QLabel *name = styled(CV::small(parent), label);
+    QLabel *name = styled(&CV::small, label);
     name->setFixedWidth(104);
     line->addWidget(name, 0, Qt::AlignTop);
-    line->addWidget(styled(CV::body(parent), value), 1);
+    line->addWidget(styled(&CV::body, value), 1);
     return row;
 }
 
@@ -194,13 +193,13 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
     const QJsonValue title = answer.value(u"question_title");
     const QJsonValue id = answer.value(u"question_id");
     head->addWidget(
-        styled(CV::body(parent),
+        styled(&CV::body,
                title.isString() ? title.toString()
                                 : QStringLiteral("Question ")
                        + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : textOf(id))),
         1);
     head->addWidget(
-        styled(CV::body(parent), yes ? QStringLiteral("Yes") : QStringLiteral("No"), tone, 700), 0,
+        styled(&CV::body, yes ? QStringLiteral("Yes") : QStringLiteral("No"), tone, 700), 0,
         Qt::AlignTop);
     column->addLayout(head);
     auto indent = [&](QLabel *label) {
@@ -209,18 +208,18 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
     };
     if (!yes) {
         const bool operates = answer.value(u"answer_no_operates").toBool();
-        indent(styled(CV::small(parent),
+        indent(styled(&CV::small,
                       operates ? QStringLiteral("Asset can still be operated")
                                : QStringLiteral("Asset cannot be operated"),
                       historyToneColour(operates ? HistoryTone::defect : HistoryTone::fail)));
     }
     if (const QString context = textOf(answer.value(u"question_context")); !context.isEmpty())
-        indent(styled(CV::small(parent), context));
+        indent(styled(&CV::small, context));
     const QJsonValue fault = answer.value(u"answer_no_description").isString()
         ? answer.value(u"answer_no_description")
         : answer.value(u"description");
     if (!textOf(fault).isEmpty())
-        indent(styled(CV::small(parent), QStringLiteral("Fault: ") + textOf(fault),
+        indent(styled(&CV::small, QStringLiteral("Fault: ") + textOf(fault),
                       historyToneColour(HistoryTone::fail)));
     auto *card = new CVCard(body, parent);
     card->setPadding({14, 14, 14, 14});
@@ -263,12 +262,12 @@ QWidget *historyTile(const QueuedSubmission &submission, const std::optional<Cac
     const QJsonObject payload = submissionPayload(submission);
     const HistoryTone tone = toneOfOutcome(submissionOutcome(payload));
     const QColor colour = historyToneColour(tone);
-    QList<QWidget *> lines {styled(CV::heading(parent), assetTitle(asset, submission.assetId)),
-                            styled(CV::small(parent),
+    QList<QWidget *> lines {styled(&CV::heading, assetTitle(asset, submission.assetId)),
+                            styled(&CV::small,
                                    outcomeLabel(tone) + QStringLiteral("  ·  ")
                                        + historyTimeText(submission.completedAt),
                                    colour),
-                            styled(CV::small(parent), uploadStateText(submission))};
+                            styled(&CV::small, uploadStateText(submission))};
     CVCard *card = nullptr;
     card = toneCard(colour, lines, {}, parent);
     card->setObjectName(QStringLiteral("prestart-history-local-") + submission.clientUuid);
@@ -322,12 +321,12 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         parts.append(QStringLiteral("Still in use"));
     if (parts.isEmpty())
         parts.append(QStringLiteral("On ") + brandName());
-    QList<QWidget *> lines {styled(CV::heading(parent), title),
-                            styled(CV::small(parent),
+    QList<QWidget *> lines {styled(&CV::heading, title),
+                            styled(&CV::small,
                                    outcomeLabel(tone) + QStringLiteral("  ·  ")
                                        + historyTimeText(textOf(row.value(u"start_datetime"))),
                                    colour),
-                            styled(CV::small(parent), parts.join(QStringLiteral("  ·  ")))};
+                            styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
     CVCard *card = toneCard(colour, lines, {}, parent);
     card->setObjectName(QStringLiteral("prestart-history-server-") + textOf(row.value(u"id")));
     QPointer<CVCard> guard(card);
@@ -359,9 +358,9 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        column->addWidget(styled(CV::heading(this), QStringLiteral("Pre-start not accepted")));
+        column->addWidget(styled(&CV::heading, QStringLiteral("Pre-start not accepted")));
         column->addWidget(styled(
-            CV::body(this),
+            &CV::body,
             QStringLiteral("This saved attempt cannot be uploaded again. Start a new pre-start "
                            "using the asset’s current checks. Dismissing the notice keeps this "
                            "record and its photos in history.")));
@@ -386,26 +385,24 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
     auto *column = new QVBoxLayout(summary);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
-        summaryRow(QStringLiteral("Completed"), historyTimeText(m_record.completedAt), this));
+        summaryRow(QStringLiteral("Completed"), historyTimeText(m_record.completedAt)));
     const QString outcome = submissionOutcome(payload);
     column->addWidget(summaryRow(QStringLiteral("Outcome"),
                                  outcome == u"failed" ? QStringLiteral("Fail")
                                      : outcome == u"success-no"
                                      ? QStringLiteral("Defect recorded — asset still operable")
-                                     : QStringLiteral("Pass"),
-                                 this));
-    column->addWidget(summaryRow(QStringLiteral("Upload"), uploadStateText(m_record), this));
+                                     : QStringLiteral("Pass")));
+    column->addWidget(summaryRow(QStringLiteral("Upload"), uploadStateText(m_record)));
     for (const auto &[label, key] : {std::pair {"Hours", "reported_asset_hours"},
                                      std::pair {"Kilometres", "reported_asset_kms"}}) {
         const QJsonValue value = payload.value(QLatin1StringView(key));
         if (!value.isUndefined() && !value.isNull())
-            column->addWidget(summaryRow(QLatin1StringView(label), textOf(value), this));
+            column->addWidget(summaryRow(QLatin1StringView(label), textOf(value)));
     }
     if (payload.contains(u"observer_id") && !payload.value(u"observer_id").isNull())
-        column->addWidget(summaryRow(QStringLiteral("Observer"), QStringLiteral("Recorded"), this));
+        column->addWidget(summaryRow(QStringLiteral("Observer"), QStringLiteral("Recorded")));
     if (payload.contains(u"signature") && !payload.value(u"signature").isNull())
-        column->addWidget(
-            summaryRow(QStringLiteral("Signature"), QStringLiteral("Captured"), this));
+        column->addWidget(summaryRow(QStringLiteral("Signature"), QStringLiteral("Captured")));
     rows->addWidget(new CVCard(summary, this));
     bool any = false;
     for (const QJsonValue &value : payload.value(u"answers").toArray()) {
@@ -416,7 +413,7 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
     }
     if (!any)
         rows->addWidget(
-            new CVCard(styled(CV::body(this), QStringLiteral("No answers recorded.")), this));
+            new CVCard(styled(&CV::body, QStringLiteral("No answers recorded.")), this));
     rows->addStretch(1);
 }
 
@@ -427,9 +424,9 @@ void HistoryDetailScreen::refreshNotice()
     QLayout *foot = m_noticeFoot->layout();
     clearHistoryLayout(foot);
     if (m_error)
-        foot->addWidget(styled(CV::small(this), *m_error, historyToneColour(HistoryTone::fail)));
+        foot->addWidget(styled(&CV::small, *m_error, historyToneColour(HistoryTone::fail)));
     if (m_dismissed) {
-        foot->addWidget(styled(CV::small(this), QStringLiteral("Notice dismissed")));
+        foot->addWidget(styled(&CV::small, QStringLiteral("Notice dismissed")));
         return;
     }
     auto *dismiss = new CVButton(
@@ -589,13 +586,13 @@ void PrestartHistoryScreen::rebuild()
             startNew, this));
     }
     if (!m_serverRows.isEmpty()) {
-        m_rows->addWidget(styled(CV::small(this), QStringLiteral("From ") + brandName(), {}, 700));
+        m_rows->addWidget(styled(&CV::small, QStringLiteral("From ") + brandName(), {}, 700));
         for (const QJsonObject &row : m_serverRows)
             m_rows->addWidget(serverHistoryTile(row, false, {}, {}, this));
     }
     if (assetMode && m_serverTried && !m_serverLoaded) {
         QLabel *note
-            = styled(CV::small(this),
+            = styled(&CV::small,
                      QStringLiteral("Only pre-starts done on this device are shown. Others "
                                     "appear when this device can reach ")
                          + brandName() + u'.');
@@ -633,6 +630,8 @@ CompletedHistoryView::CompletedHistoryView(CompletedHistoryInputs inputs, QWidge
     m_rows = scrollingPage(this, bar, above);
     connect(m_controller, &CompletedHistoryController::changed, this,
             &CompletedHistoryView::rebuild);
+    // The rows' icons take their colours once.
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     m_controller->refresh();
 }
 
@@ -646,9 +645,9 @@ CompletedHistoryView::pickRange(QWidget *context, std::optional<HistoryRange> cu
         auto *body = new QWidget(parent);
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(20, 20, 20, 20);
-        column->addWidget(styled(CV::heading(body), QStringLiteral("Select pre-start dates")));
+        column->addWidget(styled(&CV::heading, QStringLiteral("Select pre-start dates")));
         for (const auto &[label, date] : {std::pair {"From", first}, std::pair {"To", last}}) {
-            column->addWidget(styled(CV::small(body), QLatin1StringView(label)));
+            column->addWidget(styled(&CV::small, QLatin1StringView(label)));
             auto *edit = new QDateEdit(*date);
             edit->setLocale(QLocale(QStringLiteral("en_AU")));
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -696,7 +695,7 @@ void CompletedHistoryView::rebuild()
     QLayout *filters = m_filters->layout();
     clearHistoryLayout(filters);
     filters->setContentsMargins(14, 10, 14, 6);
-    filters->addWidget(styled(CV::small(this), QStringLiteral("Pre-start date")));
+    filters->addWidget(styled(&CV::small, QStringLiteral("Pre-start date")));
     auto *chips = new QWidget;
     auto *chipRow = new CVWrapLayout(8, 8, chips);
     const std::pair<HistoryPeriod, const char *> periods[] {
@@ -720,7 +719,7 @@ void CompletedHistoryView::rebuild()
         chipRow->addWidget(chip);
     }
     filters->addWidget(chips);
-    filters->addWidget(styled(CV::small(this), rangeCaption(c.range())));
+    filters->addWidget(styled(&CV::small, rangeCaption(c.range())));
     m_progress->setVisible(c.serverLoading());
 
     clearRows(m_rows);

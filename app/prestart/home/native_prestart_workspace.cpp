@@ -184,8 +184,7 @@ void NativePrestartWorkspace::show()
     }
     m_page = new QWidget(this);
     auto *bar = new MacosAppBar(QStringLiteral("Pre-start"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     if (m_inputs.onClose)
         bar->setLeading(
             new NativeWorkspaceBackButton(m_inputs.onClose, QStringLiteral("Close pre-start")));
@@ -195,10 +194,9 @@ void NativePrestartWorkspace::show()
     if (m_loading) {
         column->addWidget(new CVProgressIndicator(28, 3, CV::accent(this)), 0, Qt::AlignHCenter);
     } else {
-        QLabel *text = CV::body(this).label(
-            m_message.value_or(QStringLiteral("Could not open this pre-start.")));
+        QLabel *text = prestartLabel(
+            &CV::body, m_message.value_or(QStringLiteral("Could not open this pre-start.")));
         text->setObjectName(QStringLiteral("native-prestart-message"));
-        text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         auto *retry = new CVButton(QStringLiteral("Retry"), [this] { load(); });

@@ -19,6 +19,7 @@
 #include "toolkit/widgets/notifier.h"
 
 #include <QAbstractListModel>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,8 +186,7 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("prestart-home"));
     auto *bar = new MacosAppBar(QStringLiteral("Pre-starts"));
     bar->setObjectName(QStringLiteral("prestart-home-toolbar"));
-    bar->setBackgroundColour(CV::headerColour(this));
-    bar->setForegroundColour(Qt::white);
+    stylePrestartAppBar(bar);
     auto *status = new QWidget;
     auto *statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, 0, 0);
@@ -234,14 +234,16 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_search->setObjectName(QStringLiteral("prestart-home-search"));
     m_search->setPlaceholderText(QStringLiteral("Name, reference, sticker or tracker"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(glyphIcon(QStringLiteral("search"), CV::muted(this)),
-                        QLineEdit::LeadingPosition);
+    QAction *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followPrestartTheme(m_search, [search = m_search, searchIcon] {
+        searchIcon->setIcon(glyphIcon(QStringLiteral("search"), CV::muted(search)));
+    });
     connect(m_search, &QLineEdit::textChanged, this, &OfflineHomeScreen::applySearch);
     searchLine->addWidget(m_search, 1);
     auto *scanner = new CVIconButton(QStringLiteral("qr_code_scanner"),
                                      QStringLiteral("Scan a CPS sticker"), QSize(36, 36), 20);
     scanner->setObjectName(QStringLiteral("prestart-home-scan"));
-    scanner->setColour(CV::accent(this));
+    followPrestartTheme(scanner, [scanner] { scanner->setColour(CV::accent(scanner)); });
     connect(scanner, &QAbstractButton::clicked, this, &OfflineHomeScreen::scan);
     searchLine->addWidget(scanner);
     column->addWidget(searchRow);

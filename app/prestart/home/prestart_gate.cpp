@@ -37,16 +37,9 @@ bool stillCurrent(const PrestartGateInputs &inputs)
     return !(inputs.stillCurrent && inputs.stillCurrent() == false);
 }
 
-QLabel *text(const CVTextStyle &style, const QString &value, int weight = 0, qreal size = 0)
+QLabel *text(PrestartTextRole role, const QString &value, int weight = 0, qreal size = 0)
 {
-    CVTextStyle shown = style;
-    if (weight)
-        shown.weight = weight;
-    if (size > 0)
-        shown.size = size;
-    QLabel *label = shown.label(value);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return prestartLabel(role, value, nullptr, weight, size);
 }
 
 struct SheetBullet
@@ -77,17 +70,16 @@ CVBuilder sheetBody(SheetContent content)
         auto *head = new QHBoxLayout;
         head->setSpacing(10);
         head->addWidget(new CVIconView(content.icon, content.tone, 22), 0, Qt::AlignTop);
-        head->addWidget(text(CV::heading(parent), content.heading, 0, 18), 1);
+        head->addWidget(text(&CV::heading, content.heading, 0, 18), 1);
         column->addLayout(head);
-        column->addWidget(text(CV::body(parent), content.body));
+        column->addWidget(text(&CV::body, content.body));
         const auto bullets = [&](const QList<SheetBullet> &rows) {
             for (const SheetBullet &bullet : rows) {
                 auto *row = new QHBoxLayout;
                 // Unwrapped, so that the bullet and its name share a line.
                 for (QLabel *part :
-                     {text(CV::body(parent), QStringLiteral("•")),
-                      text(CV::body(parent), bullet.name, 600),
-                      bullet.suffix.isEmpty() ? nullptr : text(CV::small(parent), bullet.suffix)}) {
+                     {text(&CV::body, QStringLiteral("•")), text(&CV::body, bullet.name, 600),
+                      bullet.suffix.isEmpty() ? nullptr : text(&CV::small, bullet.suffix)}) {
                     if (!part)
                         continue;
                     part->setWordWrap(false);
@@ -100,12 +92,12 @@ CVBuilder sheetBody(SheetContent content)
         bullets(content.bullets);
         if (!content.expired.isEmpty()) {
             column->addSpacing(14);
-            column->addWidget(text(CV::body(parent), QStringLiteral("Your expired tickets:")));
+            column->addWidget(text(&CV::body, QStringLiteral("Your expired tickets:")));
             bullets(content.expired);
         }
         if (!content.afterBullets.isEmpty())
-            column->addWidget(text(CV::body(parent), content.afterBullets));
-        column->addWidget(text(CV::small(parent), content.note));
+            column->addWidget(text(&CV::body, content.afterBullets));
+        column->addWidget(text(&CV::small, content.note));
         return body;
     };
 }
@@ -128,7 +120,7 @@ CVBuilder sheetActions(bool offerOpen, QString dismiss)
         auto *close = new CVButton(dismiss, [box] { Navigator::of(box)->maybePop(); });
         close->setObjectName(QStringLiteral("prestart-sheet-dismiss"));
         if (offerOpen)
-            close->setColour(CV::field(box));
+            followPrestartTheme(close, [close] { close->setColour(CV::field(close)); });
         column->addWidget(close);
         return box;
     };
@@ -151,9 +143,9 @@ QWidget *choiceBody(const CachedAsset &asset, const QList<PrestartOption> &optio
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
-    column->addWidget(text(CV::heading(context), asset.name));
+    column->addWidget(text(&CV::heading, asset.name));
     column->addSpacing(16);
-    column->addWidget(text(CV::heading(context), QStringLiteral("Which pre-start?")));
+    column->addWidget(text(&CV::heading, QStringLiteral("Which pre-start?")));
     column->addSpacing(10);
     for (int index = 0; index < options.size(); ++index) {
         const PrestartOption &option = options.at(index);
@@ -163,8 +155,8 @@ QWidget *choiceBody(const CachedAsset &asset, const QList<PrestartOption> &optio
         line->setSpacing(12);
         line->addWidget(new CVIconView(QStringLiteral("assignment"), CV::accent(context), 24));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(text(CV::heading(context), option.title));
-        texts->addWidget(text(CV::small(context), option.subtitle));
+        texts->addWidget(text(&CV::heading, option.title));
+        texts->addWidget(text(&CV::small, option.subtitle));
         line->addLayout(texts, 1);
         line->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(context), 20));
         auto *card = new CVCard(row);

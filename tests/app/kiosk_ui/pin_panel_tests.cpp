@@ -1,9 +1,17 @@
 // The PIN keypad on a scripted check: how many digits it takes, its
 // stages, and what each outcome of a check shows.
+#include "app/desktop/macos_hit_region.h"
+#include "app/desktop/macos_window_chrome.h"
+#include "app/kiosk/ui/pin_sign_in_header.h"
 #include "app/kiosk/ui/pin_sign_in_panel.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/kiosk_ui/kiosk_ui_test_support.h"
+#include "tests/app/support/theme_switch_checks.h"
 #include "tests/support/async.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/engine_view.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +211,68 @@ INSTANTIATE_TEST_SUITE_P(
                                     "your PIN again."),
                      true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PanelTest, aLiveSwitchToDarkKeepsTheTypedDigits)
+{
+    platformTheme().setValue(CVTheme::light);
+    m_pins->operators = {entry(1, QStringLiteral("Ana"), 6)};
+    PinSignInPanel *panel = open();
+    type(panel, QStringLiteral("135"));
+    QCoreApplication::processEvents();
+    saveScreenshot(m_host.get(), QStringLiteral("pin_pad_before_switch_light"));
+    theme_switch::expectTextsFollowADarkSwitch(
+        m_host.get(), QStringLiteral("Enter your 6-digit PIN to start a pre-start."));
+    saveScreenshot(m_host.get(), QStringLiteral("pin_pad_after_switch_dark"));
+    EXPECT_EQ(panel->typed(), 3);
+    platformTheme().setValue(CVTheme::light);
+}
+
+TEST(PinHeaderTest, itsTitleAndSubtitleDragTheWindowFromTheTitleBand)
+{
+    UiEngine engine;
+    MethodChannel host(QStringLiteral("corvessen/window_chrome"), MethodChannel::Side::Host,
+                       &engine);
+    host.setMethodCallHandler([](MethodCall call) -> QCoro::Task<QVariant> {
+        if (call.method != u"getMetrics")
+            co_return QVariant();
+        co_return QVariantMap {{QStringLiteral("height"), 52.0},
+                               {QStringLiteral("leadingInset"), 80.0},
+                               {QStringLiteral("trailingInset"), 0.0},
+                               {QStringLiteral("fullScreen"), false}};
+    });
+    CachedAsset asset;
+    asset.reference = QStringLiteral("EX-07");
+    asset.name = QStringLiteral("Excavator 7");
+    auto *header = new PinSignInHeader(asset, QStringLiteral("Sign in"), {});
+    auto *chrome = new MacosWindowChrome(header, nullptr, &engine);
+    const std::unique_ptr<EngineView> view(engine.createView());
+    view->resize(480, 300);
+    view->setContent(chrome);
+    view->show();
+
+    QLabel *title = nullptr;
+    for (QLabel *label : header->findChildren<QLabel *>()) {
+        if (label->text() == u"Sign in")
+            title = label;
+    }
+    ASSERT_TRUE(title);
+    MacosHitRegion *region = nullptr;
+    for (QWidget *above = title->parentWidget(); above && !region; above = above->parentWidget())
+        region = qobject_cast<MacosHitRegion *>(above);
+    ASSERT_TRUE(region) << "the title lies in a hit region";
+    EXPECT_FALSE(region->isInteractive());
+    bool subtitleInside = false;
+    for (QLabel *label : header->findChildren<QLabel *>()) {
+        if (label->text() == u"EX-07 · Excavator 7")
+            subtitleInside = region->isAncestorOf(label);
+    }
+    EXPECT_TRUE(subtitleInside) << "the subtitle drags too";
+    EXPECT_TRUE(awaitCondition([&] { return region->chrome() == chrome; }))
+        << "registered with the window's chrome";
+    EXPECT_FALSE(
+        region->isAncestorOf(header->findChild<QWidget *>(QStringLiteral("pin-sign-in-back"))))
+        << "the back button stays a button";
+}
 
 TEST_F(PanelTest, aStoppedScreenAndTheEndOfACoolDown)
 {
