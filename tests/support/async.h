@@ -4,8 +4,10 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QEventLoop>
+#include <QtGlobal>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -15,6 +17,14 @@
 #include <type_traits>
 
 namespace detail {
+
+// Sanitized builds run several times slower: `scripts/test --sanitize` sets
+// CORVESSEN_TEST_TIME_SCALE, and every wait allows that many times longer.
+inline std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit)
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("CORVESSEN_TEST_TIME_SCALE"));
+    return limit * scale;
+}
 
 template<typename T> struct AwaitState
 {
@@ -46,7 +56,7 @@ QCoro::Task<void> driveTask(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> 
 
 inline QCoro::Task<bool> pollUntil(std::function<bool()> condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + scaledLimit(limit);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             co_return false;
@@ -66,7 +76,7 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::
     auto state = std::make_shared<detail::AwaitState<T>>();
     auto driver = detail::driveTask(std::move(task), state);
     if (!state->finished) {
-        QTimer::singleShot(limit, &state->loop, &QEventLoop::quit);
+        QTimer::singleShot(detail::scaledLimit(limit), &state->loop, &QEventLoop::quit);
         state->loop.exec();
     }
     if (!state->finished)
