@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +264,28 @@ TEST_F(AssetControlBulkDialogTest, AConflictLocksApplyForTheRestOfItsLife)
     EXPECT_EQ(control().lifecycles.value(managerAsset(0)), QString()) << "nothing was applied";
     part<QPushButton>(u"asset-control-bulk-cancel"_qs)->click();
     EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
+}
+
+TEST_F(AssetControlBulkDialogTest, HiddenPausesTheChoiceAndAnotherAccountEndsIt)
+{
+    openBulk(u"edit"_qs, {0, 1});
+    part<QCheckBox>(u"asset-control-bulk-setting-installed"_qs)->click();
+    visibility.setValue(AssetControlEditorVisibility::hidden);
+    EXPECT_FALSE(bulk()->model().revealed());
+    EXPECT_EQ(part<QLabel>(u"asset-control-bulk-locked"_qs)->text(),
+              u"Draft paused while the app is inactive.");
+
+    visibility.setValue(AssetControlEditorVisibility::active);
+    EXPECT_EQ(part<QLabel>(u"asset-control-bulk-locked"_qs)->text(), u"Verifying account…");
+    ASSERT_TRUE(awaitCondition([this] { return bulk()->model().revealed(); }, 5s));
+    EXPECT_TRUE(part<QCheckBox>(u"asset-control-bulk-setting-installed"_qs)->isChecked())
+        << "the choice outlived the pause";
+
+    *session() = demo().signIn().key;
+    visibility.setValue(AssetControlEditorVisibility::hidden);
+    visibility.setValue(AssetControlEditorVisibility::active);
+    EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
+    EXPECT_EQ(sessionErrors, QStringList {u"Your account changed. Reopen Asset Control."_qs});
 }
 
 } // namespace
