@@ -3,7 +3,6 @@
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_sheet.h"
-#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(AssetControlBulkResult)
@@ -50,17 +48,12 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
                                                AssetControlEditorVisibilityNotifier *visibility,
                                                AssetControlBulkModel::SessionError onSessionError,
                                                NativeWorkspaceTabScope *tabScope, QWidget *parent)
-    : QWidget(parent)
+    : AssetControlDialogFrame(QStringLiteral("asset-control-bulk"), {680, 800}, {520, 420},
+                              tabScope, parent)
     , m_model(new AssetControlBulkModel(client, std::move(assets), std::move(operation), visibility,
                                         std::move(onSessionError), this))
-    , m_tabScope(tabScope)
 {
-    setObjectName(QStringLiteral("asset-control-bulk"));
-    setMaximumSize(680, 800);
-    setMinimumSize(520, 420);
-    follow(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 14);
+    QVBoxLayout *layout = m_frame;
     auto *header = new QHBoxLayout;
     header->addWidget(label(AssetControlBulkModel::title(m_model->operation()), this, 18, true), 1);
     m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-control-bulk-close"), this);
@@ -107,20 +100,13 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
     connect(m_apply, &QPushButton::clicked, this, [this] { m_model->apply(); });
     connect(m_model, &AssetControlBulkModel::changed, this, [this] { refresh(); });
     connect(m_model, &AssetControlBulkModel::finished, this,
-            [this](std::optional<AssetControlBulkResult> result) { popWith(std::move(result)); });
-    connect(m_model, &AssetControlBulkModel::forcedClose, this, [this] { removeRoutes(); });
-    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(
-        [self]() { return _askDiscard(self); });
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(m_closeGuard);
+            [this](std::optional<AssetControlBulkResult> result) {
+                _popLater(result ? QVariant::fromValue(*result) : QVariant());
+            });
+    connect(m_model, &AssetControlBulkModel::forcedClose, this, [this] { _removeRoutes(); });
+    _guardTabClose([self]() { return _askDiscard(self); });
     refresh();
     m_model->load();
-}
-
-AssetControlBulkDialog::~AssetControlBulkDialog()
-{
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(nullptr);
 }
 
 QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkDialog> self)
@@ -161,13 +147,13 @@ QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkD
         return content;
     });
     if (Navigator *navigator = Navigator::of(self))
-        self->m_discardRoute = navigator->currentRoute();
+        self->m_routeAbove = navigator->currentRoute();
     const QVariant answer = co_await std::move(asked);
     const bool discard = answer.toBool();
     latch->complete(discard);
     if (self) {
         self->m_pendingDiscard.reset();
-        self->m_discardRoute = nullptr;
+        self->m_routeAbove = nullptr;
     }
     co_return discard;
 }
@@ -186,30 +172,6 @@ void AssetControlBulkDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void AssetControlBulkDialog::popWith(std::optional<AssetControlBulkResult> result)
-{
-    QPointer<AssetControlBulkDialog> self(this);
-    QTimer::singleShot(0, this, [self, result] {
-        if (!self)
-            return;
-        if (Navigator *navigator = Navigator::of(self))
-            navigator->pop(result ? QVariant::fromValue(*result) : QVariant());
-    });
-}
-
-void AssetControlBulkDialog::removeRoutes()
-{
-    QPointer<AssetControlBulkDialog> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (self->m_discardRoute)
-            self->m_discardRoute->deleteLater();
-        if (Route *own = enclosingRoute(self))
-            own->deleteLater();
-    });
 }
 
 void AssetControlBulkDialog::refresh()
@@ -416,12 +378,10 @@ showAssetControlBulkDialog(QWidget *context, QList<AssetControlAsset> assets,
     auto *dialog = new AssetControlBulkDialog(&client, std::move(assets), std::move(operation),
                                               visibility, std::move(onSessionError),
                                               NativeWorkspaceTabScope::maybeOf(context));
-    auto *host = new CVThemeHost(dialog, true);
-    host->setMaximumSize(dialog->maximumSize());
     DialogOptions options;
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-control-bulk");
-    const QVariant result = co_await showModalDialog(context, host, options);
+    const QVariant result = co_await showAssetControlDialog(context, dialog, options);
     if (!result.canConvert<AssetControlBulkResult>())
         co_return std::nullopt;
     co_return result.value<AssetControlBulkResult>();

@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,17 +105,12 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
                                        AssetControlEditorVisibilityNotifier *visibility,
                                        AssetControlEditorModel::SessionError onSessionError,
                                        NativeWorkspaceTabScope *tabScope, QWidget *parent)
-    : QWidget(parent)
+    : AssetControlDialogFrame(QStringLiteral("asset-editor"), {820, 860}, {560, 480}, tabScope,
+                              parent)
     , m_model(new AssetControlEditorModel(client, std::move(assetId), std::move(siteId), visibility,
                                           std::move(onSessionError), this))
-    , m_tabScope(tabScope)
 {
-    setObjectName(QStringLiteral("asset-editor"));
-    setMaximumSize(820, 860);
-    setMinimumSize(560, 480);
-    follow(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 14);
+    QVBoxLayout *layout = m_frame;
 
     auto *header = new QHBoxLayout;
     m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-editor-close"), this);
@@ -191,21 +185,14 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
     connect(m_save, &QPushButton::clicked, this, [this] { trySave(); });
     connect(m_model, &AssetControlEditorModel::changed, this, [this] { refresh(); });
     connect(m_model, &AssetControlEditorModel::finished, this,
-            [this](std::optional<QString> savedId) { popWith(std::move(savedId)); });
-    connect(m_model, &AssetControlEditorModel::forcedClose, this, [this] { removeRoutes(); });
+            [this](std::optional<QString> savedId) {
+                _popLater(savedId ? QVariant(*savedId) : QVariant());
+            });
+    connect(m_model, &AssetControlEditorModel::forcedClose, this, [this] { _removeRoutes(); });
 
-    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(
-        [self]() { return _confirmDiscard(self); });
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(m_closeGuard);
+    _guardTabClose([self]() { return _confirmDiscard(self); });
     refresh();
     m_model->load();
-}
-
-AssetControlEditor::~AssetControlEditor()
-{
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(nullptr);
 }
 
 QCoro::Task<bool> AssetControlEditor::confirmDiscard()
@@ -249,30 +236,6 @@ void AssetControlEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void AssetControlEditor::popWith(std::optional<QString> savedId)
-{
-    QPointer<AssetControlEditor> self(this);
-    QTimer::singleShot(0, this, [self, savedId] {
-        if (!self || self->m_model->closed())
-            return;
-        if (Navigator *navigator = Navigator::of(self))
-            navigator->pop(savedId ? QVariant(*savedId) : QVariant());
-    });
-}
-
-void AssetControlEditor::removeRoutes()
-{
-    QPointer<AssetControlEditor> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (self->m_pickerRoute)
-            self->m_pickerRoute->deleteLater();
-        if (Route *own = enclosingRoute(self))
-            own->deleteLater();
-    });
 }
 
 void AssetControlEditor::refresh()
@@ -564,11 +527,11 @@ QCoro::Task<void> AssetControlEditor::_chooseCategories(QPointer<AssetControlEdi
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-editor-categories");
     QCoro::Task<QVariant> shown = showModalDialog(self, host, options);
-    self->m_pickerRoute = qobject_cast<Route *>(host->parentWidget());
+    self->m_routeAbove = qobject_cast<Route *>(host->parentWidget());
     const QVariant result = co_await std::move(shown);
     if (!self)
         co_return;
-    self->m_pickerRoute = nullptr;
+    self->m_routeAbove = nullptr;
     if (self->m_model->closed() || !result.isValid())
         co_return;
     self->m_model->setCategories(result.toStringList());
@@ -583,12 +546,10 @@ showAssetControlEditor(QWidget *context, std::optional<QString> assetId,
     auto *editor = new AssetControlEditor(&client, std::move(assetId), std::move(siteId),
                                           visibility, std::move(onSessionError),
                                           NativeWorkspaceTabScope::maybeOf(context));
-    auto *host = new CVThemeHost(editor, true);
-    host->setMaximumSize(editor->maximumSize());
     DialogOptions options;
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-editor");
-    const QVariant result = co_await showModalDialog(context, host, options);
+    const QVariant result = co_await showAssetControlDialog(context, editor, options);
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();

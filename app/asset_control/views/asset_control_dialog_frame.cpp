@@ -1,0 +1,69 @@
+#include "app/asset_control/views/asset_control_dialog_frame.h"
+
+#include "app/asset_control/views/asset_control_view_style.h"
+#include "app/widgets/cv_theme_host.h"
+#include "app/workspace/native_tab_scopes.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+AssetControlDialogFrame::AssetControlDialogFrame(const QString &name, QSize maximum, QSize minimum,
+                                                 NativeWorkspaceTabScope *tabScope, QWidget *parent)
+    : QWidget(parent)
+    , m_tabScope(tabScope)
+{
+    setObjectName(name);
+    setMaximumSize(maximum);
+    setMinimumSize(minimum);
+    AssetControlStyle::follow(this);
+    m_frame = new QVBoxLayout(this);
+    m_frame->setContentsMargins(20, 14, 20, 14);
+}
+
+AssetControlDialogFrame::~AssetControlDialogFrame()
+{
+    if (m_tabScope && m_closeGuard)
+        m_tabScope->registerCloseGuard(nullptr);
+}
+
+void AssetControlDialogFrame::_guardTabClose(std::function<QCoro::Task<bool>()> guard)
+{
+    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(std::move(guard));
+    if (m_tabScope)
+        m_tabScope->registerCloseGuard(m_closeGuard);
+}
+
+void AssetControlDialogFrame::_popLater(QVariant result)
+{
+    QPointer<AssetControlDialogFrame> self(this);
+    QTimer::singleShot(0, this, [self, result] {
+        if (!self || self->m_routesRemoved)
+            return;
+        if (Navigator *navigator = Navigator::of(self))
+            navigator->pop(result);
+    });
+}
+
+void AssetControlDialogFrame::_removeRoutes()
+{
+    m_routesRemoved = true;
+    QPointer<AssetControlDialogFrame> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        if (self->m_routeAbove)
+            self->m_routeAbove->deleteLater();
+        if (Route *own = AssetControlStyle::enclosingRoute(self))
+            own->deleteLater();
+    });
+}
+
+QCoro::Task<QVariant> showAssetControlDialog(QWidget *context, QWidget *dialog,
+                                             DialogOptions options)
+{
+    auto *host = new CVThemeHost(dialog, true);
+    host->setMaximumSize(dialog->maximumSize());
+    return showModalDialog(context, host, std::move(options));
+}

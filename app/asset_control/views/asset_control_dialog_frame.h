@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/workspace/native_close_guard.h"
+#include "toolkit/widgets/dialogs.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class NativeWorkspaceTabScope;
+class QVBoxLayout;
+class Route;
+
+// The frame the asset-control dialogs share: their name, size and theme,
+// the tab's close guard while they live, and how they leave their route
+// (popped with a result, or removed with the route shown over them when
+// the owner or the session ends them).
+class AssetControlDialogFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~AssetControlDialogFrame() override;
+
+protected:
+    AssetControlDialogFrame(const QString &name, QSize maximum, QSize minimum,
+                            NativeWorkspaceTabScope *tabScope, QWidget *parent);
+
+    // While the dialog lives, the tab asks `guard` before it closes.
+    void _guardTabClose(std::function<QCoro::Task<bool>()> guard);
+    // Pops the dialog's route with `result` from the event loop, unless its
+    // routes were removed by then.
+    void _popLater(QVariant result);
+    // Removes the dialog's route and the one shown over it, from the event
+    // loop.
+    void _removeRoutes();
+
+    QVBoxLayout *m_frame;
+    // A route shown over the dialog (a question, a picker), removed with it.
+    QPointer<Route> m_routeAbove;
+
+private:
+    QPointer<NativeWorkspaceTabScope> m_tabScope;
+    NativeCloseGuard m_closeGuard;
+    bool m_routesRemoved = false;
+};
+
+// Shows `dialog` in the theme over `context`; completes with what it popped.
+QCoro::Task<QVariant> showAssetControlDialog(QWidget *context, QWidget *dialog,
+                                             DialogOptions options);
