@@ -398,12 +398,8 @@ QCoro::Task<void> AssetControlWorkspace::openRecordedPrestart(AssetControlAsset 
                                        "pre-start."));
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssetControlException &error) {
-        if (m_controller->sessionError(error))
-            co_return;
-    } catch (...) { }
+    if (m_controller->sessionError(failure))
+        co_return;
     showMessage(QStringLiteral("Could not open this pre-start. Try again."));
 }
 
@@ -424,11 +420,7 @@ QCoro::Task<void> AssetControlWorkspace::analysisError(LiveMapException error)
     if (!self || !m_controller->active() || m_controller->sessionGeneration() != session)
         co_return;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &checked) {
-            m_controller->sessionError(checked);
-        } catch (...) { }
+        m_controller->sessionError(failure);
         co_return;
     }
     if (error.sessionExpired() || error.statusCode() == 401) {
