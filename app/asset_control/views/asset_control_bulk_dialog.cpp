@@ -2,7 +2,6 @@
 
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_sheet.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
@@ -40,6 +39,14 @@ QString assetList(const QList<AssetControlAsset> &assets)
     return names.join(QStringLiteral(", "))
         + (assets.size() > 8 ? QStringLiteral(" …") : QString());
 }
+
+const AssetControlDiscardQuestion kDiscard {
+    QStringLiteral("Discard these changes?"),
+    QStringLiteral("The selected settings have not been applied."),
+    QStringLiteral("Discard"),
+    QStringLiteral("asset-control-bulk-keep"),
+    QStringLiteral("asset-control-bulk-discard"),
+};
 
 } // namespace
 
@@ -124,28 +131,7 @@ QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkD
     }
     auto latch = Latch<bool>::create();
     self->m_pendingDiscard = latch;
-    QCoro::Task<QVariant> asked = showCVDialog(self, [](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label(QStringLiteral("Discard these changes?"), content, 17, true));
-        layout->addWidget(
-            label(QStringLiteral("The selected settings have not been applied."), content));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        QPushButton *keep = button(QStringLiteral("Keep editing"),
-                                   QStringLiteral("asset-control-bulk-keep"), content);
-        QPushButton *discard = button(QStringLiteral("Discard"),
-                                      QStringLiteral("asset-control-bulk-discard"), content);
-        QObject::connect(keep, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(false); });
-        QObject::connect(discard, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(true); });
-        buttons->addWidget(keep);
-        buttons->addWidget(discard);
-        layout->addLayout(buttons);
-        return content;
-    });
+    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscard);
     if (Navigator *navigator = Navigator::of(self))
         self->m_routeAbove = navigator->currentRoute();
     const QVariant answer = co_await std::move(asked);

@@ -1,11 +1,15 @@
 #include "app/asset_control/views/asset_control_dialog_frame.h"
 
 #include "app/asset_control/views/asset_control_view_style.h"
+#include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +61,30 @@ void AssetControlDialogFrame::_removeRoutes()
             self->m_routeAbove->deleteLater();
         if (Route *own = AssetControlStyle::enclosingRoute(self))
             own->deleteLater();
+    });
+}
+
+QCoro::Task<QVariant> askAssetControlDiscard(QWidget *context, AssetControlDiscardQuestion question)
+{
+    using namespace AssetControlStyle;
+    return showCVDialog(context, [question](QWidget *parent) {
+        auto *content = new QWidget(parent);
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label(question.title, content, 17, true));
+        layout->addWidget(label(question.text, content));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *keep = button(QStringLiteral("Keep editing"), question.keepName, content);
+        QPushButton *discard = button(question.discard, question.discardName, content);
+        QObject::connect(keep, &QPushButton::clicked, content,
+                         [content] { Navigator::of(content)->pop(false); });
+        QObject::connect(discard, &QPushButton::clicked, content,
+                         [content] { Navigator::of(content)->pop(true); });
+        buttons->addWidget(keep);
+        buttons->addWidget(discard);
+        layout->addLayout(buttons);
+        return content;
     });
 }
 

@@ -50,6 +50,22 @@ private:
     bool m_routesRemoved = false;
 };
 
+// What a dialog asks before it drops a draft.
+struct AssetControlDiscardQuestion
+{
+    QString title;
+    QString text;
+    // The discarding button's text, and the names of the two buttons.
+    QString discard;
+    QString keepName;
+    QString discardName;
+};
+
+// Asks `question` over `context`; completes with true to discard, false
+// (or null when dismissed) to keep editing.
+QCoro::Task<QVariant> askAssetControlDiscard(QWidget *context,
+                                             AssetControlDiscardQuestion question);
+
 // Shows `dialog` in the theme over `context`; completes with what it popped.
 QCoro::Task<QVariant> showAssetControlDialog(QWidget *context, QWidget *dialog,
                                              DialogOptions options);

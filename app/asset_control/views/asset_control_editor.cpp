@@ -4,7 +4,6 @@
 #include "app/asset_control/views/asset_control_category_picker.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/dialogs.h"
@@ -70,32 +69,13 @@ void showError(QLabel *line, const std::optional<QString> &error)
 }
 
 // The editor's dialogs ask this the way the platform's pages ask it.
-QCoro::Task<bool> askDiscard(QWidget *context)
-{
-    const QVariant answer = co_await showCVDialog(context, [](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label(QStringLiteral("Discard unsaved changes?"), content, 17, true));
-        layout->addWidget(
-            label(QStringLiteral("Your asset changes have not been saved."), content));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        QPushButton *keep = button(QStringLiteral("Keep editing"),
-                                   QStringLiteral("asset-editor-keep-editing"), content);
-        QPushButton *discard = button(QStringLiteral("Discard changes"),
-                                      QStringLiteral("asset-editor-discard"), content);
-        QObject::connect(keep, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(false); });
-        QObject::connect(discard, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(true); });
-        buttons->addWidget(keep);
-        buttons->addWidget(discard);
-        layout->addLayout(buttons);
-        return content;
-    });
-    co_return answer.toBool();
-}
+const AssetControlDiscardQuestion kDiscard {
+    QStringLiteral("Discard unsaved changes?"),
+    QStringLiteral("Your asset changes have not been saved."),
+    QStringLiteral("Discard changes"),
+    QStringLiteral("asset-editor-keep-editing"),
+    QStringLiteral("asset-editor-discard"),
+};
 
 } // namespace
 
@@ -207,7 +187,8 @@ QCoro::Task<bool> AssetControlEditor::_confirmDiscard(QPointer<AssetControlEdito
         co_return false;
     if (!self->m_model->dirty())
         co_return true;
-    const bool discard = co_await askDiscard(self);
+    const QVariant answer = co_await askAssetControlDiscard(self, kDiscard);
+    const bool discard = answer.toBool();
     co_return self && !self->m_model->closed() && discard;
 }
 

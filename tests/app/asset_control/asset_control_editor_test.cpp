@@ -266,6 +266,29 @@ TEST_F(AssetControlBulkDialogTest, AConflictLocksApplyForTheRestOfItsLife)
     EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
 }
 
+TEST_F(AssetControlBulkDialogTest, AChoiceAsksBeforeItGoesAndTheQuestionGoesWithTheDialog)
+{
+    openBulk(u"move"_qs, {0, 1});
+    auto *sites = part<QComboBox>(u"asset-control-bulk-site"_qs);
+    ASSERT_TRUE(sites);
+    sites->setCurrentIndex(1);
+    Q_EMIT sites->activated(1);
+    const auto question
+        = [this] { return navigator->findChild<QPushButton *>(u"asset-control-bulk-keep"_qs); };
+    part<QPushButton>(u"asset-control-bulk-cancel"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() != nullptr; }, 5s));
+    question()->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() == nullptr; }, 5s));
+    EXPECT_TRUE(bulk()) << "kept editing";
+
+    part<QPushButton>(u"asset-control-bulk-cancel"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() != nullptr; }, 5s));
+    visibility.setValue(AssetControlEditorVisibility::closed);
+    EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
+    EXPECT_TRUE(awaitCondition([&] { return question() == nullptr && !bulk(); }, 5s))
+        << "the owner's close took the question with the dialog";
+}
+
 TEST_F(AssetControlBulkDialogTest, HiddenPausesTheChoiceAndAnotherAccountEndsIt)
 {
     openBulk(u"edit"_qs, {0, 1});
