@@ -64,14 +64,19 @@ QWidget *AssetControlAssetPage::webOnly(const QString &iconName, const QString &
     label->setObjectName(u"asset-control-page-web-only"_s);
     row->addWidget(label, 1);
     column->addLayout(row);
+    column->addWidget(openWebButton(box), 0, Qt::AlignLeft);
+    return block(title, box, parent);
+}
+
+QPushButton *AssetControlAssetPage::openWebButton(QWidget *parent)
+{
     auto *open = outlined(u"Open web asset page"_s, u"open_in_browser"_s,
-                          AssetControlStyle::link(this), box);
+                          AssetControlStyle::link(this), parent);
     open->setObjectName(u"asset-control-page-open-web"_s);
     open->setEnabled(!m_inputs.openingWeb);
     const QString path = kWebAssetPage + m_inputs.detail->asset.id;
     connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openWebRequested(path); });
-    column->addWidget(open, 0, Qt::AlignLeft);
-    return block(title, box, parent);
+    return open;
 }
 
 QWidget *AssetControlAssetPage::sectionUnavailable(const QString &section, QWidget *parent)
@@ -83,13 +88,7 @@ QWidget *AssetControlAssetPage::sectionUnavailable(const QString &section, QWidg
     column->addWidget(
         text(section + u" is available from the full asset page for this subscription."_s, box, 12,
              true));
-    auto *open = outlined(u"Open web asset page"_s, u"open_in_browser"_s,
-                          AssetControlStyle::link(this), box);
-    open->setObjectName(u"asset-control-page-open-web"_s);
-    open->setEnabled(!m_inputs.openingWeb);
-    const QString path = kWebAssetPage + m_inputs.detail->asset.id;
-    connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openWebRequested(path); });
-    column->addWidget(open, 0, Qt::AlignLeft);
+    column->addWidget(openWebButton(box), 0, Qt::AlignLeft);
     return box;
 }
 
