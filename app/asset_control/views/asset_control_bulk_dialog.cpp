@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -63,9 +62,8 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
     QVBoxLayout *layout = m_frame;
     auto *header = new QHBoxLayout;
     header->addWidget(label(AssetControlBulkModel::title(m_model->operation()), this, 18, true), 1);
-    m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-control-bulk-close"), this);
-    m_closeButton->setToolTip(QStringLiteral("Close asset changes"));
-    m_closeButton->setFlat(true);
+    m_closeButton = _closeButton(QStringLiteral("asset-control-bulk-close"),
+                                 QStringLiteral("Close asset changes"));
     header->addWidget(m_closeButton);
     layout->addLayout(header);
 
@@ -83,22 +81,10 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
     lockedLayout->addWidget(m_lockedRetry, 0, Qt::AlignHCenter);
     lockedLayout->addStretch(1);
     m_body->addWidget(locked);
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *holder = new QWidget(scroll);
-    m_contentSlot = new QVBoxLayout(holder);
-    scroll->setWidget(holder);
-    m_body->addWidget(scroll);
+    m_contentSlot = new QVBoxLayout(_addScrollPage(m_body));
     layout->addWidget(m_body, 1);
-
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
-    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("asset-control-bulk-cancel"), this);
-    m_apply = button(QString(), QStringLiteral("asset-control-bulk-apply"), this);
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_apply);
-    layout->addLayout(footer);
+    std::tie(m_cancel, m_apply) = _addFooter(QStringLiteral("asset-control-bulk-cancel"),
+                                             QStringLiteral("asset-control-bulk-apply"));
 
     QPointer<AssetControlBulkDialog> self(this);
     connect(m_closeButton, &QPushButton::clicked, this, [self] { _cancel(self); });

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +32,38 @@ AssetControlDialogFrame::~AssetControlDialogFrame()
 {
     if (m_tabScope && m_closeGuard)
         m_tabScope->registerCloseGuard(nullptr);
+}
+
+QPushButton *AssetControlDialogFrame::_closeButton(const QString &name, const QString &toolTip)
+{
+    QPushButton *close = AssetControlStyle::button(QStringLiteral("✕"), name, this);
+    close->setToolTip(toolTip);
+    close->setFlat(true);
+    return close;
+}
+
+QWidget *AssetControlDialogFrame::_addScrollPage(QStackedWidget *body)
+{
+    auto *scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    scroll->setWidget(holder);
+    body->addWidget(scroll);
+    return holder;
+}
+
+std::pair<QPushButton *, QPushButton *>
+AssetControlDialogFrame::_addFooter(const QString &cancelName, const QString &primaryName)
+{
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    QPushButton *cancel = AssetControlStyle::button(QStringLiteral("Cancel"), cancelName, this);
+    QPushButton *primary = AssetControlStyle::button(QString(), primaryName, this);
+    footer->addWidget(cancel);
+    footer->addWidget(primary);
+    m_frame->addLayout(footer);
+    return {cancel, primary};
 }
 
 void AssetControlDialogFrame::_guardTabClose(std::function<QCoro::Task<bool>()> guard)

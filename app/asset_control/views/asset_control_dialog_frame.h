@@ -11,8 +11,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <utility>
 
 class NativeWorkspaceTabScope;
+class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 class Route;
 
@@ -31,6 +34,13 @@ protected:
     AssetControlDialogFrame(const QString &name, QSize maximum, QSize minimum,
                             NativeWorkspaceTabScope *tabScope, QWidget *parent);
 
+    // The header's flat "✕".
+    QPushButton *_closeButton(const QString &name, const QString &toolTip);
+    // A page of `body` that scrolls; returns the widget it scrolls.
+    QWidget *_addScrollPage(QStackedWidget *body);
+    // "Cancel" and the primary action, at the foot of the frame.
+    std::pair<QPushButton *, QPushButton *> _addFooter(const QString &cancelName,
+                                                       const QString &primaryName);
     // While the dialog lives, the tab asks `guard` before it closes.
     void _guardTabClose(std::function<QCoro::Task<bool>()> guard);
     // Pops the dialog's route with `result` from the event loop, unless its

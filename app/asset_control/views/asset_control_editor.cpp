@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -93,10 +92,8 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
     QVBoxLayout *layout = m_frame;
 
     auto *header = new QHBoxLayout;
-    m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-editor-close"), this);
-    m_closeButton->setToolTip(QStringLiteral("Cancel"));
+    m_closeButton = _closeButton(QStringLiteral("asset-editor-close"), QStringLiteral("Cancel"));
     m_closeButton->setAccessibleName(QStringLiteral("Cancel"));
-    m_closeButton->setFlat(true);
     m_title
         = label(m_model->creating() ? QStringLiteral("New asset") : QStringLiteral("Edit asset"),
                 this, 18, true);
@@ -140,22 +137,12 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
     unavailableLayout->addStretch(1);
     m_body->addWidget(unavailable);
 
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_formHolder = new QWidget(scroll);
+    m_formHolder = _addScrollPage(m_body);
     new QVBoxLayout(m_formHolder);
-    scroll->setWidget(m_formHolder);
-    m_body->addWidget(scroll);
 
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
-    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("asset-editor-cancel"), this);
-    m_save = button(QString(), QStringLiteral("asset-editor-save"), this);
+    std::tie(m_cancel, m_save)
+        = _addFooter(QStringLiteral("asset-editor-cancel"), QStringLiteral("asset-editor-save"));
     m_save->setDefault(true);
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_save);
-    layout->addLayout(footer);
 
     QPointer<AssetControlEditor> self(this);
     connect(m_closeButton, &QPushButton::clicked, this, [self] { _close(self); });
