@@ -163,22 +163,10 @@ QCoro::Task<void> AssetControlRecordsDialog::_reveal(QPointer<AssetControlRecord
 
 void AssetControlRecordsDialog::visibilityChanged()
 {
-    if (m_closed || !m_visibility)
-        return;
-    switch (m_visibility->value()) {
-    case AssetControlEditorVisibility::closed:
-        forceClose();
-        return;
-    case AssetControlEditorVisibility::hidden:
-        ++m_revealGeneration;
-        m_revealed = false;
-        m_verifying = false;
-        refresh();
-        return;
-    case AssetControlEditorVisibility::active:
+    // A reveal carries out what the owner allows now: it closes, hides or
+    // verifies the account again.
+    if (!m_closed && m_visibility)
         reveal();
-        return;
-    }
 }
 
 void AssetControlRecordsDialog::forceClose()

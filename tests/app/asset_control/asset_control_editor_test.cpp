@@ -371,6 +371,16 @@ TEST_F(AssetControlRecordsDialogTest, PagesTheChangeLogAndTheDeviceLog)
     EXPECT_EQ(panel()->records().size(), 100) << "the loaded records stay";
 }
 
+TEST_F(AssetControlRecordsDialogTest, TheOwnerClosingTakesItAwayAtOnce)
+{
+    openRecords();
+    visibility.setValue(AssetControlEditorVisibility::closed);
+    EXPECT_FALSE(records()->revealed());
+    awaitTask(std::move(*recordsShown));
+    EXPECT_TRUE(awaitCondition([this] { return records() == nullptr; }, 5s));
+    EXPECT_TRUE(sessionErrors.isEmpty());
+}
+
 TEST_F(AssetControlRecordsDialogTest, ARefusalClosesItAndHidingDropsWhatItLoaded)
 {
     openRecords();
