@@ -26,6 +26,23 @@ QSet<QString> textSet(const QJsonValue &value)
     return texts;
 }
 
+// Whether a failed save may have changed the record, so that it must be
+// reloaded before another. A value refused here was never sent: the user
+// corrects it.
+bool leftInDoubt(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        const bool local = dynamic_cast<const AssetControlArgumentException *>(&error)
+            || dynamic_cast<const AssetControlFormatException *>(&error);
+        const std::optional<int> status = error.statusCode();
+        return !local && (error.conflict() || !status || *status >= 500);
+    } catch (...) {
+        return true;
+    }
+}
+
 bool sameValue(const QJsonValue &a, const QJsonValue &b)
 {
     if (a.isArray() && b.isArray())
@@ -274,23 +291,11 @@ QCoro::Task<void> AssetControlEditorModel::_save(QPointer<AssetControlEditorMode
         co_return;
     if (failure) {
         self->m_saving = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_sessionError(error);
-                co_return;
-            }
-            self->m_notice = error.message();
-            // A value refused here was never sent: the user corrects it.
-            const bool local = dynamic_cast<const AssetControlArgumentException *>(&error)
-                || dynamic_cast<const AssetControlFormatException *>(&error);
-            const std::optional<int> status = error.statusCode();
-            self->m_needsReload = !local && (error.conflict() || !status || *status >= 500);
-        } catch (...) {
-            self->m_needsReload = true;
-            self->m_notice = kUnconfirmed;
-        }
+        const std::optional<QString> notice = self->_failureMessage(failure, kUnconfirmed);
+        if (!notice)
+            co_return;
+        self->m_notice = notice;
+        self->m_needsReload = leftInDoubt(failure);
         Q_EMIT self->changed();
         co_return;
     }
