@@ -174,7 +174,8 @@ QCoro::Task<bool> AssetControlEditor::_confirmDiscard(QPointer<AssetControlEdito
         co_return false;
     if (!self->m_model->dirty())
         co_return true;
-    const QVariant answer = co_await askAssetControlDiscard(self, kDiscard);
+    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscard);
+    const QVariant answer = co_await std::move(asked);
     const bool discard = answer.toBool();
     co_return self && !self->m_model->closed() && discard;
 }
