@@ -23,6 +23,7 @@ class LiveMapApi;
 class LiveMapException;
 class NativeAssetControlApi;
 class NativeAssetControlHistoryApi;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -139,6 +140,8 @@ private:
     QWidget *webOnly(const QString &icon, const QString &text, const QString &title,
                      QWidget *parent);
     QWidget *sectionUnavailable(const QString &section, QWidget *parent);
+    // "Open web asset page", for what only the web page holds.
+    QPushButton *openWebButton(QWidget *parent);
     QWidget *prestartBlock(QWidget *parent);
     AssetPagePrestart prestartFor(const QString &assetId);
     QCoro::Task<void> loadPrestart(QString assetId);

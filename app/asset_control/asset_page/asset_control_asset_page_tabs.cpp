@@ -39,6 +39,18 @@
 using namespace Qt::StringLiterals;
 using namespace AssetPageViews;
 
+namespace {
+
+// A widget the page keeps across its builds, shown again in this one.
+QWidget *shownIn(QWidget *kept, QWidget *parent)
+{
+    kept->setParent(parent);
+    kept->show();
+    return kept;
+}
+
+} // namespace
+
 QWidget *AssetControlAssetPage::webOnly(const QString &iconName, const QString &message,
                                         const QString &title, QWidget *parent)
 {
@@ -52,14 +64,19 @@ QWidget *AssetControlAssetPage::webOnly(const QString &iconName, const QString &
     label->setObjectName(u"asset-control-page-web-only"_s);
     row->addWidget(label, 1);
     column->addLayout(row);
+    column->addWidget(openWebButton(box), 0, Qt::AlignLeft);
+    return block(title, box, parent);
+}
+
+QPushButton *AssetControlAssetPage::openWebButton(QWidget *parent)
+{
     auto *open = outlined(u"Open web asset page"_s, u"open_in_browser"_s,
-                          AssetControlStyle::link(this), box);
+                          AssetControlStyle::link(this), parent);
     open->setObjectName(u"asset-control-page-open-web"_s);
     open->setEnabled(!m_inputs.openingWeb);
     const QString path = kWebAssetPage + m_inputs.detail->asset.id;
     connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openWebRequested(path); });
-    column->addWidget(open, 0, Qt::AlignLeft);
-    return block(title, box, parent);
+    return open;
 }
 
 QWidget *AssetControlAssetPage::sectionUnavailable(const QString &section, QWidget *parent)
@@ -71,13 +88,7 @@ QWidget *AssetControlAssetPage::sectionUnavailable(const QString &section, QWidg
     column->addWidget(
         text(section + u" is available from the full asset page for this subscription."_s, box, 12,
              true));
-    auto *open = outlined(u"Open web asset page"_s, u"open_in_browser"_s,
-                          AssetControlStyle::link(this), box);
-    open->setObjectName(u"asset-control-page-open-web"_s);
-    open->setEnabled(!m_inputs.openingWeb);
-    const QString path = kWebAssetPage + m_inputs.detail->asset.id;
-    connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openWebRequested(path); });
-    column->addWidget(open, 0, Qt::AlignLeft);
+    column->addWidget(openWebButton(box), 0, Qt::AlignLeft);
     return box;
 }
 
@@ -85,11 +96,8 @@ QWidget *AssetControlAssetPage::historyTab(QWidget *parent)
 {
     const AssetControlAsset &asset = m_inputs.detail->asset;
     const QString key = u"asset-page-history-"_s + asset.id;
-    if (QWidget *existing = kept(key)) {
-        existing->setParent(parent);
-        existing->show();
-        return existing;
-    }
+    if (QWidget *existing = kept(key))
+        return shownIn(existing, parent);
     QWidget *history = m_services.historyBuilder(asset, parent);
     history->setObjectName(key);
     return keep(key, history);
@@ -110,11 +118,8 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
         .pinnedSession = nullptr,
         .state = m_panelState,
     };
-    if (QWidget *existing = kept(key)) {
-        existing->setParent(parent);
-        existing->show();
-        return existing;
-    }
+    if (QWidget *existing = kept(key))
+        return shownIn(existing, parent);
     if (!activity)
         return keep(key, new NativeAssetInsightsPanel(context, parent));
     auto *panel = new NativeAssetActivityPanel(context, parent);
@@ -174,9 +179,7 @@ QWidget *AssetControlAssetPage::bluetoothTab(QWidget *parent)
             inputs.onRegistered = [this, assetId] { Q_EMIT reinitialiseRequested(assetId); };
             discoveries = keep(key, new BeaconDiscoveries(inputs, box));
         }
-        discoveries->setParent(box);
-        discoveries->show();
-        column->addWidget(discoveries);
+        column->addWidget(shownIn(discoveries, box));
     }
     return box;
 }
@@ -243,9 +246,7 @@ QWidget *AssetControlAssetPage::logTab(QWidget *parent)
         panel = keep(key, new NativeAssetControlHistoryPanel(inputs, box));
         panel->setObjectName(key);
     }
-    panel->setParent(box);
-    panel->show();
-    column->addWidget(panel);
+    column->addWidget(shownIn(panel, box));
     return box;
 }
 
@@ -269,9 +270,7 @@ QWidget *AssetControlAssetPage::statsTab(QWidget *parent)
             panel = keep(key, new AssetStatsPanel(inputs, box));
             panel->setObjectName(key);
         }
-        panel->setParent(box);
-        panel->show();
-        column->addWidget(panel);
+        column->addWidget(shownIn(panel, box));
     } else {
         column->addWidget(statsSummary(box));
     }

@@ -10,6 +10,37 @@ namespace {
 
 constexpr qint64 kDay = 24 * 3600;
 
+// A tab's name in its keys, its label and its icon.
+struct TabTexts
+{
+    QString name;
+    QString label;
+    QString icon;
+};
+
+TabTexts tabTexts(AssetPageTab tab)
+{
+    switch (tab) {
+    case AssetPageTab::overview:
+        return {u"overview"_s, u"Overview"_s, u"dashboard"_s};
+    case AssetPageTab::bluetooth:
+        return {u"bluetooth"_s, u"Bluetooth"_s, u"bluetooth"_s};
+    case AssetPageTab::history:
+        return {u"history"_s, u"History"_s, u"history"_s};
+    case AssetPageTab::activity:
+        return {u"activity"_s, u"Activity"_s, u"timeline"_s};
+    case AssetPageTab::stats:
+        return {u"stats"_s, u"Stats"_s, u"insights"_s};
+    case AssetPageTab::log:
+        return {u"log"_s, u"Log"_s, u"receipt_long"_s};
+    case AssetPageTab::documents:
+        return {u"documents"_s, u"Documents"_s, u"description"_s};
+    case AssetPageTab::insights:
+        return {u"insights"_s, u"Insights"_s, u"lightbulb"_s};
+    }
+    return {};
+}
+
 } // namespace
 
 const QList<AssetPageTab> &assetPageTabs()
@@ -24,71 +55,17 @@ const QList<AssetPageTab> &assetPageTabs()
 
 QString assetPageTabName(AssetPageTab tab)
 {
-    switch (tab) {
-    case AssetPageTab::overview:
-        return u"overview"_s;
-    case AssetPageTab::bluetooth:
-        return u"bluetooth"_s;
-    case AssetPageTab::history:
-        return u"history"_s;
-    case AssetPageTab::activity:
-        return u"activity"_s;
-    case AssetPageTab::stats:
-        return u"stats"_s;
-    case AssetPageTab::log:
-        return u"log"_s;
-    case AssetPageTab::documents:
-        return u"documents"_s;
-    case AssetPageTab::insights:
-        return u"insights"_s;
-    }
-    return {};
+    return tabTexts(tab).name;
 }
 
 QString assetPageTabLabel(AssetPageTab tab)
 {
-    switch (tab) {
-    case AssetPageTab::overview:
-        return u"Overview"_s;
-    case AssetPageTab::bluetooth:
-        return u"Bluetooth"_s;
-    case AssetPageTab::history:
-        return u"History"_s;
-    case AssetPageTab::activity:
-        return u"Activity"_s;
-    case AssetPageTab::stats:
-        return u"Stats"_s;
-    case AssetPageTab::log:
-        return u"Log"_s;
-    case AssetPageTab::documents:
-        return u"Documents"_s;
-    case AssetPageTab::insights:
-        return u"Insights"_s;
-    }
-    return {};
+    return tabTexts(tab).label;
 }
 
 QString assetPageTabIcon(AssetPageTab tab)
 {
-    switch (tab) {
-    case AssetPageTab::overview:
-        return u"dashboard"_s;
-    case AssetPageTab::bluetooth:
-        return u"bluetooth"_s;
-    case AssetPageTab::history:
-        return u"history"_s;
-    case AssetPageTab::activity:
-        return u"timeline"_s;
-    case AssetPageTab::stats:
-        return u"insights"_s;
-    case AssetPageTab::log:
-        return u"receipt_long"_s;
-    case AssetPageTab::documents:
-        return u"description"_s;
-    case AssetPageTab::insights:
-        return u"lightbulb"_s;
-    }
-    return {};
+    return tabTexts(tab).icon;
 }
 
 QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth, bool inspector)

@@ -2,8 +2,6 @@
 
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_sheet.h"
-#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
@@ -17,9 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(AssetControlBulkResult)
@@ -43,6 +39,14 @@ QString assetList(const QList<AssetControlAsset> &assets)
         + (assets.size() > 8 ? QStringLiteral(" …") : QString());
 }
 
+const AssetControlDiscardQuestion kDiscard {
+    QStringLiteral("Discard these changes?"),
+    QStringLiteral("The selected settings have not been applied."),
+    QStringLiteral("Discard"),
+    QStringLiteral("asset-control-bulk-keep"),
+    QStringLiteral("asset-control-bulk-discard"),
+};
+
 } // namespace
 
 AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
@@ -50,22 +54,16 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
                                                AssetControlEditorVisibilityNotifier *visibility,
                                                AssetControlBulkModel::SessionError onSessionError,
                                                NativeWorkspaceTabScope *tabScope, QWidget *parent)
-    : QWidget(parent)
+    : AssetControlDialogFrame(QStringLiteral("asset-control-bulk"), {680, 800}, {520, 420},
+                              tabScope, parent)
     , m_model(new AssetControlBulkModel(client, std::move(assets), std::move(operation), visibility,
                                         std::move(onSessionError), this))
-    , m_tabScope(tabScope)
 {
-    setObjectName(QStringLiteral("asset-control-bulk"));
-    setMaximumSize(680, 800);
-    setMinimumSize(520, 420);
-    follow(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 14);
+    QVBoxLayout *layout = m_frame;
     auto *header = new QHBoxLayout;
     header->addWidget(label(AssetControlBulkModel::title(m_model->operation()), this, 18, true), 1);
-    m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-control-bulk-close"), this);
-    m_closeButton->setToolTip(QStringLiteral("Close asset changes"));
-    m_closeButton->setFlat(true);
+    m_closeButton = _closeButton(QStringLiteral("asset-control-bulk-close"),
+                                 QStringLiteral("Close asset changes"));
     header->addWidget(m_closeButton);
     layout->addLayout(header);
 
@@ -83,22 +81,10 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
     lockedLayout->addWidget(m_lockedRetry, 0, Qt::AlignHCenter);
     lockedLayout->addStretch(1);
     m_body->addWidget(locked);
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *holder = new QWidget(scroll);
-    m_contentSlot = new QVBoxLayout(holder);
-    scroll->setWidget(holder);
-    m_body->addWidget(scroll);
+    m_contentSlot = new QVBoxLayout(_addScrollPage(m_body));
     layout->addWidget(m_body, 1);
-
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
-    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("asset-control-bulk-cancel"), this);
-    m_apply = button(QString(), QStringLiteral("asset-control-bulk-apply"), this);
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_apply);
-    layout->addLayout(footer);
+    std::tie(m_cancel, m_apply) = _addFooter(QStringLiteral("asset-control-bulk-cancel"),
+                                             QStringLiteral("asset-control-bulk-apply"));
 
     QPointer<AssetControlBulkDialog> self(this);
     connect(m_closeButton, &QPushButton::clicked, this, [self] { _cancel(self); });
@@ -107,20 +93,13 @@ AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
     connect(m_apply, &QPushButton::clicked, this, [this] { m_model->apply(); });
     connect(m_model, &AssetControlBulkModel::changed, this, [this] { refresh(); });
     connect(m_model, &AssetControlBulkModel::finished, this,
-            [this](std::optional<AssetControlBulkResult> result) { popWith(std::move(result)); });
-    connect(m_model, &AssetControlBulkModel::forcedClose, this, [this] { removeRoutes(); });
-    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(
-        [self]() { return _askDiscard(self); });
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(m_closeGuard);
+            [this](std::optional<AssetControlBulkResult> result) {
+                _popLater(result ? QVariant::fromValue(*result) : QVariant());
+            });
+    connect(m_model, &AssetControlBulkModel::forcedClose, this, [this] { _removeRoutes(); });
+    _guardTabClose([self]() { return _askDiscard(self); });
     refresh();
     m_model->load();
-}
-
-AssetControlBulkDialog::~AssetControlBulkDialog()
-{
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(nullptr);
 }
 
 QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkDialog> self)
@@ -138,36 +117,15 @@ QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkD
     }
     auto latch = Latch<bool>::create();
     self->m_pendingDiscard = latch;
-    QCoro::Task<QVariant> asked = showCVDialog(self, [](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label(QStringLiteral("Discard these changes?"), content, 17, true));
-        layout->addWidget(
-            label(QStringLiteral("The selected settings have not been applied."), content));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        QPushButton *keep = button(QStringLiteral("Keep editing"),
-                                   QStringLiteral("asset-control-bulk-keep"), content);
-        QPushButton *discard = button(QStringLiteral("Discard"),
-                                      QStringLiteral("asset-control-bulk-discard"), content);
-        QObject::connect(keep, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(false); });
-        QObject::connect(discard, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(true); });
-        buttons->addWidget(keep);
-        buttons->addWidget(discard);
-        layout->addLayout(buttons);
-        return content;
-    });
+    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscard);
     if (Navigator *navigator = Navigator::of(self))
-        self->m_discardRoute = navigator->currentRoute();
+        self->m_routeAbove = navigator->currentRoute();
     const QVariant answer = co_await std::move(asked);
     const bool discard = answer.toBool();
     latch->complete(discard);
     if (self) {
         self->m_pendingDiscard.reset();
-        self->m_discardRoute = nullptr;
+        self->m_routeAbove = nullptr;
     }
     co_return discard;
 }
@@ -186,30 +144,6 @@ void AssetControlBulkDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void AssetControlBulkDialog::popWith(std::optional<AssetControlBulkResult> result)
-{
-    QPointer<AssetControlBulkDialog> self(this);
-    QTimer::singleShot(0, this, [self, result] {
-        if (!self)
-            return;
-        if (Navigator *navigator = Navigator::of(self))
-            navigator->pop(result ? QVariant::fromValue(*result) : QVariant());
-    });
-}
-
-void AssetControlBulkDialog::removeRoutes()
-{
-    QPointer<AssetControlBulkDialog> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (self->m_discardRoute)
-            self->m_discardRoute->deleteLater();
-        if (Route *own = enclosingRoute(self))
-            own->deleteLater();
-    });
 }
 
 void AssetControlBulkDialog::refresh()
@@ -416,12 +350,10 @@ showAssetControlBulkDialog(QWidget *context, QList<AssetControlAsset> assets,
     auto *dialog = new AssetControlBulkDialog(&client, std::move(assets), std::move(operation),
                                               visibility, std::move(onSessionError),
                                               NativeWorkspaceTabScope::maybeOf(context));
-    auto *host = new CVThemeHost(dialog, true);
-    host->setMaximumSize(dialog->maximumSize());
     DialogOptions options;
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-control-bulk");
-    const QVariant result = co_await showModalDialog(context, host, options);
+    const QVariant result = co_await showAssetControlDialog(context, dialog, options);
     if (!result.canConvert<AssetControlBulkResult>())
         co_return std::nullopt;
     co_return result.value<AssetControlBulkResult>();

@@ -1,29 +1,26 @@
 #pragma once
 
 #include "app/asset_control/views/asset_control_bulk_model.h"
-#include "app/workspace/native_close_guard.h"
+#include "app/asset_control/views/asset_control_dialog_frame.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
-class NativeWorkspaceTabScope;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class Route;
 
 // The bulk dialog: one operation applied to every selected asset or to
 // none. It asks once before discarding a choice (a tab close and the close
 // button share one question), cannot close while applying, and after a
 // conflict or an unconfirmed outcome only closes.
-class AssetControlBulkDialog : public QWidget
+class AssetControlBulkDialog : public AssetControlDialogFrame
 {
     Q_OBJECT
 
@@ -32,7 +29,6 @@ public:
                            QString operation, AssetControlEditorVisibilityNotifier *visibility,
                            AssetControlBulkModel::SessionError onSessionError,
                            NativeWorkspaceTabScope *tabScope, QWidget *parent = nullptr);
-    ~AssetControlBulkDialog() override;
 
     AssetControlBulkModel &model() { return *m_model; }
 
@@ -45,14 +41,9 @@ private:
     void refresh();
     QWidget *content();
     QWidget *operationPart(QWidget *parent);
-    void popWith(std::optional<AssetControlBulkResult> result);
-    void removeRoutes();
 
     AssetControlBulkModel *m_model;
-    QPointer<NativeWorkspaceTabScope> m_tabScope;
-    NativeCloseGuard m_closeGuard;
     std::shared_ptr<Latch<bool>> m_pendingDiscard;
-    QPointer<Route> m_discardRoute;
     QPushButton *m_closeButton = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_lockedText = nullptr;

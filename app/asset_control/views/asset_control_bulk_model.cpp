@@ -4,32 +4,14 @@
 
 #include <QJsonArray>
 
-namespace {
-
-const QString kNotVerified = QStringLiteral("Could not verify your account. Try again.");
-
-} // namespace
-
 AssetControlBulkModel::AssetControlBulkModel(NativeAssetControlApi *client,
                                              QList<AssetControlAsset> assets, QString operation,
                                              AssetControlEditorVisibilityNotifier *visibility,
                                              SessionError onSessionError, QObject *parent)
-    : QObject(parent)
-    , m_client(client)
+    : AssetControlDialogModel(client, visibility, std::move(onSessionError), parent)
     , m_assets(std::move(assets))
     , m_operation(std::move(operation))
-    , m_visibility(visibility)
-    , m_onSessionError(std::move(onSessionError))
-{
-    if (m_visibility)
-        m_visibility->addListener(this, [this] { _visibilityChanged(); });
-}
-
-AssetControlBulkModel::~AssetControlBulkModel()
-{
-    ++m_loadGeneration;
-    ++m_revealGeneration;
-}
+{ }
 
 QString AssetControlBulkModel::title(const QString &operation)
 {
@@ -57,11 +39,6 @@ const QList<QPair<QString, QString>> &AssetControlBulkModel::settings()
         {QStringLiteral("pre_start_system_status"), QStringLiteral("Pre-start system")},
     };
     return labels;
-}
-
-bool AssetControlBulkModel::active() const
-{
-    return m_visibility && m_visibility->value() == AssetControlEditorVisibility::active;
 }
 
 bool AssetControlBulkModel::permitted() const
@@ -170,13 +147,10 @@ QCoro::Task<void> AssetControlBulkModel::apply()
 
 QCoro::Task<void> AssetControlBulkModel::_load(QPointer<AssetControlBulkModel> self)
 {
-    const quint64 generation = ++self->m_loadGeneration;
-    self->m_loading = true;
+    const quint64 generation = self->_startLoad();
     self->m_error.reset();
     Q_EMIT self->changed();
-    const auto current = [&self, generation] {
-        return self && !self->m_closed && self->m_loadGeneration == generation;
-    };
+    const auto current = [&self, generation] { return _loadCurrent(self, generation); };
     NativeAssetControlApi *client = self->m_client;
     const QList<AssetControlRevision> revisions = self->_revisions();
     std::optional<AssetControlBulkOptions> options;
@@ -216,17 +190,10 @@ QCoro::Task<void> AssetControlBulkModel::_load(QPointer<AssetControlBulkModel> s
     if (!current())
         co_return;
     if (unverified) {
-        try {
-            std::rethrow_exception(unverified);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_handleError(unverified, false);
-                co_return;
-            }
-            self->m_verificationMessage = error.message();
-        } catch (...) {
-            self->m_verificationMessage = kNotVerified;
-        }
+        const std::optional<QString> message = self->_verificationFailure(unverified);
+        if (!message)
+            co_return;
+        self->m_verificationMessage = message;
         self->m_loading = false;
         self->m_revealed = false;
         self->m_verifying = false;
@@ -240,38 +207,10 @@ QCoro::Task<void> AssetControlBulkModel::_load(QPointer<AssetControlBulkModel> s
 
 QCoro::Task<void> AssetControlBulkModel::_reveal(QPointer<AssetControlBulkModel> self)
 {
-    if (self->m_closed || !self->active())
+    const QPointer<AssetControlDialogModel> model(self.data());
+    const bool verified = co_await _verify(model);
+    if (!verified || !self)
         co_return;
-    const quint64 generation = ++self->m_revealGeneration;
-    self->m_revealed = false;
-    self->m_verifying = true;
-    self->m_verificationMessage.reset();
-    Q_EMIT self->changed();
-    NativeAssetControlApi *client = self->m_client;
-    std::exception_ptr failure;
-    try {
-        co_await client->verifyAccount();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || self->m_closed || !self->active() || self->m_revealGeneration != generation)
-        co_return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_handleError(failure, false);
-                co_return;
-            }
-            self->m_verificationMessage = error.message();
-        } catch (...) {
-            self->m_verificationMessage = kNotVerified;
-        }
-        self->m_verifying = false;
-        Q_EMIT self->changed();
-        co_return;
-    }
     if (!self->m_options && !self->m_loading) {
         co_await _load(self);
         co_return;
@@ -280,9 +219,17 @@ QCoro::Task<void> AssetControlBulkModel::_reveal(QPointer<AssetControlBulkModel>
         self->finish(self->m_result);
         co_return;
     }
-    self->m_revealed = true;
-    self->m_verifying = false;
-    Q_EMIT self->changed();
+    self->_show();
+}
+
+void AssetControlBulkModel::_verificationStarted()
+{
+    m_verificationMessage.reset();
+}
+
+void AssetControlBulkModel::_verificationFailed(const QString &message)
+{
+    m_verificationMessage = message;
 }
 
 QCoro::Task<void> AssetControlBulkModel::_apply(QPointer<AssetControlBulkModel> self)
@@ -346,9 +293,7 @@ void AssetControlBulkModel::_handleError(std::exception_ptr error, bool mutation
         std::rethrow_exception(error);
     } catch (const AssetControlException &failure) {
         if (failure.sessionExpired()) {
-            forceClose();
-            if (m_onSessionError)
-                m_onSessionError(failure);
+            _sessionError(failure);
             return;
         }
         m_error = failure.message();
@@ -364,26 +309,6 @@ void AssetControlBulkModel::_handleError(std::exception_ptr error, bool mutation
     Q_EMIT changed();
 }
 
-void AssetControlBulkModel::_visibilityChanged()
-{
-    if (m_closed || !m_visibility)
-        return;
-    switch (m_visibility->value()) {
-    case AssetControlEditorVisibility::closed:
-        forceClose();
-        return;
-    case AssetControlEditorVisibility::hidden:
-        ++m_revealGeneration;
-        m_revealed = false;
-        m_verifying = false;
-        Q_EMIT changed();
-        return;
-    case AssetControlEditorVisibility::active:
-        _reveal(this);
-        return;
-    }
-}
-
 void AssetControlBulkModel::finish(std::optional<AssetControlBulkResult> result)
 {
     if (m_closed)
@@ -394,19 +319,11 @@ void AssetControlBulkModel::finish(std::optional<AssetControlBulkResult> result)
     Q_EMIT finished(std::move(result));
 }
 
-void AssetControlBulkModel::forceClose()
+void AssetControlBulkModel::_dropDraft()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    ++m_loadGeneration;
-    ++m_revealGeneration;
     m_draft = {};
     m_destination.reset();
     m_options.reset();
     m_result.reset();
-    m_revealed = false;
     m_done = true;
-    Q_EMIT changed();
-    Q_EMIT forcedClose();
 }

@@ -1,35 +1,28 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_editor_records.h"
-#include "app/asset_control/views/asset_control_editor_visibility.h"
+#include "app/asset_control/views/asset_control_dialog_model.h"
 
 #include <QJsonObject>
-#include <QObject>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
-
-class NativeAssetControlApi;
 
 // The bulk dialog's state without its widgets: one operation over a fixed
 // selection of assets, all or nothing. What the selection permits comes
 // from the platform; the change is sent with every asset's revision. Like
 // the editor it shows nothing before the account is verified again and
 // closes at once when the session ends or the owner closes.
-class AssetControlBulkModel : public QObject
+class AssetControlBulkModel : public AssetControlDialogModel
 {
     Q_OBJECT
 
 public:
-    using SessionError = std::function<void(const AssetControlException &)>;
-
     AssetControlBulkModel(NativeAssetControlApi *client, QList<AssetControlAsset> assets,
                           QString operation, AssetControlEditorVisibilityNotifier *visibility,
                           SessionError onSessionError, QObject *parent = nullptr);
-    ~AssetControlBulkModel() override;
 
     // "Move assets", "Change asset settings", ...
     static QString title(const QString &operation);
@@ -44,15 +37,10 @@ public:
     const std::optional<QString> &destination() const { return m_destination; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &verificationMessage() const { return m_verificationMessage; }
-    bool loading() const { return m_loading; }
     bool applying() const { return m_applying; }
-    bool revealed() const { return m_revealed; }
-    bool verifying() const { return m_verifying; }
-    bool closed() const { return m_closed; }
     bool done() const { return m_done; }
     bool conflict() const { return m_conflict; }
     bool needsRefresh() const { return m_needsRefresh; }
-    bool active() const;
     bool permitted() const;
     bool dirty() const { return m_destination || !m_draft.isEmpty(); }
     bool canApply() const;
@@ -66,15 +54,12 @@ public:
     void setCategorySelected(const QString &id, bool selected);
 
     QCoro::Task<void> load();
-    QCoro::Task<void> reveal();
+    QCoro::Task<void> reveal() override;
     QCoro::Task<void> apply();
-    void forceClose();
     void finish(std::optional<AssetControlBulkResult> result);
 
 Q_SIGNALS:
-    void changed();
     void finished(std::optional<AssetControlBulkResult> result);
-    void forcedClose();
 
 private:
     static QCoro::Task<void> _load(QPointer<AssetControlBulkModel> self);
@@ -82,13 +67,12 @@ private:
     static QCoro::Task<void> _apply(QPointer<AssetControlBulkModel> self);
     QList<AssetControlRevision> _revisions() const;
     void _handleError(std::exception_ptr error, bool mutation);
-    void _visibilityChanged();
+    void _verificationStarted() override;
+    void _verificationFailed(const QString &message) override;
+    void _dropDraft() override;
 
-    NativeAssetControlApi *m_client;
     QList<AssetControlAsset> m_assets;
     QString m_operation;
-    QPointer<AssetControlEditorVisibilityNotifier> m_visibility;
-    SessionError m_onSessionError;
 
     std::optional<AssetControlBulkOptions> m_options;
     std::optional<AssetControlBulkResult> m_result;
@@ -96,14 +80,8 @@ private:
     std::optional<QString> m_destination;
     std::optional<QString> m_error;
     std::optional<QString> m_verificationMessage;
-    bool m_loading = true;
     bool m_applying = false;
-    bool m_revealed = false;
-    bool m_closed = false;
     bool m_done = false;
     bool m_conflict = false;
     bool m_needsRefresh = false;
-    bool m_verifying = true;
-    quint64 m_loadGeneration = 0;
-    quint64 m_revealGeneration = 0;
 };

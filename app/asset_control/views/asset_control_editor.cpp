@@ -4,7 +4,6 @@
 #include "app/asset_control/views/asset_control_category_picker.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/dialogs.h"
@@ -20,10 +19,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,32 +68,13 @@ void showError(QLabel *line, const std::optional<QString> &error)
 }
 
 // The editor's dialogs ask this the way the platform's pages ask it.
-QCoro::Task<bool> askDiscard(QWidget *context)
-{
-    const QVariant answer = co_await showCVDialog(context, [](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label(QStringLiteral("Discard unsaved changes?"), content, 17, true));
-        layout->addWidget(
-            label(QStringLiteral("Your asset changes have not been saved."), content));
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        QPushButton *keep = button(QStringLiteral("Keep editing"),
-                                   QStringLiteral("asset-editor-keep-editing"), content);
-        QPushButton *discard = button(QStringLiteral("Discard changes"),
-                                      QStringLiteral("asset-editor-discard"), content);
-        QObject::connect(keep, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(false); });
-        QObject::connect(discard, &QPushButton::clicked, content,
-                         [content] { Navigator::of(content)->pop(true); });
-        buttons->addWidget(keep);
-        buttons->addWidget(discard);
-        layout->addLayout(buttons);
-        return content;
-    });
-    co_return answer.toBool();
-}
+const AssetControlDiscardQuestion kDiscard {
+    QStringLiteral("Discard unsaved changes?"),
+    QStringLiteral("Your asset changes have not been saved."),
+    QStringLiteral("Discard changes"),
+    QStringLiteral("asset-editor-keep-editing"),
+    QStringLiteral("asset-editor-discard"),
+};
 
 } // namespace
 
@@ -106,23 +84,16 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
                                        AssetControlEditorVisibilityNotifier *visibility,
                                        AssetControlEditorModel::SessionError onSessionError,
                                        NativeWorkspaceTabScope *tabScope, QWidget *parent)
-    : QWidget(parent)
+    : AssetControlDialogFrame(QStringLiteral("asset-editor"), {820, 860}, {560, 480}, tabScope,
+                              parent)
     , m_model(new AssetControlEditorModel(client, std::move(assetId), std::move(siteId), visibility,
                                           std::move(onSessionError), this))
-    , m_tabScope(tabScope)
 {
-    setObjectName(QStringLiteral("asset-editor"));
-    setMaximumSize(820, 860);
-    setMinimumSize(560, 480);
-    follow(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 14);
+    QVBoxLayout *layout = m_frame;
 
     auto *header = new QHBoxLayout;
-    m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-editor-close"), this);
-    m_closeButton->setToolTip(QStringLiteral("Cancel"));
+    m_closeButton = _closeButton(QStringLiteral("asset-editor-close"), QStringLiteral("Cancel"));
     m_closeButton->setAccessibleName(QStringLiteral("Cancel"));
-    m_closeButton->setFlat(true);
     m_title
         = label(m_model->creating() ? QStringLiteral("New asset") : QStringLiteral("Edit asset"),
                 this, 18, true);
@@ -166,22 +137,12 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
     unavailableLayout->addStretch(1);
     m_body->addWidget(unavailable);
 
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_formHolder = new QWidget(scroll);
+    m_formHolder = _addScrollPage(m_body);
     new QVBoxLayout(m_formHolder);
-    scroll->setWidget(m_formHolder);
-    m_body->addWidget(scroll);
 
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
-    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("asset-editor-cancel"), this);
-    m_save = button(QString(), QStringLiteral("asset-editor-save"), this);
+    std::tie(m_cancel, m_save)
+        = _addFooter(QStringLiteral("asset-editor-cancel"), QStringLiteral("asset-editor-save"));
     m_save->setDefault(true);
-    footer->addWidget(m_cancel);
-    footer->addWidget(m_save);
-    layout->addLayout(footer);
 
     QPointer<AssetControlEditor> self(this);
     connect(m_closeButton, &QPushButton::clicked, this, [self] { _close(self); });
@@ -191,21 +152,14 @@ AssetControlEditor::AssetControlEditor(NativeAssetControlApi *client,
     connect(m_save, &QPushButton::clicked, this, [this] { trySave(); });
     connect(m_model, &AssetControlEditorModel::changed, this, [this] { refresh(); });
     connect(m_model, &AssetControlEditorModel::finished, this,
-            [this](std::optional<QString> savedId) { popWith(std::move(savedId)); });
-    connect(m_model, &AssetControlEditorModel::forcedClose, this, [this] { removeRoutes(); });
+            [this](std::optional<QString> savedId) {
+                _popLater(savedId ? QVariant(*savedId) : QVariant());
+            });
+    connect(m_model, &AssetControlEditorModel::forcedClose, this, [this] { _removeRoutes(); });
 
-    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(
-        [self]() { return _confirmDiscard(self); });
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(m_closeGuard);
+    _guardTabClose([self]() { return _confirmDiscard(self); });
     refresh();
     m_model->load();
-}
-
-AssetControlEditor::~AssetControlEditor()
-{
-    if (m_tabScope)
-        m_tabScope->registerCloseGuard(nullptr);
 }
 
 QCoro::Task<bool> AssetControlEditor::confirmDiscard()
@@ -220,7 +174,9 @@ QCoro::Task<bool> AssetControlEditor::_confirmDiscard(QPointer<AssetControlEdito
         co_return false;
     if (!self->m_model->dirty())
         co_return true;
-    const bool discard = co_await askDiscard(self);
+    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscard);
+    const QVariant answer = co_await std::move(asked);
+    const bool discard = answer.toBool();
     co_return self && !self->m_model->closed() && discard;
 }
 
@@ -249,30 +205,6 @@ void AssetControlEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void AssetControlEditor::popWith(std::optional<QString> savedId)
-{
-    QPointer<AssetControlEditor> self(this);
-    QTimer::singleShot(0, this, [self, savedId] {
-        if (!self || self->m_model->closed())
-            return;
-        if (Navigator *navigator = Navigator::of(self))
-            navigator->pop(savedId ? QVariant(*savedId) : QVariant());
-    });
-}
-
-void AssetControlEditor::removeRoutes()
-{
-    QPointer<AssetControlEditor> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (self->m_pickerRoute)
-            self->m_pickerRoute->deleteLater();
-        if (Route *own = enclosingRoute(self))
-            own->deleteLater();
-    });
 }
 
 void AssetControlEditor::refresh()
@@ -564,11 +496,11 @@ QCoro::Task<void> AssetControlEditor::_chooseCategories(QPointer<AssetControlEdi
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-editor-categories");
     QCoro::Task<QVariant> shown = showModalDialog(self, host, options);
-    self->m_pickerRoute = qobject_cast<Route *>(host->parentWidget());
+    self->m_routeAbove = qobject_cast<Route *>(host->parentWidget());
     const QVariant result = co_await std::move(shown);
     if (!self)
         co_return;
-    self->m_pickerRoute = nullptr;
+    self->m_routeAbove = nullptr;
     if (self->m_model->closed() || !result.isValid())
         co_return;
     self->m_model->setCategories(result.toStringList());
@@ -583,12 +515,10 @@ showAssetControlEditor(QWidget *context, std::optional<QString> assetId,
     auto *editor = new AssetControlEditor(&client, std::move(assetId), std::move(siteId),
                                           visibility, std::move(onSessionError),
                                           NativeWorkspaceTabScope::maybeOf(context));
-    auto *host = new CVThemeHost(editor, true);
-    host->setMaximumSize(editor->maximumSize());
     DialogOptions options;
     options.barrierDismissible = false;
     options.routeName = QStringLiteral("asset-editor");
-    const QVariant result = co_await showModalDialog(context, host, options);
+    const QVariant result = co_await showAssetControlDialog(context, editor, options);
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();

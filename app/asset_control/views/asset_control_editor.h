@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/asset_control/views/asset_control_dialog_frame.h"
 #include "app/asset_control/views/asset_control_editor_model.h"
-#include "app/workspace/native_close_guard.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,15 +15,13 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class NativeWorkspaceTabScope;
-class Route;
 
 // The asset editor: one asset record, or a new one, in a modal dialog. It
 // shows the draft only once the account was verified again, hides it while
 // the owner says the tab or the application is inactive, asks before
 // discarding changes, and closes without asking when the session ends or
 // the owner closes. Its form follows the record's editable fields.
-class AssetControlEditor : public QWidget
+class AssetControlEditor : public AssetControlDialogFrame
 {
     Q_OBJECT
 
@@ -34,7 +31,6 @@ public:
                        AssetControlEditorVisibilityNotifier *visibility,
                        AssetControlEditorModel::SessionError onSessionError,
                        NativeWorkspaceTabScope *tabScope, QWidget *parent = nullptr);
-    ~AssetControlEditor() override;
 
     AssetControlEditorModel &model() { return *m_model; }
 
@@ -56,12 +52,8 @@ private:
     QWidget *categoryChips();
     QWidget *settingRow(const QString &field);
     void trySave();
-    void popWith(std::optional<QString> savedId);
-    void removeRoutes();
 
     AssetControlEditorModel *m_model;
-    QPointer<NativeWorkspaceTabScope> m_tabScope;
-    NativeCloseGuard m_closeGuard;
     QLabel *m_title = nullptr;
     QPushButton *m_closeButton = nullptr;
     QStackedWidget *m_body = nullptr;
@@ -83,7 +75,6 @@ private:
     QList<QWidget *> m_settings;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
-    QPointer<Route> m_pickerRoute;
     bool m_validated = false;
 };
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString kNotLoaded
+    = QStringLiteral("Could not load the asset editor. Check your connection and try again.");
 const QString kUnconfirmed = QStringLiteral(
     "The save could not be confirmed. Reload the asset before trying again. Your changes have "
     "been kept.");
@@ -22,6 +24,23 @@ QSet<QString> textSet(const QJsonValue &value)
     for (const QJsonValue &item : value.toArray())
         texts.insert(item.toString());
     return texts;
+}
+
+// Whether a failed save may have changed the record, so that it must be
+// reloaded before another. A value refused here was never sent: the user
+// corrects it.
+bool leftInDoubt(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        const bool local = dynamic_cast<const AssetControlArgumentException *>(&error)
+            || dynamic_cast<const AssetControlFormatException *>(&error);
+        const std::optional<int> status = error.statusCode();
+        return !local && (error.conflict() || !status || *status >= 500);
+    } catch (...) {
+        return true;
+    }
 }
 
 bool sameValue(const QJsonValue &a, const QJsonValue &b)
@@ -38,27 +57,10 @@ AssetControlEditorModel::AssetControlEditorModel(NativeAssetControlApi *client,
                                                  std::optional<QString> siteId,
                                                  AssetControlEditorVisibilityNotifier *visibility,
                                                  SessionError onSessionError, QObject *parent)
-    : QObject(parent)
-    , m_client(client)
+    : AssetControlDialogModel(client, visibility, std::move(onSessionError), parent)
     , m_assetId(std::move(assetId))
     , m_siteId(std::move(siteId))
-    , m_visibility(visibility)
-    , m_onSessionError(std::move(onSessionError))
-{
-    if (m_visibility)
-        m_visibility->addListener(this, [this] { _visibilityChanged(); });
-}
-
-AssetControlEditorModel::~AssetControlEditorModel()
-{
-    ++m_loadGeneration;
-    ++m_revealGeneration;
-}
-
-bool AssetControlEditorModel::active() const
-{
-    return m_visibility && m_visibility->value() == AssetControlEditorVisibility::active;
-}
+{ }
 
 bool AssetControlEditorModel::interactive() const
 {
@@ -165,13 +167,10 @@ QCoro::Task<void> AssetControlEditorModel::save()
 
 QCoro::Task<void> AssetControlEditorModel::_load(QPointer<AssetControlEditorModel> self)
 {
-    const quint64 generation = ++self->m_loadGeneration;
-    self->m_loading = true;
+    const quint64 generation = self->_startLoad();
     self->m_notice.reset();
     Q_EMIT self->changed();
-    const auto current = [&self, generation] {
-        return self && !self->m_closed && self->m_loadGeneration == generation;
-    };
+    const auto current = [&self, generation] { return _loadCurrent(self, generation); };
     NativeAssetControlApi *client = self->m_client;
     std::optional<AssetControlEditorData> loaded;
     std::exception_ptr failure;
@@ -190,18 +189,10 @@ QCoro::Task<void> AssetControlEditorModel::_load(QPointer<AssetControlEditorMode
     if (!current())
         co_return;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_sessionError(error);
-                co_return;
-            }
-            self->m_notice = error.message();
-        } catch (...) {
-            self->m_notice = QStringLiteral(
-                "Could not load the asset editor. Check your connection and try again.");
-        }
+        const std::optional<QString> notice = self->_failureMessage(failure, kNotLoaded);
+        if (!notice)
+            co_return;
+        self->m_notice = notice;
         self->m_loading = false;
         self->m_verifying = false;
         self->m_revealed = self->active();
@@ -221,49 +212,20 @@ QCoro::Task<void> AssetControlEditorModel::_load(QPointer<AssetControlEditorMode
 
 QCoro::Task<void> AssetControlEditorModel::_reveal(QPointer<AssetControlEditorModel> self)
 {
-    const quint64 generation = ++self->m_revealGeneration;
-    if (self->m_closed || !self->active())
+    const QPointer<AssetControlDialogModel> model(self.data());
+    const bool verified = co_await _verify(model);
+    if (!verified || !self)
         co_return;
-    self->m_revealed = false;
-    self->m_verifying = true;
-    self->m_unlocked.setValue(false);
-    Q_EMIT self->changed();
-    const auto current = [&self, generation] {
-        return self && !self->m_closed && self->active() && self->m_revealGeneration == generation;
-    };
-    NativeAssetControlApi *client = self->m_client;
-    std::exception_ptr failure;
-    try {
-        co_await client->verifyAccount();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!current())
-        co_return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_sessionError(error);
-                co_return;
-            }
-            self->m_notice = error.message();
-        } catch (...) {
-            self->m_notice = QStringLiteral("Could not verify your account. Try again.");
-        }
-        self->m_verifying = false;
-        Q_EMIT self->changed();
-        co_return;
-    }
     if (self->m_savedId) {
         self->finish(self->m_savedId);
         co_return;
     }
-    self->m_revealed = true;
-    self->m_verifying = false;
-    self->m_unlocked.setValue(true);
-    Q_EMIT self->changed();
+    self->_show();
+}
+
+void AssetControlEditorModel::_verificationFailed(const QString &message)
+{
+    m_notice = message;
 }
 
 QJsonObject AssetControlEditorModel::_payload() const
@@ -305,9 +267,7 @@ QCoro::Task<void> AssetControlEditorModel::_save(QPointer<AssetControlEditorMode
     self->m_saving = true;
     self->m_notice.reset();
     Q_EMIT self->changed();
-    const auto current = [&self, generation] {
-        return self && !self->m_closed && self->m_loadGeneration == generation;
-    };
+    const auto current = [&self, generation] { return _loadCurrent(self, generation); };
     NativeAssetControlApi *client = self->m_client;
     std::optional<QString> savedId;
     std::exception_ptr failure;
@@ -331,23 +291,11 @@ QCoro::Task<void> AssetControlEditorModel::_save(QPointer<AssetControlEditorMode
         co_return;
     if (failure) {
         self->m_saving = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (error.sessionExpired()) {
-                self->_sessionError(error);
-                co_return;
-            }
-            self->m_notice = error.message();
-            // A value refused here was never sent: the user corrects it.
-            const bool local = dynamic_cast<const AssetControlArgumentException *>(&error)
-                || dynamic_cast<const AssetControlFormatException *>(&error);
-            const std::optional<int> status = error.statusCode();
-            self->m_needsReload = !local && (error.conflict() || !status || *status >= 500);
-        } catch (...) {
-            self->m_needsReload = true;
-            self->m_notice = kUnconfirmed;
-        }
+        const std::optional<QString> notice = self->_failureMessage(failure, kUnconfirmed);
+        if (!notice)
+            co_return;
+        self->m_notice = notice;
+        self->m_needsReload = leftInDoubt(failure);
         Q_EMIT self->changed();
         co_return;
     }
@@ -365,47 +313,10 @@ void AssetControlEditorModel::finish(std::optional<QString> savedId)
     Q_EMIT finished(savedId);
 }
 
-void AssetControlEditorModel::_visibilityChanged()
+void AssetControlEditorModel::_dropDraft()
 {
-    if (m_closed || !m_visibility)
-        return;
-    switch (m_visibility->value()) {
-    case AssetControlEditorVisibility::closed:
-        forceClose();
-        return;
-    case AssetControlEditorVisibility::hidden:
-        ++m_revealGeneration;
-        m_unlocked.setValue(false);
-        m_revealed = false;
-        m_verifying = false;
-        Q_EMIT changed();
-        return;
-    case AssetControlEditorVisibility::active:
-        _reveal(this);
-        return;
-    }
-}
-
-void AssetControlEditorModel::_sessionError(const AssetControlException &error)
-{
-    forceClose();
-    if (m_onSessionError)
-        m_onSessionError(error);
-}
-
-void AssetControlEditorModel::forceClose()
-{
-    if (m_closed)
-        return;
-    ++m_loadGeneration;
-    ++m_revealGeneration;
-    m_unlocked.setValue(false);
-    m_closed = true;
-    m_revealed = false;
     m_saving = false;
     m_data.reset();
     m_draft = {};
     m_savedId.reset();
-    Q_EMIT changed();
-    Q_EMIT forcedClose();
 }

@@ -1,48 +1,35 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_editor_records.h"
-#include "app/asset_control/views/asset_control_editor_visibility.h"
+#include "app/asset_control/views/asset_control_dialog_model.h"
 
 #include <QJsonObject>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
-
-class NativeAssetControlApi;
 
 // The asset editor's state without its widgets: the draft of one asset
 // record (or of a new one), loaded, hidden and revealed as the owner's
 // visibility allows, checked, and saved with the record's revision. The
 // draft is shown only once the account was verified again; a session
-// failure or the owner's "closed" drops it at once. Late results are
-// dropped by a load and a reveal generation.
-class AssetControlEditorModel : public QObject
+// failure or the owner's "closed" drops it at once.
+class AssetControlEditorModel : public AssetControlDialogModel
 {
     Q_OBJECT
 
 public:
-    using SessionError = std::function<void(const AssetControlException &)>;
-
     AssetControlEditorModel(NativeAssetControlApi *client, std::optional<QString> assetId,
                             std::optional<QString> siteId,
                             AssetControlEditorVisibilityNotifier *visibility,
                             SessionError onSessionError, QObject *parent = nullptr);
-    ~AssetControlEditorModel() override;
 
     bool creating() const { return !m_assetId; }
-    bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
-    bool revealed() const { return m_revealed; }
-    bool verifying() const { return m_verifying; }
     bool finishing() const { return m_finishing; }
-    bool closed() const { return m_closed; }
     bool needsReload() const { return m_needsReload; }
-    bool active() const;
     // Revealed, and not saving, verifying or closed.
     bool interactive() const;
     const std::optional<QString> &notice() const { return m_notice; }
@@ -51,8 +38,6 @@ public:
     const QString &reference() const { return m_reference; }
     const QString &name() const { return m_name; }
     bool editable(const QString &field) const;
-    // True only while the draft is revealed.
-    ValueNotifier<bool> &unlocked() { return m_unlocked; }
 
     void setReference(const QString &text);
     void setName(const QString &text);
@@ -71,48 +56,34 @@ public:
     std::optional<QString> siteError() const;
 
     QCoro::Task<void> load();
-    QCoro::Task<void> reveal();
+    QCoro::Task<void> reveal() override;
     // Whether the save was sent (a local refusal or a failed check is not).
     QCoro::Task<void> save();
-    void forceClose();
     // Tells that a closing was allowed: the dialog finishes with nothing.
     void finish(std::optional<QString> savedId);
 
 Q_SIGNALS:
-    void changed();
     // The dialog may pop with the saved id, or nothing.
     void finished(std::optional<QString> savedId);
-    // The owner or the session ended the dialog: remove its routes.
-    void forcedClose();
 
 private:
     static QCoro::Task<void> _load(QPointer<AssetControlEditorModel> self);
     static QCoro::Task<void> _reveal(QPointer<AssetControlEditorModel> self);
     static QCoro::Task<void> _save(QPointer<AssetControlEditorModel> self);
-    void _visibilityChanged();
-    void _sessionError(const AssetControlException &error);
+    void _verificationFailed(const QString &message) override;
+    void _dropDraft() override;
     QJsonObject _payload() const;
 
-    NativeAssetControlApi *m_client;
     std::optional<QString> m_assetId;
     std::optional<QString> m_siteId;
-    QPointer<AssetControlEditorVisibilityNotifier> m_visibility;
-    SessionError m_onSessionError;
 
     std::optional<AssetControlEditorData> m_data;
     QJsonObject m_draft;
     QString m_reference;
     QString m_name;
-    ValueNotifier<bool> m_unlocked {false};
-    bool m_loading = true;
     bool m_saving = false;
-    bool m_revealed = false;
-    bool m_verifying = true;
     bool m_finishing = false;
-    bool m_closed = false;
     bool m_needsReload = false;
     std::optional<QString> m_notice;
     std::optional<QString> m_savedId;
-    quint64 m_loadGeneration = 0;
-    quint64 m_revealGeneration = 0;
 };

@@ -188,6 +188,15 @@ void NativeAssetControlHistoryPanel::checkOwner(const std::optional<QString> &cl
             QStringLiteral("The asset allocation changed. Reopen its history."));
 }
 
+template<class Page>
+void NativeAssetControlHistoryPanel::checkFirstPage(const Page &page, const QString &assetId,
+                                                    const QString &mismatch) const
+{
+    checkOwner(page.clientId);
+    if (page.assetId != assetId)
+        throw AssetControlException(mismatch);
+}
+
 QCoro::Task<void> NativeAssetControlHistoryPanel::load()
 {
     co_await _load(this);
@@ -227,10 +236,8 @@ NativeAssetControlHistoryPanel::_load(QPointer<NativeAssetControlHistoryPanel> s
             const AssetControlChangesPage page = co_await api->changes(assetId, filter);
             if (!self || !self->current(generation))
                 co_return;
-            self->checkOwner(page.clientId);
-            if (page.assetId != assetId)
-                throw AssetControlException(
-                    QStringLiteral("The change history did not match this asset."));
+            self->checkFirstPage(page, assetId,
+                                 QStringLiteral("The change history did not match this asset."));
             self->m_lastChanges = page;
             self->m_changes = page.items;
         } else {
@@ -238,10 +245,8 @@ NativeAssetControlHistoryPanel::_load(QPointer<NativeAssetControlHistoryPanel> s
             const AssetControlDeviceLogPage page = co_await api->deviceLog(assetId, dates);
             if (!self || !self->current(generation))
                 co_return;
-            self->checkOwner(page.clientId);
-            if (page.assetId != assetId)
-                throw AssetControlException(
-                    QStringLiteral("The device log did not match this asset."));
+            self->checkFirstPage(page, assetId,
+                                 QStringLiteral("The device log did not match this asset."));
             self->m_lastDevice = page;
             self->m_records = page.items;
             if (!self->m_visibleColumns) {

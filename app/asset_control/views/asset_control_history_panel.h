@@ -76,6 +76,10 @@ private:
     void failure(std::exception_ptr error, quint64 generation);
     void invalidate();
     void checkOwner(const std::optional<QString> &clientId) const;
+    // Throws `mismatch` unless the first page is of the account and of
+    // `assetId`.
+    template<class Page>
+    void checkFirstPage(const Page &page, const QString &assetId, const QString &mismatch) const;
     QString historyLabel() const;
     std::optional<QString> timezone() const;
     void rebuild();

@@ -2,10 +2,8 @@
 
 #include "app/asset_control/data/native_asset_control_history_api.h"
 #include "app/asset_control/views/asset_control_view_style.h"
-#include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace AssetControlStyle;
@@ -22,19 +19,15 @@ AssetControlRecordsDialog::AssetControlRecordsDialog(
     NativeAssetControlHistoryApi *api, AssetControlAsset asset,
     AssetControlEditorVisibilityNotifier *visibility, std::function<void()> onOpenAssetPage,
     std::function<void(const AssetControlException &)> onSessionError, QWidget *parent)
-    : QWidget(parent)
+    : AssetControlDialogFrame(QStringLiteral("asset-records"), {1120, 800}, {640, 520}, nullptr,
+                              parent)
     , m_api(api)
     , m_asset(std::move(asset))
     , m_visibility(visibility)
     , m_onOpenAssetPage(std::move(onOpenAssetPage))
     , m_onSessionError(std::move(onSessionError))
 {
-    setObjectName(QStringLiteral("asset-records"));
-    setMaximumSize(1120, 800);
-    setMinimumSize(640, 520);
-    follow(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 14);
+    QVBoxLayout *layout = m_frame;
     auto *title = new QHBoxLayout;
     title->addWidget(label(QStringLiteral("Asset records"), this, 19, true), 1);
     auto *close = new QPushButton(QStringLiteral("✕"), this);
@@ -170,22 +163,10 @@ QCoro::Task<void> AssetControlRecordsDialog::_reveal(QPointer<AssetControlRecord
 
 void AssetControlRecordsDialog::visibilityChanged()
 {
-    if (m_closed || !m_visibility)
-        return;
-    switch (m_visibility->value()) {
-    case AssetControlEditorVisibility::closed:
-        forceClose();
-        return;
-    case AssetControlEditorVisibility::hidden:
-        ++m_revealGeneration;
-        m_revealed = false;
-        m_verifying = false;
-        refresh();
-        return;
-    case AssetControlEditorVisibility::active:
+    // A reveal carries out what the owner allows now: it closes, hides or
+    // verifies the account again.
+    if (!m_closed && m_visibility)
         reveal();
-        return;
-    }
 }
 
 void AssetControlRecordsDialog::forceClose()
@@ -196,13 +177,7 @@ void AssetControlRecordsDialog::forceClose()
     ++m_revealGeneration;
     m_revealed = false;
     refresh();
-    QPointer<AssetControlRecordsDialog> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (Route *own = enclosingRoute(self))
-            own->deleteLater();
-    });
+    _removeRoutes();
 }
 
 void AssetControlRecordsDialog::panelError(const AssetControlException &error)
@@ -266,9 +241,7 @@ QCoro::Task<void> showAssetControlRecords(
 {
     auto *dialog = new AssetControlRecordsDialog(
         &api, std::move(asset), visibility, std::move(onOpenAssetPage), std::move(onSessionError));
-    auto *host = new CVThemeHost(dialog, true);
-    host->setMaximumSize(dialog->maximumSize());
     DialogOptions options;
     options.routeName = QStringLiteral("asset-records");
-    co_await showModalDialog(context, host, options);
+    co_await showAssetControlDialog(context, dialog, options);
 }

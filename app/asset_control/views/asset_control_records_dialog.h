@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_records.h"
+#include "app/asset_control/views/asset_control_dialog_frame.h"
 #include "app/asset_control/views/asset_control_editor_visibility.h"
 #include "app/asset_control/views/asset_control_history_panel.h"
 
@@ -19,7 +20,7 @@ class QStackedWidget;
 // "Asset records": an asset's change log or device log in a modal dialog,
 // shown only once the account was verified again, hidden while the tab is
 // inactive, gone at once when the owner closes it or the session ends.
-class AssetControlRecordsDialog : public QWidget
+class AssetControlRecordsDialog : public AssetControlDialogFrame
 {
     Q_OBJECT
 

@@ -129,6 +129,15 @@ QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent
     return row;
 }
 
+void paintCard(QWidget *widget, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(CV::border(widget), 1));
+    painter.setBrush(CV::cardColour(widget));
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 QWidget *errorBox(const QString &name, const QString &text, QWidget *parent)
 {
     auto *box = new QWidget(parent);

@@ -44,6 +44,10 @@ QProgressBar *spinner(QWidget *parent);
 // Empties a slot; its widgets go after the event that may have come from
 // one of them.
 void clearSlot(QLayout *slot);
+// Paints `widget` as a card: the theme's card colour inside a 1-pixel
+// border, corners of `radius`. Painted rather than styled, so the theme's
+// palette still reaches what the card holds.
+void paintCard(QWidget *widget, qreal radius);
 // A rounded box tinted with the alarm red, holding `text`.
 QWidget *errorBox(const QString &name, const QString &text, QWidget *parent);
 

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -49,22 +48,14 @@ QString iconOf(const QString &key)
     return icons.value(key, QStringLiteral("insights"));
 }
 
-// A tile: the card colour inside a 1-pixel border, corners of 10. Painted
-// rather than styled, so the theme's palette still reaches what it holds.
+// A tile: a card with corners of 10.
 class TileCard : public QWidget
 {
 public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(CV::border(this), 1));
-        painter.setBrush(CV::cardColour(this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
+    void paintEvent(QPaintEvent *) override { AssetControlStyle::paintCard(this, 10); }
 };
 
 } // namespace

@@ -126,6 +126,8 @@ private:
     void _step(int delta);
     void _escape();
     void _sessionError(const AssetControlException &error);
+    // Hands a dialog's session error on while the screen lives.
+    std::function<void(const AssetControlException &)> _sessionErrorHandler();
     AssetControlEditorVisibilityNotifier *_visibility();
 
     AssetControlWorkspaceSlots m_slots;

@@ -94,6 +94,15 @@ void AssetControlWorkspace::_sessionError(const AssetControlException &error)
     m_controller->sessionError(error);
 }
 
+std::function<void(const AssetControlException &)> AssetControlWorkspace::_sessionErrorHandler()
+{
+    QPointer<AssetControlWorkspace> self(this);
+    return [self](const AssetControlException &error) {
+        if (self)
+            self->_sessionError(error);
+    };
+}
+
 QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
 {
     NativeAssetControlApi *client = m_controller->client();
@@ -101,11 +110,7 @@ QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
         co_return;
     QPointer<AssetControlWorkspace> self(this);
     const bool creating = !assetId;
-    const AssetControlEditorModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
+    const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
     const std::optional<QString> saved = co_await showAssetControlEditor(
         this, assetId, std::nullopt, *client, _visibility(), onSessionError);
@@ -134,11 +139,7 @@ QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
         co_return;
     }
     QPointer<AssetControlWorkspace> self(this);
-    const AssetControlBulkModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
+    const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
     const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
         this, assets, onSessionError, operation, *client, _visibility());
@@ -163,11 +164,7 @@ QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
         if (self)
             self->openWebAssetControl(id);
     };
-    const std::function<void(const AssetControlException &)> onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
+    const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
     co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
                                      onSessionError);
@@ -398,12 +395,8 @@ QCoro::Task<void> AssetControlWorkspace::openRecordedPrestart(AssetControlAsset 
                                        "pre-start."));
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssetControlException &error) {
-        if (m_controller->sessionError(error))
-            co_return;
-    } catch (...) { }
+    if (m_controller->sessionError(failure))
+        co_return;
     showMessage(QStringLiteral("Could not open this pre-start. Try again."));
 }
 
@@ -424,11 +417,7 @@ QCoro::Task<void> AssetControlWorkspace::analysisError(LiveMapException error)
     if (!self || !m_controller->active() || m_controller->sessionGeneration() != session)
         co_return;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &checked) {
-            m_controller->sessionError(checked);
-        } catch (...) { }
+        m_controller->sessionError(failure);
         co_return;
     }
     if (error.sessionExpired() || error.statusCode() == 401) {

@@ -218,15 +218,22 @@ QCoro::Task<void> AssetControlWorkspaceController::_initialize(std::optional<QSt
 
 void AssetControlWorkspaceController::_fail(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssetControlException &error) {
-        if (sessionError(error))
-            return;
-    } catch (...) { }
+    if (sessionError(failure))
+        return;
     _initializing = false;
     _error = _failureText(failure);
     _changed();
+}
+
+bool AssetControlWorkspaceController::sessionError(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        return sessionError(error);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool AssetControlWorkspaceController::sessionError(const AssetControlException &error)
@@ -321,12 +328,8 @@ QCoro::Task<void> AssetControlWorkspaceController::_loadList(std::optional<QStri
         if (!self || _sessionGeneration != session || _listGeneration != list)
             co_return;
         const std::exception_ptr failure = std::current_exception();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (sessionError(error))
-                co_return;
-        } catch (...) { }
+        if (sessionError(failure))
+            co_return;
         _listLoading = false;
         _detailLoading = false;
         _detailOpen = false;
@@ -402,12 +405,8 @@ QCoro::Task<void> AssetControlWorkspaceController::loadMore()
         _loadedCursors.remove(cursor);
         _loadingMore = false;
         const std::exception_ptr failure = std::current_exception();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (sessionError(error))
-                co_return;
-        } catch (...) { }
+        if (sessionError(failure))
+            co_return;
         if (showMessage)
             showMessage(_failureText(failure));
         _changed();
@@ -453,12 +452,8 @@ void AssetControlWorkspaceController::_countsFailed(quint64 session, quint64 lis
 {
     if (!_current(session) || _listGeneration != list)
         return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssetControlException &error) {
-        if (sessionError(error))
-            return;
-    } catch (...) { }
+    if (sessionError(failure))
+        return;
     _metadataError = QStringLiteral("Fleet counts could not refresh.");
     _changed();
 }
@@ -553,12 +548,8 @@ QCoro::Task<void> AssetControlWorkspaceController::_select(QString assetId, bool
         if (!self || _sessionGeneration != session || _detailGeneration != detail)
             co_return;
         const std::exception_ptr failure = std::current_exception();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (sessionError(error))
-                co_return;
-        } catch (...) { }
+        if (sessionError(failure))
+            co_return;
         _detailLoading = false;
         _detailError = _failureText(failure);
         _changed();

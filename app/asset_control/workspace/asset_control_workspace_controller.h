@@ -218,6 +218,8 @@ public:
     QCoro::Task<void> loadHierarchyCounts();
     // Handles a session error: true when it was one.
     bool sessionError(const AssetControlException &error);
+    // The same for any failure; one that is not the client's is not.
+    bool sessionError(std::exception_ptr failure);
 
     // The tab was shown or hidden; the application came to or left the
     // foreground. The first notice while active starts the workspace.
@@ -294,6 +296,9 @@ private:
                                                      const QString &sort) const;
     QCoro::Task<void> _startFavourites(quint64 session);
     void _favouritesChanged();
+    // The favourites' queries and counts no longer hold; those in flight
+    // are dropped.
+    void _dropFavouriteQueries();
     void _startLiveUpdates(bool refresh);
     void _startClock();
     QCoro::Task<void> _restoreViewPreferences(quint64 session);

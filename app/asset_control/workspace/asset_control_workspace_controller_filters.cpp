@@ -83,14 +83,8 @@ QCoro::Task<void> AssetControlWorkspaceController::changeFavouritesOnly(bool on)
     _cancelSearchDelay();
     _favouritesOnly = on;
     _detailOpen = false;
-    if (on) {
-        ++_favouritesGeneration;
-        _favouriteQueries.clear();
-        _favouriteQueriesInFlight.clear();
-        _favouriteCounts.reset();
-        _favouriteCountsLoadedAt.reset();
-        _favouriteCountsLoading = false;
-    }
+    if (on)
+        _dropFavouriteQueries();
     _changed();
     _saveViewPreferences();
     _loadList(std::nullopt);

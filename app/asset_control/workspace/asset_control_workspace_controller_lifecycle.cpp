@@ -167,12 +167,8 @@ QCoro::Task<void> AssetControlWorkspaceController::_resumeRetained()
         if (!current())
             co_return;
         const std::exception_ptr failure = std::current_exception();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AssetControlException &error) {
-            if (sessionError(error))
-                co_return;
-        } catch (...) { }
+        if (sessionError(failure))
+            co_return;
         _suspend();
         _initializing = false;
         _error = _failureText(failure);
@@ -198,12 +194,7 @@ void AssetControlWorkspaceController::_suspend()
     }
     _favourites.reset();
     _favouriteRefs.clear();
-    ++_favouritesGeneration;
-    _favouriteQueries.clear();
-    _favouriteQueriesInFlight.clear();
-    _favouriteCounts.reset();
-    _favouriteCountsLoadedAt.reset();
-    _favouriteCountsLoading = false;
+    _dropFavouriteQueries();
     _favouriteCountsStale = false;
     _counts.reset();
     _countsLoadedAt.reset();

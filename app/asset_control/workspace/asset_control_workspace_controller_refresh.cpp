@@ -395,18 +395,23 @@ QCoro::Task<void> AssetControlWorkspaceController::_startFavourites(quint64 sess
     co_await started->start();
 }
 
+void AssetControlWorkspaceController::_dropFavouriteQueries()
+{
+    ++_favouritesGeneration;
+    _favouriteQueries.clear();
+    _favouriteQueriesInFlight.clear();
+    _favouriteCounts.reset();
+    _favouriteCountsLoadedAt.reset();
+    _favouriteCountsLoading = false;
+}
+
 void AssetControlWorkspaceController::_favouritesChanged()
 {
     if (!_favourites)
         return;
     if (_favourites->refs() != _favouriteRefs) {
         _favouriteRefs = _favourites->refs();
-        ++_favouritesGeneration;
-        _favouriteQueries.clear();
-        _favouriteQueriesInFlight.clear();
-        _favouriteCounts.reset();
-        _favouriteCountsLoadedAt.reset();
-        _favouriteCountsLoading = false;
+        _dropFavouriteQueries();
         if (_favouritesOnly) {
             if (_retainedPaused || !active())
                 _listReloadPending = true;

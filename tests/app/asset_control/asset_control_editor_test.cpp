@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +266,51 @@ TEST_F(AssetControlBulkDialogTest, AConflictLocksApplyForTheRestOfItsLife)
     EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
 }
 
+TEST_F(AssetControlBulkDialogTest, AChoiceAsksBeforeItGoesAndTheQuestionGoesWithTheDialog)
+{
+    openBulk(u"move"_qs, {0, 1});
+    auto *sites = part<QComboBox>(u"asset-control-bulk-site"_qs);
+    ASSERT_TRUE(sites);
+    sites->setCurrentIndex(1);
+    Q_EMIT sites->activated(1);
+    const auto question
+        = [this] { return navigator->findChild<QPushButton *>(u"asset-control-bulk-keep"_qs); };
+    part<QPushButton>(u"asset-control-bulk-cancel"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() != nullptr; }, 5s));
+    question()->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() == nullptr; }, 5s));
+    EXPECT_TRUE(bulk()) << "kept editing";
+
+    part<QPushButton>(u"asset-control-bulk-cancel"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return question() != nullptr; }, 5s));
+    visibility.setValue(AssetControlEditorVisibility::closed);
+    EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
+    EXPECT_TRUE(awaitCondition([&] { return question() == nullptr && !bulk(); }, 5s))
+        << "the owner's close took the question with the dialog";
+}
+
+TEST_F(AssetControlBulkDialogTest, HiddenPausesTheChoiceAndAnotherAccountEndsIt)
+{
+    openBulk(u"edit"_qs, {0, 1});
+    part<QCheckBox>(u"asset-control-bulk-setting-installed"_qs)->click();
+    visibility.setValue(AssetControlEditorVisibility::hidden);
+    EXPECT_FALSE(bulk()->model().revealed());
+    EXPECT_EQ(part<QLabel>(u"asset-control-bulk-locked"_qs)->text(),
+              u"Draft paused while the app is inactive.");
+
+    visibility.setValue(AssetControlEditorVisibility::active);
+    EXPECT_EQ(part<QLabel>(u"asset-control-bulk-locked"_qs)->text(), u"Verifying account…");
+    ASSERT_TRUE(awaitCondition([this] { return bulk()->model().revealed(); }, 5s));
+    EXPECT_TRUE(part<QCheckBox>(u"asset-control-bulk-setting-installed"_qs)->isChecked())
+        << "the choice outlived the pause";
+
+    *session() = demo().signIn().key;
+    visibility.setValue(AssetControlEditorVisibility::hidden);
+    visibility.setValue(AssetControlEditorVisibility::active);
+    EXPECT_FALSE(awaitTask(std::move(*bulkResult)).has_value());
+    EXPECT_EQ(sessionErrors, QStringList {u"Your account changed. Reopen Asset Control."_qs});
+}
+
 } // namespace
 
 #include "app/asset_control/data/native_asset_control_history_api.h"
@@ -323,6 +369,16 @@ TEST_F(AssetControlRecordsDialogTest, PagesTheChangeLogAndTheDeviceLog)
     panel()->chooseDates(QDate(2024, 1, 1), QDate(2024, 2, 1));
     EXPECT_EQ(panel()->error(), u"Choose up to 31 calendar days."_qs);
     EXPECT_EQ(panel()->records().size(), 100) << "the loaded records stay";
+}
+
+TEST_F(AssetControlRecordsDialogTest, TheOwnerClosingTakesItAwayAtOnce)
+{
+    openRecords();
+    visibility.setValue(AssetControlEditorVisibility::closed);
+    EXPECT_FALSE(records()->revealed());
+    awaitTask(std::move(*recordsShown));
+    EXPECT_TRUE(awaitCondition([this] { return records() == nullptr; }, 5s));
+    EXPECT_TRUE(sessionErrors.isEmpty());
 }
 
 TEST_F(AssetControlRecordsDialogTest, ARefusalClosesItAndHidingDropsWhatItLoaded)
