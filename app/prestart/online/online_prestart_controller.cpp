@@ -521,6 +521,25 @@ void OnlinePrestartController::startCommand(PendingCommand command)
     });
 }
 
+void OnlinePrestartController::beginRequest(std::optional<PendingCommand> command)
+{
+    m_busy = true;
+    m_commandInFlight = true;
+    m_statusMessage.reset();
+    if (command)
+        startCommand(*command);
+    notify();
+}
+
+void OnlinePrestartController::endRequest(int generation)
+{
+    m_commandInFlight = false;
+    if (!current(generation))
+        return;
+    m_busy = false;
+    notify();
+}
+
 void OnlinePrestartController::endCommand()
 {
     m_pendingCommand.reset();
@@ -601,11 +620,7 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObje
     m_attemptUuid = uuid;
     const bool resend = m_sentUuids.contains(uuid);
     m_sentUuids.insert(uuid);
-    m_commandInFlight = true;
-    m_busy = true;
-    m_statusMessage.reset();
-    startCommand(PendingCommand::submit);
-    notify();
+    beginRequest(PendingCommand::submit);
 
     body.insert(QStringLiteral("asset_id"), m_assetId);
     body.insert(QStringLiteral("identity"), m_identity);
@@ -640,13 +655,8 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObje
         if (current(generation))
             m_statusMessage = messageOf(failure);
     }
-    if (self) {
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
-    }
+    if (self)
+        endRequest(generation);
     if (repeatReceived)
         throw OnlinePrestartException(error->message(), 409, error->code, true, false);
     if (failure)
@@ -717,11 +727,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
     const Session recorded {state.clientUuid, state.historyId};
     m_commandSession = recorded;
     m_commandStartedAt = m_options.clock->now();
-    m_busy = true;
-    m_commandInFlight = true;
-    m_statusMessage.reset();
-    startCommand(PendingCommand::signOut);
-    notify();
+    beginRequest(PendingCommand::signOut);
 
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
@@ -754,13 +760,8 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
             m_signOutUnconfirmed = false;
         }
     }
-    if (self) {
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
-    }
+    if (self)
+        endRequest(generation);
     if (failure)
         std::rethrow_exception(failure);
     co_return *replied;
@@ -775,10 +776,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::resendStart(std::opti
             QStringLiteral("This pre-start has no mobilise to send again."));
     const int generation = m_generation;
     const QString clientUuid = *m_state->clientUuid;
-    m_busy = true;
-    m_commandInFlight = true;
-    m_statusMessage.reset();
-    notify();
+    beginRequest(std::nullopt);
 
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
@@ -795,11 +793,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::resendStart(std::opti
     if (self) {
         if (failure && current(generation))
             m_statusMessage = messageOf(failure);
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
+        endRequest(generation);
     }
     if (failure)
         std::rethrow_exception(failure);

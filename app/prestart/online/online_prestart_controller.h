@@ -136,6 +136,11 @@ private:
 
     void startCommand(PendingCommand command);
     void endCommand();
+    // A request of a command goes out, and `command` waits for its live
+    // confirmation; and the request is over, which the screen hears of
+    // unless the controller moved on meanwhile.
+    void beginRequest(std::optional<PendingCommand> command);
+    void endRequest(int generation);
     void completeCommandIfConfirmed();
     void acceptReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
     void keepLateReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
