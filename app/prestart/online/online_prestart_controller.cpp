@@ -416,7 +416,9 @@ void OnlinePrestartController::onMessage(const QJsonObject &message, int generat
         const OnlinePrestartState &state = *read;
         if (state.assetId != m_assetId || !state.observedAt)
             throw OnlinePrestartFormatException(kUnreadable);
-        if (m_lastObservedAt && *state.observedAt < *m_lastObservedAt)
+        // Ordered among live states only: a reply's state of the same
+        // moment, read first, must not hide the live confirmation of it.
+        if (m_lastLiveAt && *state.observedAt < *m_lastLiveAt)
             return;
         if (m_preparation && m_preparedAt) {
             const QDateTime expected = m_preparation->serverTime.addMSecs(
@@ -426,6 +428,7 @@ void OnlinePrestartController::onMessage(const QJsonObject &message, int generat
         }
         m_state = state;
         m_lastObservedAt = state.observedAt;
+        m_lastLiveAt = state.observedAt;
         m_stale = false;
         m_statusMessage.reset();
         m_reconnectAttempts = 0;

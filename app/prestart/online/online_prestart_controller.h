@@ -180,6 +180,7 @@ private:
     std::optional<Session> m_boundSession;
     std::optional<QDateTime> m_captureDeadline;
     std::optional<QDateTime> m_lastObservedAt;
+    std::optional<QDateTime> m_lastLiveAt;
     std::optional<std::chrono::milliseconds> m_preparedAt;
 
     OnlinePrestartLiveLink m_live {this};

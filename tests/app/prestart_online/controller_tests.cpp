@@ -6,6 +6,8 @@
 
 #include "tests/support/qt_printers.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace online_test;
@@ -295,6 +297,31 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
                       {"pre_start_status", "3"}});
     EXPECT_FALSE(c->pendingCommand());
     EXPECT_FALSE(c->readyToUse());
+}
+
+TEST_F(ControllerTest, theLiveStateBeforeASignOutReplyReadLaterStillConfirmsIt)
+{
+    auto c = liveController();
+    const OnlinePrestartSubmission receipt = awaitTask(c->submit(checklist("uuid-crossed")), 10s);
+    sendSessionState(
+        *c, receipt,
+        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    ASSERT_TRUE(c->canSignOut());
+    // Room between that live state and the reply's, for one in between.
+    QTest::qWait(20);
+    const OnlinePrestartState reply = awaitTask(c->signOut(), 10s);
+    ASSERT_TRUE(reply.signedOut && reply.observedAt);
+    EXPECT_TRUE(c->stale());
+    // The platform pushed the end just before it replied; the push is read last.
+    m_sockets.last()->send(stateMessage(m_assetId, reply.observedAt->addMSecs(-1),
+                                        {{"history_id", receipt.id},
+                                         {"client_uuid", receipt.clientUuid},
+                                         {"status", "IMMOBILISED_PRE_START_DONE"},
+                                         {"signed_out", true},
+                                         {"pre_start_status", "3"}}));
+    EXPECT_FALSE(c->stale());
+    EXPECT_FALSE(c->pendingCommand());
+    EXPECT_EQ(c->state()->status, u"IMMOBILISED_PRE_START_DONE");
 }
 
 TEST_F(ControllerTest, aClose4403PreparesAgainBeforeConnecting)
