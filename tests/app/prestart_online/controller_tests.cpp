@@ -62,6 +62,15 @@ protected:
         m_sockets.last()->send(stateMessage(m_assetId, std::max(after, m_clock->now()), members));
     }
 
+    // The session ready to use, offering a guarded sign-out.
+    void sendReady(const OnlinePrestartController &c, const OnlinePrestartSubmission &receipt)
+    {
+        sendSessionState(c, receipt,
+                         {{"status", "READY_TO_USE"},
+                          {"can_sign_out", true},
+                          {"supports_guarded_signout", true}});
+    }
+
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     FakeConnector m_sockets;
     qint64 m_assetId = 0;
@@ -182,9 +191,7 @@ TEST_F(ControllerTest, aSubmissionSettlesOnTheLiveState)
               *c->preparation()->captureToken);
     m_clock->advance(20s);
     EXPECT_TRUE(c->commandSlow());
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_FALSE(c->pendingCommand());
     EXPECT_TRUE(c->readyToUse());
     EXPECT_TRUE(c->wasReadyToUse());
@@ -268,9 +275,7 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
 {
     auto c = liveController();
     const OnlinePrestartSubmission receipt = awaitTask(c->submit(checklist("uuid-out")), 10s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     ASSERT_TRUE(c->canSignOut());
     online().dropReply.insert(QStringLiteral("signout"));
     const auto lost = failure([&] { awaitTask(c->signOut(), 10s); });
@@ -279,14 +284,10 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
     EXPECT_FALSE(c->canSignOut());
     // Still offering a sign-out 10 s later: not over yet; 30 s later it is.
     m_clock->advance(10s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_TRUE(c->signOutUnconfirmed());
     m_clock->advance(20s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_FALSE(c->signOutUnconfirmed());
     EXPECT_TRUE(c->canSignOut());
     // Signed out on the platform (the dropped reply acted): the live state ends it.
@@ -303,9 +304,7 @@ TEST_F(ControllerTest, theLiveStateBeforeASignOutReplyReadLaterStillConfirmsIt)
 {
     auto c = liveController();
     const OnlinePrestartSubmission receipt = awaitTask(c->submit(checklist("uuid-crossed")), 10s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     ASSERT_TRUE(c->canSignOut());
     // Room between that live state and the reply's, for one in between.
     QTest::qWait(20);
