@@ -73,18 +73,13 @@ QLabel *text(const QString &value, const CVTextStyle &style, QWidget *parent, in
     return label;
 }
 
-QCoro::Task<> signOutWith(QPointer<OnlinePrestartController> controller, QString pin)
+QCoro::Task<> commandWith(QPointer<OnlinePrestartController> controller,
+                          OnlinePrestartStatusScreen::Command command, QString pin)
 {
     if (!controller)
         throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
-    co_await controller->signOut(std::move(pin));
-}
-
-QCoro::Task<> resendWith(QPointer<OnlinePrestartController> controller, QString pin)
-{
-    if (!controller)
-        throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
-    co_await controller->resendStart(std::move(pin));
+    const std::optional<QString> given = std::move(pin);
+    co_await (controller.data()->*command)(given);
 }
 
 CVButton *button(const QString &label, const QString &icon, bool enabled,
@@ -497,10 +492,24 @@ QCoro::Task<> OnlinePrestartStatusScreen::signOut()
 {
     if (!canCommand() || !m_controller->canSignOut())
         co_return;
+    co_await send(&OnlinePrestartController::signOut, QStringLiteral("Enter your PIN to sign out"));
+}
+
+QCoro::Task<> OnlinePrestartStatusScreen::resendStart()
+{
+    if (!canCommand() || !m_controller->canResendStart())
+        co_return;
+    co_await send(&OnlinePrestartController::resendStart,
+                  QStringLiteral("Enter your PIN to send it again"));
+}
+
+QCoro::Task<> OnlinePrestartStatusScreen::send(Command command, QString pinPrompt)
+{
     QPointer<OnlinePrestartStatusScreen> self(this);
+    const std::optional<QString> noPin;
     bool pinNeeded = false;
     try {
-        co_await m_controller->signOut();
+        co_await (m_controller.data()->*command)(noPin);
     } catch (const OnlinePrestartException &error) {
         // Anything else shows through the controller's status message.
         pinNeeded = error.pinNeeded();
@@ -510,28 +519,10 @@ QCoro::Task<> OnlinePrestartStatusScreen::signOut()
     const QPointer<OnlinePrestartController> controller = m_controller;
     // Made before the co_await: g++ 12 destroys a capturing lambda made
     // inside one twice.
-    std::function<QCoro::Task<>(QString)> again
-        = [controller](QString pin) { return signOutWith(controller, std::move(pin)); };
-    co_await withPin(QStringLiteral("Enter your PIN to sign out"), std::move(again));
-}
-
-QCoro::Task<> OnlinePrestartStatusScreen::resendStart()
-{
-    if (!canCommand() || !m_controller->canResendStart())
-        co_return;
-    QPointer<OnlinePrestartStatusScreen> self(this);
-    bool pinNeeded = false;
-    try {
-        co_await m_controller->resendStart();
-    } catch (const OnlinePrestartException &error) {
-        pinNeeded = error.pinNeeded();
-    } catch (...) { }
-    if (!self || !pinNeeded)
-        co_return;
-    const QPointer<OnlinePrestartController> controller = m_controller;
-    std::function<QCoro::Task<>(QString)> again
-        = [controller](QString pin) { return resendWith(controller, std::move(pin)); };
-    co_await withPin(QStringLiteral("Enter your PIN to send it again"), std::move(again));
+    std::function<QCoro::Task<>(QString)> again = [controller, command](QString pin) {
+        return commandWith(controller, command, std::move(pin));
+    };
+    co_await withPin(std::move(pinPrompt), std::move(again));
 }
 
 QCoro::Task<> OnlinePrestartStatusScreen::withPin(QString prompt,

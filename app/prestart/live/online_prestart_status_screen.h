@@ -32,6 +32,9 @@ class OnlinePrestartStatusScreen : public QWidget
 
 public:
     using Callback = std::function<void()>;
+    // A controller command that may carry the operator's PIN.
+    using Command = QCoro::Task<OnlinePrestartState> (OnlinePrestartController::*)(
+        std::optional<QString> pin);
     using AsyncCallback = std::function<QCoro::Task<>()>;
 
     struct Options
@@ -80,6 +83,9 @@ private:
     QCoro::Task<> openCurrent();
     QCoro::Task<> signOut();
     QCoro::Task<> resendStart();
+    // Sends a command, and once more with the operator's PIN when the
+    // platform asks for it.
+    QCoro::Task<> send(Command command, QString pinPrompt);
     QCoro::Task<> withPin(QString prompt, std::function<QCoro::Task<>(QString)> command);
 
     CachedAsset m_asset;

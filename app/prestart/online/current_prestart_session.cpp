@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -120,17 +119,11 @@ void CurrentPrestartSession::forgetCurrent()
 
 void CurrentPrestartSession::closeSocket()
 {
-    ++m_socketGeneration;
     m_connected = false;
     m_stale = true;
     m_freshnessTimer.reset();
     m_reconnectTimer.reset();
-    if (!m_socket)
-        return;
-    OnlinePrestartSocket *socket = m_socket.release();
-    socket->disconnect(this);
-    socket->close();
-    socket->deleteLater();
+    m_live.drop();
 }
 
 // --- Discovery ---
@@ -264,54 +257,45 @@ QCoro::Task<> CurrentPrestartSession::connectLive(int generation)
 {
     if (generation != m_generation || !m_current)
         co_return;
-    const int socketGeneration = ++m_socketGeneration;
+    const int socketGeneration = m_live.begin();
     const int session = m_sessionGeneration;
     QPointer<CurrentPrestartSession> self(this);
-    const std::shared_ptr<OnlinePrestartApi> api = m_api;
-    const Connector connect = m_connect;
+    const Connector connect = m_connect ? m_connect : clientConnector(m_api);
     const qint64 assetId = m_current->assetId;
     std::unique_ptr<OnlinePrestartSocket> socket;
     std::exception_ptr failure;
     try {
-        if (connect)
-            socket = co_await connect(assetId, m_identity);
-        else
-            socket = co_await api->connect(assetId, m_identity);
+        socket = co_await connect(assetId, m_identity);
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool stillCurrent = self && generation == m_generation
-        && socketGeneration == m_socketGeneration && session == m_sessionGeneration;
+    const bool stillCurrent = self && generation == m_generation && m_live.current(socketGeneration)
+        && session == m_sessionGeneration;
     if (!failure && !stillCurrent) {
         socket->close();
         co_return;
     }
     if (failure) {
-        if (self && generation == m_generation && socketGeneration == m_socketGeneration) {
+        if (self && generation == m_generation && m_live.current(socketGeneration)) {
             m_connected = false;
             m_stale = true;
             scheduleReconnect();
         }
         co_return;
     }
-    m_socket = std::move(socket);
     m_connected = true;
-    QObject::connect(m_socket.get(), &OnlinePrestartSocket::message, this,
-                     [this, generation, socketGeneration](const QJsonObject &message) {
-                         onMessage(message, generation, socketGeneration);
-                     });
-    QObject::connect(
-        m_socket.get(), &OnlinePrestartSocket::failed, this,
-        [this, generation, socketGeneration] { disconnectLive(generation, socketGeneration); });
-    QObject::connect(
-        m_socket.get(), &OnlinePrestartSocket::ended, this,
+    m_live.watch(
+        std::move(socket),
+        [this, generation, socketGeneration](const QJsonObject &message) {
+            onMessage(message, generation, socketGeneration);
+        },
         [this, generation, socketGeneration] { disconnectLive(generation, socketGeneration); });
     armFreshness();
 }
 
 void CurrentPrestartSession::onMessage(const QJsonObject &message, int generation, int socket)
 {
-    if (generation != m_generation || socket != m_socketGeneration)
+    if (generation != m_generation || !m_live.current(socket))
         return;
     try {
         const std::optional<OnlinePrestartState> read = liveStateFrom(message);
@@ -366,14 +350,14 @@ void CurrentPrestartSession::onMessage(const QJsonObject &message, int generatio
 void CurrentPrestartSession::armFreshness()
 {
     const int generation = m_generation;
-    const int socket = m_socketGeneration;
+    const int socket = m_live.generation();
     m_freshnessTimer = m_clock->start(
         kFreshness, [this, generation, socket] { disconnectLive(generation, socket); });
 }
 
 void CurrentPrestartSession::disconnectLive(int generation, int socket)
 {
-    if (generation != m_generation || socket != m_socketGeneration)
+    if (generation != m_generation || !m_live.current(socket))
         return;
     closeSocket();
     scheduleReconnect();
@@ -386,10 +370,7 @@ void CurrentPrestartSession::scheduleReconnect()
     m_pollTimer.reset();
     if (m_disposed || !m_active || !configured() || m_unsupported || m_refused)
         return;
-    const int n = m_reconnectAttempts++;
-    const double seconds = std::min(3.0 * std::pow(2.0, std::min(n, 10)), 120.0);
-    const auto delay = std::chrono::milliseconds(
-        qint64(std::llround(seconds * (0.8 + 0.4 * m_random()) * 1000.0)));
+    const auto delay = reconnectDelay(m_reconnectAttempts++, m_random);
     m_reconnectTimer = m_clock->start(delay, [this] {
         m_reconnectTimer.reset();
         startRefresh(false);

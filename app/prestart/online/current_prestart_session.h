@@ -3,6 +3,7 @@
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/online_prestart_clock.h"
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart/online/online_prestart_live_link.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QJsonObject>
@@ -120,10 +121,9 @@ private:
     int m_reconnectAttempts = 0;
     int m_generation = 0;
     int m_scopeGeneration = 0;
-    int m_socketGeneration = 0;
     int m_sessionGeneration = 0;
 
-    std::unique_ptr<OnlinePrestartSocket> m_socket;
+    OnlinePrestartLiveLink m_live {this};
     std::unique_ptr<OnlinePrestartTimer> m_pollTimer;
     std::unique_ptr<OnlinePrestartTimer> m_freshnessTimer;
     std::unique_ptr<OnlinePrestartTimer> m_reconnectTimer;

@@ -2,9 +2,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 const QString kInactive = QStringLiteral("This pre-start is no longer active.");
@@ -53,11 +50,8 @@ OnlinePrestartController::OnlinePrestartController(std::shared_ptr<OnlinePrestar
     , m_identity(std::move(identity))
     , m_options(std::move(options))
 {
-    if (!m_options.connect) {
-        std::shared_ptr<OnlinePrestartApi> client = m_api;
-        m_options.connect
-            = [client](qint64 id, QJsonObject who) { return client->connect(id, std::move(who)); };
-    }
+    if (!m_options.connect)
+        m_options.connect = clientConnector(m_api);
     if (!m_options.clock)
         m_options.clock = OnlinePrestartClock::system();
     if (!m_options.random)
@@ -372,7 +366,7 @@ QCoro::Task<> OnlinePrestartController::connectLive(int generation)
 {
     if (!current(generation))
         co_return;
-    const int connection = ++m_connectionGeneration;
+    const int connection = m_live.begin();
     QPointer<OnlinePrestartController> self(this);
     const Connector connect = m_options.connect;
     std::unique_ptr<OnlinePrestartSocket> socket;
@@ -382,23 +376,18 @@ QCoro::Task<> OnlinePrestartController::connectLive(int generation)
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool stillCurrent = self && current(generation) && connection == m_connectionGeneration;
+    const bool stillCurrent = self && current(generation) && m_live.current(connection);
     if (!failure) {
         if (!stillCurrent) {
             socket->close();
             co_return;
         }
-        m_socket = std::move(socket);
         m_connected = true;
-        QObject::connect(m_socket.get(), &OnlinePrestartSocket::message, this,
-                         [this, generation, connection](const QJsonObject &message) {
-                             onMessage(message, generation, connection);
-                         });
-        QObject::connect(
-            m_socket.get(), &OnlinePrestartSocket::failed, this,
-            [this, generation, connection] { onDisconnected(generation, connection); });
-        QObject::connect(
-            m_socket.get(), &OnlinePrestartSocket::ended, this,
+        m_live.watch(
+            std::move(socket),
+            [this, generation, connection](const QJsonObject &message) {
+                onMessage(message, generation, connection);
+            },
             [this, generation, connection] { onDisconnected(generation, connection); });
         armFreshness();
         notify();
@@ -418,7 +407,7 @@ QCoro::Task<> OnlinePrestartController::connectLive(int generation)
 
 void OnlinePrestartController::onMessage(const QJsonObject &message, int generation, int connection)
 {
-    if (!current(generation) || connection != m_connectionGeneration)
+    if (!current(generation) || !m_live.current(connection))
         return;
     try {
         const std::optional<OnlinePrestartState> read = liveStateFrom(message);
@@ -427,7 +416,9 @@ void OnlinePrestartController::onMessage(const QJsonObject &message, int generat
         const OnlinePrestartState &state = *read;
         if (state.assetId != m_assetId || !state.observedAt)
             throw OnlinePrestartFormatException(kUnreadable);
-        if (m_lastObservedAt && *state.observedAt < *m_lastObservedAt)
+        // Ordered among live states only: a reply's state of the same
+        // moment, read first, must not hide the live confirmation of it.
+        if (m_lastLiveAt && *state.observedAt < *m_lastLiveAt)
             return;
         if (m_preparation && m_preparedAt) {
             const QDateTime expected = m_preparation->serverTime.addMSecs(
@@ -437,6 +428,7 @@ void OnlinePrestartController::onMessage(const QJsonObject &message, int generat
         }
         m_state = state;
         m_lastObservedAt = state.observedAt;
+        m_lastLiveAt = state.observedAt;
         m_stale = false;
         m_statusMessage.reset();
         m_reconnectAttempts = 0;
@@ -473,9 +465,10 @@ void OnlinePrestartController::onMessage(const QJsonObject &message, int generat
 
 void OnlinePrestartController::onDisconnected(int generation, int connection)
 {
-    if (!current(generation) || connection != m_connectionGeneration)
+    if (!current(generation) || !m_live.current(connection))
         return;
-    const std::optional<int> code = m_socket ? m_socket->closeCode() : std::nullopt;
+    const OnlinePrestartSocket *socket = m_live.socket();
+    const std::optional<int> code = socket ? socket->closeCode() : std::nullopt;
     invalidateConnection();
     m_statusMessage = QStringLiteral("Live status disconnected. Reconnecting\u2026");
     if (code == 4403)
@@ -486,26 +479,19 @@ void OnlinePrestartController::onDisconnected(int generation, int connection)
 
 void OnlinePrestartController::invalidateConnection()
 {
-    ++m_connectionGeneration;
     m_connected = false;
     m_stale = true;
     m_freshnessTimer.reset();
     m_reconnectTimer.reset();
-    if (!m_socket)
-        return;
-    // Possibly inside the socket's own signal: it goes from the event loop.
-    OnlinePrestartSocket *socket = m_socket.release();
-    socket->disconnect(this);
-    socket->close();
-    socket->deleteLater();
+    m_live.drop();
 }
 
 void OnlinePrestartController::armFreshness()
 {
     const int generation = m_generation;
-    const int connection = m_connectionGeneration;
+    const int connection = m_live.generation();
     m_freshnessTimer = m_options.clock->start(kFreshness, [this, generation, connection] {
-        if (!current(generation) || connection != m_connectionGeneration)
+        if (!current(generation) || !m_live.current(connection))
             return;
         m_stale = true;
         notify();
@@ -513,19 +499,12 @@ void OnlinePrestartController::armFreshness()
     });
 }
 
-std::chrono::milliseconds OnlinePrestartController::nextReconnectDelay()
-{
-    const int n = m_reconnectAttempts++;
-    const double seconds = std::min(3.0 * std::pow(2.0, std::min(n, 10)), 120.0);
-    const double factor = 0.8 + 0.4 * m_options.random();
-    return std::chrono::milliseconds(qint64(std::llround(seconds * factor * 1000.0)));
-}
-
 void OnlinePrestartController::scheduleReconnect()
 {
     if (m_disposed || m_suspended || m_reconnectTimer)
         return;
-    m_reconnectTimer = m_options.clock->start(nextReconnectDelay(), [this] {
+    const auto delay = reconnectDelay(m_reconnectAttempts++, m_options.random);
+    m_reconnectTimer = m_options.clock->start(delay, [this] {
         m_reconnectTimer.reset();
         reconnect();
     });
@@ -543,6 +522,25 @@ void OnlinePrestartController::startCommand(PendingCommand command)
         m_commandSlow = true;
         notify();
     });
+}
+
+void OnlinePrestartController::beginRequest(std::optional<PendingCommand> command)
+{
+    m_busy = true;
+    m_commandInFlight = true;
+    m_statusMessage.reset();
+    if (command)
+        startCommand(*command);
+    notify();
+}
+
+void OnlinePrestartController::endRequest(int generation)
+{
+    m_commandInFlight = false;
+    if (!current(generation))
+        return;
+    m_busy = false;
+    notify();
 }
 
 void OnlinePrestartController::endCommand()
@@ -625,11 +623,7 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObje
     m_attemptUuid = uuid;
     const bool resend = m_sentUuids.contains(uuid);
     m_sentUuids.insert(uuid);
-    m_commandInFlight = true;
-    m_busy = true;
-    m_statusMessage.reset();
-    startCommand(PendingCommand::submit);
-    notify();
+    beginRequest(PendingCommand::submit);
 
     body.insert(QStringLiteral("asset_id"), m_assetId);
     body.insert(QStringLiteral("identity"), m_identity);
@@ -664,13 +658,8 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObje
         if (current(generation))
             m_statusMessage = messageOf(failure);
     }
-    if (self) {
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
-    }
+    if (self)
+        endRequest(generation);
     if (repeatReceived)
         throw OnlinePrestartException(error->message(), 409, error->code, true, false);
     if (failure)
@@ -741,11 +730,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
     const Session recorded {state.clientUuid, state.historyId};
     m_commandSession = recorded;
     m_commandStartedAt = m_options.clock->now();
-    m_busy = true;
-    m_commandInFlight = true;
-    m_statusMessage.reset();
-    startCommand(PendingCommand::signOut);
-    notify();
+    beginRequest(PendingCommand::signOut);
 
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
@@ -778,13 +763,8 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
             m_signOutUnconfirmed = false;
         }
     }
-    if (self) {
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
-    }
+    if (self)
+        endRequest(generation);
     if (failure)
         std::rethrow_exception(failure);
     co_return *replied;
@@ -799,10 +779,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::resendStart(std::opti
             QStringLiteral("This pre-start has no mobilise to send again."));
     const int generation = m_generation;
     const QString clientUuid = *m_state->clientUuid;
-    m_busy = true;
-    m_commandInFlight = true;
-    m_statusMessage.reset();
-    notify();
+    beginRequest(std::nullopt);
 
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
@@ -819,11 +796,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::resendStart(std::opti
     if (self) {
         if (failure && current(generation))
             m_statusMessage = messageOf(failure);
-        m_commandInFlight = false;
-        if (current(generation)) {
-            m_busy = false;
-            notify();
-        }
+        endRequest(generation);
     }
     if (failure)
         std::rethrow_exception(failure);

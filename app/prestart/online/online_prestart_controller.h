@@ -2,6 +2,7 @@
 
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/online_prestart_clock.h"
+#include "app/prestart/online/online_prestart_live_link.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -18,8 +19,7 @@ struct OnlinePrestartControllerOptions
 {
     using PinSessionReader = std::function<std::optional<QString>()>;
     using PinSessionStore = std::function<void(const QString &)>;
-    using Connector = std::function<QCoro::Task<std::unique_ptr<OnlinePrestartSocket>>(
-        qint64 assetId, QJsonObject identity)>;
+    using Connector = OnlinePrestartConnector;
 
     // In PIN mode: the kept PIN session, and where a new one goes.
     PinSessionReader readPinSession;
@@ -133,10 +133,14 @@ private:
     void invalidateConnection();
     void armFreshness();
     void scheduleReconnect();
-    std::chrono::milliseconds nextReconnectDelay();
 
     void startCommand(PendingCommand command);
     void endCommand();
+    // A request of a command goes out, and `command` waits for its live
+    // confirmation; and the request is over, which the screen hears of
+    // unless the controller moved on meanwhile.
+    void beginRequest(std::optional<PendingCommand> command);
+    void endRequest(int generation);
     void completeCommandIfConfirmed();
     void acceptReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
     void keepLateReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
@@ -168,7 +172,6 @@ private:
     bool m_takingOver = false;
     std::optional<qint64> m_templateId;
     int m_generation = 0;
-    int m_connectionGeneration = 0;
     int m_reconnectAttempts = 0;
     std::optional<QString> m_attemptUuid;
     QSet<QString> m_sentUuids;
@@ -177,9 +180,10 @@ private:
     std::optional<Session> m_boundSession;
     std::optional<QDateTime> m_captureDeadline;
     std::optional<QDateTime> m_lastObservedAt;
+    std::optional<QDateTime> m_lastLiveAt;
     std::optional<std::chrono::milliseconds> m_preparedAt;
 
-    std::unique_ptr<OnlinePrestartSocket> m_socket;
+    OnlinePrestartLiveLink m_live {this};
     std::unique_ptr<OnlinePrestartTimer> m_freshnessTimer;
     std::unique_ptr<OnlinePrestartTimer> m_patienceTimer;
     std::unique_ptr<OnlinePrestartTimer> m_reconnectTimer;

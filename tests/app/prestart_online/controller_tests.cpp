@@ -6,6 +6,8 @@
 
 #include "tests/support/qt_printers.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace online_test;
@@ -58,6 +60,15 @@ protected:
         members.insert(QStringLiteral("client_uuid"), receipt.clientUuid);
         const QDateTime after = c.state()->observedAt->addMSecs(1);
         m_sockets.last()->send(stateMessage(m_assetId, std::max(after, m_clock->now()), members));
+    }
+
+    // The session ready to use, offering a guarded sign-out.
+    void sendReady(const OnlinePrestartController &c, const OnlinePrestartSubmission &receipt)
+    {
+        sendSessionState(c, receipt,
+                         {{"status", "READY_TO_USE"},
+                          {"can_sign_out", true},
+                          {"supports_guarded_signout", true}});
     }
 
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
@@ -180,9 +191,7 @@ TEST_F(ControllerTest, aSubmissionSettlesOnTheLiveState)
               *c->preparation()->captureToken);
     m_clock->advance(20s);
     EXPECT_TRUE(c->commandSlow());
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_FALSE(c->pendingCommand());
     EXPECT_TRUE(c->readyToUse());
     EXPECT_TRUE(c->wasReadyToUse());
@@ -266,9 +275,7 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
 {
     auto c = liveController();
     const OnlinePrestartSubmission receipt = awaitTask(c->submit(checklist("uuid-out")), 10s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     ASSERT_TRUE(c->canSignOut());
     online().dropReply.insert(QStringLiteral("signout"));
     const auto lost = failure([&] { awaitTask(c->signOut(), 10s); });
@@ -277,14 +284,10 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
     EXPECT_FALSE(c->canSignOut());
     // Still offering a sign-out 10 s later: not over yet; 30 s later it is.
     m_clock->advance(10s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_TRUE(c->signOutUnconfirmed());
     m_clock->advance(20s);
-    sendSessionState(
-        *c, receipt,
-        {{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"supports_guarded_signout", true}});
+    sendReady(*c, receipt);
     EXPECT_FALSE(c->signOutUnconfirmed());
     EXPECT_TRUE(c->canSignOut());
     // Signed out on the platform (the dropped reply acted): the live state ends it.
@@ -295,6 +298,29 @@ TEST_F(ControllerTest, aSignOutWaitsForTheLiveState)
                       {"pre_start_status", "3"}});
     EXPECT_FALSE(c->pendingCommand());
     EXPECT_FALSE(c->readyToUse());
+}
+
+TEST_F(ControllerTest, theLiveStateBeforeASignOutReplyReadLaterStillConfirmsIt)
+{
+    auto c = liveController();
+    const OnlinePrestartSubmission receipt = awaitTask(c->submit(checklist("uuid-crossed")), 10s);
+    sendReady(*c, receipt);
+    ASSERT_TRUE(c->canSignOut());
+    // Room between that live state and the reply's, for one in between.
+    QTest::qWait(20);
+    const OnlinePrestartState reply = awaitTask(c->signOut(), 10s);
+    ASSERT_TRUE(reply.signedOut && reply.observedAt);
+    EXPECT_TRUE(c->stale());
+    // The platform pushed the end just before it replied; the push is read last.
+    m_sockets.last()->send(stateMessage(m_assetId, reply.observedAt->addMSecs(-1),
+                                        {{"history_id", receipt.id},
+                                         {"client_uuid", receipt.clientUuid},
+                                         {"status", "IMMOBILISED_PRE_START_DONE"},
+                                         {"signed_out", true},
+                                         {"pre_start_status", "3"}}));
+    EXPECT_FALSE(c->stale());
+    EXPECT_FALSE(c->pendingCommand());
+    EXPECT_EQ(c->state()->status, u"IMMOBILISED_PRE_START_DONE");
 }
 
 TEST_F(ControllerTest, aClose4403PreparesAgainBeforeConnecting)
