@@ -21,6 +21,15 @@ QDateTime requiredTime(const SQLite::Statement &row, const char *column)
     return time.value_or(QDateTime());
 }
 
+// The upload columns a queued submission and a queued photo share.
+template<typename Queued> void readUploadState(const SQLite::Statement &row, Queued &queued)
+{
+    queued.state = stateOf(requiredInteger(row, "state"));
+    queued.attempts = requiredInteger(row, "attempts");
+    queued.nextAttemptAt = requiredTime(row, "next_attempt_at");
+    queued.lastError = optionalText(row, "last_error");
+}
+
 QueuedSubmission submissionFrom(const SQLite::Statement &row)
 {
     QueuedSubmission s;
@@ -31,10 +40,7 @@ QueuedSubmission submissionFrom(const SQLite::Statement &row)
     s.payloadJson = requiredText(row, "payload_json");
     s.guideSyncedAt = optionalText(row, "guide_synced_at");
     s.completedAt = requiredTime(row, "completed_at");
-    s.state = stateOf(requiredInteger(row, "state"));
-    s.attempts = requiredInteger(row, "attempts");
-    s.nextAttemptAt = requiredTime(row, "next_attempt_at");
-    s.lastError = optionalText(row, "last_error");
+    readUploadState(row, s);
     s.rejectionAcknowledgedAt = optionalDateTime(row, "rejection_acknowledged_at");
     s.serverId = optionalInteger(row, "server_id");
     s.answerIdMapJson = optionalText(row, "answer_id_map_json");
@@ -52,10 +58,7 @@ QueuedPhoto photoFrom(const SQLite::Statement &row)
     p.clientUuid = requiredText(row, "client_uuid");
     p.questionId = optionalInteger(row, "question_id");
     p.filePath = requiredText(row, "file_path");
-    p.state = stateOf(requiredInteger(row, "state"));
-    p.attempts = requiredInteger(row, "attempts");
-    p.nextAttemptAt = requiredTime(row, "next_attempt_at");
-    p.lastError = optionalText(row, "last_error");
+    readUploadState(row, p);
     p.createdAt = requiredTime(row, "created_at");
     return p;
 }
