@@ -35,19 +35,32 @@ CachedAsset assetFrom(const SQLite::Statement &row)
     return asset;
 }
 
+// A NOT NULL setting column of a checklist or a question.
+void readSetting(const SQLite::Statement &row, const char *column, bool &field)
+{
+    field = requiredBoolean(row, column);
+}
+
+void readSetting(const SQLite::Statement &row, const char *column, QString &field)
+{
+    field = requiredText(row, column);
+}
+
+// A visitor that appends each setting to a row being written.
+auto appendedTo(StoreRow &row)
+{
+    return [&row](const char *column, const auto &field) {
+        row.append({QLatin1StringView(column), field});
+    };
+}
+
 CachedGuide guideFrom(const SQLite::Statement &row)
 {
     CachedGuide guide;
     guide.id = requiredInteger(row, "id");
     guide.name = optionalText(row, "name");
-    guide.signatureRequired = requiredBoolean(row, "signature_required");
-    guide.nominateObserver = requiredBoolean(row, "nominate_observer");
-    guide.randomiseQuestions = requiredBoolean(row, "randomise_questions");
-    guide.allowHoursUpdate = requiredBoolean(row, "allow_hours_update");
-    guide.requireHoursUpdate = requiredBoolean(row, "require_hours_update");
-    guide.requireKilometersUpdate = requiredBoolean(row, "require_kilometers_update");
-    guide.meterTypeToUpdateKms = requiredText(row, "meter_type_to_update_kms");
-    guide.isOnHireChecklist = requiredBoolean(row, "is_on_hire_checklist");
+    visitGuideSettings(guide,
+                       [&](const char *column, auto &field) { readSetting(row, column, field); });
     return guide;
 }
 
@@ -60,10 +73,8 @@ CachedQuestion questionFrom(const SQLite::Statement &row)
     question.title = requiredText(row, "title");
     question.context = optionalText(row, "context");
     question.imageUrl = optionalText(row, "image_url");
-    question.requiredToBeYes = requiredBoolean(row, "required_to_be_yes");
-    question.noStillOperates = requiredBoolean(row, "no_still_operates");
-    question.imageRequiredForYesResponse = requiredBoolean(row, "image_required_for_yes_response");
-    question.generateWorkOrderOnFailure = requiredBoolean(row, "generate_work_order_on_failure");
+    visitQuestionSwitches(
+        question, [&](const char *column, bool &field) { readSetting(row, column, field); });
     question.updatedAt = optionalDateTime(row, "updated_at");
     return question;
 }
@@ -179,36 +190,27 @@ void writeAsset(StoreConnection &db, const SnapshotAsset &asset)
                asset.qualificationIds, OnConflict::ignore);
 }
 
+void writeQuestion(StoreConnection &db, qint64 guideId, const SnapshotQuestion &question)
+{
+    StoreRow row {{QStringLiteral("id"), question.id},
+                  {QStringLiteral("guide_id"), guideId},
+                  {QStringLiteral("order"), question.order},
+                  {QStringLiteral("title"), question.questionTitle},
+                  {QStringLiteral("context"), rowValue(question.questionContext)},
+                  {QStringLiteral("image_url"), rowValue(question.questionImageUrl)}};
+    visitQuestionSwitches(question, appendedTo(row));
+    row.append({QStringLiteral("updated_at"), rowValue(question.updatedAt)});
+    insertRow(db, cachedQuestions(), row, OnConflict::replace);
+}
+
 void writeGuide(StoreConnection &db, const SnapshotGuide &guide)
 {
-    insertRow(db, cachedGuides(),
-              {{QStringLiteral("id"), guide.id},
-               {QStringLiteral("name"), rowValue(guide.title)},
-               {QStringLiteral("signature_required"), guide.signatureRequired},
-               {QStringLiteral("nominate_observer"), guide.nominateObserver},
-               {QStringLiteral("randomise_questions"), guide.randomiseQuestions},
-               {QStringLiteral("allow_hours_update"), guide.allowHoursUpdate},
-               {QStringLiteral("require_hours_update"), guide.requireHoursUpdate},
-               {QStringLiteral("require_kilometers_update"), guide.requireKilometersUpdate},
-               {QStringLiteral("meter_type_to_update_kms"), guide.meterTypeToUpdateKms},
-               {QStringLiteral("is_on_hire_checklist"), guide.isOnHireChecklist}},
-              OnConflict::replace);
+    StoreRow row {{QStringLiteral("id"), guide.id},
+                  {QStringLiteral("name"), rowValue(guide.title)}};
+    visitGuideSettings(guide, appendedTo(row));
+    insertRow(db, cachedGuides(), row, OnConflict::replace);
     for (const SnapshotQuestion &question : guide.questions)
-        insertRow(db, cachedQuestions(),
-                  {{QStringLiteral("id"), question.id},
-                   {QStringLiteral("guide_id"), guide.id},
-                   {QStringLiteral("order"), question.order},
-                   {QStringLiteral("title"), question.questionTitle},
-                   {QStringLiteral("context"), rowValue(question.questionContext)},
-                   {QStringLiteral("image_url"), rowValue(question.questionImageUrl)},
-                   {QStringLiteral("required_to_be_yes"), question.requiredToBeYes},
-                   {QStringLiteral("no_still_operates"), question.noStillOperates},
-                   {QStringLiteral("image_required_for_yes_response"),
-                    question.imageRequiredForYesResponse},
-                   {QStringLiteral("generate_work_order_on_failure"),
-                    question.generateWorkOrderOnFailure},
-                   {QStringLiteral("updated_at"), rowValue(question.updatedAt)}},
-                  OnConflict::replace);
+        writeQuestion(db, guide.id, question);
     for (const SnapshotDocument &document : guide.documents)
         insertRow(db, cachedDocuments(),
                   {{QStringLiteral("id"), document.id},
