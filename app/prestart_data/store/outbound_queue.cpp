@@ -63,15 +63,6 @@ QueuedPhoto photoFrom(const SQLite::Statement &row)
     return p;
 }
 
-std::optional<QJsonObject> objectOf(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 int changes(StoreConnection &db)
 {
     return db.database().getChanges();
@@ -103,10 +94,19 @@ int runWithMessage(StoreConnection &db, std::initializer_list<const char *> upda
 
 } // namespace
 
+std::optional<QJsonObject> storedJsonObject(const QString &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 QMap<qint64, qint64> readAnswerIdMap(const QString &json)
 {
     QMap<qint64, qint64> answers;
-    const std::optional<QJsonObject> object = objectOf(json);
+    const std::optional<QJsonObject> object = storedJsonObject(json);
     if (!object)
         return answers;
     for (auto it = object->begin(); it != object->end(); ++it) {
@@ -290,7 +290,7 @@ void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
     StoreConnection &db = m_database->connection();
     db.transaction([&] {
         if (const std::optional<QueuedSubmission> row = submissionFor(clientUuid)) {
-            QJsonObject payload = QJsonDocument::fromJson(row->payloadJson.toUtf8()).object();
+            QJsonObject payload = storedJsonObject(row->payloadJson).value_or(QJsonObject());
             payload.insert(QStringLiteral("server_outcome"), serverOutcome);
             db.run("UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?",
                    QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
@@ -324,7 +324,7 @@ std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto &photo) const
         return std::nullopt;
     std::optional<qint64> key = photo.questionId;
     if (!key) {
-        const std::optional<QJsonObject> payload = objectOf(submission->payloadJson);
+        const std::optional<QJsonObject> payload = storedJsonObject(submission->payloadJson);
         const QJsonValue answers
             = payload ? payload->value(QStringLiteral("answers")) : QJsonValue();
         if (!answers.isArray())

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace {
@@ -24,15 +23,6 @@ struct Pass
     QDateTime now;
     std::shared_ptr<bool> leftoversCleared;
 };
-
-std::optional<QJsonObject> payloadOf(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 bool insideFolder(const QString &file, const QString &folder)
 {
@@ -50,7 +40,7 @@ bool insideFolder(const QString &file, const QString &folder)
 QCoro::Task<UploadOutcome> sendSubmission(Pass pass, QueuedSubmission row)
 {
     pass.queue->markSubmissionInFlight(row.clientUuid);
-    const std::optional<QJsonObject> payload = payloadOf(row.payloadJson);
+    const std::optional<QJsonObject> payload = storedJsonObject(row.payloadJson);
     if (!payload) {
         pass.queue->recordSubmissionFailure(row, OutboundQueue::kUnreadable, pass.now,
                                             UploadOutcome::deadLetter);
@@ -96,7 +86,7 @@ QCoro::Task<UploadOutcome> repairAnswerIds(Pass pass, QueuedPhoto photo)
     const std::optional<QueuedSubmission> submission = pass.queue->submissionFor(photo.clientUuid);
     if (!submission || submission->state != QueueState::uploaded)
         co_return UploadOutcome::retry;
-    const std::optional<QJsonObject> payload = payloadOf(submission->payloadJson);
+    const std::optional<QJsonObject> payload = storedJsonObject(submission->payloadJson);
     if (!payload || payload->value(QStringLiteral("submitted_offline")) != QJsonValue(true))
         co_return UploadOutcome::retry;
     if (!photo.questionId && !onlyQuestionlessAnswer(*payload))
