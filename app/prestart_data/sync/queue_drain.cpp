@@ -142,6 +142,19 @@ QCoro::Task<UploadOutcome> sendPhoto(Pass pass, QueuedPhoto photo, QSet<QString>
     co_return outcome;
 }
 
+// Counts an item's outcome into the report, `uploaded` being the count of its
+// kind; true when the pass ends there because the handset must enrol again.
+bool counted(DrainReport &report, UploadOutcome outcome, int &uploaded)
+{
+    if (outcome == UploadOutcome::accepted)
+        ++uploaded;
+    else if (outcome == UploadOutcome::deadLetter)
+        ++report.deadLettered;
+    else if (outcome == UploadOutcome::reEnrol)
+        report.needsEnrolment = true;
+    return outcome == UploadOutcome::reEnrol;
+}
+
 QCoro::Task<DrainReport> drainPass(Pass pass)
 {
     OutboundQueue &queue = *pass.queue;
@@ -166,15 +179,11 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
         }
         --budget;
         const UploadOutcome outcome = co_await sendSubmission(pass, row);
-        if (outcome == UploadOutcome::accepted) {
-            ++report.submissionsUploaded;
+        if (outcome == UploadOutcome::accepted)
             handled.insert(row.clientUuid);
-        } else if (outcome == UploadOutcome::deadLetter) {
-            ++report.deadLettered;
-        } else if (outcome == UploadOutcome::reEnrol) {
-            report.needsEnrolment = true;
-            report.pending = queue.pendingCount();
-            co_return report;
+        if (counted(report, outcome, report.submissionsUploaded)) {
+            spent = true;
+            break;
         }
     }
 
@@ -186,14 +195,9 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
             }
             --budget;
             const UploadOutcome outcome = co_await sendPhoto(pass, photo, &handled);
-            if (outcome == UploadOutcome::accepted) {
-                ++report.photosUploaded;
-            } else if (outcome == UploadOutcome::deadLetter) {
-                ++report.deadLettered;
-            } else if (outcome == UploadOutcome::reEnrol) {
-                report.needsEnrolment = true;
-                report.pending = queue.pendingCount();
-                co_return report;
+            if (counted(report, outcome, report.photosUploaded)) {
+                spent = true;
+                break;
             }
         }
     } else {
@@ -213,16 +217,12 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
                 continue;
             }
             const ApiResult result = co_await pass.api->signOut(row.clientUuid, *row.signOutAt);
-            if (result.outcome == UploadOutcome::accepted) {
+            if (result.outcome == UploadOutcome::accepted)
                 queue.markSignOutUploaded(row.clientUuid);
-                ++report.signOutsUploaded;
-            } else if (result.outcome == UploadOutcome::deadLetter) {
+            else if (result.outcome == UploadOutcome::deadLetter)
                 queue.markSignOutDeadLettered(row.clientUuid, result.describe());
-                ++report.deadLettered;
-            } else if (result.outcome == UploadOutcome::reEnrol) {
-                report.needsEnrolment = true;
+            if (counted(report, result.outcome, report.signOutsUploaded))
                 break;
-            }
         }
     }
     report.pending = queue.pendingCount();
