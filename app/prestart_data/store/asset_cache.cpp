@@ -3,7 +3,6 @@
 #include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/cache_database.h"
 #include "app/prestart_data/store/cache_schema.h"
-#include "app/prestart_data/store/stored_date_time.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -120,6 +119,17 @@ std::optional<InductionLevel> inductionLevelNamed(const QString &name)
         {QStringLiteral("client"), InductionLevel::client}};
     const auto found = levels.constFind(name);
     return found == levels.cend() ? std::nullopt : std::optional<InductionLevel>(*found);
+}
+
+// None for a row whose level names no place.
+std::optional<InductionRequirement> requirementFrom(const SQLite::Statement &row)
+{
+    const std::optional<InductionLevel> level = inductionLevelNamed(requiredText(row, "level"));
+    if (!level)
+        return std::nullopt;
+    return InductionRequirement {requiredInteger(row, "induction_id"), *level,
+                                 requiredInteger(row, "place_id"),
+                                 optionalDateTime(row, "next_due")};
 }
 
 QString placeholders(qsizetype count)
@@ -516,23 +526,16 @@ AssetCache::inductionContext(qint64 assetId, std::optional<qint64> websiteUserId
     if (!asset)
         return std::nullopt;
     StoreConnection &db = m_database->connection();
-    StoreStatement rows = db.prepared(
-        R"(SELECT "induction_id", "level", "place_id", "next_due" FROM "cached_induction_requirements" WHERE "website_user_id" = ?)");
-    bindValues(rows, *websiteUserId);
-    InductionContext context;
-    bool any = false;
-    while (rows.executeStep()) {
-        any = true;
-        const std::optional<InductionLevel> level
-            = inductionLevelNamed(requiredText(rows, "level"));
-        if (!level)
-            continue;
-        context.requirements.append({requiredInteger(rows, "induction_id"), *level,
-                                     requiredInteger(rows, "place_id"),
-                                     optionalDateTime(rows, "next_due")});
-    }
-    if (!any)
+    const QList<std::optional<InductionRequirement>> rows = db.rows(
+        R"(SELECT "induction_id", "level", "place_id", "next_due" FROM "cached_induction_requirements" WHERE "website_user_id" = ?)",
+        requirementFrom, *websiteUserId);
+    if (rows.isEmpty())
         return std::nullopt;
+    InductionContext context;
+    for (const std::optional<InductionRequirement> &requirement : rows) {
+        if (requirement)
+            context.requirements.append(*requirement);
+    }
     StoreStatement names = db.prepared(R"(SELECT "id", "name" FROM "cached_inductions")");
     while (names.executeStep())
         context.names.insert(requiredInteger(names, "id"),

@@ -1,7 +1,6 @@
 #include "app/prestart_data/store/outbound_queue.h"
 
 #include "app/prestart_data/store/queue_database.h"
-#include "app/prestart_data/store/stored_date_time.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
