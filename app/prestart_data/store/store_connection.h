@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 // A failure of a local database: a refused statement, a row that could not
 // be read, a write that lacks a column it must give.
@@ -79,7 +80,7 @@ void bindValue(SQLite::Statement &statement, int index, const std::optional<Valu
 // Binds the values to the parameters 1, 2, … in order.
 template<typename... Values> void bindValues(SQLite::Statement &statement, const Values &...values)
 {
-    int index = 0;
+    [[maybe_unused]] int index = 0;
     (bindValue(statement, ++index, values), ...);
 }
 
