@@ -38,6 +38,23 @@ QByteArray jsonBody(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+Outgoing makeOutgoing(QByteArray method, QUrl url, ApiEndpointGroup group)
+{
+    Outgoing outgoing;
+    outgoing.method = std::move(method);
+    outgoing.url = std::move(url);
+    outgoing.group = group;
+    return outgoing;
+}
+
+Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
+{
+    Outgoing outgoing = makeOutgoing("POST", std::move(url), group);
+    outgoing.headers = {{"Content-Type", "application/json"}};
+    outgoing.body = jsonBody(body);
+    return outgoing;
+}
+
 QNetworkRequest networkRequest(const Outgoing &outgoing)
 {
     QNetworkRequest request(outgoing.url);
@@ -182,32 +199,27 @@ QCoro::Task<ApiResult> CorvessenApi::enrol(QString csrfToken, QString handsetId,
                                            QString sessionId) const
 {
     const QUrl origin(m_origin);
-    Outgoing outgoing;
-    outgoing.method = "POST";
-    outgoing.url = m_base.resolved(QUrl(QStringLiteral("handsets/enrol/")));
-    outgoing.group = ApiEndpointGroup::device;
-    outgoing.headers = {
-        {"Content-Type", "application/json"},
+    const QUrl url = m_base.resolved(QUrl(QStringLiteral("handsets/enrol/")));
+    Outgoing outgoing = jsonPost(url, ApiEndpointGroup::device,
+                                 {{QStringLiteral("handset_id"), handsetId},
+                                  {QStringLiteral("platform"), QStringLiteral("macos")},
+                                  {QStringLiteral("app_version"), m_appVersion},
+                                  {QStringLiteral("shared_handset"), false}});
+    outgoing.headers += {
         {"Cookie", "sessionid=" + sessionId.toUtf8() + "; csrftoken=" + csrfToken.toUtf8()},
         {"X-CSRFToken", csrfToken.toUtf8()},
         {"Referer",
          origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded()},
     };
-    outgoing.body = jsonBody({{QStringLiteral("handset_id"), handsetId},
-                              {QStringLiteral("platform"), QStringLiteral("macos")},
-                              {QStringLiteral("app_version"), m_appVersion},
-                              {QStringLiteral("shared_handset"), false}});
     return enrolment(m_network, m_identity, std::move(outgoing));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::eligibility(qint64 assetId) const
 {
-    Outgoing outgoing;
-    outgoing.method = "GET";
-    outgoing.url
+    const QUrl url
         = m_base.resolved(QUrl(QStringLiteral("prestart/assets/%1/eligibility/").arg(assetId)));
-    outgoing.group = ApiEndpointGroup::eligibility;
-    return authorised(m_network, m_identity, std::move(outgoing));
+    return authorised(m_network, m_identity,
+                      makeOutgoing("GET", url, ApiEndpointGroup::eligibility));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::eligibilityBySerial(QString serial) const
@@ -216,33 +228,27 @@ QCoro::Task<ApiResult> CorvessenApi::eligibilityBySerial(QString serial) const
     if (serial.isEmpty() || serial == u"." || serial == u"..")
         return answered(failure(UploadOutcome::assetNotAvailable,
                                 QStringLiteral("No asset has the serial \"%1\".").arg(serial)));
-    Outgoing outgoing;
-    outgoing.method = "GET";
     // One path component, whatever the serial holds.
     const QByteArray component = QUrl::toPercentEncoding(serial);
-    outgoing.url
+    const QUrl url
         = m_base.resolved(QUrl::fromEncoded("prestart/serials/" + component + "/eligibility/"));
-    outgoing.group = ApiEndpointGroup::eligibility;
-    return authorised(m_network, m_identity, std::move(outgoing));
+    return authorised(m_network, m_identity,
+                      makeOutgoing("GET", url, ApiEndpointGroup::eligibility));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::history(qint64 assetId) const
 {
-    Outgoing outgoing;
-    outgoing.method = "GET";
-    outgoing.url = m_base.resolved(
+    const QUrl url = m_base.resolved(
         QUrl(QStringLiteral("prestart/history/?asset_id=%1&limit=5").arg(assetId)));
-    outgoing.group = ApiEndpointGroup::eligibility;
-    return authorised(m_network, m_identity, std::move(outgoing));
+    return authorised(m_network, m_identity,
+                      makeOutgoing("GET", url, ApiEndpointGroup::eligibility));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::sync(std::optional<QString> etag, int pendingUploadCount) const
 {
-    Outgoing outgoing;
-    outgoing.method = "GET";
-    outgoing.url = m_base.resolved(
+    const QUrl url = m_base.resolved(
         QUrl(QStringLiteral("prestart/sync/?pending_upload_count=%1").arg(pendingUploadCount)));
-    outgoing.group = ApiEndpointGroup::device;
+    Outgoing outgoing = makeOutgoing("GET", url, ApiEndpointGroup::device);
     if (etag)
         outgoing.headers.append({"If-None-Match", etag->toLatin1()});
     return authorised(m_network, m_identity, std::move(outgoing));
@@ -250,13 +256,8 @@ QCoro::Task<ApiResult> CorvessenApi::sync(std::optional<QString> etag, int pendi
 
 QCoro::Task<ApiResult> CorvessenApi::submit(QJsonObject payload) const
 {
-    Outgoing outgoing;
-    outgoing.method = "POST";
-    outgoing.url = m_base.resolved(QUrl(QStringLiteral("prestart/submissions/")));
-    outgoing.group = ApiEndpointGroup::upload;
-    outgoing.headers = {{"Content-Type", "application/json"}};
-    outgoing.body = jsonBody(payload);
-    return authorised(m_network, m_identity, std::move(outgoing));
+    const QUrl url = m_base.resolved(QUrl(QStringLiteral("prestart/submissions/")));
+    return authorised(m_network, m_identity, jsonPost(url, ApiEndpointGroup::upload, payload));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::uploadPhoto(qint64 answerId, QString clientUuid,
@@ -266,11 +267,9 @@ QCoro::Task<ApiResult> CorvessenApi::uploadPhoto(qint64 answerId, QString client
     if (!QFileInfo(photoFile).isFile())
         return answered(
             failure(UploadOutcome::deadLetter, QStringLiteral("Photo file missing: ") + photoFile));
-    Outgoing outgoing;
-    outgoing.method = "POST";
-    outgoing.url = m_base.resolved(QUrl::fromEncoded(
+    const QUrl url = m_base.resolved(QUrl::fromEncoded(
         "prestart/submissions/" + QUrl::toPercentEncoding(clientUuid) + "/photos/"));
-    outgoing.group = ApiEndpointGroup::upload;
+    Outgoing outgoing = makeOutgoing("POST", url, ApiEndpointGroup::upload);
     outgoing.photoFile = photoFile;
     outgoing.formFields
         = {{"photo_uuid", photoUuid.toUtf8()}, {"answer_id", QByteArray::number(answerId)}};
@@ -279,23 +278,17 @@ QCoro::Task<ApiResult> CorvessenApi::uploadPhoto(qint64 answerId, QString client
 
 QCoro::Task<ApiResult> CorvessenApi::signOut(QString clientUuid, QDateTime signedOutAt) const
 {
-    Outgoing outgoing;
-    outgoing.method = "POST";
-    outgoing.url = m_base.resolved(QUrl::fromEncoded(
+    const QUrl url = m_base.resolved(QUrl::fromEncoded(
         "prestart/submissions/" + QUrl::toPercentEncoding(clientUuid) + "/signout/"));
-    outgoing.group = ApiEndpointGroup::upload;
-    outgoing.headers = {{"Content-Type", "application/json"}};
-    outgoing.body = jsonBody({{QStringLiteral("signed_out_at"), utcText(signedOutAt)}});
-    return authorised(m_network, m_identity, std::move(outgoing));
+    return authorised(m_network, m_identity,
+                      jsonPost(url, ApiEndpointGroup::upload,
+                               {{QStringLiteral("signed_out_at"), utcText(signedOutAt)}}));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::reportPinFailures(int count) const
 {
-    Outgoing outgoing;
-    outgoing.method = "POST";
-    outgoing.url = m_base.resolved(QUrl(QStringLiteral("handsets/pin-failures/")));
-    outgoing.group = ApiEndpointGroup::device;
-    outgoing.headers = {{"Content-Type", "application/json"}};
-    outgoing.body = jsonBody({{QStringLiteral("failures"), count}});
-    return authorised(m_network, m_identity, std::move(outgoing));
+    const QUrl url = m_base.resolved(QUrl(QStringLiteral("handsets/pin-failures/")));
+    return authorised(
+        m_network, m_identity,
+        jsonPost(url, ApiEndpointGroup::device, {{QStringLiteral("failures"), count}}));
 }

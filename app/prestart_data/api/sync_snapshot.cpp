@@ -263,6 +263,18 @@ SnapshotAsset readAsset(const Fields &f)
     return asset;
 }
 
+// A setting of a checklist or a question; a missing or null member keeps
+// the field's default.
+void readSetting(const Fields &f, const char *key, bool &field)
+{
+    field = f.boolean(key, field);
+}
+
+void readSetting(const Fields &f, const char *key, QString &field)
+{
+    field = f.text(key).value_or(field);
+}
+
 SnapshotQuestion readQuestion(const Fields &f)
 {
     SnapshotQuestion question;
@@ -271,10 +283,8 @@ SnapshotQuestion readQuestion(const Fields &f)
     question.order = f.integer("order").value_or(0);
     question.questionContext = f.text("question_context");
     question.questionImageUrl = f.text("question_image_url");
-    question.requiredToBeYes = f.boolean("required_to_be_yes", false);
-    question.noStillOperates = f.boolean("no_still_operates", false);
-    question.imageRequiredForYesResponse = f.boolean("image_required_for_yes_response", false);
-    question.generateWorkOrderOnFailure = f.boolean("generate_work_order_on_failure", false);
+    visitQuestionSwitches(question,
+                          [&](const char *key, bool &field) { readSetting(f, key, field); });
     question.updatedAt = f.dateTime("updated_at");
     return question;
 }
@@ -295,15 +305,7 @@ SnapshotGuide readGuide(const Fields &f)
     SnapshotGuide guide;
     guide.id = f.requiredInteger("id");
     guide.title = f.text("title");
-    guide.signatureRequired = f.boolean("signature_required", false);
-    guide.nominateObserver = f.boolean("nominate_observer", false);
-    guide.randomiseQuestions = f.boolean("randomise_questions", false);
-    guide.allowHoursUpdate = f.boolean("allow_hours_update", false);
-    guide.requireHoursUpdate = f.boolean("require_hours_update", false);
-    guide.requireKilometersUpdate = f.boolean("require_kilometers_update", false);
-    guide.meterTypeToUpdateKms
-        = f.text("meter_type_to_update_kms").value_or(QStringLiteral("none"));
-    guide.isOnHireChecklist = f.boolean("is_on_hire_checklist", false);
+    visitGuideSettings(guide, [&](const char *key, auto &field) { readSetting(f, key, field); });
     guide.questions = f.objects("questions", readQuestion);
     guide.documents = f.objects("documents", readDocument);
     return guide;

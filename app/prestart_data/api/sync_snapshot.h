@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/prestart_data/api/guide_fields.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -71,18 +73,10 @@ struct SnapshotDocument
     bool requiredToBeYes = false;
 };
 
-struct SnapshotGuide
+struct SnapshotGuide : GuideSettings
 {
     qint64 id = 0;
     std::optional<QString> title;
-    bool signatureRequired = false;
-    bool nominateObserver = false;
-    bool randomiseQuestions = false;
-    bool allowHoursUpdate = false;
-    bool requireHoursUpdate = false;
-    bool requireKilometersUpdate = false;
-    QString meterTypeToUpdateKms = QStringLiteral("none");
-    bool isOnHireChecklist = false;
     QList<SnapshotQuestion> questions;
     QList<SnapshotDocument> documents;
 };

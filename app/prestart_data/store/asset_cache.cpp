@@ -3,7 +3,6 @@
 #include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/cache_database.h"
 #include "app/prestart_data/store/cache_schema.h"
-#include "app/prestart_data/store/stored_date_time.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -13,31 +12,6 @@
 namespace {
 
 using namespace cache_schema;
-
-QVariant value(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-QVariant value(const std::optional<qint64> &number)
-{
-    return number ? QVariant(*number) : QVariant();
-}
-
-QVariant value(const std::optional<double> &number)
-{
-    return number ? QVariant(*number) : QVariant();
-}
-
-QVariant value(const std::optional<QDateTime> &time)
-{
-    return time ? QVariant(*time) : QVariant();
-}
-
-QVariant value(const std::optional<bool> &flag)
-{
-    return flag ? QVariant(*flag) : QVariant();
-}
 
 CachedAsset assetFrom(const SQLite::Statement &row)
 {
@@ -60,19 +34,32 @@ CachedAsset assetFrom(const SQLite::Statement &row)
     return asset;
 }
 
+// A NOT NULL setting column of a checklist or a question.
+void readSetting(const SQLite::Statement &row, const char *column, bool &field)
+{
+    field = requiredBoolean(row, column);
+}
+
+void readSetting(const SQLite::Statement &row, const char *column, QString &field)
+{
+    field = requiredText(row, column);
+}
+
+// A visitor that appends each setting to a row being written.
+auto appendedTo(StoreRow &row)
+{
+    return [&row](const char *column, const auto &field) {
+        row.append({QLatin1StringView(column), field});
+    };
+}
+
 CachedGuide guideFrom(const SQLite::Statement &row)
 {
     CachedGuide guide;
     guide.id = requiredInteger(row, "id");
     guide.name = optionalText(row, "name");
-    guide.signatureRequired = requiredBoolean(row, "signature_required");
-    guide.nominateObserver = requiredBoolean(row, "nominate_observer");
-    guide.randomiseQuestions = requiredBoolean(row, "randomise_questions");
-    guide.allowHoursUpdate = requiredBoolean(row, "allow_hours_update");
-    guide.requireHoursUpdate = requiredBoolean(row, "require_hours_update");
-    guide.requireKilometersUpdate = requiredBoolean(row, "require_kilometers_update");
-    guide.meterTypeToUpdateKms = requiredText(row, "meter_type_to_update_kms");
-    guide.isOnHireChecklist = requiredBoolean(row, "is_on_hire_checklist");
+    visitGuideSettings(guide,
+                       [&](const char *column, auto &field) { readSetting(row, column, field); });
     return guide;
 }
 
@@ -85,10 +72,8 @@ CachedQuestion questionFrom(const SQLite::Statement &row)
     question.title = requiredText(row, "title");
     question.context = optionalText(row, "context");
     question.imageUrl = optionalText(row, "image_url");
-    question.requiredToBeYes = requiredBoolean(row, "required_to_be_yes");
-    question.noStillOperates = requiredBoolean(row, "no_still_operates");
-    question.imageRequiredForYesResponse = requiredBoolean(row, "image_required_for_yes_response");
-    question.generateWorkOrderOnFailure = requiredBoolean(row, "generate_work_order_on_failure");
+    visitQuestionSwitches(
+        question, [&](const char *column, bool &field) { readSetting(row, column, field); });
     question.updatedAt = optionalDateTime(row, "updated_at");
     return question;
 }
@@ -119,6 +104,12 @@ SyncMetaRow metaFrom(const SQLite::Statement &row)
     return meta;
 }
 
+// An asset id and one of its serials.
+QPair<qint64, QString> serialFrom(const SQLite::Statement &row)
+{
+    return {requiredInteger(row, "asset_id"), requiredText(row, "serial")};
+}
+
 std::optional<InductionLevel> inductionLevelNamed(const QString &name)
 {
     static const QHash<QString, InductionLevel> levels {
@@ -130,6 +121,17 @@ std::optional<InductionLevel> inductionLevelNamed(const QString &name)
     return found == levels.cend() ? std::nullopt : std::optional<InductionLevel>(*found);
 }
 
+// None for a row whose level names no place.
+std::optional<InductionRequirement> requirementFrom(const SQLite::Statement &row)
+{
+    const std::optional<InductionLevel> level = inductionLevelNamed(requiredText(row, "level"));
+    if (!level)
+        return std::nullopt;
+    return InductionRequirement {requiredInteger(row, "induction_id"), *level,
+                                 requiredInteger(row, "place_id"),
+                                 optionalDateTime(row, "next_due")};
+}
+
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -138,11 +140,34 @@ QString placeholders(qsizetype count)
     return marks.join(QStringLiteral(", "));
 }
 
-template<typename T>
-void bindAll(SQLite::Statement &statement, const QList<T> &values, int first = 1)
+// The rows of a query whose parameters are the ids, in order.
+template<typename Read>
+auto rowsForIds(StoreConnection &db, const QString &sql, const QList<qint64> &ids, Read read)
 {
-    for (int i = 0; i < values.size(); ++i)
-        StoreConnection::bind(statement, first + i, QVariant::fromValue(values[i]));
+    StoreStatement statement = db.prepared(sql.arg(placeholders(ids.size())).toStdString());
+    for (int i = 0; i < ids.size(); ++i)
+        bindValue(statement, i + 1, ids[i]);
+    return readRows(statement, read);
+}
+
+// The rows that tie an asset to each of its serials, guides or qualifications.
+template<typename Value>
+void writeLinks(StoreConnection &db, const StoreTable &table, qint64 assetId, const QString &column,
+                const QList<Value> &values, OnConflict conflict)
+{
+    for (const Value &value : values)
+        insertRow(db, table,
+                  {{column, QVariant::fromValue(value)}, {QStringLiteral("asset_id"), assetId}},
+                  conflict);
+}
+
+QStringList normalisedSerials(const QStringList &serials)
+{
+    QStringList normal;
+    normal.reserve(serials.size());
+    for (const QString &serial : serials)
+        normal.append(AssetCache::normaliseSerial(serial));
+    return normal;
 }
 
 void writeAsset(StoreConnection &db, const SnapshotAsset &asset)
@@ -151,76 +176,57 @@ void writeAsset(StoreConnection &db, const SnapshotAsset &asset)
               {{QStringLiteral("id"), asset.id},
                {QStringLiteral("reference"), asset.assetReference},
                {QStringLiteral("name"), asset.assetName},
-               {QStringLiteral("image_url"), value(asset.imageUrl)},
-               {QStringLiteral("site"), value(asset.siteName)},
-               {QStringLiteral("customer"), value(asset.customerName)},
-               {QStringLiteral("client"), value(asset.clientLabel)},
+               {QStringLiteral("image_url"), rowValue(asset.imageUrl)},
+               {QStringLiteral("site"), rowValue(asset.siteName)},
+               {QStringLiteral("customer"), rowValue(asset.customerName)},
+               {QStringLiteral("client"), rowValue(asset.clientLabel)},
                {QStringLiteral("include_linked_qualifications"), asset.includeLinkedQualifications},
                {QStringLiteral("offline_eligible"), asset.offlineEligible},
-               {QStringLiteral("pre_start_status"), value(asset.preStartStatus)},
-               {QStringLiteral("hour_meter"), value(asset.hourMeter)},
-               {QStringLiteral("meters"), value(asset.meters)},
-               {QStringLiteral("site_id"), value(asset.siteId)},
-               {QStringLiteral("customer_id"), value(asset.customerId)},
-               {QStringLiteral("client_id"), value(asset.clientId)}},
+               {QStringLiteral("pre_start_status"), rowValue(asset.preStartStatus)},
+               {QStringLiteral("hour_meter"), rowValue(asset.hourMeter)},
+               {QStringLiteral("meters"), rowValue(asset.meters)},
+               {QStringLiteral("site_id"), rowValue(asset.siteId)},
+               {QStringLiteral("customer_id"), rowValue(asset.customerId)},
+               {QStringLiteral("client_id"), rowValue(asset.clientId)}},
               OnConflict::replace);
-    for (const QString &serial : asset.serials)
-        insertRow(db, cachedSerials(),
-                  {{QStringLiteral("serial"), AssetCache::normaliseSerial(serial)},
-                   {QStringLiteral("asset_id"), asset.id}},
-                  OnConflict::replace);
-    for (const QString &serial : asset.trackerSerials)
-        insertRow(db, cachedTrackerSerials(),
-                  {{QStringLiteral("serial"), AssetCache::normaliseSerial(serial)},
-                   {QStringLiteral("asset_id"), asset.id}},
-                  OnConflict::replace);
-    for (const qint64 guideId : asset.guideIds)
-        insertRow(db, cachedAssetGuides(),
-                  {{QStringLiteral("asset_id"), asset.id}, {QStringLiteral("guide_id"), guideId}},
-                  OnConflict::ignore);
-    for (const qint64 qualificationId : asset.qualificationIds)
-        insertRow(db, cachedAssetQualifications(),
-                  {{QStringLiteral("asset_id"), asset.id},
-                   {QStringLiteral("qualification_id"), qualificationId}},
-                  OnConflict::ignore);
+    const QString serial = QStringLiteral("serial");
+    writeLinks(db, cachedSerials(), asset.id, serial, normalisedSerials(asset.serials),
+               OnConflict::replace);
+    writeLinks(db, cachedTrackerSerials(), asset.id, serial,
+               normalisedSerials(asset.trackerSerials), OnConflict::replace);
+    writeLinks(db, cachedAssetGuides(), asset.id, QStringLiteral("guide_id"), asset.guideIds,
+               OnConflict::ignore);
+    writeLinks(db, cachedAssetQualifications(), asset.id, QStringLiteral("qualification_id"),
+               asset.qualificationIds, OnConflict::ignore);
+}
+
+void writeQuestion(StoreConnection &db, qint64 guideId, const SnapshotQuestion &question)
+{
+    StoreRow row {{QStringLiteral("id"), question.id},
+                  {QStringLiteral("guide_id"), guideId},
+                  {QStringLiteral("order"), question.order},
+                  {QStringLiteral("title"), question.questionTitle},
+                  {QStringLiteral("context"), rowValue(question.questionContext)},
+                  {QStringLiteral("image_url"), rowValue(question.questionImageUrl)}};
+    visitQuestionSwitches(question, appendedTo(row));
+    row.append({QStringLiteral("updated_at"), rowValue(question.updatedAt)});
+    insertRow(db, cachedQuestions(), row, OnConflict::replace);
 }
 
 void writeGuide(StoreConnection &db, const SnapshotGuide &guide)
 {
-    insertRow(db, cachedGuides(),
-              {{QStringLiteral("id"), guide.id},
-               {QStringLiteral("name"), value(guide.title)},
-               {QStringLiteral("signature_required"), guide.signatureRequired},
-               {QStringLiteral("nominate_observer"), guide.nominateObserver},
-               {QStringLiteral("randomise_questions"), guide.randomiseQuestions},
-               {QStringLiteral("allow_hours_update"), guide.allowHoursUpdate},
-               {QStringLiteral("require_hours_update"), guide.requireHoursUpdate},
-               {QStringLiteral("require_kilometers_update"), guide.requireKilometersUpdate},
-               {QStringLiteral("meter_type_to_update_kms"), guide.meterTypeToUpdateKms},
-               {QStringLiteral("is_on_hire_checklist"), guide.isOnHireChecklist}},
-              OnConflict::replace);
+    StoreRow row {{QStringLiteral("id"), guide.id},
+                  {QStringLiteral("name"), rowValue(guide.title)}};
+    visitGuideSettings(guide, appendedTo(row));
+    insertRow(db, cachedGuides(), row, OnConflict::replace);
     for (const SnapshotQuestion &question : guide.questions)
-        insertRow(db, cachedQuestions(),
-                  {{QStringLiteral("id"), question.id},
-                   {QStringLiteral("guide_id"), guide.id},
-                   {QStringLiteral("order"), question.order},
-                   {QStringLiteral("title"), question.questionTitle},
-                   {QStringLiteral("context"), value(question.questionContext)},
-                   {QStringLiteral("image_url"), value(question.questionImageUrl)},
-                   {QStringLiteral("required_to_be_yes"), question.requiredToBeYes},
-                   {QStringLiteral("no_still_operates"), question.noStillOperates},
-                   {QStringLiteral("image_required_for_yes_response"),
-                    question.imageRequiredForYesResponse},
-                   {QStringLiteral("generate_work_order_on_failure"),
-                    question.generateWorkOrderOnFailure},
-                   {QStringLiteral("updated_at"), value(question.updatedAt)}},
-                  OnConflict::replace);
+        writeQuestion(db, guide.id, question);
     for (const SnapshotDocument &document : guide.documents)
         insertRow(db, cachedDocuments(),
                   {{QStringLiteral("id"), document.id},
                    {QStringLiteral("guide_id"), guide.id},
-                   {QStringLiteral("title"), value(document.documentTitle)},
-                   {QStringLiteral("context"), value(document.documentContext)},
+                   {QStringLiteral("title"), rowValue(document.documentTitle)},
+                   {QStringLiteral("context"), rowValue(document.documentContext)},
                    {QStringLiteral("url"), document.documentUrl},
                    {QStringLiteral("required_to_be_yes"), document.requiredToBeYes}},
                   OnConflict::replace);
@@ -230,7 +236,7 @@ void writeQualification(StoreConnection &db, const SnapshotQualification &qualif
 {
     insertRow(db, cachedQualifications(),
               {{QStringLiteral("id"), qualification.id},
-               {QStringLiteral("name"), value(qualification.name)}},
+               {QStringLiteral("name"), rowValue(qualification.name)}},
               OnConflict::replace);
     QList<qint64> ids = qualification.subQualificationIds;
     if (qualification.directSubQualificationIds)
@@ -246,7 +252,7 @@ void writeQualification(StoreConnection &db, const SnapshotQualification &qualif
         insertRow(db, cachedSubQualifications(),
                   {{QStringLiteral("qualification_id"), qualification.id},
                    {QStringLiteral("sub_qualification_id"), id},
-                   {QStringLiteral("direct"), value(direct)}},
+                   {QStringLiteral("direct"), rowValue(direct)}},
                   OnConflict::ignore);
     }
 }
@@ -286,7 +292,7 @@ void writeRequirement(StoreConnection &db, const SnapshotInductionRequirement &r
                        {QStringLiteral("induction_id"), requirement.inductionId},
                        {QStringLiteral("level"), level},
                        {QStringLiteral("place_id"), placeId},
-                       {QStringLiteral("next_due"), value(requirement.nextDue)}},
+                       {QStringLiteral("next_due"), rowValue(requirement.nextDue)}},
                       OnConflict::replace);
     }
 }
@@ -300,7 +306,7 @@ void emptySnapshotTables(StoreConnection &db)
 void writeMeta(StoreConnection &db, const SyncSnapshot &snapshot,
                const std::optional<QString> &etag, const QDateTime &now)
 {
-    StoreStatement statement = db.prepared(
+    db.run(
         R"(INSERT INTO "sync_meta" ("id", "server_time", "etag", "last_sync_at",
                "stale_sync_warning_days", "website_user_id", "kiosk_asset_named", "kiosk_asset_id")
            VALUES (0, ?, ?, ?, ?, ?, ?, ?)
@@ -309,23 +315,9 @@ void writeMeta(StoreConnection &db, const SyncSnapshot &snapshot,
                "stale_sync_warning_days" = excluded."stale_sync_warning_days",
                "website_user_id" = excluded."website_user_id",
                "kiosk_asset_named" = excluded."kiosk_asset_named",
-               "kiosk_asset_id" = excluded."kiosk_asset_id")");
-    StoreConnection::bind(statement, 1, snapshot.serverTime);
-    StoreConnection::bind(statement, 2, value(etag));
-    StoreConnection::bind(statement, 3, now);
-    StoreConnection::bind(statement, 4, snapshot.staleSyncWarningDays);
-    StoreConnection::bind(statement, 5, value(snapshot.websiteUserId));
-    StoreConnection::bind(statement, 6, snapshot.kioskAssetNamed);
-    StoreConnection::bind(statement, 7, value(snapshot.kioskAssetId));
-    statement.exec();
-}
-
-QList<qint64> integersOf(SQLite::Statement &statement)
-{
-    QList<qint64> ids;
-    while (statement.executeStep())
-        ids.append(statement.getColumn(0).getInt64());
-    return ids;
+               "kiosk_asset_id" = excluded."kiosk_asset_id")",
+        snapshot.serverTime, etag, now, snapshot.staleSyncWarningDays, snapshot.websiteUserId,
+        snapshot.kioskAssetNamed, snapshot.kioskAssetId);
 }
 
 } // namespace
@@ -344,21 +336,14 @@ QString AssetCache::normaliseSerial(const QString &serial)
 
 std::optional<SyncMetaRow> AssetCache::meta() const
 {
-    StoreStatement statement
-        = m_database->connection().prepared(R"(SELECT * FROM "sync_meta" WHERE "id" = 0)");
-    if (!statement.executeStep())
-        return std::nullopt;
-    return metaFrom(statement);
+    return m_database->connection().firstRow(R"(SELECT * FROM "sync_meta" WHERE "id" = 0)",
+                                             metaFrom);
 }
 
 std::optional<CachedAsset> AssetCache::assetById(qint64 assetId) const
 {
-    StoreStatement statement
-        = m_database->connection().prepared(R"(SELECT * FROM "cached_assets" WHERE "id" = ?)");
-    statement.bind(1, static_cast<int64_t>(assetId));
-    if (!statement.executeStep())
-        return std::nullopt;
-    return assetFrom(statement);
+    return m_database->connection().firstRow(R"(SELECT * FROM "cached_assets" WHERE "id" = ?)",
+                                             assetFrom, assetId);
 }
 
 std::optional<CachedAsset> AssetCache::assetBySerial(const QString &text) const
@@ -366,55 +351,41 @@ std::optional<CachedAsset> AssetCache::assetBySerial(const QString &text) const
     const QString normal = normaliseSerial(text);
     const QString other
         = normal.startsWith(QStringLiteral("CPS")) ? normal.mid(3) : QStringLiteral("CPS") + normal;
-    StoreStatement statement = m_database->connection().prepared(
-        R"(SELECT "asset_id" FROM "cached_serials" WHERE "serial" IN (?, ?) LIMIT 1)");
-    statement.bind(1, normal.toStdString());
-    statement.bind(2, other.toStdString());
-    if (!statement.executeStep())
+    const std::optional<qint64> assetId = m_database->connection().firstRow(
+        R"(SELECT "asset_id" FROM "cached_serials" WHERE "serial" IN (?, ?) LIMIT 1)", firstInteger,
+        normal, other);
+    if (!assetId)
         return std::nullopt;
-    const qint64 assetId = statement.getColumn(0).getInt64();
-    return assetById(assetId);
+    return assetById(*assetId);
 }
 
 QList<CachedAsset> AssetCache::searchAssets(const QString &query) const
 {
     StoreConnection &db = m_database->connection();
     const QString q = query.trimmed().toLower();
-    QList<CachedAsset> assets;
-    if (q.isEmpty()) {
-        StoreStatement all = db.prepared(R"(SELECT * FROM "cached_assets" ORDER BY "reference")");
-        while (all.executeStep())
-            assets.append(assetFrom(all));
-        return assets;
-    }
+    if (q.isEmpty())
+        return db.rows(R"(SELECT * FROM "cached_assets" ORDER BY "reference")", assetFrom);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QString words = u'%' + q + u'%';
     const QString joined = u'%' + QString(q).remove(blanks) + u'%';
     QSet<qint64> ids;
-    StoreStatement byName = db.prepared(
-        R"(SELECT "id" FROM "cached_assets" WHERE lower("name") LIKE ? OR lower("reference") LIKE ?)");
-    byName.bind(1, words.toStdString());
-    byName.bind(2, words.toStdString());
-    for (const qint64 id : integersOf(byName))
+    for (
+        const qint64 id : db.rows(
+            R"(SELECT "id" FROM "cached_assets" WHERE lower("name") LIKE ? OR lower("reference") LIKE ?)",
+            firstInteger, words, words))
         ids.insert(id);
     for (const char *table : {"cached_serials", "cached_tracker_serials"}) {
-        StoreStatement bySerial = db.prepared(std::string(R"(SELECT "asset_id" FROM ")") + table
-                                              + R"(" WHERE lower("serial") LIKE ?)");
-        bySerial.bind(1, joined.toStdString());
-        for (const qint64 id : integersOf(bySerial))
+        for (const qint64 id : db.rows(std::string(R"(SELECT "asset_id" FROM ")") + table
+                                           + R"(" WHERE lower("serial") LIKE ?)",
+                                       firstInteger, joined))
             ids.insert(id);
     }
     if (ids.isEmpty())
-        return assets;
-    const QList<qint64> list(ids.begin(), ids.end());
-    StoreStatement chosen = db.prepared(
-        QStringLiteral(R"(SELECT * FROM "cached_assets" WHERE "id" IN (%1) ORDER BY "reference")")
-            .arg(placeholders(list.size()))
-            .toStdString());
-    bindAll(chosen, list);
-    while (chosen.executeStep())
-        assets.append(assetFrom(chosen));
-    return assets;
+        return {};
+    return rowsForIds(
+        db,
+        QStringLiteral(R"(SELECT * FROM "cached_assets" WHERE "id" IN (%1) ORDER BY "reference")"),
+        QList<qint64>(ids.begin(), ids.end()), assetFrom);
 }
 
 QHash<qint64, QString> AssetCache::serialsFor(const QList<qint64> &assetIds) const
@@ -423,17 +394,13 @@ QHash<qint64, QString> AssetCache::serialsFor(const QList<qint64> &assetIds) con
     const QSet<qint64> distinct(assetIds.begin(), assetIds.end());
     if (distinct.isEmpty())
         return serials;
-    const QList<qint64> ids(distinct.begin(), distinct.end());
-    StoreStatement statement = m_database->connection().prepared(
-        QStringLiteral(
-            R"(SELECT "asset_id", "serial" FROM "cached_serials" WHERE "asset_id" IN (%1))")
-            .arg(placeholders(ids.size()))
-            .toStdString());
-    bindAll(statement, ids);
     QHash<qint64, QStringList> grouped;
-    while (statement.executeStep())
-        grouped[statement.getColumn(0).getInt64()].append(
-            QString::fromStdString(statement.getColumn(1).getString()));
+    for (const auto &[assetId, serial] : rowsForIds(
+             m_database->connection(),
+             QStringLiteral(
+                 R"(SELECT "asset_id", "serial" FROM "cached_serials" WHERE "asset_id" IN (%1))"),
+             QList<qint64>(distinct.begin(), distinct.end()), serialFrom))
+        grouped[assetId].append(serial);
     for (auto it = grouped.begin(); it != grouped.end(); ++it) {
         QStringList texts = it.value();
         std::sort(texts.begin(), texts.end());
@@ -447,13 +414,11 @@ QHash<qint64, QString> AssetCache::serialSearchTexts() const
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QHash<qint64, QString> texts;
     for (const char *table : {"cached_serials", "cached_tracker_serials"}) {
-        StoreStatement statement = m_database->connection().prepared(
-            std::string(R"(SELECT "asset_id", "serial" FROM ")") + table + R"(")");
-        while (statement.executeStep()) {
-            QString &text = texts[statement.getColumn(0).getInt64()];
-            text += QString::fromStdString(statement.getColumn(1).getString())
-                        .toLower()
-                        .remove(blanks);
+        for (const auto &[assetId, serial] : m_database->connection().rows(
+                 std::string(R"(SELECT "asset_id", "serial" FROM ")") + table + R"(")",
+                 serialFrom)) {
+            QString &text = texts[assetId];
+            text += QString(serial).toLower().remove(blanks);
             text += u'\n';
         }
     }
@@ -462,42 +427,35 @@ QHash<qint64, QString> AssetCache::serialSearchTexts() const
 
 QList<qint64> AssetCache::guideIdsFor(qint64 assetId) const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        R"(SELECT "guide_id" FROM "cached_asset_guides" WHERE "asset_id" = ?)");
-    statement.bind(1, static_cast<int64_t>(assetId));
-    return integersOf(statement);
+    return m_database->connection().rows(
+        R"(SELECT "guide_id" FROM "cached_asset_guides" WHERE "asset_id" = ?)", firstInteger,
+        assetId);
 }
 
 std::optional<GuideBundle> AssetCache::guide(qint64 guideId) const
 {
     StoreConnection &db = m_database->connection();
-    StoreStatement row = db.prepared(R"(SELECT * FROM "cached_guides" WHERE "id" = ?)");
-    row.bind(1, static_cast<int64_t>(guideId));
-    if (!row.executeStep())
+    std::optional<CachedGuide> guide
+        = db.firstRow(R"(SELECT * FROM "cached_guides" WHERE "id" = ?)", guideFrom, guideId);
+    if (!guide)
         return std::nullopt;
     GuideBundle bundle;
-    bundle.guide = guideFrom(row);
-    StoreStatement questions = db.prepared(
-        R"(SELECT * FROM "cached_questions" WHERE "guide_id" = ? ORDER BY "order", "id")");
-    questions.bind(1, static_cast<int64_t>(guideId));
-    while (questions.executeStep())
-        bundle.questions.append(questionFrom(questions));
-    StoreStatement documents
-        = db.prepared(R"(SELECT * FROM "cached_documents" WHERE "guide_id" = ?)");
-    documents.bind(1, static_cast<int64_t>(guideId));
-    while (documents.executeStep())
-        bundle.documents.append(documentFrom(documents));
+    bundle.guide = std::move(*guide);
+    bundle.questions
+        = db.rows(R"(SELECT * FROM "cached_questions" WHERE "guide_id" = ? ORDER BY "order", "id")",
+                  questionFrom, guideId);
+    bundle.documents = db.rows(R"(SELECT * FROM "cached_documents" WHERE "guide_id" = ?)",
+                               documentFrom, guideId);
     return bundle;
 }
 
 QList<CachedObserver> AssetCache::observers() const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        R"(SELECT "id", "name" FROM "cached_observers" ORDER BY "name")");
-    QList<CachedObserver> people;
-    while (statement.executeStep())
-        people.append({requiredInteger(statement, "id"), requiredText(statement, "name")});
-    return people;
+    return m_database->connection().rows(
+        R"(SELECT "id", "name" FROM "cached_observers" ORDER BY "name")",
+        [](const SQLite::Statement &row) {
+            return CachedObserver {requiredInteger(row, "id"), requiredText(row, "name")};
+        });
 }
 
 QHash<qint64, QString> AssetCache::qualificationNames() const
@@ -514,10 +472,8 @@ QHash<qint64, QString> AssetCache::qualificationNames() const
 
 bool AssetCache::requiresQualifications(qint64 assetId) const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        R"(SELECT 1 FROM "cached_asset_qualifications" WHERE "asset_id" = ? LIMIT 1)");
-    statement.bind(1, static_cast<int64_t>(assetId));
-    return statement.executeStep();
+    return m_database->connection().hasRow(
+        R"(SELECT 1 FROM "cached_asset_qualifications" WHERE "asset_id" = ? LIMIT 1)", assetId);
 }
 
 QualificationContext AssetCache::qualificationContext(qint64 assetId,
@@ -527,10 +483,9 @@ QualificationContext AssetCache::qualificationContext(qint64 assetId,
     QualificationContext context;
     const std::optional<CachedAsset> asset = assetById(assetId);
     context.includeLinked = asset && asset->includeLinkedQualifications;
-    StoreStatement required = db.prepared(
-        R"(SELECT "qualification_id" FROM "cached_asset_qualifications" WHERE "asset_id" = ?)");
-    required.bind(1, static_cast<int64_t>(assetId));
-    context.requiredIds = integersOf(required);
+    context.requiredIds = db.rows(
+        R"(SELECT "qualification_id" FROM "cached_asset_qualifications" WHERE "asset_id" = ?)",
+        firstInteger, assetId);
     StoreStatement subs = db.prepared(
         R"(SELECT "qualification_id", "sub_qualification_id", "direct" FROM "cached_sub_qualifications")");
     QSet<qint64> undecided;
@@ -547,16 +502,14 @@ QualificationContext AssetCache::qualificationContext(qint64 assetId,
     }
     for (const qint64 q : undecided)
         context.direct.remove(q);
-    if (websiteUserId) {
-        QList<HeldQualification> held;
-        StoreStatement rows = db.prepared(
-            R"(SELECT "qualification_id", "expiry" FROM "cached_held_qualifications" WHERE "website_user_id" = ?)");
-        rows.bind(1, static_cast<int64_t>(*websiteUserId));
-        while (rows.executeStep())
-            held.append(
-                {requiredInteger(rows, "qualification_id"), optionalDateTime(rows, "expiry")});
-        context.held = held;
-    }
+    if (websiteUserId)
+        context.held = db.rows(
+            R"(SELECT "qualification_id", "expiry" FROM "cached_held_qualifications" WHERE "website_user_id" = ?)",
+            [](const SQLite::Statement &row) {
+                return HeldQualification {requiredInteger(row, "qualification_id"),
+                                          optionalDateTime(row, "expiry")};
+            },
+            *websiteUserId);
     return context;
 }
 
@@ -573,23 +526,16 @@ AssetCache::inductionContext(qint64 assetId, std::optional<qint64> websiteUserId
     if (!asset)
         return std::nullopt;
     StoreConnection &db = m_database->connection();
-    StoreStatement rows = db.prepared(
-        R"(SELECT "induction_id", "level", "place_id", "next_due" FROM "cached_induction_requirements" WHERE "website_user_id" = ?)");
-    rows.bind(1, static_cast<int64_t>(*websiteUserId));
-    InductionContext context;
-    bool any = false;
-    while (rows.executeStep()) {
-        any = true;
-        const std::optional<InductionLevel> level
-            = inductionLevelNamed(requiredText(rows, "level"));
-        if (!level)
-            continue;
-        context.requirements.append({requiredInteger(rows, "induction_id"), *level,
-                                     requiredInteger(rows, "place_id"),
-                                     optionalDateTime(rows, "next_due")});
-    }
-    if (!any)
+    const QList<std::optional<InductionRequirement>> rows = db.rows(
+        R"(SELECT "induction_id", "level", "place_id", "next_due" FROM "cached_induction_requirements" WHERE "website_user_id" = ?)",
+        requirementFrom, *websiteUserId);
+    if (rows.isEmpty())
         return std::nullopt;
+    InductionContext context;
+    for (const std::optional<InductionRequirement> &requirement : rows) {
+        if (requirement)
+            context.requirements.append(*requirement);
+    }
     StoreStatement names = db.prepared(R"(SELECT "id", "name" FROM "cached_inductions")");
     while (names.executeStep())
         context.names.insert(requiredInteger(names, "id"),
@@ -626,7 +572,7 @@ bool AssetCache::applySnapshot(const SyncSnapshot &snapshot, const std::optional
             insertRow(db, cachedHeldQualifications(),
                       {{QStringLiteral("website_user_id"), held.websiteUserId},
                        {QStringLiteral("qualification_id"), held.qualificationId},
-                       {QStringLiteral("expiry"), value(held.expiry)}},
+                       {QStringLiteral("expiry"), rowValue(held.expiry)}},
                       OnConflict::replace);
         for (const SnapshotObserver &observer : snapshot.observers)
             insertRow(
@@ -636,7 +582,7 @@ bool AssetCache::applySnapshot(const SyncSnapshot &snapshot, const std::optional
         for (const SnapshotInduction &induction : snapshot.inductions)
             insertRow(db, cachedInductions(),
                       {{QStringLiteral("id"), induction.id},
-                       {QStringLiteral("name"), value(induction.name)}},
+                       {QStringLiteral("name"), rowValue(induction.name)}},
                       OnConflict::replace);
         for (const SnapshotInductionRequirement &requirement : snapshot.inductionRequirements)
             writeRequirement(db, requirement);
@@ -648,10 +594,8 @@ bool AssetCache::applySnapshot(const SyncSnapshot &snapshot, const std::optional
 
 void AssetCache::recordUnchangedSync(const QDateTime &now)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        R"(UPDATE "sync_meta" SET "last_sync_at" = ? WHERE "id" = 0)");
-    StoreConnection::bind(statement, 1, now);
-    statement.exec();
+    m_database->connection().run(R"(UPDATE "sync_meta" SET "last_sync_at" = ? WHERE "id" = 0)",
+                                 now);
 }
 
 void AssetCache::upsertAsset(const SnapshotAsset &asset, const QList<SnapshotGuide> &guides)
@@ -659,19 +603,12 @@ void AssetCache::upsertAsset(const SnapshotAsset &asset, const QList<SnapshotGui
     StoreConnection &db = m_database->connection();
     db.transaction([&] {
         for (const char *table : {"cached_serials", "cached_tracker_serials", "cached_asset_guides",
-                                  "cached_asset_qualifications"}) {
-            StoreStatement remove
-                = db.prepared(std::string("DELETE FROM \"") + table + "\" WHERE \"asset_id\" = ?");
-            remove.bind(1, static_cast<int64_t>(asset.id));
-            remove.exec();
-        }
+                                  "cached_asset_qualifications"})
+            db.run(std::string("DELETE FROM \"") + table + "\" WHERE \"asset_id\" = ?", asset.id);
         for (const SnapshotGuide &guide : guides) {
-            for (const char *table : {"cached_questions", "cached_documents"}) {
-                StoreStatement remove = db.prepared(std::string("DELETE FROM \"") + table
-                                                    + "\" WHERE \"guide_id\" = ?");
-                remove.bind(1, static_cast<int64_t>(guide.id));
-                remove.exec();
-            }
+            for (const char *table : {"cached_questions", "cached_documents"})
+                db.run(std::string("DELETE FROM \"") + table + "\" WHERE \"guide_id\" = ?",
+                       guide.id);
         }
         writeAsset(db, asset);
         for (const SnapshotGuide &guide : guides)

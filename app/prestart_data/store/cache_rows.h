@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/prestart_data/api/guide_fields.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -31,18 +33,10 @@ struct CachedAsset
     bool operator==(const CachedAsset &) const = default;
 };
 
-struct CachedGuide
+struct CachedGuide : GuideSettings
 {
     qint64 id = 0;
     std::optional<QString> name;
-    bool signatureRequired = false;
-    bool nominateObserver = false;
-    bool randomiseQuestions = false;
-    bool allowHoursUpdate = false;
-    bool requireHoursUpdate = false;
-    bool requireKilometersUpdate = false;
-    QString meterTypeToUpdateKms = QStringLiteral("none");
-    bool isOnHireChecklist = false;
 
     bool operator==(const CachedGuide &) const = default;
 };

@@ -1,7 +1,6 @@
 #include "app/prestart_data/store/outbound_queue.h"
 
 #include "app/prestart_data/store/queue_database.h"
-#include "app/prestart_data/store/stored_date_time.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +20,15 @@ QDateTime requiredTime(const SQLite::Statement &row, const char *column)
     return time.value_or(QDateTime());
 }
 
+// The upload columns a queued submission and a queued photo share.
+template<typename Queued> void readUploadState(const SQLite::Statement &row, Queued &queued)
+{
+    queued.state = stateOf(requiredInteger(row, "state"));
+    queued.attempts = requiredInteger(row, "attempts");
+    queued.nextAttemptAt = requiredTime(row, "next_attempt_at");
+    queued.lastError = optionalText(row, "last_error");
+}
+
 QueuedSubmission submissionFrom(const SQLite::Statement &row)
 {
     QueuedSubmission s;
@@ -31,10 +39,7 @@ QueuedSubmission submissionFrom(const SQLite::Statement &row)
     s.payloadJson = requiredText(row, "payload_json");
     s.guideSyncedAt = optionalText(row, "guide_synced_at");
     s.completedAt = requiredTime(row, "completed_at");
-    s.state = stateOf(requiredInteger(row, "state"));
-    s.attempts = requiredInteger(row, "attempts");
-    s.nextAttemptAt = requiredTime(row, "next_attempt_at");
-    s.lastError = optionalText(row, "last_error");
+    readUploadState(row, s);
     s.rejectionAcknowledgedAt = optionalDateTime(row, "rejection_acknowledged_at");
     s.serverId = optionalInteger(row, "server_id");
     s.answerIdMapJson = optionalText(row, "answer_id_map_json");
@@ -52,15 +57,43 @@ QueuedPhoto photoFrom(const SQLite::Statement &row)
     p.clientUuid = requiredText(row, "client_uuid");
     p.questionId = optionalInteger(row, "question_id");
     p.filePath = requiredText(row, "file_path");
-    p.state = stateOf(requiredInteger(row, "state"));
-    p.attempts = requiredInteger(row, "attempts");
-    p.nextAttemptAt = requiredTime(row, "next_attempt_at");
-    p.lastError = optionalText(row, "last_error");
+    readUploadState(row, p);
     p.createdAt = requiredTime(row, "created_at");
     return p;
 }
 
-std::optional<QJsonObject> objectOf(const QString &json)
+int changes(StoreConnection &db)
+{
+    return db.database().getChanges();
+}
+
+// Binds the failure's state, attempt count, message and next attempt, then
+// the row's key, as the failure updates of both queued tables take them.
+void recordFailure(StoreConnection &db, const std::string &sql, qint64 previousAttempts,
+                   const QString &error, const QDateTime &now, UploadOutcome outcome,
+                   const QString &key)
+{
+    const qint64 attempts = previousAttempts + 1;
+    const QDateTime next = now.addSecs(retryDelay(int(std::min<qint64>(attempts, 1000))).count());
+    db.run(sql, outcome == UploadOutcome::deadLetter ? 3 : 0, attempts, error, next, key);
+}
+
+// Runs each update with the one message it binds, in one transaction; the
+// rows they changed.
+int runWithMessage(StoreConnection &db, std::initializer_list<const char *> updates,
+                   const QString &message)
+{
+    int changed = 0;
+    db.transaction([&] {
+        for (const char *sql : updates)
+            changed += db.run(sql, message);
+    });
+    return changed;
+}
+
+} // namespace
+
+std::optional<QJsonObject> storedJsonObject(const QString &json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
@@ -69,27 +102,10 @@ std::optional<QJsonObject> objectOf(const QString &json)
     return document.object();
 }
 
-std::string text(const QString &value)
-{
-    return value.toStdString();
-}
-
-std::string timeText(const QDateTime &time)
-{
-    return storedDateTimeText(time).toStdString();
-}
-
-int changes(StoreConnection &db)
-{
-    return db.database().getChanges();
-}
-
-} // namespace
-
 QMap<qint64, qint64> readAnswerIdMap(const QString &json)
 {
     QMap<qint64, qint64> answers;
-    const std::optional<QJsonObject> object = objectOf(json);
+    const std::optional<QJsonObject> object = storedJsonObject(json);
     if (!object)
         return answers;
     for (auto it = object->begin(); it != object->end(); ++it) {
@@ -165,16 +181,13 @@ void OutboundQueue::insertSubmission(qint64 assetId, const QString &clientUuid,
 {
     StoreConnection &db = m_database->connection();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto optionalText
-        = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
     db.transaction([&] {
         StoreRow row {{QStringLiteral("client_uuid"), clientUuid},
                       {QStringLiteral("asset_id"), assetId},
-                      {QStringLiteral("owner_website_user_id"),
-                       ownerWebsiteUserId ? QVariant(*ownerWebsiteUserId) : QVariant()},
-                      {QStringLiteral("owner_origin"), optionalText(ownerOrigin)},
+                      {QStringLiteral("owner_website_user_id"), rowValue(ownerWebsiteUserId)},
+                      {QStringLiteral("owner_origin"), rowValue(ownerOrigin)},
                       {QStringLiteral("payload_json"), QString::fromUtf8(payloadJson)},
-                      {QStringLiteral("guide_synced_at"), optionalText(guideSyncStamp)},
+                      {QStringLiteral("guide_synced_at"), rowValue(guideSyncStamp)},
                       {QStringLiteral("completed_at"), completedAt},
                       {QStringLiteral("state"), int(state)},
                       {QStringLiteral("next_attempt_at"), now},
@@ -194,20 +207,14 @@ void OutboundQueue::insertSubmission(qint64 assetId, const QString &clientUuid,
 
 bool OutboundQueue::containsSubmission(const QString &clientUuid) const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "SELECT 1 FROM queued_submissions WHERE client_uuid = ? LIMIT 1");
-    statement.bind(1, text(clientUuid));
-    return statement.executeStep();
+    return m_database->connection().hasRow(
+        "SELECT 1 FROM queued_submissions WHERE client_uuid = ? LIMIT 1", clientUuid);
 }
 
 std::optional<QueuedSubmission> OutboundQueue::submissionFor(const QString &clientUuid) const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "SELECT * FROM queued_submissions WHERE client_uuid = ?");
-    statement.bind(1, text(clientUuid));
-    if (!statement.executeStep())
-        return std::nullopt;
-    return submissionFrom(statement);
+    return m_database->connection().firstRow(
+        "SELECT * FROM queued_submissions WHERE client_uuid = ?", submissionFrom, clientUuid);
 }
 
 int OutboundQueue::recoverInterrupted()
@@ -225,86 +232,54 @@ int OutboundQueue::recoverInterrupted()
 
 int OutboundQueue::setAsideUnreadable()
 {
-    StoreConnection &db = m_database->connection();
-    int changed = 0;
-    const std::string reason = text(kUnreadable);
-    db.transaction([&] {
-        for (const char *sql :
-             {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 "
-              "AND 4",
-              "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
-              "WHERE sign_out_state IS NOT NULL AND sign_out_state NOT BETWEEN 0 AND 4",
-              "UPDATE queued_photos SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 AND "
-              "4"}) {
-            StoreStatement statement = db.prepared(sql);
-            statement.bind(1, reason);
-            changed += statement.exec();
-        }
-    });
-    return changed;
+    return runWithMessage(
+        m_database->connection(),
+        {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 "
+         "AND 4",
+         "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
+         "WHERE sign_out_state IS NOT NULL AND sign_out_state NOT BETWEEN 0 AND 4",
+         "UPDATE queued_photos SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 AND "
+         "4"},
+        kUnreadable);
 }
 
 QList<QueuedSubmission> OutboundQueue::dueSubmissions(const QDateTime &now, int limit) const
 {
-    StoreStatement statement = m_database->connection().prepared(
+    return m_database->connection().rows(
         "SELECT * FROM queued_submissions WHERE state = 0 AND next_attempt_at <= ? "
-        "ORDER BY created_at LIMIT ?");
-    statement.bind(1, timeText(now));
-    statement.bind(2, limit);
-    QList<QueuedSubmission> due;
-    while (statement.executeStep())
-        due.append(submissionFrom(statement));
-    return due;
+        "ORDER BY created_at LIMIT ?",
+        submissionFrom, now, limit);
 }
 
 int OutboundQueue::markSubmissionInFlight(const QString &clientUuid)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET state = 1 WHERE client_uuid = ?");
-    statement.bind(1, text(clientUuid));
-    return statement.exec();
+    return m_database->connection().run(
+        "UPDATE queued_submissions SET state = 1 WHERE client_uuid = ?", clientUuid);
 }
 
 void OutboundQueue::recordSubmissionFailure(const QueuedSubmission &row, const QString &error,
                                             const QDateTime &now, UploadOutcome outcome)
 {
-    const qint64 attempts = row.attempts + 1;
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET state = ?, attempts = ?, last_error = ?, "
-        "next_attempt_at = ? WHERE client_uuid = ?");
-    statement.bind(1, outcome == UploadOutcome::deadLetter ? 3 : 0);
-    statement.bind(2, static_cast<int64_t>(attempts));
-    statement.bind(3, text(error));
-    statement.bind(
-        4, timeText(now.addSecs(retryDelay(int(std::min<qint64>(attempts, 1000))).count())));
-    statement.bind(5, text(row.clientUuid));
-    statement.exec();
+    recordFailure(m_database->connection(),
+                  "UPDATE queued_submissions SET state = ?, attempts = ?, last_error = ?, "
+                  "next_attempt_at = ? WHERE client_uuid = ?",
+                  row.attempts, error, now, outcome, row.clientUuid);
 }
 
 void OutboundQueue::markSubmissionUploaded(const QString &clientUuid,
                                            const QMap<qint64, qint64> &answerIds,
                                            std::optional<qint64> serverId)
 {
-    StoreStatement statement = m_database->connection().prepared(
+    m_database->connection().run(
         "UPDATE queued_submissions SET state = 2, last_error = NULL, server_id = ?, "
-        "answer_id_map_json = ? WHERE client_uuid = ?");
-    if (serverId)
-        statement.bind(1, static_cast<int64_t>(*serverId));
-    else
-        statement.bind(1);
-    statement.bind(2, text(answerIdMapText(answerIds)));
-    statement.bind(3, text(clientUuid));
-    statement.exec();
+        "answer_id_map_json = ? WHERE client_uuid = ?",
+        serverId, answerIdMapText(answerIds), clientUuid);
 }
 
 QList<QueuedSubmission> OutboundQueue::unconfirmedOnlineSubmissions() const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "SELECT * FROM queued_submissions WHERE state = 4 ORDER BY created_at");
-    QList<QueuedSubmission> rows;
-    while (statement.executeStep())
-        rows.append(submissionFrom(statement));
-    return rows;
+    return m_database->connection().rows(
+        "SELECT * FROM queued_submissions WHERE state = 4 ORDER BY created_at", submissionFrom);
 }
 
 void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
@@ -314,14 +289,11 @@ void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
     StoreConnection &db = m_database->connection();
     db.transaction([&] {
         if (const std::optional<QueuedSubmission> row = submissionFor(clientUuid)) {
-            QJsonObject payload = QJsonDocument::fromJson(row->payloadJson.toUtf8()).object();
+            QJsonObject payload = storedJsonObject(row->payloadJson).value_or(QJsonObject());
             payload.insert(QStringLiteral("server_outcome"), serverOutcome);
-            StoreStatement rewrite = db.prepared(
-                "UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?");
-            rewrite.bind(
-                1, text(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))));
-            rewrite.bind(2, text(clientUuid));
-            rewrite.exec();
+            db.run("UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?",
+                   QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
+                   clientUuid);
         }
         markSubmissionUploaded(clientUuid, answerIds, serverId);
     });
@@ -329,27 +301,19 @@ void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
 
 void OutboundQueue::markOnlineRejected(const QString &clientUuid, const QString &reason)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET state = 3, last_error = ? WHERE client_uuid = ? "
-        "AND state = 4");
-    statement.bind(1, text(reason));
-    statement.bind(2, text(clientUuid));
-    statement.exec();
+    m_database->connection().run("UPDATE queued_submissions SET state = 3, last_error = ? "
+                                 "WHERE client_uuid = ? AND state = 4",
+                                 reason, clientUuid);
 }
 
 QList<QueuedPhoto> OutboundQueue::duePhotos(const QDateTime &now, int limit) const
 {
-    StoreStatement statement = m_database->connection().prepared(
+    return m_database->connection().rows(
         "SELECT p.* FROM queued_photos p JOIN queued_submissions s ON s.client_uuid = "
         "p.client_uuid "
         "WHERE p.state = 0 AND p.next_attempt_at <= ? AND s.state = 2 ORDER BY p.created_at "
-        "LIMIT ?");
-    statement.bind(1, timeText(now));
-    statement.bind(2, limit);
-    QList<QueuedPhoto> due;
-    while (statement.executeStep())
-        due.append(photoFrom(statement));
-    return due;
+        "LIMIT ?",
+        photoFrom, now, limit);
 }
 
 std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto &photo) const
@@ -359,7 +323,7 @@ std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto &photo) const
         return std::nullopt;
     std::optional<qint64> key = photo.questionId;
     if (!key) {
-        const std::optional<QJsonObject> payload = objectOf(submission->payloadJson);
+        const std::optional<QJsonObject> payload = storedJsonObject(submission->payloadJson);
         const QJsonValue answers
             = payload ? payload->value(QStringLiteral("answers")) : QJsonValue();
         if (!answers.isArray())
@@ -384,88 +348,66 @@ std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto &photo) const
 
 int OutboundQueue::markPhotoInFlight(const QString &photoUuid)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_photos SET state = 1 WHERE photo_uuid = ?");
-    statement.bind(1, text(photoUuid));
-    return statement.exec();
+    return m_database->connection().run("UPDATE queued_photos SET state = 1 WHERE photo_uuid = ?",
+                                        photoUuid);
 }
 
 int OutboundQueue::markPhotoUploaded(const QString &photoUuid)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_photos SET state = 2, last_error = NULL WHERE photo_uuid = ?");
-    statement.bind(1, text(photoUuid));
-    return statement.exec();
+    return m_database->connection().run(
+        "UPDATE queued_photos SET state = 2, last_error = NULL WHERE photo_uuid = ?", photoUuid);
 }
 
 void OutboundQueue::recordPhotoFailure(const QueuedPhoto &photo, const QString &error,
                                        const QDateTime &now, UploadOutcome outcome)
 {
-    const qint64 attempts = photo.attempts + 1;
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_photos SET state = ?, attempts = ?, last_error = ?, next_attempt_at = ? "
-        "WHERE photo_uuid = ?");
-    statement.bind(1, outcome == UploadOutcome::deadLetter ? 3 : 0);
-    statement.bind(2, static_cast<int64_t>(attempts));
-    statement.bind(3, text(error));
-    statement.bind(
-        4, timeText(now.addSecs(retryDelay(int(std::min<qint64>(attempts, 1000))).count())));
-    statement.bind(5, text(photo.photoUuid));
-    statement.exec();
+    recordFailure(m_database->connection(),
+                  "UPDATE queued_photos SET state = ?, attempts = ?, last_error = ?, "
+                  "next_attempt_at = ? WHERE photo_uuid = ?",
+                  photo.attempts, error, now, outcome, photo.photoUuid);
 }
 
 QStringList OutboundQueue::uploadedPhotoFiles() const
 {
-    StoreStatement statement
-        = m_database->connection().prepared("SELECT file_path FROM queued_photos WHERE state = 2");
-    QStringList files;
-    while (statement.executeStep())
-        files.append(QString::fromStdString(statement.getColumn(0).getString()));
-    return files;
+    return m_database->connection().rows(
+        "SELECT file_path FROM queued_photos WHERE state = 2",
+        [](const SQLite::Statement &row) { return requiredText(row, "file_path"); });
 }
 
 int OutboundQueue::deadLetterPhoto(const QString &photoUuid, const QString &error)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_photos SET state = 3, last_error = ? WHERE photo_uuid = ?");
-    statement.bind(1, text(error));
-    statement.bind(2, text(photoUuid));
-    return statement.exec();
+    return m_database->connection().run(
+        "UPDATE queued_photos SET state = 3, last_error = ? WHERE photo_uuid = ?", error,
+        photoUuid);
 }
 
 QList<QueuedSubmission> OutboundQueue::dueSignOuts() const
 {
-    StoreStatement statement = m_database->connection().prepared(
+    return m_database->connection().rows(
         "SELECT * FROM queued_submissions WHERE sign_out_state = 0 AND state = 2 "
-        "ORDER BY sign_out_at");
-    QList<QueuedSubmission> due;
-    while (statement.executeStep())
-        due.append(submissionFrom(statement));
-    return due;
+        "ORDER BY sign_out_at",
+        submissionFrom);
 }
 
 void OutboundQueue::markSignOutUploaded(const QString &clientUuid)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET sign_out_state = 2 WHERE client_uuid = ?");
-    statement.bind(1, text(clientUuid));
-    statement.exec();
+    m_database->connection().run(
+        "UPDATE queued_submissions SET sign_out_state = 2 WHERE client_uuid = ?", clientUuid);
 }
 
 int OutboundQueue::markSignOutDeadLettered(const QString &clientUuid, const QString &error)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? WHERE client_uuid = ?");
-    statement.bind(1, text(error));
-    statement.bind(2, text(clientUuid));
-    return statement.exec();
+    return m_database->connection().run(
+        "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? WHERE client_uuid = ?",
+        error, clientUuid);
 }
 
 int OutboundQueue::pendingCount() const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "SELECT COUNT(*) FROM queued_submissions WHERE state <> 2");
-    return statement.executeStep() ? statement.getColumn(0).getInt() : 0;
+    return int(
+        m_database->connection()
+            .firstRow("SELECT COUNT(*) FROM queued_submissions WHERE state <> 2", firstInteger)
+            .value_or(0));
 }
 
 QueueUiSummary OutboundQueue::uiSummary() const
@@ -497,31 +439,23 @@ QueueUiSummary OutboundQueue::uiSummary() const
 bool OutboundQueue::hasUnsentWork() const
 {
     StoreConnection &db = m_database->connection();
-    if (db.prepared("SELECT 1 FROM queued_submissions WHERE state IN (0, 1, 4) "
-                    "OR sign_out_state = 0 LIMIT 1")
-            .executeStep())
+    if (db.hasRow("SELECT 1 FROM queued_submissions WHERE state IN (0, 1, 4) "
+                  "OR sign_out_state = 0 LIMIT 1"))
         return true;
-    return db
-        .prepared(
-            "SELECT 1 FROM queued_photos p JOIN queued_submissions s "
-            "ON s.client_uuid = p.client_uuid WHERE p.state IN (0, 1) AND s.state <> 3 LIMIT 1")
-        .executeStep();
+    return db.hasRow(
+        "SELECT 1 FROM queued_photos p JOIN queued_submissions s "
+        "ON s.client_uuid = p.client_uuid WHERE p.state IN (0, 1) AND s.state <> 3 LIMIT 1");
 }
 
 void OutboundQueue::abandonUnsent(const QString &reason)
 {
-    StoreConnection &db = m_database->connection();
-    db.transaction([&] {
-        for (const char *sql :
-             {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
-              "UPDATE queued_photos SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
-              "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
-              "WHERE sign_out_state = 0"}) {
-            StoreStatement statement = db.prepared(sql);
-            statement.bind(1, text(reason));
-            statement.exec();
-        }
-    });
+    runWithMessage(
+        m_database->connection(),
+        {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
+         "UPDATE queued_photos SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
+         "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
+         "WHERE sign_out_state = 0"},
+        reason);
 }
 
 std::shared_ptr<Latch<DrainReport>> OutboundQueue::runningDrain() const
@@ -536,32 +470,23 @@ void OutboundQueue::setRunningDrain(std::shared_ptr<Latch<DrainReport>> drain)
 
 QList<QueuedSubmission> OutboundQueue::completedSubmissions() const
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "SELECT * FROM queued_submissions ORDER BY completed_at DESC, created_at DESC");
-    QList<QueuedSubmission> rows;
-    while (statement.executeStep())
-        rows.append(submissionFrom(statement));
-    return rows;
+    return m_database->connection().rows(
+        "SELECT * FROM queued_submissions ORDER BY completed_at DESC, created_at DESC",
+        submissionFrom);
 }
 
 QList<QueuedSubmission> OutboundQueue::recentForAsset(qint64 assetId) const
 {
-    StoreStatement statement
-        = m_database->connection().prepared("SELECT * FROM queued_submissions WHERE asset_id = ? "
-                                            "ORDER BY completed_at DESC, created_at DESC LIMIT 5");
-    statement.bind(1, static_cast<int64_t>(assetId));
-    QList<QueuedSubmission> rows;
-    while (statement.executeStep())
-        rows.append(submissionFrom(statement));
-    return rows;
+    return m_database->connection().rows("SELECT * FROM queued_submissions WHERE asset_id = ? "
+                                         "ORDER BY completed_at DESC, created_at DESC LIMIT 5",
+                                         submissionFrom, assetId);
 }
 
 bool OutboundQueue::acknowledgeRejection(const QString &clientUuid, const QDateTime &now)
 {
-    StoreStatement statement = m_database->connection().prepared(
-        "UPDATE queued_submissions SET rejection_acknowledged_at = ? "
-        "WHERE client_uuid = ? AND state = 3 AND rejection_acknowledged_at IS NULL");
-    statement.bind(1, timeText(now));
-    statement.bind(2, text(clientUuid));
-    return statement.exec() > 0;
+    return m_database->connection().run(
+               "UPDATE queued_submissions SET rejection_acknowledged_at = ? "
+               "WHERE client_uuid = ? AND state = 3 AND rejection_acknowledged_at IS NULL",
+               now, clientUuid)
+        > 0;
 }

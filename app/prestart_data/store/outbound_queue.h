@@ -124,6 +124,10 @@ private:
     std::shared_ptr<Latch<DrainReport>> m_drain;
 };
 
+// The JSON object a stored text holds (a payload, an answer id map); none
+// when the text is not one.
+std::optional<QJsonObject> storedJsonObject(const QString &json);
+
 // The question key -> answer id map as the queue stores it: an object whose
 // members are the keys in decimal; members that are not a decimal key with
 // an integer value are skipped.

@@ -83,30 +83,65 @@ void StoreConnection::transaction(const std::function<void()> &work)
     }
 }
 
-void StoreConnection::bind(SQLite::Statement &statement, int index, const QVariant &value)
+void bindValue(SQLite::Statement &statement, int index, std::nullopt_t)
+{
+    statement.bind(index);
+}
+
+void bindValue(SQLite::Statement &statement, int index, int value)
+{
+    statement.bind(index, value);
+}
+
+void bindValue(SQLite::Statement &statement, int index, qint64 value)
+{
+    statement.bind(index, static_cast<int64_t>(value));
+}
+
+void bindValue(SQLite::Statement &statement, int index, double value)
+{
+    statement.bind(index, value);
+}
+
+void bindValue(SQLite::Statement &statement, int index, const std::string &value)
+{
+    statement.bind(index, value);
+}
+
+void bindValue(SQLite::Statement &statement, int index, const QString &value)
+{
+    statement.bind(index, value.toStdString());
+}
+
+void bindValue(SQLite::Statement &statement, int index, const QDateTime &value)
+{
+    bindValue(statement, index, storedDateTimeText(value));
+}
+
+void bindValue(SQLite::Statement &statement, int index, const QVariant &value)
 {
     if (value.isNull()) {
-        statement.bind(index);
+        bindValue(statement, index, std::nullopt);
         return;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        statement.bind(index, value.toBool() ? 1 : 0);
+        bindValue(statement, index, value.toBool() ? 1 : 0);
         return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+        bindValue(statement, index, qint64(value.toLongLong()));
         return;
     case QMetaType::Double:
-        statement.bind(index, value.toDouble());
+        bindValue(statement, index, value.toDouble());
         return;
     case QMetaType::QDateTime:
-        statement.bind(index, storedDateTimeText(value.toDateTime()).toStdString());
+        bindValue(statement, index, value.toDateTime());
         return;
     default:
-        statement.bind(index, value.toString().toStdString());
+        bindValue(statement, index, value.toString());
         return;
     }
 }

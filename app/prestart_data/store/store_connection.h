@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -8,9 +10,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 // A failure of a local database: a refused statement, a row that could not
 // be read, a write that lacks a column it must give.
@@ -51,6 +56,49 @@ private:
     SQLite::Statement &m_statement;
 };
 
+// Binds one parameter by the value's type: a text as UTF-8, a date-time as
+// stored date-time text, none as NULL, a boolean as 0 or 1.
+void bindValue(SQLite::Statement &statement, int index, std::nullopt_t);
+void bindValue(SQLite::Statement &statement, int index, int value);
+void bindValue(SQLite::Statement &statement, int index, qint64 value);
+void bindValue(SQLite::Statement &statement, int index, double value);
+void bindValue(SQLite::Statement &statement, int index, const std::string &value);
+void bindValue(SQLite::Statement &statement, int index, const QString &value);
+void bindValue(SQLite::Statement &statement, int index, const QDateTime &value);
+void bindValue(SQLite::Statement &statement, int index, const QVariant &value);
+
+template<typename Value>
+void bindValue(SQLite::Statement &statement, int index, const std::optional<Value> &value)
+{
+    if (!value) {
+        bindValue(statement, index, std::nullopt);
+        return;
+    }
+    bindValue(statement, index, *value);
+}
+
+// Binds the values to the parameters 1, 2, … in order.
+template<typename... Values> void bindValues(SQLite::Statement &statement, const Values &...values)
+{
+    [[maybe_unused]] int index = 0;
+    (bindValue(statement, ++index, values), ...);
+}
+
+// Each row left in a bound statement, read by `read`.
+template<typename Read> auto readRows(SQLite::Statement &statement, Read read)
+{
+    QList<std::invoke_result_t<Read, const SQLite::Statement &>> rows;
+    while (statement.executeStep())
+        rows.append(read(std::as_const(statement)));
+    return rows;
+}
+
+// The first column of a row as an integer, for statements that select ids.
+inline qint64 firstInteger(const SQLite::Statement &row)
+{
+    return row.getColumn(0).getInt64();
+}
+
 // One SQLite connection to a private file (its folder 0700, the file and its
 // -wal and -shm 0600 whatever the umask), in WAL mode with synchronous FULL
 // and a 5 s busy timeout, with its statements prepared once. Every call runs
@@ -69,13 +117,44 @@ public:
     StoreStatement prepared(const std::string &sql);
     void execute(const std::string &sql) { m_database->exec(sql); }
 
+    // Runs a statement that returns no rows with the values bound in order;
+    // the number of rows it changed.
+    template<typename... Values> int run(const std::string &sql, const Values &...values)
+    {
+        StoreStatement statement = prepared(sql);
+        bindValues(statement, values...);
+        return statement.exec();
+    }
+    // Every row of a query with the values bound in order, each read by `read`.
+    template<typename Read, typename... Values>
+    auto rows(const std::string &sql, Read read, const Values &...values)
+    {
+        StoreStatement statement = prepared(sql);
+        bindValues(statement, values...);
+        return readRows(statement, read);
+    }
+    // The first row of such a query, none when it has no row.
+    template<typename Read, typename... Values>
+    auto firstRow(const std::string &sql, Read read, const Values &...values)
+        -> std::optional<std::invoke_result_t<Read, const SQLite::Statement &>>
+    {
+        StoreStatement statement = prepared(sql);
+        bindValues(statement, values...);
+        if (!statement.executeStep())
+            return std::nullopt;
+        return read(std::as_const(static_cast<SQLite::Statement &>(statement)));
+    }
+    // Whether such a query has a row.
+    template<typename... Values> bool hasRow(const std::string &sql, const Values &...values)
+    {
+        StoreStatement statement = prepared(sql);
+        bindValues(statement, values...);
+        return statement.executeStep();
+    }
+
     // Runs `work` in one immediate transaction: committed when it returns,
     // rolled back when it throws.
     void transaction(const std::function<void()> &work);
-
-    // Binds a value of a row: null, a boolean as 0 or 1, an integer, a
-    // double, a text, a QDateTime as stored date-time text.
-    static void bind(SQLite::Statement &statement, int index, const QVariant &value);
 
 private:
     QString m_path;

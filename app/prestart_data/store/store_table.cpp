@@ -111,6 +111,6 @@ void insertRow(StoreConnection &connection, const StoreTable &table, const Store
                    marks.join(QStringLiteral(", ")));
     StoreStatement statement = connection.prepared(sql.toStdString());
     for (int index = 0; index < row.size(); ++index)
-        StoreConnection::bind(statement, index + 1, row[index].second);
+        bindValue(statement, index + 1, row[index].second);
     statement.exec();
 }

@@ -47,6 +47,12 @@ struct StoreTable
 // NULL); a column left out takes its default on insert.
 using StoreRow = QList<QPair<QString, QVariant>>;
 
+// A row's value for an optional field: the value, or SQL NULL for none.
+template<typename Value> QVariant rowValue(const std::optional<Value> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
 enum class OnConflict { fail, replace, ignore };
 
 // Refuses, before any SQL runs, a row that names an unknown column, gives

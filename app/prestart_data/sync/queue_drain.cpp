@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace {
@@ -24,15 +23,6 @@ struct Pass
     QDateTime now;
     std::shared_ptr<bool> leftoversCleared;
 };
-
-std::optional<QJsonObject> payloadOf(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 bool insideFolder(const QString &file, const QString &folder)
 {
@@ -50,7 +40,7 @@ bool insideFolder(const QString &file, const QString &folder)
 QCoro::Task<UploadOutcome> sendSubmission(Pass pass, QueuedSubmission row)
 {
     pass.queue->markSubmissionInFlight(row.clientUuid);
-    const std::optional<QJsonObject> payload = payloadOf(row.payloadJson);
+    const std::optional<QJsonObject> payload = storedJsonObject(row.payloadJson);
     if (!payload) {
         pass.queue->recordSubmissionFailure(row, OutboundQueue::kUnreadable, pass.now,
                                             UploadOutcome::deadLetter);
@@ -96,7 +86,7 @@ QCoro::Task<UploadOutcome> repairAnswerIds(Pass pass, QueuedPhoto photo)
     const std::optional<QueuedSubmission> submission = pass.queue->submissionFor(photo.clientUuid);
     if (!submission || submission->state != QueueState::uploaded)
         co_return UploadOutcome::retry;
-    const std::optional<QJsonObject> payload = payloadOf(submission->payloadJson);
+    const std::optional<QJsonObject> payload = storedJsonObject(submission->payloadJson);
     if (!payload || payload->value(QStringLiteral("submitted_offline")) != QJsonValue(true))
         co_return UploadOutcome::retry;
     if (!photo.questionId && !onlyQuestionlessAnswer(*payload))
@@ -152,6 +142,19 @@ QCoro::Task<UploadOutcome> sendPhoto(Pass pass, QueuedPhoto photo, QSet<QString>
     co_return outcome;
 }
 
+// Counts an item's outcome into the report, `uploaded` being the count of its
+// kind; true when the pass ends there because the handset must enrol again.
+bool counted(DrainReport &report, UploadOutcome outcome, int &uploaded)
+{
+    if (outcome == UploadOutcome::accepted)
+        ++uploaded;
+    else if (outcome == UploadOutcome::deadLetter)
+        ++report.deadLettered;
+    else if (outcome == UploadOutcome::reEnrol)
+        report.needsEnrolment = true;
+    return outcome == UploadOutcome::reEnrol;
+}
+
 QCoro::Task<DrainReport> drainPass(Pass pass)
 {
     OutboundQueue &queue = *pass.queue;
@@ -176,15 +179,11 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
         }
         --budget;
         const UploadOutcome outcome = co_await sendSubmission(pass, row);
-        if (outcome == UploadOutcome::accepted) {
-            ++report.submissionsUploaded;
+        if (outcome == UploadOutcome::accepted)
             handled.insert(row.clientUuid);
-        } else if (outcome == UploadOutcome::deadLetter) {
-            ++report.deadLettered;
-        } else if (outcome == UploadOutcome::reEnrol) {
-            report.needsEnrolment = true;
-            report.pending = queue.pendingCount();
-            co_return report;
+        if (counted(report, outcome, report.submissionsUploaded)) {
+            spent = true;
+            break;
         }
     }
 
@@ -196,14 +195,9 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
             }
             --budget;
             const UploadOutcome outcome = co_await sendPhoto(pass, photo, &handled);
-            if (outcome == UploadOutcome::accepted) {
-                ++report.photosUploaded;
-            } else if (outcome == UploadOutcome::deadLetter) {
-                ++report.deadLettered;
-            } else if (outcome == UploadOutcome::reEnrol) {
-                report.needsEnrolment = true;
-                report.pending = queue.pendingCount();
-                co_return report;
+            if (counted(report, outcome, report.photosUploaded)) {
+                spent = true;
+                break;
             }
         }
     } else {
@@ -223,16 +217,12 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
                 continue;
             }
             const ApiResult result = co_await pass.api->signOut(row.clientUuid, *row.signOutAt);
-            if (result.outcome == UploadOutcome::accepted) {
+            if (result.outcome == UploadOutcome::accepted)
                 queue.markSignOutUploaded(row.clientUuid);
-                ++report.signOutsUploaded;
-            } else if (result.outcome == UploadOutcome::deadLetter) {
+            else if (result.outcome == UploadOutcome::deadLetter)
                 queue.markSignOutDeadLettered(row.clientUuid, result.describe());
-                ++report.deadLettered;
-            } else if (result.outcome == UploadOutcome::reEnrol) {
-                report.needsEnrolment = true;
+            if (counted(report, result.outcome, report.signOutsUploaded))
                 break;
-            }
         }
     }
     report.pending = queue.pendingCount();

@@ -118,6 +118,31 @@ TEST_F(DrainTest, aRefusedTokenEndsThePassAtOnce)
     EXPECT_EQ(attempts, (QList<qint64> {0, 0, 1})) << "only the refused item spent an attempt";
 }
 
+// The same at a photo or a sign-out: what went before is counted, nothing
+// after it is sent, and the refused item waits for the next pass.
+TEST_F(DrainTest, aRefusedTokenEndsThePassAtAPhotoOrASignOutToo)
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    const auto passAt = [&](int days) { return awaitTask(drain()->run(later.addDays(days)), 60s); };
+    const QString first = enqueueWithPhotos(0);
+    enqueueWithPhotos(1);
+    handsetApi().failNext[QStringLiteral("photo")] = {401};
+    EXPECT_EQ(pass(), (DrainReport {2, 0, 0, 0, true, 0}));
+    EXPECT_TRUE(handsetApi().photos.isEmpty()) << "no photo after the refused one";
+
+    EXPECT_EQ(passAt(0).photosUploaded, 4);
+    {
+        SQLite::Database db(queueDatabase()->path().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE queued_submissions SET sign_out_state = 0, "
+                "sign_out_at = '2026-01-01T00:00:00.000Z'");
+    }
+    handsetApi().failNext[QStringLiteral("signout")] = {401};
+    EXPECT_EQ(passAt(1), (DrainReport {0, 0, 0, 0, true, 0}));
+    EXPECT_EQ(queue()->dueSignOuts().size(), 2) << "both sign-outs wait";
+    EXPECT_EQ(passAt(2).signOutsUploaded, 2);
+    EXPECT_EQ(queue()->submissionFor(first)->signOutState, QueueState::uploaded);
+}
+
 TEST_F(DrainTest, unreadableAndUnusableItemsNeverHoldTheQueueUp)
 {
     const QString broken = enqueueWithPhotos(0);

@@ -3,6 +3,7 @@
 #include "app/prestart_data/api/answer_id_map.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/prestart_data/store/queue_database.h"
+#include "app/prestart_data/store/store_connection.h"
 #include "app/prestart_data/store/stored_date_time.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 
@@ -236,6 +237,46 @@ TEST(StoredDateTimeTest, textsBothWays)
     }
     // Texts in UTC sort as the times do, whatever the zone they were made in.
     EXPECT_LT(storedDateTimeText(instant), storedDateTimeText(instant.addMSecs(1)));
+}
+
+// What each kind of value becomes in the file, as SQLite quotes it back: the
+// stores' rows are only as readable later as these forms are stable.
+TEST(StoreBindingTest, valuesKeepTheirStoredForms)
+{
+    QTemporaryDir dir;
+    StoreConnection connection(dir.filePath(QStringLiteral("forms.db")));
+    const auto stored = [&](const auto &value) {
+        return connection
+            .firstRow(
+                "SELECT quote(?)",
+                [](const SQLite::Statement &row) {
+                    return QString::fromStdString(row.getColumn(0).getString());
+                },
+                value)
+            .value_or(QStringLiteral("(no row)"));
+    };
+    const QDateTime instant(QDate(2024, 5, 1), QTime(13, 4, 5, 6), QTimeZone(10 * 3600));
+    EXPECT_EQ(stored(std::nullopt), QStringLiteral("NULL"));
+    EXPECT_EQ(stored(std::optional<qint64>()), QStringLiteral("NULL"));
+    EXPECT_EQ(stored(std::optional<qint64>(7)), QStringLiteral("7"));
+    EXPECT_EQ(stored(qint64(9'007'199'254'740'993)), QStringLiteral("9007199254740993"))
+        << "no trip through a double";
+    EXPECT_EQ(stored(true), QStringLiteral("1"));
+    EXPECT_EQ(stored(std::optional<bool>(false)), QStringLiteral("0"));
+    EXPECT_EQ(stored(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(stored(QStringLiteral("O'Brien \u00e9")), QStringLiteral("'O''Brien \u00e9'"));
+    EXPECT_EQ(stored(instant), QStringLiteral("'2024-05-01T03:04:05.006Z'"));
+    EXPECT_EQ(stored(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(stored(QVariant(true)), QStringLiteral("1"));
+    EXPECT_EQ(stored(QVariant(instant)), QStringLiteral("'2024-05-01T03:04:05.006Z'"));
+    EXPECT_EQ(connection.run("CREATE TABLE t (v INTEGER)"), 0);
+    EXPECT_EQ(connection.run("INSERT INTO t VALUES (?), (?)", 1, std::optional<qint64>()), 2)
+        << "the rows changed";
+    EXPECT_EQ(
+        connection.rows("SELECT quote(v) FROM t ORDER BY v",
+                        [](const SQLite::Statement &row) { return row.getColumn(0).getString(); }),
+        (QList<std::string> {"NULL", "1"}));
+    EXPECT_FALSE(connection.hasRow("SELECT 1 FROM t WHERE v = ?", 2));
 }
 
 TEST(AnswerIdMapTest, repliesMatchedToThePayload)
