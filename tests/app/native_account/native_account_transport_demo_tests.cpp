@@ -2,6 +2,7 @@
 // requests carry, which redirects and rotations it takes, how it reads
 // refusals and oversized answers, and how documents are fetched hop by hop.
 #include "app/native_account/native_account_transport.h"
+#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 
@@ -103,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        // Qt's only sign of a reply the transport ended twice.
+        EXPECT_EQ(warnings.warnings().filter(QStringLiteral("QNetworkReply")), QStringList());
         Router &router = demo().platform().router();
         for (const auto &[method, pattern, handler] : std::as_const(saved)) {
             if (handler)
@@ -211,6 +214,7 @@ protected:
         return NativeAccountException(QString());
     }
 
+    QtWarningRecorder warnings;
     std::shared_ptr<NativeAccountTransport> transport;
     std::optional<QString> liveSession = kFirstSession;
     bool current = true;
