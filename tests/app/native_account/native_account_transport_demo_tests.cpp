@@ -128,6 +128,7 @@ protected:
                                     QString next)
     {
         test->rotations.append({previous, next});
+        test->pendingWhileRotating.append(test->transport->rotationPending());
         if (test->acceptRotation)
             test->liveSession = next;
         co_return test->acceptRotation;
@@ -220,6 +221,8 @@ protected:
     bool current = true;
     bool acceptRotation = true;
     QList<QPair<QString, QString>> rotations;
+    // Whether the workspace is told a rotation may be under way.
+    QList<bool> pendingWhileRotating;
     QList<DemoRequest> seen;
     int hops = 0;
     std::optional<QString> profileToken = kToken;
@@ -338,6 +341,8 @@ TEST_F(NativeAccountTransportTest, aPasswordChangeMayRotateTheSessionAndNothingE
     EXPECT_EQ(transport->session(), kRotatedSession);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].header("cookie").startsWith("sessionid=" + kRotatedSession.toLatin1()));
+    EXPECT_EQ(pendingWhileRotating, QList<bool>({true, true}));
+    EXPECT_FALSE(transport->rotationPending());
 }
 
 TEST_F(NativeAccountTransportTest, refusalsBecomeSentencesWithTheirStatus)
