@@ -390,6 +390,7 @@ private:
     static QCoro::Task<> _nativeAccountShown(QPointer<BootScreen> self,
                                              std::shared_ptr<NativeAccountOpening> opening,
                                              QCoro::Task<QVariant> shown);
+    QCoro::Task<bool> _expiryFollowsPasswordChange();
     static QCoro::Task<bool> _acceptRotatedSession(QPointer<BootScreen> self,
                                                    std::shared_ptr<NativeAccountOpening> opening,
                                                    QString before, QString after);

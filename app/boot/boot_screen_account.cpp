@@ -213,6 +213,31 @@ QCoro::Task<bool> BootScreen::_acceptRotatedSession(QPointer<BootScreen> self,
     co_return replaced;
 }
 
+// The platform ends the old session the moment a password change lands, so
+// a request the workspace still sent with it comes back refused: that is not
+// the end of the sign-in. Once the change settled, the session now live is
+// checked with the platform, which also binds the workspace to it.
+QCoro::Task<bool> BootScreen::_expiryFollowsPasswordChange()
+{
+    const std::shared_ptr<NativeAccountOpening> opening = _nativeAccount;
+    if (!opening || !opening->transport
+        || (!opening->sessionRotated && !opening->transport->rotationPending()))
+        co_return false;
+    QPointer<BootScreen> self(this);
+    const std::shared_ptr<NativeAccountTransport> transport = opening->transport;
+    // Bounded by the transport's own time limits.
+    while (transport->rotationPending() && self && self->_nativeAccountCurrent(opening))
+        co_await QCoro::sleepFor(20ms);
+    if (!self || !opening->sessionRotated)
+        co_return false;
+    const bool verified = co_await self->_refreshNativeWorkspaceAccess();
+    if (verified)
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-ACCOUNT] a refusal of the session a password change ended "
+                                  "was not a sign-out"));
+    co_return verified;
+}
+
 QCoro::Task<> BootScreen::_refreshDeviceBinding(QPointer<BootScreen> self,
                                                 std::shared_ptr<NativeAccountOpening> opening)
 {

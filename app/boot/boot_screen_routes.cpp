@@ -272,6 +272,10 @@ QCoro::Task<> BootScreen::_signOut()
 QCoro::Task<> BootScreen::_onAuthExpired()
 {
     QPointer<BootScreen> self(this);
+    if (co_await _expiryFollowsPasswordChange())
+        co_return;
+    if (!self)
+        co_return;
     co_await _signOut();
     if (!self)
         co_return;

@@ -26,6 +26,7 @@ struct NativeAccountTransport::State
     std::optional<QString> csrfToken;
     bool closed = false;
     bool ownProfileVerified = false;
+    int passwordChanges = 0;
     QList<QUrl> offeredMedia;
 
     void offer(const QList<QUrl> &urls)
@@ -53,6 +54,34 @@ const QString kTokenMissing
 const QString kDocumentRefused
     = QStringLiteral("That account document is not available. Reopen its section.");
 const QString kDocumentInsecure = QStringLiteral("The document could not be opened securely.");
+
+// Counts a password change while its exchange lives.
+class PasswordChange
+{
+public:
+    PasswordChange(std::shared_ptr<NativeAccountTransport::State> state, bool counted)
+        : m_state(counted ? std::move(state) : nullptr)
+    {
+        if (m_state)
+            ++m_state->passwordChanges;
+    }
+    ~PasswordChange()
+    {
+        if (m_state)
+            --m_state->passwordChanges;
+    }
+    PasswordChange(const PasswordChange &) = delete;
+    PasswordChange &operator=(const PasswordChange &) = delete;
+
+private:
+    std::shared_ptr<NativeAccountTransport::State> m_state;
+};
+
+bool changesPassword(const QUrl &url, const NativeAccountFields &fields)
+{
+    return url.path() == QLatin1String("/profile/")
+        && fields.contains(QStringLiteral("change_password"));
+}
 
 NativeAccountException changed()
 {
@@ -210,9 +239,8 @@ QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Ex
     if (reply.isRedirect())
         redirect = rules::pageRedirect(state->account.origin, reply.redirectTarget(exchange.url),
                                        exchange.redirects);
-    const bool passwordRotation = exchange.passwordRotation
-        || (isPost && exchange.url.path() == QLatin1String("/profile/")
-            && exchange.fields.contains(QStringLiteral("change_password")));
+    const bool passwordRotation
+        = exchange.passwordRotation || (isPost && changesPassword(exchange.url, exchange.fields));
     co_await acceptRotation(state, reply, passwordRotation, redirect);
     if (redirect) {
         // The platform confirmed the deletion: the page behind it belongs to
@@ -375,6 +403,11 @@ QList<QUrl> NativeAccountTransport::offeredMedia() const
     return m_state->offeredMedia;
 }
 
+bool NativeAccountTransport::rotationPending() const
+{
+    return m_state->passwordChanges > 0;
+}
+
 QCoro::Task<NativeAccountResponse> NativeAccountTransport::getHtml(QString path,
                                                                    NativeAccountFields query)
 {
@@ -390,6 +423,7 @@ QCoro::Task<NativeAccountResponse> NativeAccountTransport::postForm(QString path
 {
     const std::shared_ptr<State> state = m_state;
     const QUrl url = rules::actionUrl(state->account.origin, state->ownId, path, fields);
+    const PasswordChange change(state, changesPassword(url, fields));
     Exchange exchange {"POST", url, std::move(fields)};
     NativeAccountResponse response = co_await exchangePage(state, std::move(exchange));
     co_return response;

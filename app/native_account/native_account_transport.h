@@ -54,6 +54,9 @@ public:
     bool ownProfileVerified() const;
     // Document and media URLs the pages of this transport offered so far.
     QList<QUrl> offeredMedia() const;
+    // A password change is on its way, or the session it rotated is being
+    // accepted: the platform may already have ended the pinned session.
+    bool rotationPending() const;
 
     // One of the own account's pages: "/profile/" (only "tab" in the query),
     // "/training-link/", "/users-2/grants/", "/users-2/qualifications/",

@@ -9,18 +9,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
-
-// The transfer's own state, shared with the reply's handlers and the timer.
-struct Transfer
-{
-    QByteArray body;
-    bool timedOut = false;
-    bool tooLarge = false;
-    bool headSeen = false;
-};
 
 QByteArray cookieHeader(const PlatformGet &get, const QString &session)
 {
@@ -107,6 +98,30 @@ QList<QPair<QByteArray, QByteArray>> replyHeaders(const QNetworkReply &reply)
 
 } // namespace
 
+// The transfer's state, shared with the reply's handlers and with dispose().
+// Its clock bounds the exchange (or its current step) and also wakes the
+// caller once the reply ended or was cut, so every way out passes one place
+// and the caller never resumes inside a handler or inside dispose().
+struct PlatformHttpClient::Transfer
+{
+    enum class End { Running, Finished, TooLarge, Cut };
+
+    QByteArray body;
+    QTimer clock;
+    End end = End::Running;
+    bool headSeen = false;
+
+    Transfer() { clock.setSingleShot(true); }
+
+    void stop(End how)
+    {
+        if (end != End::Running)
+            return;
+        end = how;
+        clock.start(0);
+    }
+};
+
 PlatformHttpClient::PlatformHttpClient(QUrl platformOrigin, SessionReader sessionReader,
                                        QObject *parent)
     : QObject(parent)
@@ -151,9 +166,9 @@ void PlatformHttpClient::dispose()
     if (m_closed)
         return;
     m_closed = true;
-    for (const QPointer<QNetworkReply> &reply : std::as_const(m_inFlight)) {
-        if (reply)
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    for (const std::weak_ptr<Transfer> &flight : std::as_const(m_inFlight)) {
+        if (const std::shared_ptr<Transfer> transfer = flight.lock())
+            transfer->stop(Transfer::End::Cut);
     }
     m_inFlight.clear();
 }
@@ -188,82 +203,93 @@ QCoro::Task<PlatformReply> PlatformHttpClient::post(PlatformPost post, QString s
 
 QCoro::Task<PlatformReply> PlatformHttpClient::finish(QNetworkReply *reply, const PlatformGet &get)
 {
-    m_inFlight.removeAll(nullptr);
-    m_inFlight.append(reply);
+    m_inFlight.removeIf([](const std::weak_ptr<Transfer> &flight) { return flight.expired(); });
+    auto state = std::make_shared<Transfer>();
+    m_inFlight.append(state);
     // Held by the transfer: it may outlive the client, and past this point it
     // touches no member.
-    return transfer(m_network, reply, get.maxBytes, get.timeout, get.timeoutPerStep,
-                    get.bodyTimeout);
+    return transfer(m_network, reply, std::move(state), get.maxBytes, get.timeout,
+                    get.timeoutPerStep, get.bodyTimeout);
 }
 
 QCoro::Task<PlatformReply>
 PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessManager> network,
-                             QNetworkReply *reply, std::optional<qint64> maxBytes,
-                             std::chrono::milliseconds timeout, bool timeoutPerStep,
+                             QNetworkReply *reply, std::shared_ptr<Transfer> state,
+                             std::optional<qint64> maxBytes, std::chrono::milliseconds timeout,
+                             bool timeoutPerStep,
                              std::optional<std::chrono::milliseconds> bodyTimeout)
 {
     using Kind = PlatformRequestException::Kind;
-    auto transfer = std::make_shared<Transfer>();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [transfer, reply] {
-        transfer->timedOut = true;
-        reply->abort();
-    });
-    QTimer *step = timeoutPerStep && !bodyTimeout ? &deadline : nullptr;
-    QTimer *body = bodyTimeout ? &deadline : nullptr;
+    using End = Transfer::End;
+    const bool perStep = timeoutPerStep && !bodyTimeout;
     const std::chrono::milliseconds bodyLimit = bodyTimeout.value_or(timeout);
-    // These two reach the deadline of this frame: cut them before it goes.
+    const bool bodyTimed = bodyTimeout.has_value();
     const QMetaObject::Connection head = QObject::connect(
         reply, &QNetworkReply::metaDataChanged, reply,
-        [transfer, reply, maxBytes, step, body, bodyLimit] {
-            if (step)
-                step->start();
-            if (body && !transfer->headSeen)
-                body->start(bodyLimit);
-            transfer->headSeen = true;
+        [state, reply, maxBytes, perStep, bodyTimed, bodyLimit] {
+            if (state->end != End::Running)
+                return;
+            if (perStep)
+                state->clock.start();
+            if (bodyTimed && !state->headSeen)
+                state->clock.start(bodyLimit);
+            state->headSeen = true;
             const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (maxBytes && declared.isValid() && declared.toLongLong() > *maxBytes) {
-                transfer->tooLarge = true;
-                reply->abort();
-            }
+            if (maxBytes && declared.isValid() && declared.toLongLong() > *maxBytes)
+                state->stop(End::TooLarge);
         });
     const QMetaObject::Connection piece = QObject::connect(
-        reply, &QNetworkReply::readyRead, reply, [transfer, reply, maxBytes, step] {
-            if (step)
-                step->start();
-            if (maxBytes && transfer->body.size() + reply->bytesAvailable() > *maxBytes) {
-                transfer->tooLarge = true;
-                reply->abort();
+        reply, &QNetworkReply::readyRead, reply, [state, reply, maxBytes, perStep] {
+            if (state->end != End::Running)
+                return;
+            if (perStep)
+                state->clock.start();
+            if (maxBytes && state->body.size() + reply->bytesAvailable() > *maxBytes) {
+                state->stop(End::TooLarge);
                 return;
             }
-            transfer->body.append(reply->readAll());
+            state->body.append(reply->readAll());
         });
-    deadline.start(timeout);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    deadline.stop();
+    const QMetaObject::Connection done = QObject::connect(reply, &QNetworkReply::finished, reply,
+                                                          [state] { state->stop(End::Finished); });
+    state->clock.start(timeout);
+    if (reply->isFinished())
+        state->stop(End::Finished);
+    co_await state->clock;
     QObject::disconnect(head);
     QObject::disconnect(piece);
-    reply->deleteLater();
+    QObject::disconnect(done);
 
-    if (transfer->timedOut)
+    // A reply we end is deleted, never aborted: Qt may already have failed it
+    // in an event still queued for it, and a second error for one reply is
+    // an internal fault to Qt. Deleting it drops that event.
+    switch (state->end) {
+    case End::Running:
+        delete reply;
         throw PlatformRequestException(Kind::TimedOut,
                                        QStringLiteral("The platform took too long."));
-    if (!transfer->tooLarge && reply->isOpen()) {
-        transfer->body.append(reply->readAll());
-        transfer->tooLarge = maxBytes && transfer->body.size() > *maxBytes;
+    case End::TooLarge:
+        delete reply;
+        throw PlatformRequestException(Kind::TooLarge, QStringLiteral("The reply is too large."));
+    case End::Cut:
+        delete reply;
+        throw PlatformRequestException(Kind::Offline, QStringLiteral("The request was cut."));
+    case End::Finished:
+        break;
     }
-    if (transfer->tooLarge)
+    reply->deleteLater();
+    if (reply->isOpen())
+        state->body.append(reply->readAll());
+    if (maxBytes && state->body.size() > *maxBytes)
         throw PlatformRequestException(Kind::TooLarge, QStringLiteral("The reply is too large."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Errors below 200 are the client's own (no connection, reset, cut by
-    // dispose); the higher ones only name an HTTP status.
+    // Errors below 200 are the client's own (no connection, reset); the
+    // higher ones only name an HTTP status.
     const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200))
         throw PlatformRequestException(Kind::Offline,
                                        QStringLiteral("The platform could not be reached."));
-    co_return PlatformReply {status.toInt(), reply->rawHeader("Content-Type"), transfer->body,
+    co_return PlatformReply {status.toInt(), reply->rawHeader("Content-Type"), state->body,
                              replyHeaders(*reply)};
 }
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -138,15 +137,18 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
+    struct Transfer;
+
     QCoro::Task<PlatformReply> finish(QNetworkReply *reply, const PlatformGet &get);
     static QCoro::Task<PlatformReply>
     transfer(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply *reply,
-             std::optional<qint64> maxBytes, std::chrono::milliseconds timeout, bool timeoutPerStep,
+             std::shared_ptr<Transfer> state, std::optional<qint64> maxBytes,
+             std::chrono::milliseconds timeout, bool timeoutPerStep,
              std::optional<std::chrono::milliseconds> bodyTimeout);
 
     QUrl m_origin;
     SessionReader m_sessionReader;
     std::shared_ptr<QNetworkAccessManager> m_network;
-    QList<QPointer<QNetworkReply>> m_inFlight;
+    QList<std::weak_ptr<Transfer>> m_inFlight;
     bool m_closed = false;
 };

@@ -315,6 +315,8 @@ private:
         m_request = std::move(head.request);
         m_keepAlive = head.keepAlive;
         m_remaining = head.contentLength;
+        // Within the limit checked above.
+        m_request.body.reserve(head.contentLength);
         if (head.expectContinue && m_remaining > 0)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         m_state = State::Body;
@@ -326,7 +328,10 @@ private:
     bool readBody()
     {
         m_timer.start(m_limits.idleTimeout);
-        const QByteArray chunk = m_socket->read(m_remaining);
+        // QIODevice::read(n) allocates n bytes before it reads: asking for the
+        // whole rest of a large upload at every piece made each one cost as
+        // much as the upload.
+        const QByteArray chunk = m_socket->read(std::min(m_remaining, m_socket->bytesAvailable()));
         m_request.body += chunk;
         m_remaining -= chunk.size();
         if (m_remaining > 0)

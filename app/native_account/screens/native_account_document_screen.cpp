@@ -4,6 +4,7 @@
 #include "app/native_account/native_account_transport.h"
 #include "app/native_account/screens/native_account_labels.h"
 #include "app/native_account/screens/native_account_readable_document.h"
+#include "app/native_account/screens/native_account_screen_rules.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
@@ -63,16 +64,6 @@ bool isPdf(const NativeAccountDownload &download)
 bool isHtml(const NativeAccountDownload &download)
 {
     return download.contentType.contains(u"text/html");
-}
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NativeAccountException &exception) {
-        return exception.message();
-    } catch (...) { }
-    return QStringLiteral("This document could not load. Please try again.");
 }
 
 using Readable = NativeAccountDocumentScreen::Readable;
@@ -291,7 +282,9 @@ QCoro::Task<void> NativeAccountDocumentScreen::load()
             shown = co_await reading;
         }
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = NativeAccountScreenRules::failureMessage(
+            std::current_exception(),
+            QStringLiteral("This document could not load. Please try again."));
     }
     if (!self || generation != m_generation)
         co_return;

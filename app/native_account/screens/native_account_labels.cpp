@@ -2,6 +2,7 @@
 
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 
 #include <QLabel>
 
@@ -53,4 +54,14 @@ QLabel *nativeAccountLabel(const QString &text, NativeAccountText role, QWidget 
     restyle();
     new CVThemeDependency(label, restyle);
     return label;
+}
+
+CVButton *nativeAccountButton(const QString &label, const QString &icon, const QString &key,
+                              bool quiet, std::function<void()> pressed, QWidget *parent)
+{
+    auto *button = new CVButton(label, std::move(pressed), parent);
+    button->setObjectName(key);
+    button->setIconName(icon);
+    button->setQuiet(quiet);
+    return button;
 }

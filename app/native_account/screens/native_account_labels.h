@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class CVButton;
 class QLabel;
 class QWidget;
 
@@ -13,3 +16,8 @@ enum class NativeAccountText { body, small, muted, heading, error };
 // (0 keeps them).
 QLabel *nativeAccountLabel(const QString &text, NativeAccountText role, QWidget *parent,
                            qreal size = 0, int weight = 0);
+
+// A button of those screens with its element key and Material Icons name;
+// quiet: text only, without the filled background.
+CVButton *nativeAccountButton(const QString &label, const QString &icon, const QString &key,
+                              bool quiet, std::function<void()> pressed, QWidget *parent);

@@ -842,34 +842,43 @@ QCoro::Task<bool> NativeAccountScreen::_confirm(QPointer<NativeAccountScreen> se
 
 QCoro::Task<> NativeAccountScreen::_editProfile(QPointer<NativeAccountScreen> self)
 {
-    if (!self || !self->m_data || self->m_busy || self->m_dialogOpen)
+    if (!self || !self->m_data)
         co_return;
-    self->m_dialogOpen = true;
-    std::optional<NativeAccountData> saved
-        = co_await showNativeAccountProfileEditor(self->m_page, self->m_inputs.api, *self->m_data);
-    if (!self)
-        co_return;
-    self->m_dialogOpen = false;
-    if (!saved)
-        co_return;
-    self->_store(std::move(*saved));
-    self->_snack(QStringLiteral("Profile saved."));
+    std::function<QCoro::Task<std::optional<NativeAccountData>>()> edit
+        = [page = self->m_page, api = self->m_inputs.api, data = *self->m_data] {
+              return showNativeAccountProfileEditor(page, api, data);
+          };
+    QCoro::Task<> kept = _keepEdited(self, std::move(edit), QStringLiteral("Profile saved."));
+    co_await std::move(kept);
 }
 
 QCoro::Task<> NativeAccountScreen::_password(QPointer<NativeAccountScreen> self)
 {
+    if (!self)
+        co_return;
+    std::function<QCoro::Task<std::optional<NativeAccountData>>()> edit
+        = [page = self->m_page, api = self->m_inputs.api] {
+              return showNativeAccountPasswordEditor(page, api);
+          };
+    QCoro::Task<> kept = _keepEdited(self, std::move(edit), QStringLiteral("Password changed."));
+    co_await std::move(kept);
+}
+
+QCoro::Task<> NativeAccountScreen::_keepEdited(
+    QPointer<NativeAccountScreen> self,
+    std::function<QCoro::Task<std::optional<NativeAccountData>>()> edit, QString done)
+{
     if (!self || self->m_busy || self->m_dialogOpen)
         co_return;
     self->m_dialogOpen = true;
-    std::optional<NativeAccountData> saved
-        = co_await showNativeAccountPasswordEditor(self->m_page, self->m_inputs.api);
+    std::optional<NativeAccountData> saved = co_await edit();
     if (!self)
         co_return;
     self->m_dialogOpen = false;
     if (!saved)
         co_return;
     self->_store(std::move(*saved));
-    self->_snack(QStringLiteral("Password changed."));
+    self->_snack(done);
 }
 
 QCoro::Task<> NativeAccountScreen::_delete(QPointer<NativeAccountScreen> self)

@@ -107,6 +107,10 @@ private:
                                       QString message, QString confirmLabel);
     static QCoro::Task<> _editProfile(QPointer<NativeAccountScreen> self);
     static QCoro::Task<> _password(QPointer<NativeAccountScreen> self);
+    // Shows an editor, one dialog at a time, and keeps the page it saved.
+    static QCoro::Task<>
+    _keepEdited(QPointer<NativeAccountScreen> self,
+                std::function<QCoro::Task<std::optional<NativeAccountData>>()> edit, QString done);
     static QCoro::Task<> _delete(QPointer<NativeAccountScreen> self);
     static QCoro::Task<> _disconnect(QPointer<NativeAccountScreen> self,
                                      NativeAccountProvider provider);

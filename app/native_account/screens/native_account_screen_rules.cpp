@@ -143,14 +143,14 @@ bool canTestPush(const std::optional<DeviceAlertEnrollment> &enrollment)
     return enrollment && !enrollment->testPushUnavailableReason;
 }
 
-QString failureMessage(const std::exception_ptr &failure)
+QString failureMessage(const std::exception_ptr &failure, const QString &fallback)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const NativeAccountException &error) {
         return error.message();
     } catch (...) {
-        return kFailure;
+        return fallback;
     }
 }
 

@@ -37,8 +37,8 @@ std::optional<QString> connectedSignIn(const QList<NativeAccountProvider> &provi
 QString deviceAlertStatus(const std::optional<DeviceAlertEnrollment> &enrollment,
                           const std::optional<QString> &unavailableReason);
 bool canTestPush(const std::optional<DeviceAlertEnrollment> &enrollment);
-// The message of a NativeAccountException, kFailure for anything else.
-QString failureMessage(const std::exception_ptr &failure);
+// The message of a NativeAccountException, `fallback` for anything else.
+QString failureMessage(const std::exception_ptr &failure, const QString &fallback = kFailure);
 
 // The profile editor's field checks: none when the text passes.
 std::optional<QString> requiredField(const QString &label, const QString &text);

@@ -8,6 +8,7 @@
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_labels.h"
 #include "app/native_account/screens/native_account_scope_picker.h"
+#include "app/native_account/screens/native_account_screen_rules.h"
 #include "app/widgets/cv_button.h"
 #include "platform/file_picker/file_picker.h"
 #include "toolkit/engine/ui_engine.h"
@@ -28,16 +29,6 @@ const QString kGeneric
     = QStringLiteral("This account section could not be updated. Please try again.");
 const QString kQualificationSave = QStringLiteral("/users-2/qualification/save/");
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NativeAccountException &exception) {
-        return exception.message();
-    } catch (...) { }
-    return kGeneric;
-}
-
 QCoro::Task<QStringList> chooseDocument()
 {
     UiEngine *engine = UiEngine::instance();
@@ -51,14 +42,22 @@ QCoro::Task<QStringList> chooseDocument()
     co_return chosen;
 }
 
-CVButton *actionButton(const QString &label, const QString &icon, const QString &key,
-                       std::function<void()> pressed, QWidget *parent)
+// A field's column in `box`: its label, then the input the caller adds.
+QVBoxLayout *fieldColumn(const QString &label, QWidget *box)
 {
-    auto *button = new CVButton(label, std::move(pressed), parent);
-    button->setObjectName(key);
-    button->setIconName(icon);
-    button->setQuiet(true);
-    return button;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(nativeAccountLabel(label, NativeAccountText::muted, box));
+    return column;
+}
+
+// Under the input, the platform's complaint about the field, if any.
+void addFieldError(const QMap<QString, QString> &errors, const QString &name, QVBoxLayout *column)
+{
+    if (errors.contains(name))
+        column->addWidget(nativeAccountLabel(errors.value(name), NativeAccountText::error,
+                                             column->parentWidget(), 13));
 }
 
 } // namespace
@@ -115,17 +114,17 @@ void NativeAccountSectionEditor::rebuild()
         if (field.name == u"role")
             addPermissionControls(column, m_fields);
         if (field.name == u"until")
-            column->addWidget(m_dateButton = actionButton(
+            column->addWidget(m_dateButton = nativeAccountButton(
                                   QStringLiteral("Choose date and time"),
                                   QStringLiteral("calendar_today"),
-                                  QStringLiteral("native-account-editor-date"),
+                                  QStringLiteral("native-account-editor-date"), true,
                                   [this] { pickDate(QStringLiteral("until"), true); }, m_fields),
                               0, Qt::AlignLeft);
         if (field.name == u"expiry_date")
             column->addWidget(
-                m_dateButton = actionButton(
+                m_dateButton = nativeAccountButton(
                     QStringLiteral("Choose expiry date"), QStringLiteral("calendar_today"),
-                    QStringLiteral("native-account-editor-date"),
+                    QStringLiteral("native-account-editor-date"), true,
                     [this] { pickDate(QStringLiteral("expiry_date"), false); }, m_fields),
                 0, Qt::AlignLeft);
     }
@@ -143,9 +142,9 @@ void NativeAccountSectionEditor::rebuild()
 void NativeAccountSectionEditor::addPermissionControls(QVBoxLayout *column, QWidget *parent)
 {
     const QString label = m_form.value(QStringLiteral("scope_label"));
-    m_scopeButton = actionButton(
+    m_scopeButton = nativeAccountButton(
         label.isEmpty() ? QStringLiteral("Choose scope") : label, QStringLiteral("account_tree"),
-        QStringLiteral("native-account-editor-scope"), [this] { pickScope(); }, parent);
+        QStringLiteral("native-account-editor-scope"), true, [this] { pickScope(); }, parent);
     column->addWidget(m_scopeButton, 0, Qt::AlignLeft);
 }
 
@@ -154,17 +153,17 @@ void NativeAccountSectionEditor::addQualificationControls(QVBoxLayout *column, Q
     const QString label = m_picking ? QStringLiteral("Opening…")
         : m_file                    ? m_file->fileName
                                     : QStringLiteral("Attach document");
-    m_attachButton = actionButton(
-        label, QStringLiteral("attach_file"), QStringLiteral("native-account-editor-attach"),
+    m_attachButton = nativeAccountButton(
+        label, QStringLiteral("attach_file"), QStringLiteral("native-account-editor-attach"), true,
         [this] { pickFile(); }, parent);
     column->addWidget(m_attachButton, 0, Qt::AlignLeft);
     if (!m_file && m_form.record() && m_form.record()->document)
         column->addWidget(nativeAccountLabel(QStringLiteral("The existing document will be kept."),
                                              NativeAccountText::muted, parent));
     if (m_file) {
-        m_removeAttachment = actionButton(
+        m_removeAttachment = nativeAccountButton(
             QStringLiteral("Remove attachment"), QStringLiteral("close"),
-            QStringLiteral("native-account-editor-remove-attachment"),
+            QStringLiteral("native-account-editor-remove-attachment"), true,
             [this] {
                 m_file.reset();
                 rebuild();
@@ -178,10 +177,7 @@ QWidget *NativeAccountSectionEditor::selectField(const NativeAccountSectionField
                                                  QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(nativeAccountLabel(field.label, NativeAccountText::muted, box));
+    QVBoxLayout *column = fieldColumn(field.label, box);
     auto *combo = new QComboBox(box);
     combo->setObjectName(QStringLiteral("native-account-field-") + field.name);
     combo->setAccessibleName(field.label);
@@ -205,9 +201,7 @@ QWidget *NativeAccountSectionEditor::selectField(const NativeAccountSectionField
     });
     column->addWidget(combo);
     m_inputs << combo;
-    if (m_fieldErrors.contains(field.name))
-        column->addWidget(
-            nativeAccountLabel(m_fieldErrors.value(field.name), NativeAccountText::error, box, 13));
+    addFieldError(m_fieldErrors, field.name, column);
     return box;
 }
 
@@ -215,10 +209,7 @@ QWidget *NativeAccountSectionEditor::textField(const NativeAccountSectionField &
                                                QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(nativeAccountLabel(field.label, NativeAccountText::muted, box));
+    QVBoxLayout *column = fieldColumn(field.label, box);
     const QString key = QStringLiteral("native-account-field-") + field.name;
     const QString name = field.name;
     if (field.lines > 1) {
@@ -239,9 +230,7 @@ QWidget *NativeAccountSectionEditor::textField(const NativeAccountSectionField &
         column->addWidget(edit);
         m_inputs << edit;
     }
-    if (m_fieldErrors.contains(name))
-        column->addWidget(
-            nativeAccountLabel(m_fieldErrors.value(name), NativeAccountText::error, box, 13));
+    addFieldError(m_fieldErrors, name, column);
     return box;
 }
 
@@ -381,7 +370,7 @@ QCoro::Task<void> NativeAccountSectionEditor::save()
                 nativeAccountMutationPath(section, QStringLiteral("save")), fields);
         checkNativeAccountResponse(response);
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
     }
     if (!self)
         co_return;

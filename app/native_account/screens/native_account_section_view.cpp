@@ -8,6 +8,7 @@
 #include "app/native_account/native_account_transport.h"
 #include "app/native_account/screens/native_account_dialog.h"
 #include "app/native_account/screens/native_account_labels.h"
+#include "app/native_account/screens/native_account_screen_rules.h"
 #include "app/native_account/screens/native_account_section_editor.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -27,26 +28,6 @@ namespace {
 const QString kGeneric
     = QStringLiteral("This account section could not be updated. Please try again.");
 constexpr int kMostWidth = 760;
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NativeAccountException &exception) {
-        return exception.message();
-    } catch (...) { }
-    return kGeneric;
-}
-
-CVButton *button(const QString &label, const QString &icon, const QString &key, bool quiet,
-                 std::function<void()> pressed, QWidget *parent)
-{
-    auto *made = new CVButton(label, std::move(pressed), parent);
-    made->setObjectName(key);
-    made->setIconName(icon);
-    made->setQuiet(quiet);
-    return made;
-}
 
 } // namespace
 
@@ -116,7 +97,7 @@ QCoro::Task<void> NativeAccountSectionView::load()
             std::move(response), section, account.origin, account.websiteUserId);
         data = co_await std::move(read);
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -178,7 +159,7 @@ QCoro::Task<void> NativeAccountSectionView::remove(NativeAccountSectionRecord re
             nativeAccountMutationPath(m_section, QStringLiteral("delete")), fields);
         checkNativeAccountResponse(response);
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
     }
     if (!self)
         co_return;
@@ -210,7 +191,7 @@ void NativeAccountSectionView::show()
     header->addWidget(nativeAccountLabel(nativeAccountSectionTitle(m_section),
                                          NativeAccountText::heading, m_content, 21),
                       1);
-    CVButton *refresh = button(
+    CVButton *refresh = nativeAccountButton(
         QStringLiteral("Refresh"), QStringLiteral("refresh"),
         QStringLiteral("native-account-section-refresh"), true,
         m_busy || m_loading ? std::function<void()>() : [this] { this->refresh(); }, m_content);
@@ -229,7 +210,7 @@ void NativeAccountSectionView::show()
         QLabel *message = nativeAccountLabel(*m_error, NativeAccountText::error, body);
         message->setObjectName(QStringLiteral("native-account-section-error"));
         errorColumn->addWidget(message);
-        errorColumn->addWidget(button(
+        errorColumn->addWidget(nativeAccountButton(
                                    QStringLiteral("Try again"), QStringLiteral("refresh"),
                                    QStringLiteral("native-account-section-retry"), true,
                                    m_busy ? std::function<void()>() : [this] { load(); }, body),
@@ -264,12 +245,12 @@ QWidget *NativeAccountSectionView::actionRow(QWidget *parent)
     auto *layout = new CVWrapLayout(12, 8, row);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_data->canEdit)
-        layout->addWidget(button(
+        layout->addWidget(nativeAccountButton(
             nativeAccountAddLabel(m_section).value_or(QString()), QStringLiteral("add"),
             QStringLiteral("native-account-section-add"), false,
             m_busy ? std::function<void()>() : [this] { edit(); }, row));
     if (m_data->canDownloadPrestarts)
-        layout->addWidget(button(
+        layout->addWidget(nativeAccountButton(
             QStringLiteral("Download pre-start history"), QStringLiteral("download"),
             QStringLiteral("native-account-section-download"), true,
             [this] {
@@ -304,7 +285,7 @@ QWidget *NativeAccountSectionView::recordCard(const NativeAccountSectionRecord &
         column->addWidget(nativeAccountLabel(detail, NativeAccountText::small, body));
     if (record.document) {
         const QUrl document = *record.document;
-        column->addWidget(button(
+        column->addWidget(nativeAccountButton(
                               m_section == NativeAccountSection::history
                                   ? QStringLiteral("View pre-start")
                                   : QStringLiteral("View document"),
@@ -323,14 +304,14 @@ QWidget *NativeAccountSectionView::recordCard(const NativeAccountSectionRecord &
         auto *row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 4, 0, 0);
         const bool extend = m_section == NativeAccountSection::permissions && record.expired;
-        row->addWidget(button(
+        row->addWidget(nativeAccountButton(
             extend ? QStringLiteral("Extend") : QStringLiteral("Edit"),
             extend ? QStringLiteral("update") : QStringLiteral("edit"),
             QStringLiteral("native-account-record-edit"), true,
             m_busy ? std::function<void()>() : [this, record] { edit(record); }, actions));
         // A row the platform gave no id cannot be removed.
         if (!record.arguments.value(key).isEmpty()) {
-            CVButton *remove = button(
+            CVButton *remove = nativeAccountButton(
                 QStringLiteral("Remove"), QStringLiteral("delete"),
                 QStringLiteral("native-account-record-remove"), true,
                 m_busy ? std::function<void()>() : [this, record] { this->remove(record); },

@@ -118,13 +118,15 @@ public:
         column->addWidget(nativeAccountLabel(QStringLiteral("Save or share"),
                                              NativeAccountText::heading, this, 18));
         column->addWidget(nativeAccountLabel(m_file.fileName, NativeAccountText::muted, this));
-        m_save = choice(QStringLiteral("Save a copy"), QStringLiteral("save_alt"),
-                        QStringLiteral("native-account-share-save"), [this] { saveCopy(); });
-        m_open = choice(QStringLiteral("Open with the default application"),
-                        QStringLiteral("open_in_new"), QStringLiteral("native-account-share-open"),
-                        [this] { open(); });
-        m_copy = choice(QStringLiteral("Copy"), QStringLiteral("content_copy"),
-                        QStringLiteral("native-account-share-copy"), [this] { copy(); });
+        m_save = nativeAccountButton(
+            QStringLiteral("Save a copy"), QStringLiteral("save_alt"),
+            QStringLiteral("native-account-share-save"), true, [this] { saveCopy(); }, this);
+        m_open = nativeAccountButton(
+            QStringLiteral("Open with the default application"), QStringLiteral("open_in_new"),
+            QStringLiteral("native-account-share-open"), true, [this] { open(); }, this);
+        m_copy = nativeAccountButton(
+            QStringLiteral("Copy"), QStringLiteral("content_copy"),
+            QStringLiteral("native-account-share-copy"), true, [this] { copy(); }, this);
         for (CVButton *button : {m_save, m_open, m_copy})
             column->addWidget(button);
         m_error = nativeAccountLabel({}, NativeAccountText::error, this);
@@ -141,16 +143,6 @@ public:
     }
 
 private:
-    CVButton *choice(const QString &label, const QString &icon, const QString &key,
-                     std::function<void()> pressed)
-    {
-        auto *button = new CVButton(label, std::move(pressed), this);
-        button->setObjectName(key);
-        button->setIconName(icon);
-        button->setQuiet(true);
-        return button;
-    }
-
     void failed(const QString &message)
     {
         m_error->setText(message);

@@ -2,6 +2,7 @@
 // requests carry, which redirects and rotations it takes, how it reads
 // refusals and oversized answers, and how documents are fetched hop by hop.
 #include "app/native_account/native_account_transport.h"
+#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 
@@ -103,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        // Qt's only sign of a reply the transport ended twice.
+        EXPECT_EQ(warnings.warnings().filter(QStringLiteral("QNetworkReply")), QStringList());
         Router &router = demo().platform().router();
         for (const auto &[method, pattern, handler] : std::as_const(saved)) {
             if (handler)
@@ -125,6 +128,7 @@ protected:
                                     QString next)
     {
         test->rotations.append({previous, next});
+        test->pendingWhileRotating.append(test->transport->rotationPending());
         if (test->acceptRotation)
             test->liveSession = next;
         co_return test->acceptRotation;
@@ -211,11 +215,14 @@ protected:
         return NativeAccountException(QString());
     }
 
+    QtWarningRecorder warnings;
     std::shared_ptr<NativeAccountTransport> transport;
     std::optional<QString> liveSession = kFirstSession;
     bool current = true;
     bool acceptRotation = true;
     QList<QPair<QString, QString>> rotations;
+    // Whether the workspace is told a rotation may be under way.
+    QList<bool> pendingWhileRotating;
     QList<DemoRequest> seen;
     int hops = 0;
     std::optional<QString> profileToken = kToken;
@@ -334,6 +341,8 @@ TEST_F(NativeAccountTransportTest, aPasswordChangeMayRotateTheSessionAndNothingE
     EXPECT_EQ(transport->session(), kRotatedSession);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].header("cookie").startsWith("sessionid=" + kRotatedSession.toLatin1()));
+    EXPECT_EQ(pendingWhileRotating, QList<bool>({true, true}));
+    EXPECT_FALSE(transport->rotationPending());
 }
 
 TEST_F(NativeAccountTransportTest, refusalsBecomeSentencesWithTheirStatus)

@@ -3,6 +3,7 @@
 // carries on with the session a new password rotated in, uploads a document
 // of the largest size and fetches what the pages offer.
 #include "app/native_account/native_account_transport.h"
+#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/routes/account_routes.h"
@@ -26,6 +27,12 @@ protected:
         DemoPlatformTest::SetUp();
         // Without a linked sign-in, which would have to go before a password.
         signIn(DemoPlatformFixture::kDemoViewerId);
+    }
+
+    // Qt's only sign of a reply the transport ended twice.
+    void TearDown() override
+    {
+        EXPECT_EQ(warnings.warnings().filter(QStringLiteral("QNetworkReply")), QStringList());
     }
 
     void signIn(qint64 websiteUserId)
@@ -58,6 +65,7 @@ protected:
 
     QString ownId() const { return QString::number(userId); }
 
+    QtWarningRecorder warnings;
     std::shared_ptr<NativeAccountTransport> transport;
     std::optional<QString> liveSession;
     qint64 userId = 0;

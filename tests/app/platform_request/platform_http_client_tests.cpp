@@ -1,6 +1,7 @@
 // The request frame of the platform clients: what a request carries, what
 // comes back whatever its status, and how size, time and dispose() end it.
 #include "app/platform_request/platform_http_client.h"
+#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 
@@ -67,6 +68,12 @@ protected:
             return streamed(QList<QByteArray>(5, QByteArray(4, 'x')), 250ms, 20);
         });
     }
+
+    // A reply ended twice (cut by us after Qt already failed it) shows only
+    // as a warning.
+    void TearDown() override { EXPECT_EQ(warnings.warnings(), QStringList()); }
+
+    QtWarningRecorder warnings;
 
     PlatformHttpClient client {demo().origin(), [] { return sessionValue(QStringLiteral("abc")); }};
 
@@ -192,6 +199,26 @@ TEST_F(PlatformHttpClientTest, SizeAndTimeLimitsEndARequest)
     EXPECT_EQ(failureOf("/test/client/trickle/", body), Kind::TimedOut);
     body.bodyTimeout = 5s;
     EXPECT_EQ(get("/test/client/trickle/", body).body, QByteArray(20, 'x'));
+}
+
+// The demo sends ten of the hundred and one bytes it declares and closes the
+// connection: that failure is often already queued for the reply when the
+// cap cuts it. Each round has its own client, so that no round meets the
+// connection another closed.
+TEST_F(PlatformHttpClientTest, AReplyCutByItsCapEndsOnce)
+{
+    PlatformGet capped;
+    capped.url = client.resolve(QStringLiteral("/test/client/declared-large/"));
+    capped.maxBytes = 100;
+    for (int round = 0; round < 20; ++round) {
+        PlatformHttpClient fresh {demo().origin(), {}};
+        try {
+            awaitTask(fresh.get(capped, QStringLiteral("s")), 20s);
+            ADD_FAILURE() << "a reply over its cap came back";
+        } catch (const PlatformRequestException &error) {
+            EXPECT_EQ(error.kind(), Kind::TooLarge);
+        }
+    }
 }
 
 TEST_F(PlatformHttpClientTest, DisposeCutsRequestsInFlightAndRefusesNewOnes)

@@ -41,31 +41,32 @@ void appendLittleEndian(QByteArray &out, quint64 value, int bytes)
         out.append(char((value >> (8 * i)) & 0xFF));
 }
 
+// What a zip's local and central headers both say of a stored file, from its
+// flags to the length of its name: no flags, no compression, no time.
+void appendStoredEntry(QByteArray &out, quint32 crc, quint32 size, quint32 nameSize)
+{
+    appendLittleEndian(out, 0, 2);
+    appendLittleEndian(out, 0, 2);
+    appendLittleEndian(out, 0, 4);
+    appendLittleEndian(out, crc, 4);
+    appendLittleEndian(out, size, 4);
+    appendLittleEndian(out, size, 4);
+    appendLittleEndian(out, nameSize, 2);
+}
+
 // A zip archive holding one stored (uncompressed) file.
 QByteArray zipOf(const QByteArray &name, const QByteArray &content)
 {
     const quint32 crc = crc32(content);
     QByteArray local = "PK\x03\x04";
     appendLittleEndian(local, 20, 2);
-    appendLittleEndian(local, 0, 2);
-    appendLittleEndian(local, 0, 2);
-    appendLittleEndian(local, 0, 4);
-    appendLittleEndian(local, crc, 4);
-    appendLittleEndian(local, quint32(content.size()), 4);
-    appendLittleEndian(local, quint32(content.size()), 4);
-    appendLittleEndian(local, quint32(name.size()), 2);
+    appendStoredEntry(local, crc, quint32(content.size()), quint32(name.size()));
     appendLittleEndian(local, 0, 2);
     local += name + content;
     QByteArray central = "PK\x01\x02";
     appendLittleEndian(central, 20, 2);
     appendLittleEndian(central, 20, 2);
-    appendLittleEndian(central, 0, 2);
-    appendLittleEndian(central, 0, 2);
-    appendLittleEndian(central, 0, 4);
-    appendLittleEndian(central, crc, 4);
-    appendLittleEndian(central, quint32(content.size()), 4);
-    appendLittleEndian(central, quint32(content.size()), 4);
-    appendLittleEndian(central, quint32(name.size()), 2);
+    appendStoredEntry(central, crc, quint32(content.size()), quint32(name.size()));
     appendLittleEndian(central, 0, 6);
     appendLittleEndian(central, 0, 4);
     appendLittleEndian(central, 0, 4);

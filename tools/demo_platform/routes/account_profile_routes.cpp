@@ -76,20 +76,22 @@ QString textInput(const QString &id, const QString &label, const QString &value,
              readOnly ? QStringLiteral(" readonly") : QString());
 }
 
+QString alert(const QString &kind, const QString &text)
+{
+    return QStringLiteral("<div class=\"alert alert-%1 alert-dismissible\" role=\"alert\">%2"
+                          "<button type=\"button\" class=\"btn-close\" "
+                          "data-bs-dismiss=\"alert\" aria-label=\"Close\"></button></div>")
+        .arg(kind, escapeHtml(text));
+}
+
 QString alerts(DemoAccountUser &user, const QStringList &errors)
 {
     QString html;
     for (const auto &[kind, text] : std::as_const(user.flashes))
-        html += QStringLiteral("<div class=\"alert alert-%1 alert-dismissible\" role=\"alert\">%2"
-                               "<button type=\"button\" class=\"btn-close\" "
-                               "data-bs-dismiss=\"alert\" aria-label=\"Close\"></button></div>")
-                    .arg(kind, escapeHtml(text));
+        html += alert(kind, text);
     user.flashes.clear();
     for (const QString &error : errors)
-        html += QStringLiteral("<div class=\"alert alert-error alert-dismissible\" role=\"alert\">"
-                               "%1<button type=\"button\" class=\"btn-close\" "
-                               "data-bs-dismiss=\"alert\" aria-label=\"Close\"></button></div>")
-                    .arg(escapeHtml(error));
+        html += alert(QStringLiteral("error"), error);
     return html;
 }
 

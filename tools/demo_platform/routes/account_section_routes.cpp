@@ -490,19 +490,78 @@ template<typename Row> bool removeRow(QList<Row> &rows, const QString &id)
     return true;
 }
 
-DemoResponse saveGrant(DemoState &state, const DemoRequest &request)
+// A change the platform admitted: its form, and whose sections it changes.
+struct Change
 {
-    const ChangeForm form = changeForm(request);
+    ChangeForm form;
+    Subject subject;
+};
+
+std::variant<Change, DemoResponse> admittedChange(DemoState &state, const DemoRequest &request)
+{
+    ChangeForm form = changeForm(request);
     auto admitted = changeSubject(state, request, form);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const Subject subject = std::get<Subject>(admitted);
+    return Change {std::move(form), std::get<Subject>(admitted)};
+}
+
+// A change to one of the rows of a section: whose rows, and the row it edits
+// (none: a new one).
+template<typename Row> struct RowChange
+{
+    ChangeForm form;
+    Subject subject;
+    DemoAccountUser *user = nullptr;
+    Row *existing = nullptr;
+};
+
+template<typename Row>
+using RowSave = DemoResponse (*)(DemoState &, const DemoRequest &, const RowChange<Row> &);
+
+// Admits the change and finds the row its `idKey` names (a 404 with
+// `missing` when that row is not there), then lets `save` make it.
+template<typename Row>
+DemoResponse changeRow(DemoState &state, const DemoRequest &request,
+                       QList<Row> DemoAccountUser::*rows, const QString &idKey,
+                       const QString &missing, RowSave<Row> save)
+{
+    auto admitted = admittedChange(state, request);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    Change &change = std::get<Change>(admitted);
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
-    DemoAccountUser &user = pages.user(*subject.account);
-    const QString grantId = form.value(u"grant_id"_qs);
-    DemoAccountGrant *existing = rowOf(user.grants, grantId);
-    if (!grantId.isEmpty() && !existing)
-        return jsonError(404, QStringLiteral("grant_not_found"));
+    // Every account's rows are made first (driver IDs compare tags across
+    // them), as making one later would move the rows held here.
+    for (const DemoAccount &other : state.accounts())
+        pages.user(other);
+    DemoAccountUser &user = pages.user(*change.subject.account);
+    const QString id = change.form.value(idKey);
+    Row *existing = rowOf(user.*rows, id);
+    if (!id.isEmpty() && !existing)
+        return jsonError(404, missing);
+    return save(state, request,
+                RowChange<Row> {std::move(change.form), change.subject, &user, existing});
+}
+
+// A saved row takes the place of the one it edits, or comes new with the
+// next id; the answer is the section as it now stands.
+template<typename Row>
+DemoResponse storeRow(DemoState &state, const DemoRequest &request, const RowChange<Row> &change,
+                      QList<Row> DemoAccountUser::*rows, Row row, Fragment fragment)
+{
+    row.id = change.existing ? change.existing->id : state.feature<DemoAccountPages>().nextRowId++;
+    if (change.existing)
+        *change.existing = row;
+    else
+        (change.user->*rows).append(row);
+    return fragmentResponse(state, *change.subject.account, request, fragment);
+}
+
+DemoResponse saveGrant(DemoState &state, const DemoRequest &request,
+                       const RowChange<DemoAccountGrant> &change)
+{
+    const auto &[form, subject, user, existing] = change;
     const QString role = form.value(u"role"_qs);
     if (!offers(kRoles, role))
         return jsonError(400, QStringLiteral("invalid_role"));
@@ -515,7 +574,7 @@ DemoResponse saveGrant(DemoState &state, const DemoRequest &request)
     const QString lasts = form.value(u"lasts"_qs);
     if (!offers(kLasts, lasts))
         return jsonError(400, QStringLiteral("invalid_lasts"));
-    const QTimeZone zone = zoneOf(user);
+    const QTimeZone zone = zoneOf(*user);
     QString until;
     if (lasts == u"until") {
         const std::optional<QDateTime> time = readDateTime(form.value(u"until"_qs), zone);
@@ -529,17 +588,12 @@ DemoResponse saveGrant(DemoState &state, const DemoRequest &request)
                     .toTimeZone(zone)
                     .toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
     }
-    for (const DemoAccountGrant &other : std::as_const(user.grants)) {
+    for (const DemoAccountGrant &other : std::as_const(user->grants)) {
         if (&other != existing && other.level == level && other.objectId == objectId)
             return jsonError(409, QStringLiteral("duplicate_grant"));
     }
-    DemoAccountGrant grant {existing ? existing->id : pages.nextRowId++, level, objectId, role,
-                            until};
-    if (existing)
-        *existing = grant;
-    else
-        user.grants.append(grant);
-    return fragmentResponse(state, *subject.account, request, grantsFragment);
+    return storeRow(state, request, change, &DemoAccountUser::grants,
+                    DemoAccountGrant {0, level, objectId, role, until}, grantsFragment);
 }
 
 QString fileNameError(const DemoFormPart &file)
@@ -550,19 +604,12 @@ QString fileNameError(const DemoFormPart &file)
     return {};
 }
 
-DemoResponse saveQualification(DemoState &state, const DemoRequest &request)
+DemoResponse saveQualification(DemoState &state, const DemoRequest &request,
+                               const RowChange<DemoAccountQualification> &change)
 {
-    const ChangeForm form = changeForm(request);
-    auto admitted = changeSubject(state, request, form);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const Subject subject = std::get<Subject>(admitted);
+    const ChangeForm &form = change.form;
+    DemoAccountQualification *existing = change.existing;
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
-    DemoAccountUser &user = pages.user(*subject.account);
-    const QString qualId = form.value(u"qual_id"_qs);
-    DemoAccountQualification *existing = rowOf(user.qualifications, qualId);
-    if (!qualId.isEmpty() && !existing)
-        return jsonError(404, QStringLiteral("not_found"));
     const QString qualificationId = form.value(u"qualification_id"_qs);
     if (!offers(kQualifications, qualificationId))
         return jsonError(400, QStringLiteral("invalid_qualification"));
@@ -583,14 +630,10 @@ DemoResponse saveQualification(DemoState &state, const DemoRequest &request)
         pages.uploads.append({name, form.file->body.size()});
         document = DemoAccountDocument {name, accountDocumentType(name), form.file->body};
     }
-    DemoAccountQualification qualification {existing ? existing->id : pages.nextRowId++,
-                                            qualificationId, expiry.left(10),
-                                            form.value(u"notes"_qs).trimmed(), document};
-    if (existing)
-        *existing = qualification;
-    else
-        user.qualifications.append(qualification);
-    return fragmentResponse(state, *subject.account, request, qualificationsFragment);
+    return storeRow(state, request, change, &DemoAccountUser::qualifications,
+                    DemoAccountQualification {0, qualificationId, expiry.left(10),
+                                              form.value(u"notes"_qs).trimmed(), document},
+                    qualificationsFragment);
 }
 
 // The raw iButton and Wiegand values the platform stores beside a code.
@@ -636,23 +679,12 @@ QString tagOf(const QString &code)
     return tag;
 }
 
-DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
+DemoResponse saveDriverId(DemoState &state, const DemoRequest &request,
+                          const RowChange<DemoAccountDriverId> &change)
 {
-    const ChangeForm form = changeForm(request);
-    auto admitted = changeSubject(state, request, form);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const Subject subject = std::get<Subject>(admitted);
+    const ChangeForm &form = change.form;
+    DemoAccountDriverId *existing = change.existing;
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
-    // Every account's tags are compared below: made first, as making one
-    // later would move the rows held here.
-    for (const DemoAccount &other : state.accounts())
-        pages.user(other);
-    DemoAccountUser &user = pages.user(*subject.account);
-    const QString rowId = form.value(u"driverid_id"_qs);
-    DemoAccountDriverId *existing = rowOf(user.driverIds, rowId);
-    if (!rowId.isEmpty() && !existing)
-        return jsonError(404, QStringLiteral("not_found"));
     const QString type = form.value(u"data_type"_qs);
     const QString code = form.value(u"stored_code"_qs).trimmed();
     if (!offers(kDriverIdTypes, type))
@@ -673,22 +705,18 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
     }
     if (taken)
         return jsonError(409, QStringLiteral("duplicate_tag"));
-    DemoAccountDriverId driverId {existing ? existing->id : pages.nextRowId++, type, code,
-                                  derived->first, derived->second};
-    if (existing)
-        *existing = driverId;
-    else
-        user.driverIds.append(driverId);
-    return fragmentResponse(state, *subject.account, request, driverIdsFragment);
+    return storeRow(state, request, change, &DemoAccountUser::driverIds,
+                    DemoAccountDriverId {0, type, code, derived->first, derived->second},
+                    driverIdsFragment);
 }
 
 DemoResponse deleteRow(DemoState &state, const DemoRequest &request, const QString &idKey)
 {
-    const ChangeForm form = changeForm(request);
-    auto admitted = changeSubject(state, request, form);
+    auto admitted = admittedChange(state, request);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const DemoAccount &account = *std::get<Subject>(admitted).account;
+    const auto &[form, subject] = std::get<Change>(admitted);
+    const DemoAccount &account = *subject.account;
     DemoAccountUser &user = state.feature<DemoAccountPages>().user(account);
     const QString id = form.value(idKey);
     if (idKey == u"grant_id")
@@ -788,11 +816,20 @@ void registerAccountSectionRoutes(Router &router, DemoState &state)
     router.add("GET", QStringLiteral("/users-2/scope-search/"),
                [&state](const DemoRequest &request) { return scopeSearch(state, request); });
     router.add("POST", QStringLiteral("/users-2/grant/save/"),
-               [&state](const DemoRequest &request) { return saveGrant(state, request); });
+               [&state](const DemoRequest &request) {
+                   return changeRow(state, request, &DemoAccountUser::grants, u"grant_id"_qs,
+                                    u"grant_not_found"_qs, saveGrant);
+               });
     router.add("POST", DemoAccountPages::kQualificationSavePath,
-               [&state](const DemoRequest &request) { return saveQualification(state, request); });
+               [&state](const DemoRequest &request) {
+                   return changeRow(state, request, &DemoAccountUser::qualifications, u"qual_id"_qs,
+                                    u"not_found"_qs, saveQualification);
+               });
     router.add("POST", QStringLiteral("/users-2/driver-id/save/"),
-               [&state](const DemoRequest &request) { return saveDriverId(state, request); });
+               [&state](const DemoRequest &request) {
+                   return changeRow(state, request, &DemoAccountUser::driverIds, u"driverid_id"_qs,
+                                    u"not_found"_qs, saveDriverId);
+               });
     router.add("POST", QStringLiteral("/users-2/grant/delete/"),
                [&state](const DemoRequest &request) {
                    return deleteRow(state, request, QStringLiteral("grant_id"));
