@@ -339,6 +339,10 @@ TEST_F(ChecklistScreenTest, ReopeningOffersTheDraftAndResumesAllButTheSignature)
     settle();
     scrollToEnd(second);
     saveScreenshot(navigator, QStringLiteral("prestart-signature-dark"));
+    // A live switch repaints the open screen in the new theme.
+    platformTheme().setValue(CVTheme::light);
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-signature-switched-light"));
 }
 
 TEST_F(ChecklistScreenTest, AGuideChangedBeforeTheResumeRefusesTheDraft)
