@@ -269,8 +269,12 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
     if (question.answer == false && question.imageUnavailable) {
         auto *notice = new QWidget(m_photos);
         notice->setObjectName(QStringLiteral("prestart-no-photo"));
-        notice->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                  .arg(CV::mix(kWarning, Qt::white, 0.85).name()));
+        // A see-through tint reads on the card of every theme.
+        QColor tint = kWarning;
+        tint.setAlphaF(0.16f);
+        notice->setStyleSheet(
+            QStringLiteral("#prestart-no-photo { background: %1; border-radius: 8px; }")
+                .arg(tint.name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(notice);
         QLabel *text = plain(new QLabel(QStringLiteral("Recorded without a photo"), notice));
         text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kWarning.name()));
