@@ -138,10 +138,8 @@ PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
                                  m_unavailableBox);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
-    m_retry = new CVButton(
+    m_retry = prestartTextButton(
         QStringLiteral("Retry"), [this] { open(true); }, m_unavailableBox);
-    m_retry->setQuiet(true);
-    m_retry->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_retry, 0, Qt::AlignCenter);
     m_stack->addWidget(m_unavailableBox);
 
