@@ -375,6 +375,11 @@ struct SheetEscapeCase
     bool dismissible;
 };
 
+void PrintTo(const SheetEscapeCase &sheet, std::ostream *out)
+{
+    *out << sheet.name;
+}
+
 class SheetEscape : public ThemeHost, public testing::WithParamInterface<SheetEscapeCase>
 {
 };
