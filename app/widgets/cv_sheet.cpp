@@ -6,7 +6,10 @@
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -64,9 +67,57 @@ protected:
     }
 };
 
+// Closes a dismissible sheet on Escape wherever the keyboard is in its
+// window: keys the page beneath reads app-wide, or a focus left on that page,
+// must not keep a modal sheet open. A popup shown over the sheet keeps its
+// own Escape.
+class SheetEscape : public QObject
+{
+public:
+    explicit SheetEscape(QWidget *sheet)
+        : QObject(sheet)
+        , m_sheet(sheet)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto *receiver = qobject_cast<QWidget *>(watched);
+        PopupRoute *route = routeOf(m_sheet);
+        Navigator *navigator = route ? route->navigator() : nullptr;
+        if (!receiver || !navigator || navigator->currentRoute() != route || !m_sheet->isVisible()
+            || receiver->window() != m_sheet->window())
+            return false;
+        if (PopupRoute *above = routeOf(receiver); above && above != route)
+            return false;
+        navigator->pop();
+        return true;
+    }
+
+private:
+    static PopupRoute *routeOf(QWidget *widget)
+    {
+        for (; widget; widget = widget->parentWidget()) {
+            if (auto *route = qobject_cast<PopupRoute *>(widget))
+                return route;
+        }
+        return nullptr;
+    }
+
+    QWidget *m_sheet;
+};
+
 } // namespace
 
-QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions)
+QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions,
+                                  CVSheetOptions options)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator)
@@ -82,9 +133,13 @@ QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder
     column->addWidget(new CVSheetHandle({16, 32, 2}, {}, surface));
     column->addWidget(new CVSheetColumn(content, actions, surface), 1);
 
-    SheetOptions options;
-    options.routeName = QStringLiteral("cv-sheet");
-    return showModalSheet(context, host, options);
+    if (options.dismissible)
+        new SheetEscape(host);
+
+    SheetOptions route;
+    route.routeName = QStringLiteral("cv-sheet");
+    route.barrierDismissible = options.dismissible;
+    return showModalSheet(context, host, route);
 }
 
 QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content, CVDialogOptions options)

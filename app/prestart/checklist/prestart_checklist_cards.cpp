@@ -5,6 +5,7 @@
 #include "app/signature/signature_controller.h"
 #include "app/signature/signature_pad.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,12 +178,12 @@ PrestartDocumentsCard::PrestartDocumentsCard(std::shared_ptr<PrestartChecklist> 
         const QString title = document.title && !document.title->isEmpty()
             ? *document.title
             : QStringLiteral("Document ") + QString::number(document.id);
-        auto *button = new QPushButton(title, body);
+        auto *button = new CVButton(
+            title, [open, i] { open(i); }, body);
         button->setObjectName(QStringLiteral("prestart-document-") + QString::number(document.id));
-        connect(button, &QPushButton::clicked, this, [open, i] { open(i); });
+        button->setQuiet(true);
         column->addWidget(button);
         m_buttons.append(button);
-        m_titles.append(title);
         auto *box = new QCheckBox(body);
         const qint64 id = document.id;
         connect(box, &QCheckBox::clicked, this, [this, id, onEdited](bool checked) {
@@ -209,15 +210,9 @@ void PrestartDocumentsCard::refresh()
     for (int i = 0; i < documents.size(); ++i) {
         const qint64 id = documents[i].id;
         const bool opened = m_checklist->openedDocuments.contains(id);
-        const QColor colour = opened ? kPass : CV::accent(this);
-        const QString style
-            = QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
-                             "padding: 8px; text-align: left; }")
-                  .arg(colour.name());
-        if (m_buttons[i]->styleSheet() != style)
-            m_buttons[i]->setStyleSheet(style);
-        m_buttons[i]->setText((opened ? QStringLiteral("✓  ") : QStringLiteral("PDF  "))
-                              + m_titles[i]);
+        m_buttons[i]->setColour(opened ? kPass : CV::accent(this));
+        m_buttons[i]->setIconName(opened ? QStringLiteral("check_circle_outline")
+                                         : QStringLiteral("picture_as_pdf"));
         m_boxes[i]->setEnabled(opened);
         m_boxes[i]->setChecked(m_checklist->signedDocuments.contains(id));
         m_boxes[i]->setText(opened ? QStringLiteral("I have read this document")
@@ -236,10 +231,14 @@ PrestartSignatureCard::PrestartSignatureCard(std::shared_ptr<PrestartChecklist> 
     auto *header = new QHBoxLayout;
     header->addWidget(prestartLabel(&CV::heading, QStringLiteral("Signature"), body), 1);
     SignatureController *signature = &checklist->signature();
-    auto *clear = new QPushButton(QStringLiteral("Clear"), body);
-    clear->setFlat(true);
+    CVButton *clear = prestartTextButton(
+        QStringLiteral("Clear"),
+        [signature = QPointer(signature)] {
+            if (signature)
+                signature->clear();
+        },
+        body);
     clear->setEnabled(signature->isNotEmpty());
-    connect(clear, &QPushButton::clicked, signature, &SignatureController::clear);
     connect(signature, &SignatureController::changed, clear,
             [clear, signature] { clear->setEnabled(signature->isNotEmpty()); });
     header->addWidget(clear);

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
+class CVButton;
 class PrestartChecklist;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The cards after the questions: meter readings, the observer, the
 // documents to read and the signature. Each shows the checklist's state on
@@ -59,8 +59,7 @@ public:
 
 private:
     std::shared_ptr<PrestartChecklist> m_checklist;
-    QList<QPushButton *> m_buttons;
-    QStringList m_titles;
+    QList<CVButton *> m_buttons;
     QList<QCheckBox *> m_boxes;
 };
 

@@ -3,11 +3,11 @@
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,14 +46,14 @@ PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController
     offer->addWidget(m_offerText);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_resume = new QPushButton(QStringLiteral("Resume draft"), m_offer);
+    m_resume = new CVButton(
+        QStringLiteral("Resume draft"), [this] { m_drafts->resume(); }, m_offer);
     m_resume->setObjectName(QStringLiteral("prestart-draft-resume"));
-    m_resume->setDefault(true);
-    connect(m_resume, &QPushButton::clicked, this, [this] { m_drafts->resume(); });
-    m_discard = new QPushButton(QStringLiteral("Discard draft"), m_offer);
+    m_resume->setIconName(QStringLiteral("restore"));
+    m_resume->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_discard = prestartTextButton(
+        QStringLiteral("Discard draft"), [this] { m_drafts->removeSavedDraft(); }, m_offer);
     m_discard->setObjectName(QStringLiteral("prestart-draft-discard"));
-    m_discard->setFlat(true);
-    connect(m_discard, &QPushButton::clicked, this, [this] { m_drafts->removeSavedDraft(); });
     buttons->addWidget(m_resume);
     buttons->addWidget(m_discard);
     buttons->addStretch(1);
@@ -71,14 +71,10 @@ PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController
     m_message = prestartLabel(&CV::small, QString(), m_problem);
     m_message->setObjectName(QStringLiteral("prestart-draft-message"));
     problem->addWidget(m_message, 1);
-    auto *retry = new QPushButton(QStringLiteral("Retry"), m_problem);
-    retry->setFlat(true);
-    connect(retry, &QPushButton::clicked, this, [this] { m_drafts->retry(); });
-    problem->addWidget(retry);
-    m_discardUnreadable = new QPushButton(QStringLiteral("Discard draft"), m_problem);
-    m_discardUnreadable->setFlat(true);
-    connect(m_discardUnreadable, &QPushButton::clicked, this,
-            [this] { m_drafts->removeSavedDraft(); });
+    problem->addWidget(prestartTextButton(
+        QStringLiteral("Retry"), [this] { m_drafts->retry(); }, m_problem));
+    m_discardUnreadable = prestartTextButton(
+        QStringLiteral("Discard draft"), [this] { m_drafts->removeSavedDraft(); }, m_problem);
     problem->addWidget(m_discardUnreadable);
     column->addWidget(m_problem);
     refresh();

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+class CVButton;
 class PrestartDraftController;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 
 // What the checklist's draft is doing: loading, a saved draft on offer
 // with "Resume draft" and "Discard draft", saving, when it was saved, and
@@ -30,10 +30,10 @@ private:
     QProgressBar *m_loading = nullptr;
     QWidget *m_offer = nullptr;
     QLabel *m_offerText = nullptr;
-    QPushButton *m_resume = nullptr;
-    QPushButton *m_discard = nullptr;
+    CVButton *m_resume = nullptr;
+    CVButton *m_discard = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_problem = nullptr;
     QLabel *m_message = nullptr;
-    QPushButton *m_discardUnreadable = nullptr;
+    CVButton *m_discardUnreadable = nullptr;
 };

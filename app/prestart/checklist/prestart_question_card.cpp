@@ -4,7 +4,9 @@
 #include "app/prestart/checklist/prestart_question_image.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -268,16 +269,19 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
     if (question.answer == false && question.imageUnavailable) {
         auto *notice = new QWidget(m_photos);
         notice->setObjectName(QStringLiteral("prestart-no-photo"));
-        notice->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                  .arg(CV::mix(kWarning, Qt::white, 0.85).name()));
+        // A see-through tint reads on the card of every theme.
+        QColor tint = kWarning;
+        tint.setAlphaF(0.16f);
+        notice->setStyleSheet(
+            QStringLiteral("#prestart-no-photo { background: %1; border-radius: 8px; }")
+                .arg(tint.name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(notice);
         QLabel *text = plain(new QLabel(QStringLiteral("Recorded without a photo"), notice));
         text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kWarning.name()));
         row->addWidget(text, 1);
-        auto *addOne = new QPushButton(QStringLiteral("Add one"), notice);
-        addOne->setFlat(true);
-        addOne->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
-        connect(addOne, &QPushButton::clicked, this, [this] { m_actions.setWithoutPhoto(false); });
+        CVButton *addOne = prestartTextButton(
+            QStringLiteral("Add one"), [this] { m_actions.setWithoutPhoto(false); }, notice);
+        addOne->setColour(kWarning);
         row->addWidget(addOne);
         m_photoColumn->addWidget(notice);
         return;
@@ -293,36 +297,35 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
                                                    : QStringLiteral("Photo ") + number,
                                         line)),
                        1);
-        auto *replace = new QPushButton(QStringLiteral("Replace"), line);
-        replace->setFlat(true);
+        CVButton *replace = prestartTextButton(
+            QStringLiteral("Replace"), [this, i] { m_actions.replacePhoto(int(i)); }, line);
         replace->setEnabled(!capturing);
-        connect(replace, &QPushButton::clicked, this,
-                [this, i] { m_actions.replacePhoto(int(i)); });
         row->addWidget(replace);
-        auto *remove = new QPushButton(QStringLiteral("✕"), line);
-        remove->setFlat(true);
-        remove->setToolTip(QStringLiteral("Remove photo ") + number);
-        remove->setAccessibleName(remove->toolTip());
+        auto *remove
+            = new CVIconButton(QStringLiteral("close"), QStringLiteral("Remove photo ") + number,
+                               QSize(36, 36), 20, line);
         remove->setEnabled(!capturing);
-        connect(remove, &QPushButton::clicked, this, [this, i] { m_actions.removePhoto(int(i)); });
+        followPrestartTheme(remove, [remove] { remove->setColour(CV::muted(remove)); });
+        connect(remove, &QAbstractButton::clicked, this,
+                [this, i] { m_actions.removePhoto(int(i)); });
         row->addWidget(remove);
         m_photoColumn->addWidget(line);
     }
-    auto *add = new QPushButton(count > 0 ? QStringLiteral("Add another photo")
-                                          : QStringLiteral("Choose the required photo"),
-                                m_photos);
+    auto *add = new CVButton(
+        count > 0 ? QStringLiteral("Add another photo")
+                  : QStringLiteral("Choose the required photo"),
+        [this] { m_actions.addPhoto(); }, m_photos);
     add->setObjectName(QStringLiteral("prestart-add-photo"));
+    add->setQuiet(true);
+    add->setIconName(QStringLiteral("add_a_photo"));
     add->setEnabled(!capturing);
-    connect(add, &QPushButton::clicked, this, [this] { m_actions.addPhoto(); });
     m_photoColumn->addWidget(add);
     if (question.answer == false && count == 0) {
-        auto *without = new QPushButton(QStringLiteral("I can't add a photo"), m_photos);
-        without->setFlat(true);
+        CVButton *without = prestartTextButton(
+            QStringLiteral("I can't add a photo"), [this] { m_actions.setWithoutPhoto(true); },
+            m_photos);
         without->setEnabled(!capturing);
-        followPrestartTheme(without, [without] {
-            without->setStyleSheet(QStringLiteral("color: %1;").arg(CV::muted(without).name()));
-        });
-        connect(without, &QPushButton::clicked, this, [this] { m_actions.setWithoutPhoto(true); });
-        m_photoColumn->addWidget(without);
+        followPrestartTheme(without, [without] { without->setColour(CV::muted(without)); });
+        m_photoColumn->addWidget(without, 0, Qt::AlignLeft);
     }
 }

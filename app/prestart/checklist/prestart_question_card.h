@@ -13,7 +13,6 @@ class PrestartChecklist;
 class QuestionImageCache;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QVBoxLayout;
 class AnswerTile;
 

@@ -3,7 +3,9 @@
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_image_view.h"
 #include "app/widgets/cv_progress_indicator.h"
 
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,8 +138,8 @@ PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
                                  m_unavailableBox);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
-    m_retry = new QPushButton(QStringLiteral("Retry"), m_unavailableBox);
-    connect(m_retry, &QPushButton::clicked, this, [this] { open(true); });
+    m_retry = prestartTextButton(
+        QStringLiteral("Retry"), [this] { open(true); }, m_unavailableBox);
     column->addWidget(m_retry, 0, Qt::AlignCenter);
     m_stack->addWidget(m_unavailableBox);
 
@@ -245,9 +246,10 @@ void PrestartQuestionImage::preview()
     auto *column = new QVBoxLayout(dialog);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Reference image"), dialog), 1);
-    auto *close = new QPushButton(QStringLiteral("Close"), dialog);
-    close->setToolTip(QStringLiteral("Close reference image"));
-    connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    auto *close = new CVIconButton(QStringLiteral("close"), QStringLiteral("Close reference image"),
+                                   QSize(40, 40), 24, dialog);
+    close->setColour(Qt::white);
+    connect(close, &QAbstractButton::clicked, dialog, &QDialog::close);
     top->addWidget(close);
     column->addLayout(top);
     column->addWidget(previewBody(m_image, dialog), 1);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+class CVButton;
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 class QuestionImageCache;
 
@@ -52,7 +52,7 @@ private:
     QImage m_image;
     QStackedLayout *m_stack = nullptr;
     QLabel *m_picture = nullptr;
-    QPushButton *m_retry = nullptr;
+    CVButton *m_retry = nullptr;
     QWidget *m_loadingBox = nullptr;
     QWidget *m_unavailableBox = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_app_bar.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -49,6 +50,14 @@ QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *paren
         label->setPalette(palette);
     });
     return label;
+}
+
+CVButton *prestartTextButton(const QString &label, std::function<void()> action, QWidget *parent)
+{
+    auto *button = new CVButton(label, std::move(action), parent);
+    button->setQuiet(true);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return button;
 }
 
 void stylePrestartAppBar(MacosAppBar *bar)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class CVButton;
 class MacosAppBar;
 class QLabel;
 struct CVTextStyle;
@@ -46,6 +47,11 @@ void followPrestartTheme(QWidget *widget, std::function<void()> apply);
 // theme.
 QLabel *prestartLabel(PrestartTextRole role, const QString &text, QWidget *parent = nullptr,
                       int weight = 0, qreal size = 0);
+
+// A text button: the app's quiet button, at its natural width (the app's
+// buttons have no look without an outline). Disabled without an action.
+CVButton *prestartTextButton(const QString &label, std::function<void()> action,
+                             QWidget *parent = nullptr);
 
 // White on the theme's header colour (translucent under glass), kept in
 // step with the theme.

@@ -11,6 +11,9 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -337,6 +340,87 @@ TEST_F(ThemeHost, sheetDrawsALineAboveItsActionsOnlyWhileItsContentScrolls)
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(sheet)).toInt(), 7);
 }
+
+// A page that reads its keys app-wide, as the live map does: it takes every
+// Escape pressed in its window.
+class EscapeEatingPage : public QObject
+{
+public:
+    explicit EscapeEatingPage(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    int eaten = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::KeyPress || !widget || widget->window() != m_window
+            || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        ++eaten;
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+struct SheetEscapeCase
+{
+    const char *name;
+    bool dismissible;
+};
+
+void PrintTo(const SheetEscapeCase &sheet, std::ostream *out)
+{
+    *out << sheet.name;
+}
+
+class SheetEscape : public ThemeHost, public testing::WithParamInterface<SheetEscapeCase>
+{
+};
+
+TEST_P(SheetEscape, closesOnlyADismissibleSheetWhateverThePageBeneathDoesWithTheKey)
+{
+    platformTheme().setValue(CVTheme::light);
+    NavigatorWindow window(QSize(420, 640));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.navigator));
+    EscapeEatingPage page(&window.navigator);
+    QPointer<CVButton> action;
+    CVSheetOptions options;
+    options.dismissible = GetParam().dismissible;
+    auto sheet = showCVSheet(
+        window.page, [](QWidget *parent) { return new QLabel(QStringLiteral("Due"), parent); },
+        [&action](QWidget *parent) {
+            action = new CVButton(QStringLiteral("Continue"), {}, parent);
+            action->setOnPressed([action = action.data()] { Navigator::of(action)->pop(7); });
+            return action.data();
+        },
+        options);
+    ASSERT_TRUE(awaitCondition([&] { return action && action->isVisible(); }));
+
+    // As the window system delivers it: to the window's focus widget.
+    QTest::keyClick(window.navigator.windowHandle(), Qt::Key_Escape);
+    if (GetParam().dismissible) {
+        EXPECT_TRUE(awaitCondition([&] { return sheet.isReady(); }));
+        EXPECT_TRUE(awaitTask(std::move(sheet)).isNull());
+        EXPECT_EQ(page.eaten, 0);
+        return;
+    }
+    EXPECT_FALSE(awaitCondition([&] { return sheet.isReady(); }, std::chrono::milliseconds(200)));
+    ASSERT_TRUE(action && action->isVisible());
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(sheet)).toInt(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetEscape,
+                         testing::Values(SheetEscapeCase {"dismissible", true},
+                                         SheetEscapeCase {"notDismissible", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ThemeHost, dialogCompletesWithTheValueItIsClosedWith)
 {

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -339,6 +340,10 @@ TEST_F(ChecklistScreenTest, ReopeningOffersTheDraftAndResumesAllButTheSignature)
     settle();
     scrollToEnd(second);
     saveScreenshot(navigator, QStringLiteral("prestart-signature-dark"));
+    // A live switch repaints the open screen in the new theme.
+    platformTheme().setValue(CVTheme::light);
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-signature-switched-light"));
 }
 
 TEST_F(ChecklistScreenTest, AGuideChangedBeforeTheResumeRefusesTheDraft)
@@ -471,7 +476,33 @@ void expectPreviewFitsAndZooms(QWidget *card)
         QApplication::sendEvent(view->viewport(), &wheel);
     }
     EXPECT_NEAR(view->transform().m11() / fitted, 6.0, 0.01);
-    view->window()->close();
+    QPointer<QWidget> preview = view->window();
+    saveScreenshot(preview, QStringLiteral("prestart-reference-preview"));
+    QAbstractButton *close = nullptr;
+    for (auto *candidate : preview->findChildren<QAbstractButton *>())
+        if (candidate->toolTip() == u"Close reference image")
+            close = candidate;
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_TRUE(awaitCondition([&] { return !preview || !preview->isVisible(); }));
+}
+
+TEST_F(ChecklistScreenTest, ANoWithoutAPhotoIsRecordedAsSuchUntilOneIsAdded)
+{
+    PrestartScreen *screen = open(CVTheme::dark);
+    const ChecklistQuestion &question = screen->checklist().questions[1];
+    answer(screen, 1, QStringLiteral("No"));
+    button(card(screen, 1), QStringLiteral("I can't add a photo"))->click();
+    EXPECT_TRUE(question.imageUnavailable);
+    QWidget *notice = child<QWidget>(card(screen, 1), QStringLiteral("prestart-no-photo"));
+    ASSERT_TRUE(notice);
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-no-photo-dark"));
+
+    button(notice, QStringLiteral("Add one"))->click();
+    EXPECT_FALSE(question.imageUnavailable);
+    EXPECT_TRUE(button(card(screen, 1), QStringLiteral("Choose the required photo")));
+    EXPECT_TRUE(button(card(screen, 1), QStringLiteral("I can't add a photo")));
 }
 
 TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
