@@ -2,6 +2,7 @@
 
 #include "app/kiosk/kiosk_log.h"
 #include "app/platform_request/platform_reply_text.h"
+#include "toolkit/foundation/isolated_request.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -43,14 +44,8 @@ QString lengthOf(const QString &token)
 
 QNetworkRequest jsonRequest(const QUrl &url)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = isolatedNetworkRequest(url);
     request.setRawHeader("Accept", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
     return request;
 }
 

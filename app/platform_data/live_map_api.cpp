@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_api.h"
 
 #include "app/platform_data/live_map_reply_json.h"
+#include "toolkit/foundation/isolated_request.h"
 #include "toolkit/html/html_document.h"
 
 #include <QJsonArray>
@@ -505,16 +506,8 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
                                               QByteArray body,
                                               std::shared_ptr<LiveMapAbortTrigger> trigger)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    // The session travels only in the Cookie header written here: nothing is
-    // taken from or stored in a cookie jar.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The session travels only in the Cookie header written here.
+    QNetworkRequest request = isolatedNetworkRequest(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 

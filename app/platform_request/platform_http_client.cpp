@@ -1,6 +1,7 @@
 #include "app/platform_request/platform_http_client.h"
 
 #include "app/config/config.h"
+#include "toolkit/foundation/isolated_request.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -23,15 +24,8 @@ QByteArray cookieHeader(const PlatformGet &get, const QString &session)
 
 QNetworkRequest networkRequest(const PlatformGet &get, const QString &session)
 {
-    QNetworkRequest request(get.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     // Cookies travel only in the Cookie header written here.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = isolatedNetworkRequest(get.url);
     request.setRawHeader("Accept", get.accept);
     if (get.sendsCookies)
         request.setRawHeader("Cookie", cookieHeader(get, session));

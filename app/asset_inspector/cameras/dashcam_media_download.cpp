@@ -2,6 +2,7 @@
 
 #include "app/asset_inspector/cameras/dashcam_library.h"
 
+#include "toolkit/foundation/isolated_request.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QDir>
@@ -134,14 +135,7 @@ void checkStatus(LiveMapApi &api, const QNetworkReply &reply)
 QNetworkRequest mediaRequest(const LiveMapApi &api, const QUrl &url, const QString &session,
                              const QString &clientId)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = isolatedNetworkRequest(url);
     request.setRawHeader("Accept", "image/jpeg, video/mp4");
     request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
     request.setRawHeader("Referer",

@@ -1,5 +1,7 @@
 #include "app/prestart/online/online_prestart_api_p.h"
 
+#include "toolkit/foundation/isolated_request.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
@@ -119,14 +121,7 @@ QCoro::Task<Headers> assetHistoryHeaders(std::shared_ptr<Core> core, QJsonObject
 
 QNetworkRequest networkRequest(const QUrl &url, const Headers &headers)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = isolatedNetworkRequest(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     return request;

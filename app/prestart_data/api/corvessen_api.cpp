@@ -1,5 +1,7 @@
 #include "app/prestart_data/api/corvessen_api.h"
 
+#include "toolkit/foundation/isolated_request.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -57,15 +59,8 @@ Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
 
 QNetworkRequest networkRequest(const Outgoing &outgoing)
 {
-    QNetworkRequest request(outgoing.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     // Cookies travel only where a header written here carries them.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = isolatedNetworkRequest(outgoing.url);
     for (const auto &[name, value] : outgoing.headers)
         request.setRawHeader(name, value);
     return request;
