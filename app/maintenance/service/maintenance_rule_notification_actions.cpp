@@ -60,6 +60,40 @@ bool allows(const MaintenanceValue &row, QStringView action)
     return false;
 }
 
+// A row the complete dialog can retry with: it still takes its notes there.
+bool completesWithNotes(const MaintenanceValue &row)
+{
+    return allows(row, u"clear") && !completesInOrder(row) && noteRoom(row) >= 1;
+}
+
+bool takesNotes(const MaintenanceValue &row)
+{
+    return !row[u"actions"].items().empty();
+}
+
+// Counts one write in flight for as long as it lives; the count is the
+// dialog's, so it is left alone once the dialog is gone.
+class WriteInFlight
+{
+public:
+    WriteInFlight(QObject *dialog, int &writes)
+        : m_dialog(dialog)
+        , m_writes(writes)
+    {
+        ++m_writes;
+    }
+    ~WriteInFlight()
+    {
+        if (m_dialog)
+            --m_writes;
+    }
+    Q_DISABLE_COPY_MOVE(WriteInFlight)
+
+private:
+    QPointer<QObject> m_dialog;
+    int &m_writes;
+};
+
 } // namespace
 
 void MaintenanceRuleNotificationsDialog::setBanner(std::optional<Banner> banner)
@@ -92,37 +126,17 @@ QCoro::Task<MaintenanceValue> MaintenanceRuleNotificationsDialog::send(Maintenan
     call.id = text(row[u"id"]);
     if (revision.isText())
         call.revision = revision.toText();
-    ++m_writes;
-    QPointer<MaintenanceRuleNotificationsDialog> self(this);
-    std::exception_ptr failure;
-    MaintenanceValue reply;
-    try {
-        reply = co_await api->resource(QStringLiteral("service_history"), m_clientId, call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        --m_writes;
-    if (failure)
-        std::rethrow_exception(failure);
+    const WriteInFlight counted(this, m_writes);
+    MaintenanceValue reply
+        = co_await api->resource(QStringLiteral("service_history"), m_clientId, call);
     co_return reply;
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::writeNotes(QString id, QString notes,
                                                                  QString base)
 {
-    QPointer<MaintenanceRuleNotificationsDialog> self(this);
-    ++m_writes;
-    std::exception_ptr failure;
-    try {
-        co_await saveNotes(m_screen.repository, base, m_clientId, id, notes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        --m_writes;
-    if (failure)
-        std::rethrow_exception(failure);
+    const WriteInFlight counted(this, m_writes);
+    co_await saveNotes(m_screen.repository, base, m_clientId, id, notes);
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::acted(MaintenanceValue result)
@@ -139,18 +153,16 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::actedOn(QString id, Mainte
     QPointer<MaintenanceRuleNotificationsDialog> self(this);
     m_busy.insert(id);
     render();
-    std::exception_ptr failure;
     try {
         co_await acted(std::move(result));
     } catch (...) {
-        failure = std::current_exception();
+        if (self && isShowing())
+            failed(std::current_exception());
     }
     if (self && isShowing()) {
         m_busy.remove(id);
         render();
     }
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::act(MaintenanceValue row, QString action,
@@ -182,6 +194,25 @@ MaintenanceRuleNotificationsDialog::historyRowWith(const QString &id) const
         if (text(row[u"id"]) == id)
             return row;
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<MaintenanceValue>>
+MaintenanceRuleNotificationsDialog::rowAfterConflict(QString id, std::exception_ptr why,
+                                                     bool (*retries)(const MaintenanceValue &))
+{
+    QPointer<MaintenanceRuleNotificationsDialog> self(this);
+    if (!isShowing())
+        co_return std::nullopt;
+    co_await load();
+    if (!self || !isShowing())
+        co_return std::nullopt;
+    if (m_error)
+        throw MaintenanceException(*m_error);
+    std::optional<MaintenanceValue> fresh = historyRowWith(id);
+    if (fresh && retries(*fresh))
+        co_return fresh;
+    setBanner(Banner {maintenanceErrorMessage(why), kNotificationRed, std::nullopt});
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::markComplete(MaintenanceValue row)
@@ -219,35 +250,22 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::markComplete(MaintenanceVa
             [](QPointer<MaintenanceRuleNotificationsDialog> dialog,
                std::shared_ptr<MaintenanceValue> kept, QString rowId,
                std::exception_ptr why) -> QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>> {
-                if (!dialog || !dialog->isShowing())
+                if (!dialog)
                     co_return std::nullopt;
-                co_await dialog->load();
-                if (!dialog || !dialog->isShowing())
+                const std::optional<MaintenanceValue> fresh
+                    = co_await dialog->rowAfterConflict(rowId, why, completesWithNotes);
+                if (!fresh)
                     co_return std::nullopt;
-                if (dialog->m_error)
-                    throw MaintenanceException(*dialog->m_error);
-                const std::optional<MaintenanceValue> fresh = dialog->historyRowWith(rowId);
-                if (fresh && allows(*fresh, u"clear") && !completesInOrder(*fresh)
-                    && noteRoom(*fresh) >= 1) {
-                    *kept = *fresh;
-                    co_return MaintenanceMarkCompleteRetry {!text((*fresh)[u"notes"]).isEmpty(),
-                                                            noteRoom(*fresh)};
-                }
-                dialog->setBanner(
-                    Banner {maintenanceErrorMessage(why), kNotificationRed, std::nullopt});
-                co_return std::nullopt;
+                *kept = *fresh;
+                co_return MaintenanceMarkCompleteRetry {!text((*fresh)[u"notes"]).isEmpty(),
+                                                        noteRoom(*fresh)};
             }(self, target, id, std::move(error));
     };
     const std::optional<MaintenanceValue> result
         = co_await showMaintenanceMarkComplete(this, m_screen, std::move(request));
     if (!result || !self || !isShowing())
         co_return;
-    try {
-        co_await actedOn(id, *result);
-    } catch (...) {
-        if (self && isShowing())
-            failed(std::current_exception());
-    }
+    co_await actedOn(id, *result);
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::editNotes(MaintenanceValue row)
@@ -266,19 +284,13 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::editNotes(MaintenanceValue
     request.conflict = [self, id](std::exception_ptr error) -> QCoro::Task<std::optional<QString>> {
         return [](QPointer<MaintenanceRuleNotificationsDialog> dialog, QString rowId,
                   std::exception_ptr why) -> QCoro::Task<std::optional<QString>> {
-            if (!dialog || !dialog->isShowing())
+            if (!dialog)
                 co_return std::nullopt;
-            co_await dialog->load();
-            if (!dialog || !dialog->isShowing())
+            const std::optional<MaintenanceValue> fresh
+                = co_await dialog->rowAfterConflict(rowId, why, takesNotes);
+            if (!fresh)
                 co_return std::nullopt;
-            if (dialog->m_error)
-                throw MaintenanceException(*dialog->m_error);
-            const std::optional<MaintenanceValue> fresh = dialog->historyRowWith(rowId);
-            if (fresh && !(*fresh)[u"actions"].items().empty())
-                co_return text((*fresh)[u"notes"]);
-            dialog->setBanner(
-                Banner {maintenanceErrorMessage(why), kNotificationRed, std::nullopt});
-            co_return std::nullopt;
+            co_return text((*fresh)[u"notes"]);
         }(self, id, std::move(error));
     };
     const bool saved = co_await showMaintenanceEditNotes(this, m_screen, std::move(request));
@@ -286,12 +298,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::editNotes(MaintenanceValue
         co_return;
     const MaintenanceValue result
         = MaintenanceValue::map({{QStringLiteral("message"), QStringLiteral("Notes saved.")}});
-    try {
-        co_await actedOn(id, result);
-    } catch (...) {
-        if (self && isShowing())
-            failed(std::current_exception());
-    }
+    co_await actedOn(id, result);
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::remove(MaintenanceValue row)
@@ -337,20 +344,13 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::assign(MaintenanceValue ro
         if (!order.hasAction(u"save"))
             throw MaintenanceException(
                 QStringLiteral("This work order can no longer be reassigned."));
-        ++m_writes;
-        std::exception_ptr failure;
-        try {
+        {
+            const WriteInFlight counted(this, m_writes);
             const MaintenanceValue data
                 = MaintenanceValue::map({{QStringLiteral("assigned_to"), chosen->id}});
             co_await repository->mutate(MaintenanceSection::orders, QStringLiteral("save"),
                                         m_clientId, data, orderId, order.revision);
-        } catch (...) {
-            failure = std::current_exception();
         }
-        if (self)
-            --m_writes;
-        if (failure)
-            std::rethrow_exception(failure);
         if (!self || !isShowing())
             co_return;
         m_changed = true;

@@ -78,6 +78,8 @@ private:
     // Counted among the writes in flight, as send() is.
     QCoro::Task<void> writeNotes(QString id, QString notes, QString base);
     QCoro::Task<void> acted(MaintenanceValue result);
+    // Shows the row busy until the reload after `result` ends; a failure
+    // shows in the banner.
     QCoro::Task<void> actedOn(QString id, MaintenanceValue result);
     QCoro::Task<void> act(MaintenanceValue row, QString action, MaintenanceValue data);
     QCoro::Task<void> markComplete(MaintenanceValue row);
@@ -89,6 +91,11 @@ private:
     void openOrder(const QString &orderId);
     // The history row with this id as last loaded.
     std::optional<MaintenanceValue> historyRowWith(const QString &id) const;
+    // After a write's conflict: reloads, and answers the row with `id` as
+    // it now stands when `retries` it; otherwise shows `why` in the banner.
+    // None as well when the dialog closed meanwhile; a failed reload throws.
+    QCoro::Task<std::optional<MaintenanceValue>>
+    rowAfterConflict(QString id, std::exception_ptr why, bool (*retries)(const MaintenanceValue &));
 
     MaintenanceScreenContext m_screen;
     MaintenanceRuleNotificationsRequest m_request;

@@ -213,6 +213,108 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
     EXPECT_TRUE(awaitCondition([&] { return !watched; }, kLimit));
 }
 
+TEST_F(PlanningScreensTest, NotesChangedElsewhereComeBackIntoTheRuleNotificationsEditor)
+{
+    auto shown = show();
+    const auto found = ruleWith(*shown, clearable);
+    ASSERT_TRUE(found);
+    const QString id = text(found->second[u"id"]);
+    QCoro::Task<void> running = shown->state->openRuleNotifications(found->first);
+    auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    std::unique_ptr<NativeMaintenanceApi> other = makeApi();
+    const MaintenanceRecord before
+        = awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")), kLimit);
+    awaitTask(
+        other->mutate(
+            MaintenanceSection::service, QStringLiteral("save"), QStringLiteral("201"),
+            MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Check the hoses.")}}),
+            before.id, before.revision),
+        kLimit);
+
+    dialog->findChild<QToolButton *>(QStringLiteral("maintenance-notification-menu-") + id)
+        ->menu()
+        ->findChild<QAction *>(QStringLiteral("maintenance-notification-action-notes"))
+        ->trigger();
+    ASSERT_TRUE(awaitCondition(
+        [] { return shownDialog(QStringLiteral("maintenance-notification-notes-save")); }, kLimit));
+    QDialog *editor = shownDialog(QStringLiteral("maintenance-notification-notes-save"));
+    editor->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-notes"))
+        ->setPlainText(QStringLiteral("Mine."));
+    auto *save
+        = editor->findChild<QPushButton *>(QStringLiteral("maintenance-notification-notes-save"));
+    save->click();
+    auto *current
+        = editor->findChild<QLabel *>(QStringLiteral("maintenance-notification-notes-current"));
+    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); }, kLimit));
+    EXPECT_EQ(current->text(), u"Check the hoses.");
+
+    save->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            auto *banner = dialog->findChild<QLabel *>(
+                QStringLiteral("maintenance-notifications-banner-text"));
+            return banner && banner->text() == u"Notes saved." && !dialog->loading();
+        },
+        kLimit));
+    const MaintenanceRecord after
+        = awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")), kLimit);
+    EXPECT_EQ(text(after.data[u"notes"]), u"Mine.");
+    dialog->closeDialog();
+    awaitTask(std::move(running), kLimit);
+}
+
+TEST_F(PlanningScreensTest, MarkingCompleteARowWhoseNotesFilledUpElsewhereClosesOnTheConflict)
+{
+    auto shown = show();
+    const auto found = ruleWith(*shown, clearable);
+    ASSERT_TRUE(found);
+    const QString id = text(found->second[u"id"]);
+    QCoro::Task<void> running = shown->state->openRuleNotifications(found->first);
+    auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    // The notes written meanwhile leave no room for service notes.
+    const QString full(3998, u'x');
+    std::unique_ptr<NativeMaintenanceApi> other = makeApi();
+    const MaintenanceRecord before
+        = awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")), kLimit);
+    awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
+                            QStringLiteral("201"),
+                            MaintenanceValue::map({{QStringLiteral("notes"), full}}), before.id,
+                            before.revision),
+              kLimit);
+
+    dialog->findChild<QToolButton *>(QStringLiteral("maintenance-notification-menu-") + id)
+        ->menu()
+        ->findChild<QAction *>(QStringLiteral("maintenance-notification-action-clear"))
+        ->trigger();
+    ASSERT_TRUE(awaitCondition(
+        [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); }, kLimit));
+    QDialog *complete = shownDialog(QStringLiteral("maintenance-notification-clear-save"));
+    complete->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-clear-notes"))
+        ->setPlainText(QStringLiteral("Replaced both filters."));
+    complete->findChild<QPushButton *>(QStringLiteral("maintenance-notification-clear-save"))
+        ->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            auto *banner = dialog->findChild<QLabel *>(
+                QStringLiteral("maintenance-notifications-banner-text"));
+            return banner && !shownDialog(QStringLiteral("maintenance-notification-clear-save"));
+        },
+        kLimit));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("maintenance-notifications-banner-text"))
+                  ->text(),
+              u"This record changed elsewhere. Refresh and try again.");
+    const MaintenanceRecord after
+        = awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")), kLimit);
+    EXPECT_FALSE(after.data[u"cleared"].isTrue());
+    EXPECT_EQ(text(after.data[u"notes"]), full);
+    dialog->closeDialog();
+    awaitTask(std::move(running), kLimit);
+}
+
 TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
 {
     auto shown = show();
