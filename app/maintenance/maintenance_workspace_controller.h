@@ -252,6 +252,11 @@ private:
     void sharedClientChanged();
     MaintenanceScreenContext screenContext() const;
     void untickMissing();
+    // Shows why the bootstrap failed, once it is the newest.
+    void bootstrapFailed(const std::exception_ptr &error);
+    // Forgets the rows, the ticks and the record shown, before other rows
+    // load; no read of the record started before applies.
+    void forgetRows();
     void suspendRepository();
     QCoro::Task<void> serviceAction(MaintenanceRecord notification, ServiceAction action);
     QCoro::Task<std::optional<ActionResult>> completeInPlace(MaintenanceRecord notification);
