@@ -108,7 +108,7 @@ QWidget *photoStrip(Form &form, const QString &id)
         auto *remove = new QToolButton(picture);
         remove->setToolTip(QStringLiteral("Remove photo"));
         remove->setAccessibleName(QStringLiteral("Remove photo"));
-        remove->setIcon(maintenanceRuleIcon(QStringLiteral("close"), Qt::white, 14));
+        remove->setIcon(maintenanceIcon(QStringLiteral("close"), Qt::white, 14));
         remove->setStyleSheet(QStringLiteral(
             "QToolButton{background:rgba(0,0,0,150);border:none;border-radius:11px}"));
         remove->setFixedSize(22, 22);
@@ -157,7 +157,7 @@ QPushButton *attachButton(Form &form, const QString &id, const MaintenanceCheckl
         : count < kMaintenanceChecklistPhotos ? QStringLiteral("Attach photo")
                                               : QStringLiteral("5 new photos attached");
     auto *button = new QPushButton(
-        maintenanceRuleIcon(QStringLiteral("photo_camera"), CV::ink(parent)), label, parent);
+        maintenanceIcon(QStringLiteral("photo_camera"), CV::ink(parent), 18), label, parent);
     button->setObjectName(QStringLiteral("maintenance-attach-") + id);
     button->setToolTip(QStringLiteral("Attach inspection photo"));
     button->setEnabled(!hooks.pickingPhoto && count < kMaintenanceChecklistPhotos);
@@ -245,7 +245,7 @@ void signature(Form &form, const MaintenanceChecklistHooks &hooks)
     auto *pad = new SignaturePad(hooks.signature, SignaturePad::defaultHeight, block);
     pad->setObjectName(QStringLiteral("maintenance-signature-pad"));
     column->addWidget(pad);
-    auto *clear = new QPushButton(maintenanceRuleIcon(QStringLiteral("clear"), CV::ink(host)),
+    auto *clear = new QPushButton(maintenanceIcon(QStringLiteral("clear"), CV::ink(host), 18),
                                   QStringLiteral("Clear signature"), block);
     clear->setObjectName(QStringLiteral("maintenance-signature-clear"));
     clear->setFlat(true);

@@ -224,7 +224,7 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
     m_closeButton->setObjectName(QStringLiteral("maintenance-editor-close"));
     m_closeButton->setToolTip(QStringLiteral("Cancel"));
     m_closeButton->setAccessibleName(QStringLiteral("Cancel"));
-    m_closeButton->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this), 22));
+    m_closeButton->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 22));
     m_closeButton->setFlat(true);
     m_closeButton->setFixedSize(40, 40);
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeEditor(); });

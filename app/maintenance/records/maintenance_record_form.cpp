@@ -385,9 +385,9 @@ QWidget *MaintenanceRecordForm::dateField(const QString &label, const QString &k
     edit->setObjectName(objectKey(key));
     edit->setAccessibleName(label);
     edit->setReadOnly(true);
-    QAction *open = edit->addAction(
-        maintenanceRuleIcon(QStringLiteral("calendar_today"), CV::muted(m_host), 18),
-        QLineEdit::TrailingPosition);
+    QAction *open
+        = edit->addAction(maintenanceIcon(QStringLiteral("calendar_today"), CV::muted(m_host), 18),
+                          QLineEdit::TrailingPosition);
     QPointer<QLineEdit> field(edit);
     edit->pressed = [this, field, key] { pickDate(field, key); };
     connect(open, &QAction::triggered, this, [this, field, key] { pickDate(field, key); });

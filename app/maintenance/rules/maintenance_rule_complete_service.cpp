@@ -164,7 +164,7 @@ MaintenanceCompleteServiceDialog::MaintenanceCompleteServiceDialog(
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("home_repair_service"), maintenanceAccent(this), 22)
+        maintenanceIcon(QStringLiteral("home_repair_service"), maintenanceAccent(this), 22)
             .pixmap(22));
     headerRow->addWidget(tile);
     auto *titles = new QVBoxLayout;
@@ -176,7 +176,7 @@ MaintenanceCompleteServiceDialog::MaintenanceCompleteServiceDialog(
     close->setObjectName(QStringLiteral("maintenance-complete-close"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this)));
+    close->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 18));
     connect(close, &QToolButton::clicked, this, [this] {
         if (!m_saving)
             MaintenanceRuleDialogCard::close();
@@ -341,7 +341,7 @@ void MaintenanceCompleteServiceDialog::rebuild()
         row->setObjectName(QStringLiteral("maintenance-complete-notice"));
         auto *line = new QHBoxLayout(row);
         auto *mark = new QLabel(row);
-        mark->setPixmap(maintenanceRuleIcon(icon, colour).pixmap(18));
+        mark->setPixmap(maintenanceIcon(icon, colour, 18).pixmap(18));
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addWidget(styled(text, row, 13, 400, colour), 1);
         m_body->addWidget(row);
@@ -374,7 +374,7 @@ void MaintenanceCompleteServiceDialog::rebuild()
     m_save->setEnabled(ready);
     m_save->setText(m_saving ? QStringLiteral("Recording\u2026")
                              : QStringLiteral("Complete service"));
-    m_save->setIcon(m_saving ? QIcon() : maintenanceRuleIcon(QStringLiteral("check"), Qt::white));
+    m_save->setIcon(m_saving ? QIcon() : maintenanceIcon(QStringLiteral("check"), Qt::white, 18));
     m_cancel->setEnabled(!m_saving);
 }
 

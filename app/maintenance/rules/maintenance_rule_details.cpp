@@ -67,7 +67,7 @@ QLabel *text(const QString &value, QWidget *parent, qreal size = 13, int weight 
 QLabel *iconLabel(const QString &name, const QColor &colour, QWidget *parent, int size = 16)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(maintenanceRuleIcon(name, colour, size).pixmap(size));
+    label->setPixmap(maintenanceIcon(name, colour, size).pixmap(size));
     label->setFixedSize(size, size);
     return label;
 }
@@ -370,7 +370,7 @@ QWidget *MaintenanceRuleDetails::toolbar()
     }
     const auto button = [&](const QString &label, const QString &icon, const QString &key,
                             std::function<void()> run) {
-        auto *made = new QPushButton(maintenanceRuleIcon(icon, CV::ink(this)), label, bar);
+        auto *made = new QPushButton(maintenanceIcon(icon, CV::ink(this), 18), label, bar);
         made->setObjectName(key);
         made->setEnabled(m_actions.enabled);
         connect(made, &QPushButton::clicked, this, [run] { run(); });
@@ -390,14 +390,14 @@ QWidget *MaintenanceRuleDetails::toolbar()
         auto *more = new QToolButton(bar);
         more->setObjectName(QStringLiteral("maintenance-rule-detail-more"));
         more->setToolTip(QStringLiteral("More actions"));
-        more->setIcon(maintenanceRuleIcon(QStringLiteral("more_horiz"), CV::ink(this)));
+        more->setIcon(maintenanceIcon(QStringLiteral("more_horiz"), CV::ink(this), 18));
         more->setEnabled(m_actions.enabled);
         more->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(more);
         menu->setMinimumWidth(250);
         for (const MaintenanceMenuItem &item : items) {
             QAction *action
-                = menu->addAction(maintenanceRuleIcon(item.icon, maintenanceAccent(this)),
+                = menu->addAction(maintenanceIcon(item.icon, maintenanceAccent(this), 18),
                                   item.label + u'\n' + item.detail);
             connect(action, &QAction::triggered, this, [run = item.action] { run(); });
         }
@@ -479,7 +479,7 @@ QWidget *MaintenanceRuleDetails::nextService()
     }
     if (m_rule.canEdit && m_rule.hasAction(u"complete_early") && m_actions.recordService) {
         auto *record = new QPushButton(
-            maintenanceRuleIcon(QStringLiteral("play_arrow"), maintenanceAccent(this)),
+            maintenanceIcon(QStringLiteral("play_arrow"), maintenanceAccent(this), 18),
             QStringLiteral("Record a service"), card);
         record->setObjectName(QStringLiteral("maintenance-rule-detail-complete"));
         record->setEnabled(m_actions.enabled);

@@ -434,7 +434,7 @@ void MaintenanceServiceTimeline::rebuild()
     titleRow->setContentsMargins(0, 0, 0, 10);
     auto *icon = new QLabel(title);
     icon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("timeline"), maintenanceAccent(this)).pixmap(18));
+        maintenanceIcon(QStringLiteral("timeline"), maintenanceAccent(this), 18).pixmap(18));
     titleRow->addWidget(icon);
     titleRow->addWidget(maintenanceRuleLabel(QStringLiteral("Service timeline"), title, 14, 600),
                         1);
@@ -468,9 +468,9 @@ void MaintenanceServiceTimeline::rebuild()
             auto *row = new QHBoxLayout(heading);
             row->setContentsMargins(0, 0, 0, 8);
             auto *kindIcon = new QLabel(heading);
-            kindIcon->setPixmap(maintenanceRuleIcon(basis == u"km" ? QStringLiteral("speed")
-                                                                   : QStringLiteral("schedule"),
-                                                    CV::ink(this), 16)
+            kindIcon->setPixmap(maintenanceIcon(basis == u"km" ? QStringLiteral("speed")
+                                                               : QStringLiteral("schedule"),
+                                                CV::ink(this), 16)
                                     .pixmap(16));
             row->addWidget(kindIcon);
             row->addWidget(maintenanceRuleLabel(basis == u"km" ? QStringLiteral("Distance")
