@@ -14,22 +14,6 @@ using namespace MaintenanceRuleNotificationsPrivate;
 
 namespace {
 
-// The notes are written only over the text the user started from.
-QCoro::Task<void> saveNotes(MaintenanceRepository *repository, QString base, QString client,
-                            QString id, QString notes)
-{
-    if (!repository)
-        throw MaintenanceException(maintenanceFallbackMessage());
-    const MaintenanceRecord fresh
-        = co_await repository->detail(MaintenanceSection::service, id, client);
-    if (text(fresh.data[u"notes"]) != base)
-        throw MaintenanceException(QStringLiteral("This notification changed elsewhere."),
-                                   {.conflict = true});
-    const MaintenanceValue data = MaintenanceValue::map({{QStringLiteral("notes"), notes}});
-    co_await repository->mutate(MaintenanceSection::service, QStringLiteral("save"), client, data,
-                                fresh.id, fresh.revision);
-}
-
 QCoro::Task<MaintenanceValue> readContacts(MaintenanceResourceRepository *api, QString client,
                                            QString id)
 {
@@ -136,7 +120,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::writeNotes(QString id, QSt
                                                                  QString base)
 {
     const WriteInFlight counted(this, m_writes);
-    co_await saveNotes(m_screen.repository, base, m_clientId, id, notes);
+    co_await saveMaintenanceNotes(m_screen.repository, m_clientId, id, notes, base);
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::acted(MaintenanceValue result)

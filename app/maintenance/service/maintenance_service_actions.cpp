@@ -3,6 +3,7 @@
 #include "app/maintenance/data/maintenance_exception.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/data/native_maintenance_api.h"
 #include "app/maintenance/service/maintenance_service_cells.h"
 #include "app/widgets/cv.h"
 #include "platform/url_launcher/url_launcher.h"
@@ -659,6 +660,21 @@ std::optional<QString> maintenanceNotesError(const QString &notes)
     if (notes.trimmed().size() > 4000)
         return QStringLiteral("Use 4000 characters or fewer.");
     return std::nullopt;
+}
+
+QCoro::Task<void> saveMaintenanceNotes(MaintenanceRepository *repository, QString client,
+                                       QString id, QString notes, QString base)
+{
+    if (!repository)
+        throw MaintenanceException(maintenanceFallbackMessage());
+    const MaintenanceRecord fresh
+        = co_await repository->detail(MaintenanceSection::service, id, client);
+    if (maintenanceText(fresh.data[u"notes"]) != base)
+        throw MaintenanceException(QStringLiteral("This notification changed elsewhere."),
+                                   {.conflict = true});
+    const MaintenanceValue data = MaintenanceValue::map({{QStringLiteral("notes"), notes}});
+    co_await repository->mutate(MaintenanceSection::service, QStringLiteral("save"), client, data,
+                                fresh.id, fresh.revision);
 }
 
 QList<MaintenanceChoice> maintenanceTechniciansMatching(const QList<MaintenanceChoice> &technicians,
