@@ -348,6 +348,34 @@ QCoro::Task<void> MaintenanceWorkspaceController::loadBootstrap(std::optional<QS
     }
 }
 
+void MaintenanceWorkspaceController::reportFailure(const std::exception_ptr &error)
+{
+    handleSession(error);
+    Q_EMIT message(maintenanceErrorMessage(error), 4s);
+}
+
+QCoro::Task<std::optional<QString>>
+MaintenanceWorkspaceController::refreshBootstrap(MaintenanceRepository *repository)
+{
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const int generation = _bootstrapGeneration;
+    std::exception_ptr failure;
+    try {
+        const MaintenanceBootstrap fresh
+            = co_await repository->bootstrap(_bootstrap->selectedClientId);
+        if (self && generation == _bootstrapGeneration)
+            setState([&] { _bootstrap = fresh; });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    if (self && generation == _bootstrapGeneration)
+        handleSession(failure);
+    const QString why = maintenanceErrorMessage(failure);
+    co_return why;
+}
+
 void MaintenanceWorkspaceController::bootstrapFailed(const std::exception_ptr &error)
 {
     handleSession(error);

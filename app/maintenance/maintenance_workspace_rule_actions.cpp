@@ -218,8 +218,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::completeUpcoming(MaintenanceVa
     }
     if (!failure || !self || generation != _bootstrapGeneration)
         co_return;
-    handleSession(failure);
-    Q_EMIT message(maintenanceErrorMessage(failure), 4s);
+    reportFailure(failure);
 }
 
 QCoro::Task<void> MaintenanceWorkspaceController::openRuleNotifications(MaintenanceRecord rule)

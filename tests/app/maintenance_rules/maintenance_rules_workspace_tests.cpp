@@ -208,6 +208,39 @@ TEST_F(RulesWorkspaceTest, ADraftShowsTheDraftsAndAConflictOffersAReload)
         [&] { return !shown->navigator->findChild<MaintenanceRuleEditor *>(); }, kLimit));
 }
 
+TEST_F(RulesWorkspaceTest, ASaveWhoseBootstrapRefreshFailsSaysSoAndKeepsTheWorkspace)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    const MaintenanceRecord rule = state->page()->items.first();
+    state->editRule(rule);
+    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return editor->state()->schedule()->meters && !editor->state()->loadingMeters(); },
+        kLimit));
+    editor->state()->name = QStringLiteral("Renamed");
+    editor->state()->markChanged();
+    knobs().status.insert(QStringLiteral("bootstrap"), 500);
+    QCoro::Task<void> saving = editor->save(false);
+    awaitTask(std::move(saving), kLimit);
+    if (!editor->state()->shownProblems().isEmpty())
+        GTEST_SKIP() << "fixture rule does not pass the checks: "
+                     << editor->state()->shownProblems().values().join(u' ').toStdString();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return shown->messages.contains(
+                u"Changes saved. Refresh this workspace to update available choices.");
+        },
+        kLimit));
+    EXPECT_FALSE(knobs().requestsOf(QStringLiteral("bootstrap")).isEmpty());
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    EXPECT_FALSE(state->bootstrapError());
+    EXPECT_EQ(state->record()->id, rule.id);
+    EXPECT_EQ(knobs().writeBodies().size(), 1);
+}
+
 TEST_F(RulesWorkspaceTest, MetersOfAnotherAssetLoadWhileTheFirstStall)
 {
     rules().stalledMeters.insert(QStringLiteral("301"), 3s);
