@@ -80,6 +80,30 @@ private:
 
 } // namespace
 
+class MaintenanceRuleNotificationsDialog::BusyRow
+{
+public:
+    BusyRow(MaintenanceRuleNotificationsDialog *dialog, QString id)
+        : m_dialog(dialog)
+        , m_id(std::move(id))
+    {
+        dialog->m_busy.insert(m_id);
+    }
+    // The row is idle again, and shown so, if the dialog still shows.
+    ~BusyRow()
+    {
+        if (!m_dialog || !m_dialog->isShowing())
+            return;
+        m_dialog->m_busy.remove(m_id);
+        m_dialog->render();
+    }
+    Q_DISABLE_COPY_MOVE(BusyRow)
+
+private:
+    QPointer<MaintenanceRuleNotificationsDialog> m_dialog;
+    QString m_id;
+};
+
 void MaintenanceRuleNotificationsDialog::setBanner(std::optional<Banner> banner)
 {
     m_banner = std::move(banner);
@@ -135,7 +159,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::acted(MaintenanceValue res
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::actedOn(QString id, MaintenanceValue result)
 {
     QPointer<MaintenanceRuleNotificationsDialog> self(this);
-    m_busy.insert(id);
+    const BusyRow busy(this, id);
     render();
     try {
         co_await acted(std::move(result));
@@ -143,18 +167,13 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::actedOn(QString id, Mainte
         if (self && isShowing())
             failed(std::current_exception());
     }
-    if (self && isShowing()) {
-        m_busy.remove(id);
-        render();
-    }
 }
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::act(MaintenanceValue row, QString action,
                                                           MaintenanceValue data)
 {
     QPointer<MaintenanceRuleNotificationsDialog> self(this);
-    const QString id = text(row[u"id"]);
-    m_busy.insert(id);
+    const BusyRow busy(this, text(row[u"id"]));
     setBanner(std::nullopt);
     try {
         const MaintenanceValue reply = co_await send(row, action, data);
@@ -164,10 +183,6 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::act(MaintenanceValue row, 
     } catch (...) {
         if (self && isShowing())
             failed(std::current_exception());
-    }
-    if (self && isShowing()) {
-        m_busy.remove(id);
-        render();
     }
 }
 
@@ -317,7 +332,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::assign(MaintenanceValue ro
         this, m_screen.bootstrap.technicians, text(row[u"assigned_to"]));
     if (!chosen || !self || !isShowing())
         co_return;
-    m_busy.insert(id);
+    const BusyRow busy(this, id);
     setBanner(std::nullopt);
     MaintenanceRepository *repository = m_screen.repository;
     try {
@@ -345,10 +360,6 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::assign(MaintenanceValue ro
     } catch (...) {
         if (self && isShowing())
             failed(std::current_exception());
-    }
-    if (self && isShowing()) {
-        m_busy.remove(id);
-        render();
     }
 }
 

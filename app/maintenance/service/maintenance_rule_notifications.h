@@ -60,6 +60,8 @@ private:
     };
     // Everything a write or a read resumes into is checked against this.
     bool isShowing() const { return !m_closed; }
+    // Shows a history row busy for as long as it lives.
+    class BusyRow;
 
     void render();
     QWidget *contextCard(QWidget *parent);
