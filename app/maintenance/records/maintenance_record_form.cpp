@@ -273,13 +273,7 @@ void MaintenanceRecordForm::add(QWidget *widget)
 QLabel *MaintenanceRecordForm::label(const QString &text, qreal size, int weight,
                                      const QColor &colour) const
 {
-    QLabel *label = maintenanceRuleLabel(text, m_host, size, weight);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return maintenanceRuleText(text, m_host, size, weight, colour);
 }
 
 void MaintenanceRecordForm::hint(const QString &text, std::optional<QColor> colour)

@@ -15,6 +15,18 @@ QLabel *maintenanceRuleLabel(const QString &text, QWidget *parent, qreal pointSi
     return label;
 }
 
+QLabel *maintenanceRuleText(const QString &text, QWidget *parent, qreal pointSize, int weight,
+                            const QColor &colour)
+{
+    QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
 QFrame *maintenanceRulePanelCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
