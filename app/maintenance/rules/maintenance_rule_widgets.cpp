@@ -15,6 +15,19 @@ QLabel *maintenanceRuleLabel(const QString &text, QWidget *parent, qreal pointSi
     return label;
 }
 
+QLabel *maintenanceRuleWrapped(const QString &text, QWidget *parent, qreal pointSize, int weight,
+                               const QColor &colour)
+{
+    QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
+    label->setWordWrap(true);
+    if (colour.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
 QLabel *maintenanceRuleText(const QString &text, QWidget *parent, qreal pointSize, int weight,
                             const QColor &colour)
 {
