@@ -14,18 +14,6 @@ using namespace MaintenanceRuleNotificationsPrivate;
 
 namespace {
 
-QCoro::Task<MaintenanceValue> readContacts(MaintenanceResourceRepository *api, QString client,
-                                           QString id)
-{
-    if (!api)
-        throw MaintenanceException(maintenanceFallbackMessage());
-    MaintenanceResourceCall call;
-    call.id = std::move(id);
-    MaintenanceValue reply
-        = co_await api->resource(QStringLiteral("service_technicians"), client, call);
-    co_return reply;
-}
-
 int noteRoom(const MaintenanceValue &row)
 {
     return maintenanceServiceNoteRoom(row[u"notes"]);
@@ -318,7 +306,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::book(MaintenanceValue row)
     request.title = QStringLiteral("Service booking: ") + m_request.rule.title
         + QStringLiteral(" – ") + m_request.assetLabel;
     request.loadTechnicians = [api, client = m_clientId, id = text(row[u"id"])] {
-        return readContacts(api, client, id);
+        return readResource(api, QStringLiteral("service_technicians"), client, id);
     };
     co_await showMaintenanceBook(this, m_screen, std::move(request));
 }

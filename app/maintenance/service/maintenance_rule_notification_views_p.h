@@ -1,6 +1,7 @@
 #pragma once
 
-// The small views the rule notifications dialog's files share.
+// What the rule notifications dialog's files share: its small views and
+// its reads.
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_value.h"
@@ -9,6 +10,9 @@
 #include <QColor>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+class MaintenanceResourceRepository;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -35,5 +39,9 @@ QWidget *sectionTitle(const QString &title, qsizetype count, QWidget *parent,
                       QWidget *trailing = nullptr);
 // The columns of `count` cards per row in `width`, and the width of each.
 int columnWidth(int width, int columns);
+
+// The platform's resource `name` of the record `id`.
+QCoro::Task<MaintenanceValue> readResource(MaintenanceResourceRepository *api, QString name,
+                                           QString client, QString id);
 
 } // namespace MaintenanceRuleNotificationsPrivate

@@ -24,20 +24,17 @@
 
 using namespace MaintenanceRuleNotificationsPrivate;
 
-namespace {
-
-QCoro::Task<MaintenanceValue> readSchedule(MaintenanceResourceRepository *api, QString client,
-                                           QString ruleId)
+QCoro::Task<MaintenanceValue>
+MaintenanceRuleNotificationsPrivate::readResource(MaintenanceResourceRepository *api, QString name,
+                                                  QString client, QString id)
 {
     if (!api)
         throw MaintenanceException(maintenanceFallbackMessage());
     MaintenanceResourceCall call;
-    call.id = std::move(ruleId);
-    MaintenanceValue reply = co_await api->resource(QStringLiteral("schedule"), client, call);
+    call.id = std::move(id);
+    MaintenanceValue reply = co_await api->resource(name, client, call);
     co_return reply;
 }
-
-} // namespace
 
 MaintenanceRuleNotificationsDialog::MaintenanceRuleNotificationsDialog(
     MaintenanceScreenContext screen, MaintenanceRuleNotificationsRequest request, QWidget *parent)
@@ -120,9 +117,9 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::load()
     m_error.reset();
     render();
     try {
-        const MaintenanceValue reply = co_await readSchedule(
-            dynamic_cast<MaintenanceResourceRepository *>(m_screen.repository), m_clientId,
-            m_request.rule.id);
+        const MaintenanceValue reply = co_await readResource(
+            dynamic_cast<MaintenanceResourceRepository *>(m_screen.repository),
+            QStringLiteral("schedule"), m_clientId, m_request.rule.id);
         if (!self || !isShowing() || generation != m_generation)
             co_return;
         const MaintenanceValue &item = reply[u"item"];
