@@ -202,6 +202,33 @@ MaintenanceRuleNotificationsDialog::rowAfterConflict(QString id, std::exception_
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>
+MaintenanceRuleNotificationsDialog::completionAfterConflict(
+    QPointer<MaintenanceRuleNotificationsDialog> dialog, std::shared_ptr<MaintenanceValue> kept,
+    QString id, std::exception_ptr why)
+{
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<MaintenanceValue> fresh
+        = co_await dialog->rowAfterConflict(id, why, completesWithNotes);
+    if (!fresh)
+        co_return std::nullopt;
+    *kept = *fresh;
+    co_return MaintenanceMarkCompleteRetry {!text((*fresh)[u"notes"]).isEmpty(), noteRoom(*fresh)};
+}
+
+QCoro::Task<std::optional<QString>> MaintenanceRuleNotificationsDialog::notesAfterConflict(
+    QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id, std::exception_ptr why)
+{
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<MaintenanceValue> fresh
+        = co_await dialog->rowAfterConflict(id, why, takesNotes);
+    if (!fresh)
+        co_return std::nullopt;
+    co_return text((*fresh)[u"notes"]);
+}
+
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::markComplete(MaintenanceValue row)
 {
     if (completesInOrder(row)) {
@@ -230,23 +257,8 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::markComplete(MaintenanceVa
         return self->send(*target, QStringLiteral("clear"),
                           MaintenanceValue::map({{QStringLiteral("notes"), notes}}));
     };
-    request.conflict =
-        [self, target,
-         id](std::exception_ptr error) -> QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>> {
-        return
-            [](QPointer<MaintenanceRuleNotificationsDialog> dialog,
-               std::shared_ptr<MaintenanceValue> kept, QString rowId,
-               std::exception_ptr why) -> QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>> {
-                if (!dialog)
-                    co_return std::nullopt;
-                const std::optional<MaintenanceValue> fresh
-                    = co_await dialog->rowAfterConflict(rowId, why, completesWithNotes);
-                if (!fresh)
-                    co_return std::nullopt;
-                *kept = *fresh;
-                co_return MaintenanceMarkCompleteRetry {!text((*fresh)[u"notes"]).isEmpty(),
-                                                        noteRoom(*fresh)};
-            }(self, target, id, std::move(error));
+    request.conflict = [self, target, id](std::exception_ptr error) {
+        return completionAfterConflict(self, target, id, std::move(error));
     };
     const std::optional<MaintenanceValue> result
         = co_await showMaintenanceMarkComplete(this, m_screen, std::move(request));
@@ -268,17 +280,8 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::editNotes(MaintenanceValue
             self->setBanner(std::nullopt);
         return self->writeNotes(id, std::move(notes), std::move(base));
     };
-    request.conflict = [self, id](std::exception_ptr error) -> QCoro::Task<std::optional<QString>> {
-        return [](QPointer<MaintenanceRuleNotificationsDialog> dialog, QString rowId,
-                  std::exception_ptr why) -> QCoro::Task<std::optional<QString>> {
-            if (!dialog)
-                co_return std::nullopt;
-            const std::optional<MaintenanceValue> fresh
-                = co_await dialog->rowAfterConflict(rowId, why, takesNotes);
-            if (!fresh)
-                co_return std::nullopt;
-            co_return text((*fresh)[u"notes"]);
-        }(self, id, std::move(error));
+    request.conflict = [self, id](std::exception_ptr error) {
+        return notesAfterConflict(self, id, std::move(error));
     };
     const bool saved = co_await showMaintenanceEditNotes(this, m_screen, std::move(request));
     if (!saved || !self || !isShowing())

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -98,6 +99,15 @@ private:
     // None as well when the dialog closed meanwhile; a failed reload throws.
     QCoro::Task<std::optional<MaintenanceValue>>
     rowAfterConflict(QString id, std::exception_ptr why, bool (*retries)(const MaintenanceValue &));
+    // The complete dialog's retry after a conflict, `kept` the row it
+    // completes then; and the notes dialog's, the notes it saves over.
+    static QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>
+    completionAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog,
+                            std::shared_ptr<MaintenanceValue> kept, QString id,
+                            std::exception_ptr why);
+    static QCoro::Task<std::optional<QString>>
+    notesAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id,
+                       std::exception_ptr why);
 
     MaintenanceScreenContext m_screen;
     MaintenanceRuleNotificationsRequest m_request;
