@@ -43,9 +43,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 13, int weigh
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, muted ? CV::muted(parent) : CV::ink(parent));
     return label;
 }
 

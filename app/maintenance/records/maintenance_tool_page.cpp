@@ -136,9 +136,7 @@ QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size, i
     font.setPointSizeF(size);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, muted ? CV::muted(parent) : CV::ink(parent));
     return label;
 }
 
@@ -169,9 +167,7 @@ QToolButton *maintenanceToolIcon(const QString &icon, const QString &tooltip, co
 QLabel *maintenanceToolError(const QString &text, QWidget *parent)
 {
     QLabel *label = maintenanceToolLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, kRed);
     return label;
 }
 

@@ -44,9 +44,7 @@ QLabel *coloured(const QString &text, QWidget *parent, qreal size, int weight, c
 {
     QLabel *label = maintenanceRuleLabel(text, parent, size, weight);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, colour);
     return label;
 }
 

@@ -71,9 +71,7 @@ QWidget *pill(const QString &key, const QString &text, QWidget *parent,
 QLabel *heading(const QString &text, QWidget *parent)
 {
     QLabel *label = maintenanceRuleLabel(text, parent, 12, 600);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, CV::muted(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, CV::muted(parent));
     return label;
 }
 

@@ -220,9 +220,7 @@ QLabel *MaintenanceRuleScheduleStep::errorLabel(const QString &key, QWidget *par
     QLabel *label = maintenanceRuleLabel(QString(), parent, 11.5);
     label->setObjectName(key + QStringLiteral("-error"));
     label->setProperty("field", key);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, kRed);
     label->setWordWrap(true);
     label->hide();
     m_errors.append(label);
@@ -303,9 +301,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     if (m_state->metersError()) {
         auto *row = new QHBoxLayout;
         QLabel *message = maintenanceRuleLabel(*m_state->metersError(), card, 12.5);
-        QPalette palette = message->palette();
-        palette.setColor(QPalette::WindowText, kRed);
-        message->setPalette(palette);
+        setMaintenanceTextColour(message, kRed);
         row->addWidget(message, 1);
         auto *retry = new QPushButton(QStringLiteral("Try again"), card);
         retry->setObjectName(QStringLiteral("maintenance-rule-meters-retry"));
@@ -315,9 +311,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     }
     m_problem = maintenanceRuleLabel(QString(), card, 12.5);
     m_problem->setObjectName(QStringLiteral("maintenance-rule-schedule-problem"));
-    QPalette palette = m_problem->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    m_problem->setPalette(palette);
+    setMaintenanceTextColour(m_problem, kRed);
     m_problem->hide();
     column->addWidget(m_problem);
     if (!draft.bases().isEmpty()) {

@@ -446,9 +446,7 @@ void MaintenanceServiceTimeline::rebuild()
         QLabel *text
             = maintenanceRuleLabel(QStringLiteral("Couldn\u2019t load the service timeline."), row);
         text->setObjectName(QStringLiteral("maintenance-rule-timeline-failed"));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, CV::muted(this));
-        text->setPalette(palette);
+        setMaintenanceTextColour(text, CV::muted(this));
         line->addWidget(text, 1);
         auto *retry = new QPushButton(QStringLiteral("Retry"), row);
         retry->setObjectName(QStringLiteral("maintenance-rule-timeline-retry"));

@@ -1,5 +1,6 @@
 #include "app/maintenance/rules/maintenance_rule_widgets.h"
 
+#include "app/maintenance/data/maintenance_views.h"
 #include "app/widgets/cv.h"
 
 #include <QFrame>
@@ -20,11 +21,8 @@ QLabel *maintenanceRuleWrapped(const QString &text, QWidget *parent, qreal point
 {
     QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
     label->setWordWrap(true);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
+    if (colour.isValid())
+        setMaintenanceTextColour(label, colour);
     return label;
 }
 
@@ -34,9 +32,7 @@ QLabel *maintenanceRuleText(const QString &text, QWidget *parent, qreal pointSiz
     QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, colour);
     return label;
 }
 

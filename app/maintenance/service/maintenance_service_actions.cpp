@@ -47,9 +47,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, bool muted = false, int
     font.setPixelSize(size);
     label->setFont(font);
     if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, CV::muted(parent));
-        label->setPalette(palette);
+        setMaintenanceTextColour(label, CV::muted(parent));
     }
     return label;
 }
