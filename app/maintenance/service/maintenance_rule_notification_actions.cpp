@@ -183,22 +183,21 @@ MaintenanceRuleNotificationsDialog::historyRowWith(const QString &id) const
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<MaintenanceValue>>
-MaintenanceRuleNotificationsDialog::rowAfterConflict(QString id, std::exception_ptr why,
-                                                     bool (*retries)(const MaintenanceValue &))
+QCoro::Task<std::optional<MaintenanceValue>> MaintenanceRuleNotificationsDialog::rowAfterConflict(
+    QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id, std::exception_ptr why,
+    bool (*retries)(const MaintenanceValue &))
 {
-    QPointer<MaintenanceRuleNotificationsDialog> self(this);
-    if (!isShowing())
+    if (!dialog || !dialog->isShowing())
         co_return std::nullopt;
-    co_await load();
-    if (!self || !isShowing())
+    co_await dialog->load();
+    if (!dialog || !dialog->isShowing())
         co_return std::nullopt;
-    if (m_error)
-        throw MaintenanceException(*m_error);
-    std::optional<MaintenanceValue> fresh = historyRowWith(id);
+    if (dialog->m_error)
+        throw MaintenanceException(*dialog->m_error);
+    std::optional<MaintenanceValue> fresh = dialog->historyRowWith(id);
     if (fresh && retries(*fresh))
         co_return fresh;
-    setBanner(Banner {maintenanceErrorMessage(why), kNotificationRed, std::nullopt});
+    dialog->setBanner(Banner {maintenanceErrorMessage(why), kNotificationRed, std::nullopt});
     co_return std::nullopt;
 }
 
@@ -207,10 +206,8 @@ MaintenanceRuleNotificationsDialog::completionAfterConflict(
     QPointer<MaintenanceRuleNotificationsDialog> dialog, std::shared_ptr<MaintenanceValue> kept,
     QString id, std::exception_ptr why)
 {
-    if (!dialog)
-        co_return std::nullopt;
     const std::optional<MaintenanceValue> fresh
-        = co_await dialog->rowAfterConflict(id, why, completesWithNotes);
+        = co_await rowAfterConflict(dialog, id, why, completesWithNotes);
     if (!fresh)
         co_return std::nullopt;
     *kept = *fresh;
@@ -220,10 +217,8 @@ MaintenanceRuleNotificationsDialog::completionAfterConflict(
 QCoro::Task<std::optional<QString>> MaintenanceRuleNotificationsDialog::notesAfterConflict(
     QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id, std::exception_ptr why)
 {
-    if (!dialog)
-        co_return std::nullopt;
     const std::optional<MaintenanceValue> fresh
-        = co_await dialog->rowAfterConflict(id, why, takesNotes);
+        = co_await rowAfterConflict(dialog, id, why, takesNotes);
     if (!fresh)
         co_return std::nullopt;
     co_return text((*fresh)[u"notes"]);

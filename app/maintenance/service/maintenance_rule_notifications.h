@@ -96,9 +96,10 @@ private:
     std::optional<MaintenanceValue> historyRowWith(const QString &id) const;
     // After a write's conflict: reloads, and answers the row with `id` as
     // it now stands when `retries` it; otherwise shows `why` in the banner.
-    // None as well when the dialog closed meanwhile; a failed reload throws.
-    QCoro::Task<std::optional<MaintenanceValue>>
-    rowAfterConflict(QString id, std::exception_ptr why, bool (*retries)(const MaintenanceValue &));
+    // None as well when the dialog is gone or closed; a failed reload throws.
+    static QCoro::Task<std::optional<MaintenanceValue>>
+    rowAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id,
+                     std::exception_ptr why, bool (*retries)(const MaintenanceValue &));
     // The complete dialog's retry after a conflict, `kept` the row it
     // completes then; and the notes dialog's, the notes it saves over.
     static QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>
