@@ -862,15 +862,6 @@ QCoro::Task<std::optional<QString>> showMaintenanceInventoryScreen(QWidget *cont
 
 void addMaintenanceInventoryScreens(MaintenanceScreens &screens, QPointer<QWidget> host)
 {
-    for (const QString &resource : maintenanceInventoryResources()) {
-        if (screens.toolScreens.contains(resource))
-            continue;
-        screens.toolScreens.insert(resource,
-                                   [host](QWidget *context, MaintenanceScreenContext screen,
-                                          MaintenanceToolRequest request) {
-                                       return showMaintenanceInventoryScreen(
-                                           context ? context : host.data(), std::move(screen),
-                                           std::move(request));
-                                   });
-    }
+    addMaintenanceToolScreens(screens, maintenanceInventoryResources(), host,
+                              showMaintenanceInventoryScreen);
 }
