@@ -444,11 +444,8 @@ void MaintenanceWorkspace::restyle()
     title.weight = 600;
     title.letterSpacing = -0.6;
     m_title->setFont(title.font());
-    const auto colour = [](QLabel *label, const QColor &ink) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        label->setPalette(palette);
-    };
+    const auto colour
+        = [](QLabel *label, const QColor &ink) { setMaintenanceTextColour(label, ink); };
     colour(m_title, CV::ink(this));
     CVTextStyle appTitle = CV::heading(this);
     appTitle.size = 17;

@@ -150,8 +150,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::toggleRuleActive(MaintenanceRe
     } catch (...) {
         if (!self || generation != _bootstrapGeneration)
             co_return;
-        handleSession(std::current_exception());
-        Q_EMIT message(maintenanceErrorMessage(std::current_exception()), 4s);
+        reportFailure(std::current_exception());
         const std::optional<MaintenanceException> error
             = asMaintenanceException(std::current_exception());
         if (error && error->conflict())
@@ -189,8 +188,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::serviceAction(MaintenanceRecor
     }
     if (!failure || !self || generation != _bootstrapGeneration)
         co_return;
-    handleSession(failure);
-    Q_EMIT message(maintenanceErrorMessage(failure), 4s);
+    reportFailure(failure);
     const std::optional<MaintenanceException> error = asMaintenanceException(failure);
     if (error && error->conflict())
         co_await loadList(false, false, _selectedId);

@@ -236,12 +236,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::initialize()
     } catch (...) {
         if (!self || generation != _bootstrapGeneration)
             co_return;
-        handleSession(std::current_exception());
-        const QString error = maintenanceErrorMessage(std::current_exception());
-        setState([&] {
-            _loadingBootstrap = false;
-            _bootstrapError = error;
-        });
+        bootstrapFailed(std::current_exception());
     }
 }
 
@@ -349,13 +344,46 @@ QCoro::Task<void> MaintenanceWorkspaceController::loadBootstrap(std::optional<QS
     } catch (...) {
         if (!self || generation != _bootstrapGeneration)
             co_return;
-        handleSession(std::current_exception());
-        const QString error = maintenanceErrorMessage(std::current_exception());
-        setState([&] {
-            _bootstrapError = error;
-            _loadingBootstrap = false;
-        });
+        bootstrapFailed(std::current_exception());
     }
+}
+
+void MaintenanceWorkspaceController::reportFailure(const std::exception_ptr &error)
+{
+    handleSession(error);
+    Q_EMIT message(maintenanceErrorMessage(error), 4s);
+}
+
+QCoro::Task<std::optional<QString>>
+MaintenanceWorkspaceController::refreshBootstrap(MaintenanceRepository *repository)
+{
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const int generation = _bootstrapGeneration;
+    std::exception_ptr failure;
+    try {
+        const MaintenanceBootstrap fresh
+            = co_await repository->bootstrap(_bootstrap->selectedClientId);
+        if (self && generation == _bootstrapGeneration)
+            setState([&] { _bootstrap = fresh; });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    if (self && generation == _bootstrapGeneration)
+        handleSession(failure);
+    const QString why = maintenanceErrorMessage(failure);
+    co_return why;
+}
+
+void MaintenanceWorkspaceController::bootstrapFailed(const std::exception_ptr &error)
+{
+    handleSession(error);
+    const QString message = maintenanceErrorMessage(error);
+    setState([&] {
+        _bootstrapError = message;
+        _loadingBootstrap = false;
+    });
 }
 
 void MaintenanceWorkspaceController::retry()
@@ -593,18 +621,23 @@ void MaintenanceWorkspaceController::setDetailsOpen(bool open)
         setState([&] { _detailsOpen = open; });
 }
 
-void MaintenanceWorkspaceController::changeFilter(const QString &key)
+void MaintenanceWorkspaceController::forgetRows()
 {
     _searchTimer.stop();
     ++_detailGeneration;
+    _checkedIds.clear();
+    _page.reset();
+    _record.reset();
+    _selectedId.reset();
+    _loadingDetail = false;
+    _detailError.reset();
+}
+
+void MaintenanceWorkspaceController::changeFilter(const QString &key)
+{
     setState([&] {
+        forgetRows();
         _filter = key;
-        _checkedIds.clear();
-        _page.reset();
-        _record.reset();
-        _selectedId.reset();
-        _loadingDetail = false;
-        _detailError.reset();
     });
     if (_section == MaintenanceSection::rules)
         saveRuleView();
@@ -613,18 +646,11 @@ void MaintenanceWorkspaceController::changeFilter(const QString &key)
 
 void MaintenanceWorkspaceController::searchChanged(const QString &text)
 {
-    _searchTimer.stop();
     ++_listGeneration;
-    ++_detailGeneration;
     setState([&] {
+        forgetRows();
         _search = text;
-        _page.reset();
-        _record.reset();
-        _selectedId.reset();
-        _checkedIds.clear();
         _loadingList = true;
-        _loadingDetail = false;
-        _detailError.reset();
     });
     notifyDestination();
     _searchTimer.start();
@@ -640,20 +666,13 @@ void MaintenanceWorkspaceController::changeRuleFilters(const MaintenanceRuleFilt
 {
     if (filters == listFilters())
         return;
-    _searchTimer.stop();
-    ++_detailGeneration;
     setState([&] {
+        forgetRows();
         if (_section == MaintenanceSection::rules)
             _ruleFilters = filters;
         else
             _serviceFilters = filters;
-        _checkedIds.clear();
-        _page.reset();
-        _record.reset();
-        _selectedId.reset();
         _detailsOpen = false;
-        _loadingDetail = false;
-        _detailError.reset();
     });
     if (_section == MaintenanceSection::rules)
         saveRuleView();

@@ -252,6 +252,17 @@ private:
     void sharedClientChanged();
     MaintenanceScreenContext screenContext() const;
     void untickMissing();
+    // Shows why the bootstrap failed, once it is the newest.
+    void bootstrapFailed(const std::exception_ptr &error);
+    // Tells the user why an action failed.
+    void reportFailure(const std::exception_ptr &error);
+    // Reads the bootstrap again once a tool or an editor may have changed
+    // what it offers; why it failed, if it did (an expired session is
+    // reported). Nothing applies once another bootstrap started.
+    QCoro::Task<std::optional<QString>> refreshBootstrap(MaintenanceRepository *repository);
+    // Forgets the rows, the ticks and the record shown, before other rows
+    // load; no read of the record started before applies.
+    void forgetRows();
     void suspendRepository();
     QCoro::Task<void> serviceAction(MaintenanceRecord notification, ServiceAction action);
     QCoro::Task<std::optional<ActionResult>> completeInPlace(MaintenanceRecord notification);

@@ -59,20 +59,12 @@ MaintenanceWorkspaceController::openResource(QString name, std::optional<Mainten
         = co_await m_inputs.screens.toolScreens.value(name)(nullptr, context, request);
     if (!self || generation != _bootstrapGeneration || _repository.get() != repository)
         co_return;
-    try {
-        const MaintenanceBootstrap fresh
-            = co_await repository->bootstrap(_bootstrap->selectedClientId);
-        if (!self || generation != _bootstrapGeneration)
-            co_return;
-        setState([&] { _bootstrap = fresh; });
-    } catch (...) {
-        if (!self || generation != _bootstrapGeneration)
-            co_return;
-        handleSession(std::current_exception());
-        Q_EMIT message(QStringLiteral("Refresh the workspace to update available choices. ")
-                           + maintenanceErrorMessage(std::current_exception()),
-                       4s);
-    }
+    const std::optional<QString> failed = co_await refreshBootstrap(repository);
+    if (!self || generation != _bootstrapGeneration)
+        co_return;
+    if (failed)
+        Q_EMIT message(
+            QStringLiteral("Refresh the workspace to update available choices. ") + *failed, 4s);
     if (order)
         changeSection(MaintenanceSection::orders, order);
     else
@@ -146,18 +138,11 @@ QCoro::Task<void> MaintenanceWorkspaceController::edit(QString action, bool copy
                      : QStringLiteral("Maintenance rule saved.");
     }
     setState([&] { _loadingList = true; });
-    try {
-        const MaintenanceBootstrap fresh
-            = co_await _repository->bootstrap(_bootstrap->selectedClientId);
-        if (!self || generation != _bootstrapGeneration)
-            co_return;
-        setState([&] { _bootstrap = fresh; });
-    } catch (...) {
-        if (!self || generation != _bootstrapGeneration)
-            co_return;
-        handleSession(std::current_exception());
+    const std::optional<QString> failed = co_await refreshBootstrap(_repository.get());
+    if (!self || generation != _bootstrapGeneration)
+        co_return;
+    if (failed)
         done = QStringLiteral("Changes saved. Refresh this workspace to update available choices.");
-    }
     if (saved->openSection && saved->openId)
         changeSection(*saved->openSection, saved->openId);
     else if (edited == _section)
@@ -188,7 +173,6 @@ QCoro::Task<void> MaintenanceWorkspaceController::editRule(MaintenanceRecord rul
     } catch (...) {
         if (!self || generation != _bootstrapGeneration)
             co_return;
-        handleSession(std::current_exception());
-        Q_EMIT message(maintenanceErrorMessage(std::current_exception()), 4s);
+        reportFailure(std::current_exception());
     }
 }

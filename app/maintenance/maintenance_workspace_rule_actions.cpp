@@ -3,6 +3,7 @@
 #include "app/maintenance/maintenance_workspace_controller.h"
 
 #include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/service/maintenance_service_actions.h"
 
 #include <QScopeGuard>
 
@@ -66,22 +67,6 @@ QCoro::Task<MaintenanceValue> readResource(NativeMaintenanceApi *api, QString na
     call.id = std::move(id);
     const MaintenanceValue reply = co_await api->resource(name, client, call);
     co_return reply;
-}
-
-// The notes are written only over the text the user started from.
-QCoro::Task<void> writeNotes(MaintenanceRepository *repository, QString client, QString id,
-                             QString notes, QString base)
-{
-    if (!repository)
-        throw gone();
-    const MaintenanceRecord fresh
-        = co_await repository->detail(MaintenanceSection::service, id, client);
-    if (text(fresh.data[u"notes"]) != base)
-        throw MaintenanceException(QStringLiteral("This notification changed elsewhere."),
-                                   {.conflict = true});
-    const MaintenanceValue data = MaintenanceValue::map({{QStringLiteral("notes"), notes}});
-    co_await repository->mutate(MaintenanceSection::service, QStringLiteral("save"), client, data,
-                                fresh.id, fresh.revision);
 }
 
 // After a conflict the user checks the fresh notes and saves again, as
@@ -233,8 +218,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::completeUpcoming(MaintenanceVa
     }
     if (!failure || !self || generation != _bootstrapGeneration)
         co_return;
-    handleSession(failure);
-    Q_EMIT message(maintenanceErrorMessage(failure), 4s);
+    reportFailure(failure);
 }
 
 QCoro::Task<void> MaintenanceWorkspaceController::openRuleNotifications(MaintenanceRecord rule)
@@ -312,8 +296,8 @@ MaintenanceWorkspaceController::rewriteNotes(MaintenanceRecord notification)
     MaintenanceEditNotesRequest request;
     request.notes = text(notification.data[u"notes"]);
     request.save = [self, client, id = notification.id](QString notes, QString base) {
-        return writeNotes(self ? self->repository() : nullptr, client, id, std::move(notes),
-                          std::move(base));
+        return saveMaintenanceNotes(self ? self->repository() : nullptr, client, id,
+                                    std::move(notes), std::move(base));
     };
     request.conflict = [self, client, id = notification.id, kept](std::exception_ptr error) {
         return notesAfterConflict(self, id, client, kept, std::move(error));

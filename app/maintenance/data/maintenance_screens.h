@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -310,3 +311,11 @@ struct MaintenanceScreens
         QWidget *context, MaintenanceScreenContext screen, MaintenanceCopyRulesRequest request)>
         copyRules;
 };
+
+// Fills the tool screens `names` that are still empty with `show`, over
+// `host` when the caller gives no context.
+using MaintenanceToolShow
+    = QCoro::Task<std::optional<QString>> (*)(QWidget *context, MaintenanceScreenContext screen,
+                                              MaintenanceToolRequest request);
+void addMaintenanceToolScreens(MaintenanceScreens &screens, const QStringList &names,
+                               QPointer<QWidget> host, MaintenanceToolShow show);

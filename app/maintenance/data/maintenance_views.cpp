@@ -35,6 +35,13 @@ QColor maintenanceAccent(const QWidget *context)
     return CV::mix(CV::brandAccent(), Qt::white, 0.55);
 }
 
+void setMaintenanceTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 QIcon maintenanceIcon(const QString &name, const QColor &colour, int size)
 {
     QPixmap pixmap(QSize(size * 2, size * 2));
@@ -181,11 +188,7 @@ MaintenanceBlock::MaintenanceBlock(const QString &title, QWidget *child, QWidget
     CVTextStyle heading = CV::body(this);
     heading.weight = 600;
     QLabel *label = heading.label(title, this);
-    new CVThemeDependency(label, [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, CV::ink(label));
-        label->setPalette(palette);
-    });
+    new CVThemeDependency(label, [label] { setMaintenanceTextColour(label, CV::ink(label)); });
     layout->addWidget(label);
     if (child)
         layout->addWidget(child);
@@ -218,12 +221,8 @@ MaintenanceFacts::MaintenanceFacts(QList<QPair<QString, MaintenanceValue>> facts
         shown->setTextFormat(Qt::PlainText);
         shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
         new CVThemeDependency(this, [name, shown, this] {
-            QPalette muted = name->palette();
-            muted.setColor(QPalette::WindowText, CV::muted(this));
-            name->setPalette(muted);
-            QPalette ink = shown->palette();
-            ink.setColor(QPalette::WindowText, CV::ink(this));
-            shown->setPalette(ink);
+            setMaintenanceTextColour(name, CV::muted(this));
+            setMaintenanceTextColour(shown, CV::ink(this));
         });
         grid->addWidget(name, row, 0);
         grid->addWidget(shown, row, 1);

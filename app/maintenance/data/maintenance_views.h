@@ -19,6 +19,9 @@
 // light theme, its accent mixed 55 % towards white otherwise.
 QColor maintenanceAccent(const QWidget *context);
 
+// Gives `widget`'s text `colour` through its palette.
+void setMaintenanceTextColour(QWidget *widget, const QColor &colour);
+
 // A Material icon, `size` logical pixels square, as a button's icon.
 QIcon maintenanceIcon(const QString &name, const QColor &colour, int size = 20);
 

@@ -25,46 +25,9 @@ const QColor kRed(0xFFC0392B);
 
 QProgressBar *thinProgress(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
+    QProgressBar *bar = maintenanceToolProgress(parent);
     bar->setObjectName(QStringLiteral("maintenance-billing-progress"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(3);
     return bar;
-}
-
-QLabel *redText(const QString &text, QWidget *parent)
-{
-    QLabel *label = maintenanceToolLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    label->setPalette(palette);
-    return label;
-}
-
-QScrollArea *scroller(QWidget *content, QWidget *parent)
-{
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    // setWidget() turns the content's own background on.
-    area->setWidget(content);
-    content->setAutoFillBackground(false);
-    return area;
-}
-
-QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &key,
-                        bool enabled, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setIcon(maintenanceIcon(icon, CV::ink(parent)));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setEnabled(enabled);
-    return button;
 }
 
 // A label above a selectable value, for each entry with text.
@@ -114,9 +77,6 @@ MaintenanceBillingScreen::MaintenanceBillingScreen(MaintenanceScreenContext scre
 {
     setObjectName(QStringLiteral("maintenance-billing"));
     applyMaintenanceTheme(this);
-    m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
     connect(m_state, &MaintenanceBillingState::changed, this, &MaintenanceBillingScreen::rebuild);
     connect(m_state, &MaintenanceBillingState::message, this, [this](const QString &text) {
         if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
@@ -156,27 +116,16 @@ void MaintenanceBillingScreen::resizeEvent(QResizeEvent *event)
 void MaintenanceBillingScreen::rebuild()
 {
     m_wide = width() >= kWideFrom;
-    if (m_content) {
-        // Out of the page at once (a search for a control finds the new
-        // one); deleted later, as a click on it may still be running.
-        m_content->hide();
-        m_body->removeWidget(m_content);
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = replaceContent();
     const MaintenanceBillingState &state = *m_state;
 
-    auto *back = iconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"),
-                            QStringLiteral("maintenance-billing-back"), true, m_content);
+    auto *back = maintenanceToolIcon(QStringLiteral("arrow_back"), QStringLiteral("Back"),
+                                     QStringLiteral("maintenance-billing-back"), true, m_content);
     connect(back, &QToolButton::clicked, this, [this] { requestClose(); });
-    auto *refresh
-        = iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh billing documents"),
-                     QStringLiteral("maintenance-billing-refresh"),
-                     !state.creating() && !state.loading(), m_content);
+    auto *refresh = maintenanceToolIcon(QStringLiteral("refresh"),
+                                        QStringLiteral("Refresh billing documents"),
+                                        QStringLiteral("maintenance-billing-refresh"),
+                                        !state.creating() && !state.loading(), m_content);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->load(); });
     column->addWidget(
         maintenanceToolBar(QStringLiteral("Work order billing"), back, {refresh}, m_content));
@@ -218,7 +167,7 @@ void MaintenanceBillingScreen::rebuild()
         column->addLayout(row);
         column->addWidget(document(m_content), 1);
     }
-    m_body->addWidget(m_content);
+    showContent();
 }
 
 QWidget *MaintenanceBillingScreen::banner(QWidget *parent)
@@ -234,7 +183,7 @@ QWidget *MaintenanceBillingScreen::banner(QWidget *parent)
             .arg(CV::withAlpha(kRed, 0.14).name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
-    QLabel *text = redText(
+    QLabel *text = maintenanceToolError(
         state.error().value_or(QStringLiteral("Document creation could not be confirmed. Retry "
                                               "your original request to check its result.")),
         card);
@@ -381,7 +330,7 @@ QWidget *MaintenanceBillingScreen::collection(QWidget *parent)
             continue;
         const std::optional<QString> failure = state.moreError(kind);
         if (failure)
-            column->addWidget(redText(*failure, content));
+            column->addWidget(maintenanceToolError(*failure, content));
         QPushButton *more = maintenanceToolButton(
             (failure ? QStringLiteral("Retry more ") : QStringLiteral("Load more ")) + kind + u's',
             QStringLiteral("maintenance-billing-more-") + kind, false,
@@ -402,7 +351,7 @@ QWidget *MaintenanceBillingScreen::collection(QWidget *parent)
         column->addWidget(changed);
     }
     column->addStretch(1);
-    return scroller(content, parent);
+    return maintenanceToolScroller(content, parent);
 }
 
 QWidget *MaintenanceBillingScreen::document(QWidget *parent)
@@ -420,7 +369,7 @@ QWidget *MaintenanceBillingScreen::document(QWidget *parent)
         column->addStretch(1);
         column->addWidget(hint);
         column->addStretch(1);
-        return scroller(content, parent);
+        return maintenanceToolScroller(content, parent);
     }
     const MaintenanceValue document = *state.selected();
     QLabel *number = maintenanceToolLabel(maintenanceText(document[u"number"]), content, 20, 600);
@@ -456,7 +405,7 @@ QWidget *MaintenanceBillingScreen::document(QWidget *parent)
         column->addWidget(thinProgress(content));
     const bool blocked = state.creating() || state.loading() || state.stale();
     if (const std::optional<QString> &failure = state.linesError()) {
-        QLabel *text = redText(*failure, content);
+        QLabel *text = maintenanceToolError(*failure, content);
         text->setObjectName(QStringLiteral("maintenance-billing-lines-error"));
         column->addWidget(text);
         QPushButton *retry
@@ -511,7 +460,7 @@ QWidget *MaintenanceBillingScreen::document(QWidget *parent)
                              {QStringLiteral("Terms"), maintenanceText(document[u"terms"])}},
                             content));
     column->addStretch(1);
-    return scroller(content, parent);
+    return maintenanceToolScroller(content, parent);
 }
 
 QCoro::Task<std::optional<QString>> showMaintenanceBillingScreen(QWidget *context,

@@ -35,8 +35,6 @@ private:
     void raise(const QString &action);
 
     MaintenanceBillingState *m_state = nullptr;
-    QVBoxLayout *m_body = nullptr;
-    QWidget *m_content = nullptr;
     bool m_wide = false;
     bool m_closing = false;
 };

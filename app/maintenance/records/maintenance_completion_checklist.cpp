@@ -26,17 +26,6 @@ using Form = MaintenanceRecordForm;
 
 constexpr int kThumbnail = 88;
 
-QLabel *text(const QString &words, QWidget *parent, qreal size, int weight, const QColor &colour)
-{
-    QLabel *label = maintenanceRuleLabel(words, parent, size, weight);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget *progress(const Form &form)
 {
     QWidget *host = form.host();
@@ -62,7 +51,7 @@ QWidget *progress(const Form &form)
         ? QStringLiteral("Checklist answered. Review the outcome and evidence before sign-off.")
         : QString::number(left) + (left == 1 ? QStringLiteral(" check") : QStringLiteral(" checks"))
             + QStringLiteral(" remaining");
-    column->addWidget(text(remaining, body, 12, 400, CV::muted(host)));
+    column->addWidget(maintenanceRuleText(remaining, body, 12, 400, CV::muted(host)));
     auto *block
         = new MaintenanceBlock(QString::number(answered) + QStringLiteral(" of ")
                                    + QString::number(total) + QStringLiteral(" checks answered"),
@@ -108,7 +97,7 @@ QWidget *photoStrip(Form &form, const QString &id)
         auto *remove = new QToolButton(picture);
         remove->setToolTip(QStringLiteral("Remove photo"));
         remove->setAccessibleName(QStringLiteral("Remove photo"));
-        remove->setIcon(maintenanceRuleIcon(QStringLiteral("close"), Qt::white, 14));
+        remove->setIcon(maintenanceIcon(QStringLiteral("close"), Qt::white, 14));
         remove->setStyleSheet(QStringLiteral(
             "QToolButton{background:rgba(0,0,0,150);border:none;border-radius:11px}"));
         remove->setFixedSize(22, 22);
@@ -157,7 +146,7 @@ QPushButton *attachButton(Form &form, const QString &id, const MaintenanceCheckl
         : count < kMaintenanceChecklistPhotos ? QStringLiteral("Attach photo")
                                               : QStringLiteral("5 new photos attached");
     auto *button = new QPushButton(
-        maintenanceRuleIcon(QStringLiteral("photo_camera"), CV::ink(parent)), label, parent);
+        maintenanceIcon(QStringLiteral("photo_camera"), CV::ink(parent), 18), label, parent);
     button->setObjectName(QStringLiteral("maintenance-attach-") + id);
     button->setToolTip(QStringLiteral("Attach inspection photo"));
     button->setEnabled(!hooks.pickingPhoto && count < kMaintenanceChecklistPhotos);
@@ -183,7 +172,7 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
     column->setSpacing(10);
     const QString context = maintenanceText(entry[u"context"]);
     if (!context.isEmpty())
-        column->addWidget(text(context, body, 13, 400, CV::muted(host)));
+        column->addWidget(maintenanceRuleText(context, body, 13, 400, CV::muted(host)));
     auto *answers = new QHBoxLayout;
     answers->setSpacing(8);
     answers->addWidget(answerButton(form, index, id, true, answer, body), 1);
@@ -198,14 +187,17 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
         },
         column);
     if (entry[u"required_yes"].isTrue())
-        column->addWidget(text(QStringLiteral("This check must pass before the asset can return "
-                                              "to use."),
-                               body, 13, 400, CV::muted(host)));
+        column->addWidget(
+            maintenanceRuleText(QStringLiteral("This check must pass before the asset can return "
+                                               "to use."),
+                                body, 13, 400, CV::muted(host)));
     const MaintenanceValue &operates = entry[u"no_still_operates"];
     if (answer.isBool() && !answer.isTrue() && operates.isBool() && !operates.isTrue())
-        column->addWidget(text(QStringLiteral("A No response keeps the asset out of use."), body,
-                               13, 400, CV::muted(host)));
-    column->addWidget(text(QStringLiteral("Inspection notes"), body, 12, 600, CV::muted(host)));
+        column->addWidget(
+            maintenanceRuleText(QStringLiteral("A No response keeps the asset out of use."), body,
+                                13, 400, CV::muted(host)));
+    column->addWidget(
+        maintenanceRuleText(QStringLiteral("Inspection notes"), body, 12, 600, CV::muted(host)));
     auto *notes = new QPlainTextEdit(maintenanceText(entry[u"notes"]), body);
     notes->setObjectName(QStringLiteral("maintenance-answer-notes-") + id);
     notes->setAccessibleName(QStringLiteral("Inspection notes"));
@@ -217,15 +209,16 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
     });
     column->addWidget(notes);
     if (entry[u"photo_required_on_yes"].isTrue() && answer.isTrue())
-        column->addWidget(text(QStringLiteral("Photo evidence is required for this Yes response."),
-                               body, 13, 400, CV::muted(host)));
+        column->addWidget(
+            maintenanceRuleText(QStringLiteral("Photo evidence is required for this Yes response."),
+                                body, 13, 400, CV::muted(host)));
     if (!form.photosOf(id).isEmpty())
         column->addWidget(photoStrip(form, id));
     const double saved = maintenanceRowNumber(entry[u"photo_count"]);
     if (saved > 0)
-        column->addWidget(
-            text(maintenanceNumber(entry[u"photo_count"]) + QStringLiteral(" photos already saved"),
-                 body, 12, 400, CV::muted(host)));
+        column->addWidget(maintenanceRuleText(maintenanceNumber(entry[u"photo_count"])
+                                                  + QStringLiteral(" photos already saved"),
+                                              body, 12, 400, CV::muted(host)));
     column->addWidget(attachButton(form, id, hooks, body), 0, Qt::AlignLeft);
     auto *block = new MaintenanceBlock(QString::number(index + 1) + QStringLiteral(". ")
                                            + maintenanceText(entry[u"title"]),
@@ -241,11 +234,12 @@ void signature(Form &form, const MaintenanceChecklistHooks &hooks)
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(text(QStringLiteral("Completion signature"), block, 14, 600, CV::ink(host)));
+    column->addWidget(
+        maintenanceRuleText(QStringLiteral("Completion signature"), block, 14, 600, CV::ink(host)));
     auto *pad = new SignaturePad(hooks.signature, SignaturePad::defaultHeight, block);
     pad->setObjectName(QStringLiteral("maintenance-signature-pad"));
     column->addWidget(pad);
-    auto *clear = new QPushButton(maintenanceRuleIcon(QStringLiteral("clear"), CV::ink(host)),
+    auto *clear = new QPushButton(maintenanceIcon(QStringLiteral("clear"), CV::ink(host), 18),
                                   QStringLiteral("Clear signature"), block);
     clear->setObjectName(QStringLiteral("maintenance-signature-clear"));
     clear->setFlat(true);

@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype kMostImageBytes = 4194304;
-const QColor kRed(0xFFC0392B);
 
 } // namespace
 
@@ -42,9 +41,6 @@ MaintenanceEvidenceScreen::MaintenanceEvidenceScreen(MaintenanceScreenContext sc
 {
     setObjectName(QStringLiteral("maintenance-evidence"));
     applyMaintenanceTheme(this);
-    m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
     connect(m_state, &MaintenanceEvidenceState::changed, this, &MaintenanceEvidenceScreen::rebuild);
     rebuild();
     m_state->load();
@@ -128,15 +124,20 @@ QCoro::Task<void> MaintenanceEvidenceScreen::openMedia(MaintenanceValue item)
     const std::optional<MaintenanceEvidenceFile> file = co_await m_state->fetchMedia(item);
     if (!self || !file)
         co_return;
+    co_await view(*file);
+    if (self)
+        m_state->endFetch();
+}
+
+QCoro::Task<void> MaintenanceEvidenceScreen::view(MaintenanceEvidenceFile file)
+{
     QPointer<MaintenanceEvidenceState> state(m_state);
     const std::function<void(bool)> report = [state](bool saving) {
         if (state)
             state->previewSavingChanged(saving);
     };
-    QCoro::Task<void> viewing = showMaintenanceEvidenceViewer(this, *file, report);
+    QCoro::Task<void> viewing = showMaintenanceEvidenceViewer(this, file, report);
     co_await std::move(viewing);
-    if (self)
-        m_state->endFetch();
 }
 
 QCoro::Task<void> MaintenanceEvidenceScreen::removeMedia(MaintenanceValue item)
@@ -203,13 +204,7 @@ QCoro::Task<void> MaintenanceEvidenceScreen::generate(QString kind)
     const std::optional<MaintenanceEvidenceFile> file = co_await m_state->generate(kind);
     if (!self || !file)
         co_return;
-    QPointer<MaintenanceEvidenceState> state(m_state);
-    const std::function<void(bool)> report = [state](bool saving) {
-        if (state)
-            state->previewSavingChanged(saving);
-    };
-    QCoro::Task<void> viewing = showMaintenanceEvidenceViewer(this, *file, report);
-    co_await std::move(viewing);
+    co_await view(*file);
 }
 
 QCoro::Task<void> MaintenanceEvidenceScreen::email(QString kind)
@@ -346,31 +341,15 @@ QCoro::Task<void> MaintenanceEvidenceScreen::pickDates()
 
 void MaintenanceEvidenceScreen::rebuild()
 {
-    if (m_content) {
-        // Out of the page at once (a search for a control finds the new
-        // one); deleted later, as a click on it may still be running.
-        m_content->hide();
-        m_body->removeWidget(m_content);
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = replaceContent();
     const MaintenanceEvidenceState &state = *m_state;
-    auto *back = new QToolButton(m_content);
-    back->setObjectName(QStringLiteral("maintenance-evidence-back"));
-    back->setIcon(maintenanceIcon(QStringLiteral("arrow_back"), CV::ink(m_content)));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAutoRaise(true);
+    QToolButton *back
+        = maintenanceToolIcon(QStringLiteral("arrow_back"), QStringLiteral("Back"),
+                              QStringLiteral("maintenance-evidence-back"), true, m_content);
     connect(back, &QToolButton::clicked, this, [this] { requestClose(); });
-    auto *refresh = new QToolButton(m_content);
-    refresh->setObjectName(QStringLiteral("maintenance-evidence-refresh"));
-    refresh->setIcon(maintenanceIcon(QStringLiteral("refresh"), CV::ink(m_content)));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setAutoRaise(true);
-    refresh->setEnabled(!state.busy());
+    QToolButton *refresh = maintenanceToolIcon(QStringLiteral("refresh"), QStringLiteral("Refresh"),
+                                               QStringLiteral("maintenance-evidence-refresh"),
+                                               !state.busy(), m_content);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->load(); });
     column->addWidget(maintenanceToolBar(state.record().title, back, {refresh}, m_content));
     QList<QWidget *> chips;
@@ -385,19 +364,11 @@ void MaintenanceEvidenceScreen::rebuild()
     QWidget *chipRow = maintenanceToolRow(chips, m_content);
     chipRow->setContentsMargins(16, 4, 16, 8);
     column->addWidget(chipRow);
-    if (state.busy() || state.loading()) {
-        auto *bar = new QProgressBar(m_content);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(3);
-        column->addWidget(bar);
-    }
+    if (state.busy() || state.loading())
+        column->addWidget(maintenanceToolProgress(m_content));
     if (state.error()) {
-        QLabel *text = maintenanceToolLabel(*state.error(), m_content);
+        QLabel *text = maintenanceToolError(*state.error(), m_content);
         text->setObjectName(QStringLiteral("maintenance-evidence-error"));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, kRed);
-        text->setPalette(palette);
         QPushButton *retry = maintenanceToolButton(QStringLiteral("Refresh and try again"),
                                                    QStringLiteral("maintenance-evidence-retry"),
                                                    false, !state.busy(), m_content);
@@ -414,15 +385,10 @@ void MaintenanceEvidenceScreen::rebuild()
         hint->setObjectName(QStringLiteral("maintenance-evidence-placeholder"));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint, 1);
-        m_body->addWidget(m_content);
+        showContent();
         return;
     }
-    auto *area = new QScrollArea(m_content);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    auto *outer = new QWidget(area);
+    auto *outer = new QWidget(m_content);
     auto *centre = new QHBoxLayout(outer);
     centre->setContentsMargins(16, 8, 16, 16);
     QWidget *list = nullptr;
@@ -436,10 +402,8 @@ void MaintenanceEvidenceScreen::rebuild()
         list = maintenanceEvidencePhotos(this, outer);
     list->setMaximumWidth(1000);
     centre->addWidget(list);
-    area->setWidget(outer);
-    outer->setAutoFillBackground(false);
-    column->addWidget(area, 1);
-    m_body->addWidget(m_content);
+    column->addWidget(maintenanceToolScroller(outer, m_content), 1);
+    showContent();
 }
 
 QCoro::Task<std::optional<QString>> showMaintenanceEvidenceScreen(QWidget *context,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/maintenance/records/maintenance_evidence_file.h"
 #include "app/maintenance/records/maintenance_tool_page.h"
 
 #include <QPointer>
@@ -45,12 +46,12 @@ protected:
 
 private:
     QCoro::Task<bool> confirmDiscard();
+    // Shows `file` in the viewer, its saving in the state.
+    QCoro::Task<void> view(MaintenanceEvidenceFile file);
     void rebuild();
     void showMessage(const QString &text);
 
     MaintenanceEvidenceState *m_state = nullptr;
-    QVBoxLayout *m_body = nullptr;
-    QWidget *m_content = nullptr;
     QPointer<MaintenanceNoteDialog> m_note;
     bool m_closing = false;
 };

@@ -78,9 +78,7 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
     m_errorText = maintenanceToolLabel({}, this);
     m_errorText->setObjectName(QStringLiteral("maintenance-evidence-viewer-error"));
     m_errorText->setContentsMargins(16, 8, 16, 8);
-    QPalette palette = m_errorText->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xFFC0392B));
-    m_errorText->setPalette(palette);
+    setMaintenanceTextColour(m_errorText, QColor(0xFFC0392B));
     column->addWidget(m_errorText);
     if (m_file.isPdf()) {
         m_buffer.setData(m_file.bytes);

@@ -261,9 +261,7 @@ void MaintenanceInventoryEditor::addControl(const MaintenanceInventoryField &fie
     if (!field.helpText.isEmpty()) {
         QLabel *help = plainLabel(field.helpText, parent);
         help->setMaximumHeight(help->fontMetrics().lineSpacing() * 3 + 2);
-        QPalette palette = help->palette();
-        palette.setColor(QPalette::WindowText, CV::muted(this));
-        help->setPalette(palette);
+        setMaintenanceTextColour(help, CV::muted(this));
         column->addWidget(help);
     }
     control.error = plainLabel({}, parent);

@@ -43,9 +43,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 13, int weigh
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, muted ? CV::muted(parent) : CV::ink(parent));
     return label;
 }
 
@@ -864,15 +862,6 @@ QCoro::Task<std::optional<QString>> showMaintenanceInventoryScreen(QWidget *cont
 
 void addMaintenanceInventoryScreens(MaintenanceScreens &screens, QPointer<QWidget> host)
 {
-    for (const QString &resource : maintenanceInventoryResources()) {
-        if (screens.toolScreens.contains(resource))
-            continue;
-        screens.toolScreens.insert(resource,
-                                   [host](QWidget *context, MaintenanceScreenContext screen,
-                                          MaintenanceToolRequest request) {
-                                       return showMaintenanceInventoryScreen(
-                                           context ? context : host.data(), std::move(screen),
-                                           std::move(request));
-                                   });
-    }
+    addMaintenanceToolScreens(screens, maintenanceInventoryResources(), host,
+                              showMaintenanceInventoryScreen);
 }

@@ -1,5 +1,6 @@
 #include "app/maintenance/records/maintenance_note_dialog.h"
 
+#include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/records/maintenance_tool_page.h"
 
 #include <QKeyEvent>
@@ -45,9 +46,7 @@ MaintenanceNoteDialog::MaintenanceNoteDialog(MaintenanceNoteRequest request, QWi
     column->addWidget(m_field);
     m_errorText = maintenanceToolLabel({}, this, 12);
     m_errorText->setObjectName(QStringLiteral("maintenance-note-error"));
-    QPalette palette = m_errorText->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xFFC0392B));
-    m_errorText->setPalette(palette);
+    setMaintenanceTextColour(m_errorText, QColor(0xFFC0392B));
     column->addWidget(m_errorText);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

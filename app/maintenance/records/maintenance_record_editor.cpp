@@ -49,17 +49,6 @@ const QString kPhotoFailure
 const QString kSaveFailure
     = QStringLiteral("Changes could not be saved. Review the details and try again.");
 
-QLabel *plain(const QString &text, QWidget *parent, qreal size, int weight, const QColor &colour)
-{
-    QLabel *label = maintenanceRuleLabel(text, parent, size, weight);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 QString newTitle(MaintenanceSection section)
 {
     switch (section) {
@@ -224,13 +213,14 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
     m_closeButton->setObjectName(QStringLiteral("maintenance-editor-close"));
     m_closeButton->setToolTip(QStringLiteral("Cancel"));
     m_closeButton->setAccessibleName(QStringLiteral("Cancel"));
-    m_closeButton->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this), 22));
+    m_closeButton->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 22));
     m_closeButton->setFlat(true);
     m_closeButton->setFixedSize(40, 40);
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeEditor(); });
     bar->addWidget(m_closeButton);
-    m_title = plain(maintenanceEditorTitle(m_request.section, m_request.action, m_request.record),
-                    m_topBar, 18, 600, CV::ink(this));
+    m_title = maintenanceRuleText(
+        maintenanceEditorTitle(m_request.section, m_request.action, m_request.record), m_topBar, 18,
+        600, CV::ink(this));
     m_title->setObjectName(QStringLiteral("maintenance-editor-title"));
     bar->addWidget(m_title, 1);
     m_topActions = new QWidget(m_topBar);
@@ -273,11 +263,11 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
         auto *headerColumn = new QVBoxLayout(header);
         headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->setSpacing(6);
-        headerColumn->addWidget(plain(record->title, header, 20, 600, CV::ink(this)));
+        headerColumn->addWidget(maintenanceRuleText(record->title, header, 20, 600, CV::ink(this)));
         QString line = u'#' + record->id;
         if (!record->subtitle.isEmpty())
             line += QStringLiteral(" · ") + record->subtitle;
-        headerColumn->addWidget(plain(line, header, 13, 400, CV::muted(this)));
+        headerColumn->addWidget(maintenanceRuleText(line, header, 13, 400, CV::muted(this)));
         m_bodyColumn->addWidget(header);
     }
     m_errorPanel = new QFrame(body);
@@ -289,7 +279,7 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
             .arg(tint.name(QColor::HexArgb)));
     auto *panel = new QVBoxLayout(m_errorPanel);
     panel->setContentsMargins(14, 12, 14, 12);
-    m_errorText = plain(QString(), m_errorPanel, 13, 500, kRed);
+    m_errorText = maintenanceRuleText(QString(), m_errorPanel, 13, 500, kRed);
     m_errorText->setObjectName(QStringLiteral("maintenance-form-error-text"));
     panel->addWidget(m_errorText);
     m_reload = new QPushButton(QStringLiteral("Close and reload latest record"), m_errorPanel);
@@ -299,7 +289,8 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
     panel->addWidget(m_reload, 0, Qt::AlignLeft);
     m_errorPanel->hide();
     m_bodyColumn->addWidget(m_errorPanel);
-    m_unsaved = plain(QStringLiteral("Unsaved changes"), body, 12, 400, CV::muted(this));
+    m_unsaved
+        = maintenanceRuleText(QStringLiteral("Unsaved changes"), body, 12, 400, CV::muted(this));
     m_unsaved->setObjectName(QStringLiteral("maintenance-unsaved"));
     m_unsaved->hide();
     m_bodyColumn->addWidget(m_unsaved);

@@ -273,13 +273,7 @@ void MaintenanceRecordForm::add(QWidget *widget)
 QLabel *MaintenanceRecordForm::label(const QString &text, qreal size, int weight,
                                      const QColor &colour) const
 {
-    QLabel *label = maintenanceRuleLabel(text, m_host, size, weight);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return maintenanceRuleText(text, m_host, size, weight, colour);
 }
 
 void MaintenanceRecordForm::hint(const QString &text, std::optional<QColor> colour)
@@ -385,9 +379,9 @@ QWidget *MaintenanceRecordForm::dateField(const QString &label, const QString &k
     edit->setObjectName(objectKey(key));
     edit->setAccessibleName(label);
     edit->setReadOnly(true);
-    QAction *open = edit->addAction(
-        maintenanceRuleIcon(QStringLiteral("calendar_today"), CV::muted(m_host), 18),
-        QLineEdit::TrailingPosition);
+    QAction *open
+        = edit->addAction(maintenanceIcon(QStringLiteral("calendar_today"), CV::muted(m_host), 18),
+                          QLineEdit::TrailingPosition);
     QPointer<QLineEdit> field(edit);
     edit->pressed = [this, field, key] { pickDate(field, key); };
     connect(open, &QAction::triggered, this, [this, field, key] { pickDate(field, key); });

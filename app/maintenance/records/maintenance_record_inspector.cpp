@@ -89,11 +89,7 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    const auto paint = [line] {
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, CV::border(line));
-        line->setPalette(palette);
-    };
+    const auto paint = [line] { setMaintenanceTextColour(line, CV::border(line)); };
     paint();
     new CVThemeDependency(line, paint);
     return line;

@@ -11,10 +11,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+const QColor kRed(0xFFC0392B);
 
 QCoro::Task<bool> askGuard(QPointer<MaintenanceToolPage> page)
 {
@@ -96,6 +101,31 @@ void MaintenanceToolPage::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), CV::surface(this));
 }
 
+QVBoxLayout *MaintenanceToolPage::replaceContent()
+{
+    if (!m_body) {
+        m_body = new QVBoxLayout(this);
+        m_body->setContentsMargins(0, 0, 0, 0);
+        m_body->setSpacing(0);
+    }
+    if (m_content) {
+        m_content->hide();
+        m_body->removeWidget(m_content);
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+void MaintenanceToolPage::showContent()
+{
+    m_body->addWidget(m_content);
+}
+
 QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size, int weight,
                              bool muted)
 {
@@ -106,9 +136,7 @@ QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size, i
     font.setPointSizeF(size);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, muted ? CV::muted(parent) : CV::ink(parent));
     return label;
 }
 
@@ -122,6 +150,47 @@ QPushButton *maintenanceToolButton(const QString &label, const QString &key, boo
     button->setEnabled(enabled);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QToolButton *maintenanceToolIcon(const QString &icon, const QString &tooltip, const QString &key,
+                                 bool enabled, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setIcon(maintenanceIcon(icon, CV::ink(parent)));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setEnabled(enabled);
+    return button;
+}
+
+QLabel *maintenanceToolError(const QString &text, QWidget *parent)
+{
+    QLabel *label = maintenanceToolLabel(text, parent);
+    setMaintenanceTextColour(label, kRed);
+    return label;
+}
+
+QProgressBar *maintenanceToolProgress(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    return bar;
+}
+
+QScrollArea *maintenanceToolScroller(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    // setWidget() turns the content's own background on.
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    return area;
 }
 
 QWidget *maintenanceToolBar(const QString &title, QWidget *back, QList<QWidget *> actions,

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QVBoxLayout;
+
 // A full page the workspace pushes over itself for one of its tools. While
 // it is shown its close guard and update readiness belong to the tab, and
 // the tab's back step asks the page to close.
@@ -32,6 +34,18 @@ protected:
     // The theme's surface behind the page.
     void paintEvent(QPaintEvent *event) override;
 
+    // Replaces the page's content by a new, empty one, and answers its
+    // column; showContent() shows it once filled. The old content leaves
+    // the page at once (a search for a control finds the new one) and is
+    // deleted later, as a click on it may still be running.
+    QVBoxLayout *replaceContent();
+    void showContent();
+
+    QWidget *m_content = nullptr;
+
+private:
+    QVBoxLayout *m_body = nullptr;
+
 Q_SIGNALS:
     // The page is to go, with the work order to show then, if any.
     void finished(std::optional<QString> order);
@@ -50,11 +64,23 @@ QCoro::Task<std::optional<QString>> showMaintenanceToolPage(MaintenanceToolPage 
 // label, a button with its key, and the thin top bar with a back control,
 // a title and actions.
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QToolButton;
 QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size = 13,
                              int weight = 400, bool muted = false);
 QPushButton *maintenanceToolButton(const QString &label, const QString &key, bool filled,
                                    bool enabled, QWidget *parent);
+// A flat icon button of a top bar, with its tooltip and key.
+QToolButton *maintenanceToolIcon(const QString &icon, const QString &tooltip, const QString &key,
+                                 bool enabled, QWidget *parent);
+// A label in the tools' red, for what failed.
+QLabel *maintenanceToolError(const QString &text, QWidget *parent);
+// The thin bar that runs while a tool page loads or writes.
+QProgressBar *maintenanceToolProgress(QWidget *parent);
+// Scrolls `content` vertically over the page's own surface.
+QScrollArea *maintenanceToolScroller(QWidget *content, QWidget *parent);
 QWidget *maintenanceToolBar(const QString &title, QWidget *back, QList<QWidget *> actions,
                             QWidget *parent);
 // `widgets` side by side from the left, spaced as the tool pages space them.

@@ -172,7 +172,7 @@ void MaintenanceRuleBulkProgress::showSummary()
         auto *row = new QHBoxLayout;
         auto *check = new QLabel(this);
         check->setPixmap(
-            maintenanceRuleIcon(QStringLiteral("check_circle"), QColor(0xFF1E8449), 18).pixmap(18));
+            maintenanceIcon(QStringLiteral("check_circle"), QColor(0xFF1E8449), 18).pixmap(18));
         row->addWidget(check);
         row->addWidget(maintenanceRuleLabel(
                            QString::number(result.done.size()) + u' ' + m_donePhrase + u'.', this),
@@ -191,8 +191,8 @@ void MaintenanceRuleBulkProgress::showSummary()
     for (const auto &[id, message] : result.failures) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel(list);
-        icon->setPixmap(maintenanceRuleIcon(QStringLiteral("error_outline"), QColor(0xFFC0392B), 16)
-                            .pixmap(16));
+        icon->setPixmap(
+            maintenanceIcon(QStringLiteral("error_outline"), QColor(0xFFC0392B), 16).pixmap(16));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *text = new QLabel(list);
         text->setObjectName(QStringLiteral("maintenance-bulk-failure-") + id);
@@ -267,7 +267,7 @@ MaintenanceCopyRulesDialog::MaintenanceCopyRulesDialog(
     auto *failedRow = new QHBoxLayout(failed);
     auto *icon = new QLabel(failed);
     icon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("error_outline"), QColor(0xFFC0392B)).pixmap(18));
+        maintenanceIcon(QStringLiteral("error_outline"), QColor(0xFFC0392B), 18).pixmap(18));
     failedRow->addWidget(icon);
     m_error = maintenanceRuleLabel(QString(), failed);
     m_error->setWordWrap(true);
@@ -312,7 +312,7 @@ MaintenanceCopyRulesDialog::MaintenanceCopyRulesDialog(
     buttons->addWidget(cancel);
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("maintenance-bulk-copy-save"));
-    m_save->setIcon(maintenanceRuleIcon(QStringLiteral("content_copy"), CV::ink(this)));
+    m_save->setIcon(maintenanceIcon(QStringLiteral("content_copy"), CV::ink(this), 18));
     connect(m_save, &QPushButton::clicked, this, [this] {
         close(QVariant::fromValue(MaintenanceRuleCopy {m_ticked, m_active->isChecked()}));
     });

@@ -36,18 +36,6 @@ std::optional<double> numberOf(const MaintenanceValue &value)
     return value.toReal();
 }
 
-QLabel *styled(const QString &text, QWidget *parent, qreal size, int weight, QColor colour = {})
-{
-    QLabel *label = maintenanceRuleLabel(text, parent, size, weight);
-    label->setWordWrap(true);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 QWidget *stepHeading(int number, const QString &title, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -60,7 +48,7 @@ QWidget *stepHeading(int number, const QString &title, QWidget *parent)
     disc->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:11px;font-weight:700")
                             .arg(accent.name(), CV::onColour(accent).name()));
     line->addWidget(disc);
-    line->addWidget(styled(title, row, 13.5, 700), 1);
+    line->addWidget(maintenanceRuleWrapped(title, row, 13.5, 700), 1);
     return row;
 }
 
@@ -164,19 +152,20 @@ MaintenanceCompleteServiceDialog::MaintenanceCompleteServiceDialog(
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("home_repair_service"), maintenanceAccent(this), 22)
+        maintenanceIcon(QStringLiteral("home_repair_service"), maintenanceAccent(this), 22)
             .pixmap(22));
     headerRow->addWidget(tile);
     auto *titles = new QVBoxLayout;
-    titles->addWidget(styled(QStringLiteral("Record a service"), header, 17, 700));
-    titles->addWidget(styled(QStringLiteral("Mark a service as completed before it was due."),
-                             header, 12.5, 400, CV::muted(this)));
+    titles->addWidget(maintenanceRuleWrapped(QStringLiteral("Record a service"), header, 17, 700));
+    titles->addWidget(
+        maintenanceRuleWrapped(QStringLiteral("Mark a service as completed before it was due."),
+                               header, 12.5, 400, CV::muted(this)));
     headerRow->addLayout(titles, 1);
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("maintenance-complete-close"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this)));
+    close->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 18));
     connect(close, &QToolButton::clicked, this, [this] {
         if (!m_saving)
             MaintenanceRuleDialogCard::close();
@@ -341,9 +330,9 @@ void MaintenanceCompleteServiceDialog::rebuild()
         row->setObjectName(QStringLiteral("maintenance-complete-notice"));
         auto *line = new QHBoxLayout(row);
         auto *mark = new QLabel(row);
-        mark->setPixmap(maintenanceRuleIcon(icon, colour).pixmap(18));
+        mark->setPixmap(maintenanceIcon(icon, colour, 18).pixmap(18));
         line->addWidget(mark, 0, Qt::AlignTop);
-        line->addWidget(styled(text, row, 13, 400, colour), 1);
+        line->addWidget(maintenanceRuleWrapped(text, row, 13, 400, colour), 1);
         m_body->addWidget(row);
         return line;
     };
@@ -374,7 +363,7 @@ void MaintenanceCompleteServiceDialog::rebuild()
     m_save->setEnabled(ready);
     m_save->setText(m_saving ? QStringLiteral("Recording\u2026")
                              : QStringLiteral("Complete service"));
-    m_save->setIcon(m_saving ? QIcon() : maintenanceRuleIcon(QStringLiteral("check"), Qt::white));
+    m_save->setIcon(m_saving ? QIcon() : maintenanceIcon(QStringLiteral("check"), Qt::white, 18));
     m_cancel->setEnabled(!m_saving);
 }
 
@@ -418,9 +407,10 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
                       "QFrame#tile{background:%1;border:1px solid %2;border-radius:10px}")
                       .arg(CV::field(this).name(), CV::border(this).name()));
         auto *inner = new QVBoxLayout(box);
-        inner->addWidget(styled(fact.label, box, 11, 400, CV::muted(this)));
-        QLabel *value = styled(fact.value, box, fact.colour.isValid() ? 14.5 : 13, 700,
-                               fact.colour.isValid() ? fact.colour : CV::ink(this));
+        inner->addWidget(maintenanceRuleWrapped(fact.label, box, 11, 400, CV::muted(this)));
+        QLabel *value
+            = maintenanceRuleWrapped(fact.value, box, fact.colour.isValid() ? 14.5 : 13, 700,
+                                     fact.colour.isValid() ? fact.colour : CV::ink(this));
         value->setObjectName(fact.key);
         inner->addWidget(value);
         grid->addWidget(box, i / perRow, i % perRow);
@@ -445,17 +435,17 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
         connect(radio, &QRadioButton::clicked, this, [this, id = option.id] { select(id); });
         line->addWidget(radio, 1);
         if (option.due)
-            line->addWidget(styled(QStringLiteral("Due at ") + option.reading(option.due), row,
-                                   11.5, 700, kAmber));
+            line->addWidget(maintenanceRuleWrapped(
+                QStringLiteral("Due at ") + option.reading(option.due), row, 11.5, 700, kAmber));
         column->addWidget(row);
         column->addSpacing(8);
     }
     column->addSpacing(14);
     column->addWidget(stepHeading(3, QStringLiteral("What happens next?"), steps));
-    column->addWidget(
-        styled(QStringLiteral(
-                   "Choose how the next service is calculated after completing this one early."),
-               steps, 12, 400, CV::muted(this)));
+    column->addWidget(maintenanceRuleWrapped(
+        QStringLiteral(
+            "Choose how the next service is calculated after completing this one early."),
+        steps, 12, 400, CV::muted(this)));
     column->addSpacing(10);
     struct Mode
     {
@@ -496,7 +486,7 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
         connect(radio, &QRadioButton::clicked, this,
                 [this, value = mode.mode] { setNextFrom(value); });
         inner->addWidget(radio);
-        inner->addWidget(styled(mode.text, box, 12, 400, CV::muted(this)));
+        inner->addWidget(maintenanceRuleWrapped(mode.text, box, 12, 400, CV::muted(this)));
         const QStringList example
             = chosen ? maintenanceCompleteExample(*chosen, mode.mode) : QStringList();
         if (!example.isEmpty()) {
@@ -505,7 +495,7 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
                 html += i % 2
                     ? QStringLiteral("<b>") + example.at(i).toHtmlEscaped() + QStringLiteral("</b>")
                     : example.at(i).toHtmlEscaped();
-            QLabel *label = styled(html, box, 12, 400);
+            QLabel *label = maintenanceRuleWrapped(html, box, 12, 400);
             label->setObjectName(QStringLiteral("maintenance-complete-example-") + mode.mode);
             label->setTextFormat(Qt::RichText);
             inner->addWidget(label);

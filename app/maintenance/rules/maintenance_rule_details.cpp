@@ -51,23 +51,10 @@ QColor toned(QWidget *context, const QColor &colour)
     return colour.isValid() ? colour : CV::muted(context);
 }
 
-QLabel *text(const QString &value, QWidget *parent, qreal size = 13, int weight = 400,
-             QColor colour = {})
-{
-    QLabel *label = maintenanceRuleLabel(value, parent, size, weight);
-    label->setWordWrap(true);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 QLabel *iconLabel(const QString &name, const QColor &colour, QWidget *parent, int size = 16)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(maintenanceRuleIcon(name, colour, size).pixmap(size));
+    label->setPixmap(maintenanceIcon(name, colour, size).pixmap(size));
     label->setFixedSize(size, size);
     return label;
 }
@@ -279,19 +266,19 @@ QWidget *MaintenanceRuleDetails::header()
     tagRow->addWidget(new MaintenanceStatus(
         m_rule.status.isEmpty() ? QStringLiteral("Active") : m_rule.status, tags));
     content->addWidget(tags);
-    QLabel *title = text(m_rule.title, card, 20, 700);
+    QLabel *title = maintenanceRuleWrapped(m_rule.title, card, 20, 700);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(title);
     const QString asset = maintenanceRuleAssetLabel(m_rule, bootstrap());
     if (!asset.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->addWidget(iconLabel(QStringLiteral("local_shipping"), maintenanceAccent(this), card));
-        row->addWidget(text(asset, card, 13, 600, maintenanceAccent(this)), 1);
+        row->addWidget(maintenanceRuleWrapped(asset, card, 13, 600, maintenanceAccent(this)), 1);
         content->addLayout(row);
     }
     const QString description = maintenanceText(m_rule.data[u"description"]).trimmed();
     if (!description.isEmpty())
-        content->addWidget(text(description, card, 13, 400, CV::muted(this)));
+        content->addWidget(maintenanceRuleWrapped(description, card, 13, 400, CV::muted(this)));
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     content->addWidget(divider);
@@ -312,11 +299,11 @@ QWidget *MaintenanceRuleDetails::header()
                                               : active ? QStringLiteral("Rule is running")
                                                        : QStringLiteral("Rule is paused"),
                                           state, 13.5, 600));
-    words->addWidget(
-        text(draft        ? QStringLiteral("Not scheduled. Edit and save the rule to start it.")
-                 : active ? QStringLiteral("Raises service notifications when each service is due.")
-                          : QStringLiteral("No new service notifications will be raised."),
-             state, 12, 400, CV::muted(this)));
+    words->addWidget(maintenanceRuleWrapped(
+        draft        ? QStringLiteral("Not scheduled. Edit and save the rule to start it.")
+            : active ? QStringLiteral("Raises service notifications when each service is due.")
+                     : QStringLiteral("No new service notifications will be raised."),
+        state, 12, 400, CV::muted(this)));
     row->addLayout(words, 1);
     if (!draft && m_actions.busy) {
         row->addWidget(maintenanceSpinner(state));
@@ -364,13 +351,14 @@ QWidget *MaintenanceRuleDetails::toolbar()
         auto *lock = new QHBoxLayout(line);
         lock->setContentsMargins(0, 0, 0, 0);
         lock->addWidget(iconLabel(QStringLiteral("lock"), CV::muted(this), line));
-        lock->addWidget(text(QStringLiteral("Read-only access"), line, 13, 400, CV::muted(this)));
+        lock->addWidget(maintenanceRuleWrapped(QStringLiteral("Read-only access"), line, 13, 400,
+                                               CV::muted(this)));
         row->addWidget(line);
         return bar;
     }
     const auto button = [&](const QString &label, const QString &icon, const QString &key,
                             std::function<void()> run) {
-        auto *made = new QPushButton(maintenanceRuleIcon(icon, CV::ink(this)), label, bar);
+        auto *made = new QPushButton(maintenanceIcon(icon, CV::ink(this), 18), label, bar);
         made->setObjectName(key);
         made->setEnabled(m_actions.enabled);
         connect(made, &QPushButton::clicked, this, [run] { run(); });
@@ -390,14 +378,14 @@ QWidget *MaintenanceRuleDetails::toolbar()
         auto *more = new QToolButton(bar);
         more->setObjectName(QStringLiteral("maintenance-rule-detail-more"));
         more->setToolTip(QStringLiteral("More actions"));
-        more->setIcon(maintenanceRuleIcon(QStringLiteral("more_horiz"), CV::ink(this)));
+        more->setIcon(maintenanceIcon(QStringLiteral("more_horiz"), CV::ink(this), 18));
         more->setEnabled(m_actions.enabled);
         more->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(more);
         menu->setMinimumWidth(250);
         for (const MaintenanceMenuItem &item : items) {
             QAction *action
-                = menu->addAction(maintenanceRuleIcon(item.icon, maintenanceAccent(this)),
+                = menu->addAction(maintenanceIcon(item.icon, maintenanceAccent(this), 18),
                                   item.label + u'\n' + item.detail);
             connect(action, &QAction::triggered, this, [run = item.action] { run(); });
         }
@@ -420,19 +408,21 @@ QWidget *MaintenanceRuleDetails::nextService()
     QVBoxLayout *content = card->content();
     const MaintenanceRuleDueView due = maintenanceRuleDueView(m_rule);
     if (due.kind == MaintenanceRuleDueView::Kind::draft)
-        content->addWidget(
-            text(QStringLiteral("Draft \u00b7 not scheduled"), card, 12, 400, CV::muted(this)));
+        content->addWidget(maintenanceRuleWrapped(QStringLiteral("Draft \u00b7 not scheduled"),
+                                                  card, 12, 400, CV::muted(this)));
     else if (due.kind == MaintenanceRuleDueView::Kind::none)
-        content->addWidget(text(kMaintenanceNoValue, card, 12, 400, CV::muted(this)));
+        content->addWidget(
+            maintenanceRuleWrapped(kMaintenanceNoValue, card, 12, 400, CV::muted(this)));
     else {
         auto *badge = new QHBoxLayout;
         badge->addWidget(iconLabel(due.icon, due.colour, card, 15));
-        badge->addWidget(text(due.badge, card, 13, 700, due.colour), 1);
+        badge->addWidget(maintenanceRuleWrapped(due.badge, card, 13, 700, due.colour), 1);
         content->addLayout(badge);
         for (const QString &line : {due.missed, due.dueLine, due.currentLine})
             if (!line.isEmpty())
-                content->addWidget(text(line, card, 12, line == due.missed ? 600 : 400,
-                                        line == due.missed ? kRed : CV::muted(this)));
+                content->addWidget(
+                    maintenanceRuleWrapped(line, card, 12, line == due.missed ? 600 : 400,
+                                           line == due.missed ? kRed : CV::muted(this)));
         if (due.progress) {
             auto *bar = new QFrame(card);
             bar->setFixedHeight(6);
@@ -461,10 +451,11 @@ QWidget *MaintenanceRuleDetails::nextService()
                                      : none  ? CV::muted(this)
                                              : kGreen,
                                  card));
-        row->addWidget(text(outstanding ? QStringLiteral("A service notification is outstanding")
-                                : none  ? QStringLiteral("No service notifications yet")
-                                        : QStringLiteral("Last service notification is cleared"),
-                            card),
+        row->addWidget(maintenanceRuleWrapped(
+                           outstanding ? QStringLiteral("A service notification is outstanding")
+                               : none  ? QStringLiteral("No service notifications yet")
+                                       : QStringLiteral("Last service notification is cleared"),
+                           card),
                        1);
         if (!none && m_actions.notifications) {
             auto *view = new QPushButton(QStringLiteral("View"), card);
@@ -479,7 +470,7 @@ QWidget *MaintenanceRuleDetails::nextService()
     }
     if (m_rule.canEdit && m_rule.hasAction(u"complete_early") && m_actions.recordService) {
         auto *record = new QPushButton(
-            maintenanceRuleIcon(QStringLiteral("play_arrow"), maintenanceAccent(this)),
+            maintenanceIcon(QStringLiteral("play_arrow"), maintenanceAccent(this), 18),
             QStringLiteral("Record a service"), card);
         record->setObjectName(QStringLiteral("maintenance-rule-detail-complete"));
         record->setEnabled(m_actions.enabled);
@@ -492,13 +483,15 @@ QWidget *MaintenanceRuleDetails::nextService()
             if (entry.isMap())
                 upcoming.append(entry);
     if (!upcoming.isEmpty()) {
-        content->addWidget(text(QStringLiteral("COMING UP"), card, 11, 600, CV::muted(this)));
+        content->addWidget(
+            maintenanceRuleWrapped(QStringLiteral("COMING UP"), card, 11, 600, CV::muted(this)));
         for (const MaintenanceValue &entry : upcoming) {
             auto *row = new QHBoxLayout;
             row->addWidget(iconLabel(QStringLiteral("circle"), CV::border(this), card, 8));
-            row->addWidget(text(maintenanceText(entry[u"interval_label"]), card), 1);
+            row->addWidget(maintenanceRuleWrapped(maintenanceText(entry[u"interval_label"]), card),
+                           1);
             const QString date = maintenanceText(entry[u"next_due_date"]).trimmed();
-            row->addWidget(text(
+            row->addWidget(maintenanceRuleWrapped(
                 date.isEmpty() ? maintenanceDueReading(entry[u"next_due_value"], entry[u"unit"])
                                : maintenanceDate(entry[u"next_due_date"]),
                 card, 12.5, 600));
@@ -526,14 +519,15 @@ QWidget *MaintenanceRuleDetails::schedule()
     auto *card = new Card(QStringLiteral("tune"), QStringLiteral("Schedule"), this, {}, trailing);
     card->setObjectName(QStringLiteral("maintenance-rule-detail-schedule"));
     if (bases.isEmpty()) {
-        card->content()->addWidget(
-            text(QStringLiteral("No service interval."), card, 13, 400, CV::muted(this)));
+        card->content()->addWidget(maintenanceRuleWrapped(QStringLiteral("No service interval."),
+                                                          card, 13, 400, CV::muted(this)));
         return card;
     }
     for (qsizetype i = 0; i < bases.size(); ++i) {
         if (i > 0)
             card->content()->addWidget(
-                text(QStringLiteral("OR, WHICHEVER COMES FIRST"), card, 10.5, 600, CV::muted(this)),
+                maintenanceRuleWrapped(QStringLiteral("OR, WHICHEVER COMES FIRST"), card, 10.5, 600,
+                                       CV::muted(this)),
                 0, Qt::AlignHCenter);
         card->content()->addWidget(basis(bases.at(i)));
     }
@@ -552,11 +546,11 @@ QWidget *MaintenanceRuleDetails::basis(const MaintenanceValue &basis)
                                                        : QStringLiteral("schedule"),
                                  maintenanceAccent(this), box, 20));
     auto *words = new QVBoxLayout;
-    words->addWidget(text(kind == u"km"         ? QStringLiteral("Distance")
-                              : kind == u"time" ? QStringLiteral("Calendar")
-                                                : QStringLiteral("Engine hours"),
-                          box, 11.5, 400, CV::muted(this)));
-    words->addWidget(text(maintenanceIntervalSummary(basis), box, 13, 600));
+    words->addWidget(maintenanceRuleWrapped(kind == u"km"         ? QStringLiteral("Distance")
+                                                : kind == u"time" ? QStringLiteral("Calendar")
+                                                                  : QStringLiteral("Engine hours"),
+                                            box, 11.5, 400, CV::muted(this)));
+    words->addWidget(maintenanceRuleWrapped(maintenanceIntervalSummary(basis), box, 13, 600));
     heading->addLayout(words, 1);
     column->addLayout(heading);
     QList<QPair<QString, QString>> facts;
@@ -581,10 +575,10 @@ QWidget *MaintenanceRuleDetails::basis(const MaintenanceValue &basis)
     for (const auto &[label, value] : facts) {
         auto *row = new QHBoxLayout;
         row->setContentsMargins(30, 0, 0, 0);
-        QLabel *name = text(label, box, 12, 400, CV::muted(this));
+        QLabel *name = maintenanceRuleWrapped(label, box, 12, 400, CV::muted(this));
         name->setFixedWidth(110);
         row->addWidget(name);
-        row->addWidget(text(value, box, 12.5, 600), 1);
+        row->addWidget(maintenanceRuleWrapped(value, box, 12.5, 600), 1);
         column->addLayout(row);
     }
     QList<MaintenanceValue> intervals;
@@ -604,16 +598,16 @@ QWidget *MaintenanceRuleDetails::basis(const MaintenanceValue &basis)
                                     .arg(CV::field(this).name()));
             auto *stepColumn = new QVBoxLayout(step);
             stepColumn->setContentsMargins(10, 6, 10, 6);
-            stepColumn->addWidget(
-                text(QString::number(i + 1) + QStringLiteral(".  ")
-                         + (interval[u"after"].isNull() ? QStringLiteral("Every ")
-                                                        : QStringLiteral("After "))
-                         + amountOf(interval, kind),
-                     step, 12.5, 600));
+            stepColumn->addWidget(maintenanceRuleWrapped(
+                QString::number(i + 1) + QStringLiteral(".  ")
+                    + (interval[u"after"].isNull() ? QStringLiteral("Every ")
+                                                   : QStringLiteral("After "))
+                    + amountOf(interval, kind),
+                step, 12.5, 600));
             const QString names = maintenanceRuleGuideNames(interval[u"guide_ids"], bootstrap());
             if (!names.isEmpty())
-                stepColumn->addWidget(
-                    text(QStringLiteral("\u2611 ") + names, step, 12, 400, CV::muted(this)));
+                stepColumn->addWidget(maintenanceRuleWrapped(QStringLiteral("\u2611 ") + names,
+                                                             step, 12, 400, CV::muted(this)));
             column->addWidget(step);
         }
     }
@@ -632,16 +626,17 @@ QWidget *MaintenanceRuleDetails::automation()
         orders ? QStringLiteral("Created automatically") : QStringLiteral("Not created"), card));
     const QString guides = maintenanceRuleGuideNames(m_rule.data[u"guide_ids"], bootstrap());
     if (orders && !guides.isEmpty())
-        content->addWidget(text(guides, card, 12, 400, CV::muted(this)));
+        content->addWidget(maintenanceRuleWrapped(guides, card, 12, 400, CV::muted(this)));
     const bool email = m_rule.data[u"notify_email"].isTrue();
     content->addWidget(onOff(QStringLiteral("mail_outline"), QStringLiteral("Email"), email,
                              email ? QStringLiteral("Sent to recipients") : QStringLiteral("Off"),
                              card));
-    content->addWidget(text(QStringLiteral("RECIPIENTS"), card, 11, 600, CV::muted(this)));
+    content->addWidget(
+        maintenanceRuleWrapped(QStringLiteral("RECIPIENTS"), card, 11, 600, CV::muted(this)));
     const MaintenanceValue::List &ids = m_rule.data[u"notify_user_ids"].items();
     if (ids.empty()) {
-        content->addWidget(
-            text(QStringLiteral("No one is notified."), card, 12.5, 400, CV::muted(this)));
+        content->addWidget(maintenanceRuleWrapped(QStringLiteral("No one is notified."), card, 12.5,
+                                                  400, CV::muted(this)));
     } else {
         auto *people = new QWidget(card);
         auto *wrap = new CVWrapLayout(6, 6, people);
@@ -668,7 +663,7 @@ QWidget *MaintenanceRuleDetails::automation()
         content->addWidget(people);
     }
     if (m_rule.data[u"overlap_mode"].toText() == u"prefer_larger")
-        content->addWidget(text(
+        content->addWidget(maintenanceRuleWrapped(
             QStringLiteral("When intervals overlap, the larger interval is used."), card, 12.5));
     return card;
 }

@@ -44,26 +44,20 @@ QLabel *coloured(const QString &text, QWidget *parent, qreal size, int weight, c
 {
     QLabel *label = maintenanceRuleLabel(text, parent, size, weight);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, colour);
     return label;
 }
 
 QFrame *panel(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent,
               QWidget *trailing = nullptr)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("panel"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#panel{background:%1;border:1px solid %2;border-radius:12px}")
-            .arg(CV::cardColour(parent).name(), CV::border(parent).name()));
+    QFrame *card = maintenanceRulePanelCard(parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     auto *badge = new QLabel(card);
-    badge->setPixmap(maintenanceRuleIcon(icon, maintenanceAccent(parent), 20).pixmap(20));
+    badge->setPixmap(maintenanceIcon(icon, maintenanceAccent(parent), 20).pixmap(20));
     head->addWidget(badge, 0, Qt::AlignTop);
     auto *words = new QVBoxLayout;
     words->addWidget(maintenanceRuleLabel(title, card, 15, 700));
@@ -130,8 +124,7 @@ MaintenanceRuleEditor::MaintenanceRuleEditor(MaintenanceRuleEditorState::Inputs 
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(14, 14, 14, 14);
     auto *bannerIcon = new QLabel(m_banner);
-    bannerIcon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("error_outline"), kRed, 20).pixmap(20));
+    bannerIcon->setPixmap(maintenanceIcon(QStringLiteral("error_outline"), kRed, 20).pixmap(20));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     auto *bannerColumn = new QVBoxLayout;
     m_bannerText = coloured(QString(), m_banner, 13, 500, kRed);
@@ -183,7 +176,7 @@ QWidget *MaintenanceRuleEditor::header()
     const QString icon = m_state->editing() ? QStringLiteral("edit")
         : m_state->inputs().copyRule        ? QStringLiteral("content_copy")
                                             : QStringLiteral("add_task");
-    tile->setPixmap(maintenanceRuleIcon(icon, accent, 21).pixmap(21));
+    tile->setPixmap(maintenanceIcon(icon, accent, 21).pixmap(21));
     row->addWidget(tile);
     auto *words = new QVBoxLayout;
     QLabel *title = maintenanceRuleLabel(m_state->title(), bar, 17, 700);
@@ -192,7 +185,7 @@ QWidget *MaintenanceRuleEditor::header()
     m_hint = coloured(QString(), bar, 12.5, 400, CV::muted(this));
     words->addWidget(m_hint);
     row->addLayout(words, 1);
-    m_close = new QPushButton(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this)),
+    m_close = new QPushButton(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 18),
                               QString(), bar);
     m_close->setObjectName(QStringLiteral("maintenance-rule-close"));
     m_close->setToolTip(QStringLiteral("Cancel"));
@@ -305,15 +298,13 @@ QWidget *MaintenanceRuleEditor::detailsStep()
     cardRow->setContentsMargins(14, 8, 8, 8);
     auto *truck = new QLabel(m_assetCard);
     truck->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("local_shipping"), maintenanceAccent(this), 20)
-            .pixmap(20));
+        maintenanceIcon(QStringLiteral("local_shipping"), maintenanceAccent(this), 20).pixmap(20));
     cardRow->addWidget(truck);
     m_assetLabel = maintenanceRuleLabel(QString(), m_assetCard, 13.5, 600);
     cardRow->addWidget(m_assetLabel, 1);
     if (m_state->assetLocked()) {
         auto *lock = new QLabel(m_assetCard);
-        lock->setPixmap(
-            maintenanceRuleIcon(QStringLiteral("lock"), CV::muted(this), 18).pixmap(18));
+        lock->setPixmap(maintenanceIcon(QStringLiteral("lock"), CV::muted(this), 18).pixmap(18));
         cardRow->addWidget(lock);
     } else {
         m_assetChange = new QPushButton(QStringLiteral("Change"), m_assetCard);
@@ -337,7 +328,7 @@ QWidget *MaintenanceRuleEditor::detailsStep()
     assetColumn->addWidget(m_assetNote);
     if (m_state->assetLocked()) {
         m_copyElsewhere = new QPushButton(
-            maintenanceRuleIcon(QStringLiteral("content_copy"), maintenanceAccent(this), 16),
+            maintenanceIcon(QStringLiteral("content_copy"), maintenanceAccent(this), 16),
             QStringLiteral("Copy to another asset"), asset);
         m_copyElsewhere->setObjectName(QStringLiteral("maintenance-rule-copy-elsewhere"));
         m_copyElsewhere->setFlat(true);
@@ -453,17 +444,17 @@ QWidget *MaintenanceRuleEditor::footer()
     m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("maintenance-rule-cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { requestClose(); });
     m_back = button(QStringLiteral("Back"), QStringLiteral("maintenance-rule-back"));
-    m_back->setIcon(maintenanceRuleIcon(QStringLiteral("arrow_back"), CV::ink(this)));
+    m_back->setIcon(maintenanceIcon(QStringLiteral("arrow_back"), CV::ink(this), 18));
     connect(m_back, &QPushButton::clicked, this, [this] { m_state->goTo(m_state->step() - 1); });
     m_draft
         = button(QStringLiteral("Save as draft"), QStringLiteral("maintenance-rule-save-draft"));
     connect(m_draft, &QPushButton::clicked, this, [this] { save(true); });
     m_next = button(QStringLiteral("Next"), QStringLiteral("maintenance-rule-next"));
     m_next->setLayoutDirection(Qt::RightToLeft);
-    m_next->setIcon(maintenanceRuleIcon(QStringLiteral("arrow_forward"), CV::ink(this)));
+    m_next->setIcon(maintenanceIcon(QStringLiteral("arrow_forward"), CV::ink(this), 18));
     connect(m_next, &QPushButton::clicked, this, [this] { m_state->next(); });
     m_saveButton = button(QStringLiteral("Save"), QStringLiteral("maintenance-rule-save"));
-    m_saveButton->setIcon(maintenanceRuleIcon(QStringLiteral("check"), CV::ink(this)));
+    m_saveButton->setIcon(maintenanceIcon(QStringLiteral("check"), CV::ink(this), 18));
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(false); });
     return bar;
@@ -545,7 +536,7 @@ void MaintenanceRuleEditor::refreshDetails()
             if (!query.isEmpty() && !choice.label.toLower().contains(query))
                 continue;
             auto *item = new QListWidgetItem(
-                maintenanceRuleIcon(QStringLiteral("local_shipping"), CV::ink(this)), choice.label,
+                maintenanceIcon(QStringLiteral("local_shipping"), CV::ink(this), 18), choice.label,
                 m_assetOptions);
             item->setData(Qt::UserRole, choice.id);
         }
@@ -599,7 +590,7 @@ void MaintenanceRuleEditor::refreshRecipients()
                 auto *remove = new QToolButton(card);
                 remove->setObjectName(QStringLiteral("maintenance-rule-recipient-remove-") + id);
                 remove->setAutoRaise(true);
-                remove->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::muted(this), 16));
+                remove->setIcon(maintenanceIcon(QStringLiteral("close"), CV::muted(this), 16));
                 remove->setToolTip(QStringLiteral("Remove ") + personName(label));
                 connect(remove, &QToolButton::clicked, this, [this, id] {
                     m_state->recipients.removeAll(id);

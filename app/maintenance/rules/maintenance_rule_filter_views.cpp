@@ -61,7 +61,7 @@ QWidget *pill(const QString &key, const QString &text, QWidget *parent,
     close->setObjectName(key + QStringLiteral("-remove"));
     close->setAutoRaise(true);
     close->setFixedSize(28, 28);
-    close->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(parent), 14));
+    close->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(parent), 14));
     close->setToolTip(QStringLiteral("Remove ") + text);
     QObject::connect(close, &QToolButton::clicked, frame, std::move(remove));
     row->addWidget(close);
@@ -71,9 +71,7 @@ QWidget *pill(const QString &key, const QString &text, QWidget *parent,
 QLabel *heading(const QString &text, QWidget *parent)
 {
     QLabel *label = maintenanceRuleLabel(text, parent, 12, 600);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, CV::muted(parent));
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, CV::muted(parent));
     return label;
 }
 
@@ -187,14 +185,13 @@ MaintenanceRuleFilterDialog::MaintenanceRuleFilterDialog(MaintenanceBootstrap bo
     layout->setContentsMargins(24, 24, 24, 24);
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("filter_list"), CV::ink(this), 20).pixmap(20));
+    icon->setPixmap(maintenanceIcon(QStringLiteral("filter_list"), CV::ink(this), 20).pixmap(20));
     header->addWidget(icon);
     header->addWidget(maintenanceRuleLabel(title, this, 16, 600), 1);
     auto *close = new QToolButton(this);
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this)));
+    close->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 18));
     connect(close, &QToolButton::clicked, this, [this] { MaintenanceRuleDialogCard::close(); });
     header->addWidget(close);
     layout->addLayout(header);
@@ -216,7 +213,7 @@ MaintenanceRuleFilterDialog::MaintenanceRuleFilterDialog(MaintenanceBootstrap bo
     m_search = new QLineEdit(body);
     m_search->setObjectName(QStringLiteral("maintenance-rule-filter-scope"));
     m_search->setPlaceholderText(QStringLiteral("Search customers, sites or assets\u2026"));
-    m_search->addAction(maintenanceRuleIcon(QStringLiteral("search"), CV::muted(this)),
+    m_search->addAction(maintenanceIcon(QStringLiteral("search"), CV::muted(this), 18),
                         QLineEdit::LeadingPosition);
     column->addWidget(m_search);
     m_offers = new QListWidget(body);
@@ -229,14 +226,14 @@ MaintenanceRuleFilterDialog::MaintenanceRuleFilterDialog(MaintenanceBootstrap bo
     auto *chipRow = new QHBoxLayout(m_scopeChip);
     chipRow->setContentsMargins(8, 0, 0, 0);
     auto *pin = new QLabel(m_scopeChip);
-    pin->setPixmap(maintenanceRuleIcon(QStringLiteral("place"), CV::ink(this), 16).pixmap(16));
+    pin->setPixmap(maintenanceIcon(QStringLiteral("place"), CV::ink(this), 16).pixmap(16));
     chipRow->addWidget(pin);
     m_scopeChipText = maintenanceRuleLabel(QString(), m_scopeChip, 12);
     chipRow->addWidget(m_scopeChipText, 1);
     auto *removeScope = new QToolButton(m_scopeChip);
     removeScope->setObjectName(QStringLiteral("maintenance-rule-filter-scope-remove"));
     removeScope->setAutoRaise(true);
-    removeScope->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this), 14));
+    removeScope->setIcon(maintenanceIcon(QStringLiteral("close"), CV::ink(this), 14));
     connect(removeScope, &QToolButton::clicked, this, [this] { chooseScope(std::nullopt); });
     chipRow->addWidget(removeScope);
     column->addWidget(m_scopeChip);
@@ -339,7 +336,7 @@ void MaintenanceRuleFilterDialog::refresh()
         const QSignalBlocker blocker(chip);
         const bool on = (type ? m_types : m_kinds).contains(code);
         chip->setChecked(on);
-        chip->setIcon(on ? maintenanceRuleIcon(QStringLiteral("check"), maintenanceAccent(this), 16)
+        chip->setIcon(on ? maintenanceIcon(QStringLiteral("check"), maintenanceAccent(this), 16)
                          : QIcon());
     }
     m_search->setVisible(!m_scope);
@@ -359,7 +356,7 @@ void MaintenanceRuleFilterDialog::refreshOffers()
     m_offers->clear();
     for (const MaintenanceRuleScopeOption &option :
          maintenanceRuleScopeMatches(m_options, m_search->text())) {
-        auto *item = new QListWidgetItem(maintenanceRuleIcon(kindIcon(option.kind), CV::ink(this)),
+        auto *item = new QListWidgetItem(maintenanceIcon(kindIcon(option.kind), CV::ink(this), 18),
                                          option.label + u'\n' + option.kind, m_offers);
         item->setData(Qt::UserRole, option.id);
     }

@@ -125,7 +125,7 @@ void MaintenanceGuidePicker::refresh()
     const QColor accent = maintenanceAccent(this);
     if (name) {
         auto *row = new QListWidgetItem(
-            maintenanceRuleIcon(QStringLiteral("add"), accent),
+            maintenanceIcon(QStringLiteral("add"), accent, 18),
             QStringLiteral("Create guide \u201c") + *name
                 + QStringLiteral("\u201d\nCreated with this rule. Add its questions afterwards."),
             m_list);

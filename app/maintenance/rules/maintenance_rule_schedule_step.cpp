@@ -74,11 +74,7 @@ QString tinted(const QColor &colour)
 
 QWidget *panel(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("panel"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#panel{background:%1;border:1px solid %2;border-radius:12px}")
-            .arg(CV::cardColour(parent).name(), CV::border(parent).name()));
+    QFrame *card = maintenanceRulePanelCard(parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -91,7 +87,7 @@ QWidget *panel(const QString &icon, const QString &title, const QString &subtitl
     fill.setAlphaF(0.12);
     badge->setStyleSheet(
         QStringLiteral("background:%1;border-radius:10px").arg(fill.name(QColor::HexArgb)));
-    badge->setPixmap(maintenanceRuleIcon(icon, accent, 19).pixmap(19));
+    badge->setPixmap(maintenanceIcon(icon, accent, 19).pixmap(19));
     head->addWidget(badge);
     auto *words = new QVBoxLayout;
     words->addWidget(maintenanceRuleLabel(title, card, 15, 700));
@@ -224,9 +220,7 @@ QLabel *MaintenanceRuleScheduleStep::errorLabel(const QString &key, QWidget *par
     QLabel *label = maintenanceRuleLabel(QString(), parent, 11.5);
     label->setObjectName(key + QStringLiteral("-error"));
     label->setProperty("field", key);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    label->setPalette(palette);
+    setMaintenanceTextColour(label, kRed);
     label->setWordWrap(true);
     label->hide();
     m_errors.append(label);
@@ -278,7 +272,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(14);
     for (const KindLook &look : kKinds) {
-        auto *kind = new QPushButton(maintenanceRuleIcon(look.icon, maintenanceAccent(this), 20),
+        auto *kind = new QPushButton(maintenanceIcon(look.icon, maintenanceAccent(this), 20),
                                      look.label + u'\n' + look.description, grid);
         kind->setObjectName(QStringLiteral("maintenance-rule-kind-") + look.kind);
         kind->setCheckable(true);
@@ -307,9 +301,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     if (m_state->metersError()) {
         auto *row = new QHBoxLayout;
         QLabel *message = maintenanceRuleLabel(*m_state->metersError(), card, 12.5);
-        QPalette palette = message->palette();
-        palette.setColor(QPalette::WindowText, kRed);
-        message->setPalette(palette);
+        setMaintenanceTextColour(message, kRed);
         row->addWidget(message, 1);
         auto *retry = new QPushButton(QStringLiteral("Try again"), card);
         retry->setObjectName(QStringLiteral("maintenance-rule-meters-retry"));
@@ -319,9 +311,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     }
     m_problem = maintenanceRuleLabel(QString(), card, 12.5);
     m_problem->setObjectName(QStringLiteral("maintenance-rule-schedule-problem"));
-    QPalette palette = m_problem->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    m_problem->setPalette(palette);
+    setMaintenanceTextColour(m_problem, kRed);
     m_problem->hide();
     column->addWidget(m_problem);
     if (!draft.bases().isEmpty()) {
@@ -332,11 +322,11 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
         auto *inner = new QVBoxLayout(box);
         auto *row = new QHBoxLayout;
         row->addWidget(maintenanceRuleLabel(QStringLiteral("Schedule"), box, 13, 600));
-        auto *repeat = new QPushButton(maintenanceRuleIcon(QStringLiteral("repeat"), CV::ink(this)),
+        auto *repeat = new QPushButton(maintenanceIcon(QStringLiteral("repeat"), CV::ink(this), 18),
                                        QStringLiteral("Repeat"), box);
         repeat->setObjectName(QStringLiteral("maintenance-rule-repeat"));
         auto *once
-            = new QPushButton(maintenanceRuleIcon(QStringLiteral("looks_one"), CV::ink(this)),
+            = new QPushButton(maintenanceIcon(QStringLiteral("looks_one"), CV::ink(this), 18),
                               QStringLiteral("One-time"), box);
         once->setObjectName(QStringLiteral("maintenance-rule-one-time"));
         for (QPushButton *button : {repeat, once}) {
@@ -396,7 +386,7 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
     auto *remove = new QToolButton(box);
     remove->setObjectName(key + QStringLiteral("-remove-type"));
     remove->setToolTip(QStringLiteral("Remove ") + basis.label().toLower());
-    remove->setIcon(maintenanceRuleIcon(QStringLiteral("delete_outline"), CV::muted(this)));
+    remove->setIcon(maintenanceIcon(QStringLiteral("delete_outline"), CV::muted(this), 18));
     remove->setAutoRaise(true);
     connect(remove, &QToolButton::clicked, this,
             [this, kind] { m_state->schedule()->setKind(kind, false); });
@@ -424,7 +414,7 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
     };
     if (basis.calendar()) {
         auto *start = new QPushButton(
-            maintenanceRuleIcon(QStringLiteral("calendar_month"), CV::ink(this)),
+            maintenanceIcon(QStringLiteral("calendar_month"), CV::ink(this), 18),
             basis.startDate
                 ? maintenanceDate(MaintenanceValue(basis.startDate->toString(Qt::ISODate)))
                 : QStringLiteral("Choose a date"),
@@ -558,7 +548,7 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
         intervalColumn->addWidget(intervalRow(card, i));
     if (m_state->type == u"0") {
         auto *add
-            = new QPushButton(maintenanceRuleIcon(QStringLiteral("add"), maintenanceAccent(this)),
+            = new QPushButton(maintenanceIcon(QStringLiteral("add"), maintenanceAccent(this), 18),
                               QStringLiteral("Add interval"), intervals);
         add->setObjectName(key + QStringLiteral("-add-interval"));
         add->setEnabled(basis.intervals.size() < 50);
@@ -575,9 +565,9 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
 
     if (!basis.calendar()) {
         auto *toggle
-            = new QPushButton(maintenanceRuleIcon(basis.timelineOpen ? QStringLiteral("unfold_less")
-                                                                     : QStringLiteral("timeline"),
-                                                  maintenanceAccent(this)),
+            = new QPushButton(maintenanceIcon(basis.timelineOpen ? QStringLiteral("unfold_less")
+                                                                 : QStringLiteral("timeline"),
+                                              maintenanceAccent(this), 18),
                               basis.timelineOpen ? QStringLiteral("Hide service timeline")
                                                  : QStringLiteral("Preview service timeline"),
                               box);
@@ -677,7 +667,7 @@ QWidget *MaintenanceRuleScheduleStep::intervalRow(Card &card, int index)
         wrap->addWidget(value);
     }
     Row parts;
-    parts.guides = new QPushButton(maintenanceRuleIcon(QStringLiteral("menu_book"), CV::ink(this)),
+    parts.guides = new QPushButton(maintenanceIcon(QStringLiteral("menu_book"), CV::ink(this), 18),
                                    QString(), controls);
     parts.guides->setObjectName(key + QStringLiteral("-guides-") + n);
     parts.guides->setFixedWidth(210);
@@ -721,7 +711,7 @@ QWidget *MaintenanceRuleScheduleStep::intervalRow(Card &card, int index)
         remove->setObjectName(key + QStringLiteral("-remove-") + n);
         remove->setToolTip(QStringLiteral("Remove interval"));
         remove->setAutoRaise(true);
-        remove->setIcon(maintenanceRuleIcon(QStringLiteral("delete_outline"), CV::muted(this)));
+        remove->setIcon(maintenanceIcon(QStringLiteral("delete_outline"), CV::muted(this), 18));
         connect(remove, &QToolButton::clicked, this, [this, kind, index] {
             if (MaintenanceRuleBasisDraft *target = m_state->schedule()->basis(kind);
                 target && index < target->intervals.size()) {

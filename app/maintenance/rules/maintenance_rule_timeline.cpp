@@ -434,7 +434,7 @@ void MaintenanceServiceTimeline::rebuild()
     titleRow->setContentsMargins(0, 0, 0, 10);
     auto *icon = new QLabel(title);
     icon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("timeline"), maintenanceAccent(this)).pixmap(18));
+        maintenanceIcon(QStringLiteral("timeline"), maintenanceAccent(this), 18).pixmap(18));
     titleRow->addWidget(icon);
     titleRow->addWidget(maintenanceRuleLabel(QStringLiteral("Service timeline"), title, 14, 600),
                         1);
@@ -446,9 +446,7 @@ void MaintenanceServiceTimeline::rebuild()
         QLabel *text
             = maintenanceRuleLabel(QStringLiteral("Couldn\u2019t load the service timeline."), row);
         text->setObjectName(QStringLiteral("maintenance-rule-timeline-failed"));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, CV::muted(this));
-        text->setPalette(palette);
+        setMaintenanceTextColour(text, CV::muted(this));
         line->addWidget(text, 1);
         auto *retry = new QPushButton(QStringLiteral("Retry"), row);
         retry->setObjectName(QStringLiteral("maintenance-rule-timeline-retry"));
@@ -468,9 +466,9 @@ void MaintenanceServiceTimeline::rebuild()
             auto *row = new QHBoxLayout(heading);
             row->setContentsMargins(0, 0, 0, 8);
             auto *kindIcon = new QLabel(heading);
-            kindIcon->setPixmap(maintenanceRuleIcon(basis == u"km" ? QStringLiteral("speed")
-                                                                   : QStringLiteral("schedule"),
-                                                    CV::ink(this), 16)
+            kindIcon->setPixmap(maintenanceIcon(basis == u"km" ? QStringLiteral("speed")
+                                                               : QStringLiteral("schedule"),
+                                                CV::ink(this), 16)
                                     .pixmap(16));
             row->addWidget(kindIcon);
             row->addWidget(maintenanceRuleLabel(basis == u"km" ? QStringLiteral("Distance")

@@ -1,20 +1,10 @@
 #include "app/maintenance/rules/maintenance_rule_widgets.h"
 
-#include "app/widgets/cv_icon.h"
+#include "app/maintenance/data/maintenance_views.h"
+#include "app/widgets/cv.h"
 
+#include <QFrame>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
-
-QIcon maintenanceRuleIcon(const QString &name, const QColor &colour, int size)
-{
-    QPixmap pixmap(QSize(size * 2, size * 2));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    return QIcon(pixmap);
-}
 
 QLabel *maintenanceRuleLabel(const QString &text, QWidget *parent, qreal pointSize, int weight)
 {
@@ -24,4 +14,34 @@ QLabel *maintenanceRuleLabel(const QString &text, QWidget *parent, qreal pointSi
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
     return label;
+}
+
+QLabel *maintenanceRuleWrapped(const QString &text, QWidget *parent, qreal pointSize, int weight,
+                               const QColor &colour)
+{
+    QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
+    label->setWordWrap(true);
+    if (colour.isValid())
+        setMaintenanceTextColour(label, colour);
+    return label;
+}
+
+QLabel *maintenanceRuleText(const QString &text, QWidget *parent, qreal pointSize, int weight,
+                            const QColor &colour)
+{
+    QLabel *label = maintenanceRuleLabel(text, parent, pointSize, weight);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setMaintenanceTextColour(label, colour);
+    return label;
+}
+
+QFrame *maintenanceRulePanelCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("panel"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#panel{background:%1;border:1px solid %2;border-radius:12px}")
+            .arg(CV::cardColour(parent).name(), CV::border(parent).name()));
+    return card;
 }

@@ -33,7 +33,7 @@ void MaintenanceRulesTable::buildBulkBar(const MaintenanceRulesTableActions &act
     row->setContentsMargins(16, 8, 16, 8);
     auto *icon = new QLabel(m_bulkBar);
     icon->setPixmap(
-        maintenanceRuleIcon(QStringLiteral("check_box"), maintenanceAccent(this)).pixmap(18));
+        maintenanceIcon(QStringLiteral("check_box"), maintenanceAccent(this), 18).pixmap(18));
     row->addWidget(icon);
     m_bulkCount = maintenanceRuleLabel(QString(), m_bulkBar, 13, 700);
     row->addWidget(m_bulkCount);
@@ -49,7 +49,7 @@ void MaintenanceRulesTable::buildBulkBar(const MaintenanceRulesTableActions &act
     const auto button = [&](const QString &label, const QString &iconName, const QString &key,
                             std::function<void()> run) {
         auto *made
-            = new QPushButton(maintenanceRuleIcon(iconName, CV::ink(this)), label, m_bulkBar);
+            = new QPushButton(maintenanceIcon(iconName, CV::ink(this), 18), label, m_bulkBar);
         made->setObjectName(key);
         connect(made, &QPushButton::clicked, this, [run] {
             if (run)

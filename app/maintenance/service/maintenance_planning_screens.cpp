@@ -11,15 +11,8 @@ void addMaintenancePlanningScreens(MaintenanceScreens &screens, QPointer<QWidget
             return showMaintenanceRuleNotifications(context ? context : host.data(),
                                                     std::move(screen), std::move(request));
         };
-    for (const QString &tool :
-         {QStringLiteral("schedule"), QStringLiteral("service_history"),
-          QStringLiteral("rule_tools"), QStringLiteral("service_technicians")})
-        if (!screens.toolScreens.contains(tool))
-            screens.toolScreens.insert(tool,
-                                       [host](QWidget *context, MaintenanceScreenContext screen,
-                                              MaintenanceToolRequest request) {
-                                           return showMaintenancePlanning(
-                                               context ? context : host.data(), std::move(screen),
-                                               std::move(request));
-                                       });
+    addMaintenanceToolScreens(screens,
+                              {QStringLiteral("schedule"), QStringLiteral("service_history"),
+                               QStringLiteral("rule_tools"), QStringLiteral("service_technicians")},
+                              host, showMaintenancePlanning);
 }

@@ -1,6 +1,7 @@
 #include "app/maintenance/service/maintenance_rule_notification_rows.h"
 
 #include "app/maintenance/data/maintenance_readers.h"
+#include "app/maintenance/data/maintenance_rule_filters.h"
 #include "app/maintenance/data/maintenance_texts.h"
 
 #include <QRegularExpression>
@@ -253,17 +254,7 @@ QString maintenanceNotificationTime(const MaintenanceNotificationRow &row, const
 
 QString maintenanceRuleServiceType(const QString &code)
 {
-    static const QHash<QString, QString> types {
-        {QStringLiteral("0"), QStringLiteral("Service")},
-        {QStringLiteral("1"), QStringLiteral("Registration")},
-        {QStringLiteral("2"), QStringLiteral("Insurance")},
-        {QStringLiteral("3"), QStringLiteral("Warranty")},
-        {QStringLiteral("4"), QStringLiteral("Inspection")},
-        {QStringLiteral("5"), QStringLiteral("Fault")},
-        {QStringLiteral("6"), QStringLiteral("Risk assessment")},
-        {QStringLiteral("20"), QStringLiteral("Other")},
-    };
-    return types.value(code, QStringLiteral("Service"));
+    return maintenanceTypeLabel(code).value_or(QStringLiteral("Service"));
 }
 
 QString maintenanceRuleCurrentReading(const MaintenanceRecord &rule)

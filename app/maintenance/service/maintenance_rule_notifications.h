@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -60,6 +61,8 @@ private:
     };
     // Everything a write or a read resumes into is checked against this.
     bool isShowing() const { return !m_closed; }
+    // Shows a history row busy for as long as it lives.
+    class BusyRow;
 
     void render();
     QWidget *contextCard(QWidget *parent);
@@ -78,6 +81,8 @@ private:
     // Counted among the writes in flight, as send() is.
     QCoro::Task<void> writeNotes(QString id, QString notes, QString base);
     QCoro::Task<void> acted(MaintenanceValue result);
+    // Shows the row busy until the reload after `result` ends; a failure
+    // shows in the banner.
     QCoro::Task<void> actedOn(QString id, MaintenanceValue result);
     QCoro::Task<void> act(MaintenanceValue row, QString action, MaintenanceValue data);
     QCoro::Task<void> markComplete(MaintenanceValue row);
@@ -89,6 +94,21 @@ private:
     void openOrder(const QString &orderId);
     // The history row with this id as last loaded.
     std::optional<MaintenanceValue> historyRowWith(const QString &id) const;
+    // After a write's conflict: reloads, and answers the row with `id` as
+    // it now stands when `retries` it; otherwise shows `why` in the banner.
+    // None as well when the dialog is gone or closed; a failed reload throws.
+    static QCoro::Task<std::optional<MaintenanceValue>>
+    rowAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id,
+                     std::exception_ptr why, bool (*retries)(const MaintenanceValue &));
+    // The complete dialog's retry after a conflict, `kept` the row it
+    // completes then; and the notes dialog's, the notes it saves over.
+    static QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>
+    completionAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog,
+                            std::shared_ptr<MaintenanceValue> kept, QString id,
+                            std::exception_ptr why);
+    static QCoro::Task<std::optional<QString>>
+    notesAfterConflict(QPointer<MaintenanceRuleNotificationsDialog> dialog, QString id,
+                       std::exception_ptr why);
 
     MaintenanceScreenContext m_screen;
     MaintenanceRuleNotificationsRequest m_request;

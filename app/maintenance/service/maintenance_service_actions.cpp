@@ -3,6 +3,7 @@
 #include "app/maintenance/data/maintenance_exception.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/data/native_maintenance_api.h"
 #include "app/maintenance/service/maintenance_service_cells.h"
 #include "app/widgets/cv.h"
 #include "platform/url_launcher/url_launcher.h"
@@ -46,9 +47,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, bool muted = false, int
     font.setPixelSize(size);
     label->setFont(font);
     if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, CV::muted(parent));
-        label->setPalette(palette);
+        setMaintenanceTextColour(label, CV::muted(parent));
     }
     return label;
 }
@@ -141,12 +140,110 @@ QLabel *counter(QPlainTextEdit *field, std::function<int()> limit, QWidget *pare
     return label;
 }
 
-class EditNotesDialog : public FormDialog
+// A form around one notes field, written with its save button: while the
+// write runs the field is read-only and neither button works.
+class NotesFormDialog : public FormDialog
+{
+public:
+    NotesFormDialog(const QString &title, QString saveLabel, QWidget *parent)
+        : FormDialog(title, 420, parent)
+        , m_saveLabel(std::move(saveLabel))
+    { }
+
+protected:
+    virtual QCoro::Task<void> save() = 0;
+
+    // Adds Cancel and the save button, named `saveName`, under the form.
+    void addButtons(const QString &saveName)
+    {
+        auto *buttons = new QDialogButtonBox(this);
+        m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        m_save = buttons->addButton(m_saveLabel, QDialogButtonBox::AcceptRole);
+        m_save->setObjectName(saveName);
+        m_save->setDefault(true);
+        m_column->addWidget(buttons);
+        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+        m_field->setFocus();
+    }
+
+    void setSaving(bool on)
+    {
+        saving = on;
+        m_field->setReadOnly(on);
+        m_cancel->setEnabled(!on);
+        m_save->setEnabled(!on);
+        m_save->setText(on ? QStringLiteral("Saving…") : m_saveLabel);
+    }
+
+    // Ends the write: the form closes when it went through, and shows why
+    // it did not otherwise.
+    template<typename Fresh>
+    QCoro::Task<void>
+    finish(std::exception_ptr failed, MaintenanceScreenContext screen,
+           std::function<QCoro::Task<std::optional<Fresh>>(std::exception_ptr)> reload,
+           std::function<QString(const Fresh &)> retry)
+    {
+        if (!failed) {
+            saving = false;
+            accept();
+            co_return;
+        }
+        const std::optional<QString> message
+            = co_await afterFailure(failed, std::move(screen), std::move(reload), std::move(retry));
+        if (!message)
+            co_return;
+        setSaving(false);
+        showError(*message);
+    }
+
+    QPlainTextEdit *m_field = nullptr;
+
+private:
+    // After the write failed with `failed`: the message to show. On a
+    // conflict `reload` is asked for a fresh start, which `retry` takes and
+    // answers the message for; none when the form closed meanwhile or, with
+    // no fresh start, closes now.
+    template<typename Fresh>
+    QCoro::Task<std::optional<QString>>
+    afterFailure(std::exception_ptr failed, MaintenanceScreenContext screen,
+                 std::function<QCoro::Task<std::optional<Fresh>>(std::exception_ptr)> reload,
+                 std::function<QString(const Fresh &)> retry)
+    {
+        QString message = failureMessage(failed, screen);
+        if (!isConflict(failed) || !reload)
+            co_return message;
+        QPointer<NotesFormDialog> self(this);
+        std::optional<Fresh> fresh;
+        std::exception_ptr reloadFailed;
+        try {
+            fresh = co_await reload(failed);
+        } catch (...) {
+            reloadFailed = std::current_exception();
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (reloadFailed)
+            co_return failureMessage(reloadFailed, screen);
+        if (!fresh) {
+            saving = false;
+            QDialog::reject();
+            co_return std::nullopt;
+        }
+        co_return retry(*fresh);
+    }
+
+    QString m_saveLabel;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+};
+
+class EditNotesDialog : public NotesFormDialog
 {
 public:
     EditNotesDialog(MaintenanceScreenContext screen, MaintenanceEditNotesRequest request,
                     QWidget *parent)
-        : FormDialog(QStringLiteral("Edit notes"), 420, parent)
+        : NotesFormDialog(QStringLiteral("Edit notes"), QStringLiteral("Save notes"), parent)
         , m_screen(std::move(screen))
         , m_request(std::move(request))
     {
@@ -166,15 +263,7 @@ public:
         m_current->hide();
         m_column->addWidget(m_currentTitle);
         m_column->addWidget(m_current);
-        auto *buttons = new QDialogButtonBox(this);
-        m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
-        m_save = buttons->addButton(QStringLiteral("Save notes"), QDialogButtonBox::AcceptRole);
-        m_save->setObjectName(QStringLiteral("maintenance-notification-notes-save"));
-        m_save->setDefault(true);
-        m_column->addWidget(buttons);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-        m_field->setFocus();
+        addButtons(QStringLiteral("maintenance-notification-notes-save"));
     }
 
     bool saved = false;
@@ -182,16 +271,7 @@ public:
 private:
     QString base() const { return m_newer.value_or(m_request.notes); }
 
-    void setSaving(bool on)
-    {
-        saving = on;
-        m_field->setReadOnly(on);
-        m_cancel->setEnabled(!on);
-        m_save->setEnabled(!on);
-        m_save->setText(on ? QStringLiteral("Saving…") : QStringLiteral("Save notes"));
-    }
-
-    QCoro::Task<void> save()
+    QCoro::Task<void> save() override
     {
         const QString notes = m_field->toPlainText().trimmed();
         const std::optional<QString> invalid = maintenanceNotesError(notes);
@@ -210,61 +290,39 @@ private:
         }
         if (!self)
             co_return;
-        if (!failed) {
-            saved = true;
-            saving = false;
-            accept();
-            co_return;
-        }
-        QString message = failureMessage(failed, m_screen);
-        if (isConflict(failed) && m_request.conflict) {
-            std::optional<QString> fresh;
-            std::exception_ptr reloadFailed;
-            try {
-                fresh = co_await m_request.conflict(failed);
-            } catch (...) {
-                reloadFailed = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (reloadFailed) {
-                message = failureMessage(reloadFailed, m_screen);
-            } else if (!fresh) {
-                saving = false;
-                QDialog::reject();
-                co_return;
-            } else if (*fresh == base()) {
-                message = QStringLiteral("This notification changed elsewhere and has been "
-                                         "reloaded. Tap Save notes again.");
-            } else {
-                m_newer = *fresh;
-                m_current->setText(fresh->isEmpty() ? QStringLiteral("None") : *fresh);
-                m_currentTitle->show();
-                m_current->show();
-                message = QStringLiteral("These notes changed elsewhere. Check yours against them "
-                                         "and tap Save notes again.");
-            }
-        }
-        setSaving(false);
-        showError(message);
+        saved = !failed;
+        const std::function<QString(const QString &)> retry
+            = [this](const QString &fresh) { return retryOver(fresh); };
+        co_await finish(failed, m_screen, m_request.conflict, retry);
+    }
+
+    // The notes as they now stand on the server, to save over.
+    QString retryOver(const QString &fresh)
+    {
+        if (fresh == base())
+            return QStringLiteral("This notification changed elsewhere and has been "
+                                  "reloaded. Tap Save notes again.");
+        m_newer = fresh;
+        m_current->setText(fresh.isEmpty() ? QStringLiteral("None") : fresh);
+        m_currentTitle->show();
+        m_current->show();
+        return QStringLiteral("These notes changed elsewhere. Check yours against them "
+                              "and tap Save notes again.");
     }
 
     MaintenanceScreenContext m_screen;
     MaintenanceEditNotesRequest m_request;
     std::optional<QString> m_newer;
-    QPlainTextEdit *m_field;
     QLabel *m_currentTitle;
     QLabel *m_current;
-    QPushButton *m_cancel;
-    QPushButton *m_save;
 };
 
-class MarkCompleteDialog : public FormDialog
+class MarkCompleteDialog : public NotesFormDialog
 {
 public:
     MarkCompleteDialog(MaintenanceScreenContext screen, MaintenanceMarkCompleteRequest request,
                        QWidget *parent)
-        : FormDialog(QStringLiteral("Mark complete"), 420, parent)
+        : NotesFormDialog(QStringLiteral("Mark complete"), QStringLiteral("Mark complete"), parent)
         , m_screen(std::move(screen))
         , m_request(std::move(request))
         , m_room(m_request.room)
@@ -284,30 +342,13 @@ public:
         m_appendedLine->setVisible(m_appended);
         m_column->addWidget(m_appendedLine);
         m_column->addWidget(m_error);
-        auto *buttons = new QDialogButtonBox(this);
-        m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
-        m_save = buttons->addButton(QStringLiteral("Mark complete"), QDialogButtonBox::AcceptRole);
-        m_save->setObjectName(QStringLiteral("maintenance-notification-clear-save"));
-        m_save->setDefault(true);
-        m_column->addWidget(buttons);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-        m_field->setFocus();
+        addButtons(QStringLiteral("maintenance-notification-clear-save"));
     }
 
     std::optional<MaintenanceValue> reply;
 
 private:
-    void setSaving(bool on)
-    {
-        saving = on;
-        m_field->setReadOnly(on);
-        m_cancel->setEnabled(!on);
-        m_save->setEnabled(!on);
-        m_save->setText(on ? QStringLiteral("Saving…") : QStringLiteral("Mark complete"));
-    }
-
-    QCoro::Task<void> save()
+    QCoro::Task<void> save() override
     {
         const QString notes = m_field->toPlainText().trimmed();
         const std::optional<QString> invalid
@@ -328,50 +369,29 @@ private:
         }
         if (!self)
             co_return;
-        if (!failed) {
+        if (!failed)
             reply = answer;
-            saving = false;
-            accept();
-            co_return;
-        }
-        QString message = failureMessage(failed, m_screen);
-        if (isConflict(failed) && m_request.conflict) {
-            std::optional<MaintenanceMarkCompleteRetry> retry;
-            std::exception_ptr reloadFailed;
-            try {
-                retry = co_await m_request.conflict(failed);
-            } catch (...) {
-                reloadFailed = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (reloadFailed) {
-                message = failureMessage(reloadFailed, m_screen);
-            } else if (!retry) {
-                saving = false;
-                QDialog::reject();
-                co_return;
-            } else {
-                m_room = retry->room;
-                m_appended = retry->appended;
-                m_appendedLine->setVisible(m_appended);
-                Q_EMIT m_field->textChanged();
-                message = QStringLiteral("This notification changed elsewhere and has been "
-                                         "reloaded. Check your notes and tap Mark complete again.");
-            }
-        }
-        setSaving(false);
-        showError(message);
+        const std::function<QString(const MaintenanceMarkCompleteRetry &)> retry
+            = [this](const MaintenanceMarkCompleteRetry &fresh) { return retryWith(fresh); };
+        co_await finish(failed, m_screen, m_request.conflict, retry);
+    }
+
+    // The room and notes the notification now has on the server.
+    QString retryWith(const MaintenanceMarkCompleteRetry &fresh)
+    {
+        m_room = fresh.room;
+        m_appended = fresh.appended;
+        m_appendedLine->setVisible(m_appended);
+        Q_EMIT m_field->textChanged();
+        return QStringLiteral("This notification changed elsewhere and has been "
+                              "reloaded. Check your notes and tap Mark complete again.");
     }
 
     MaintenanceScreenContext m_screen;
     MaintenanceMarkCompleteRequest m_request;
     int m_room;
     bool m_appended;
-    QPlainTextEdit *m_field;
     QLabel *m_appendedLine;
-    QPushButton *m_cancel;
-    QPushButton *m_save;
 };
 
 class AssignDialog : public FormDialog
@@ -638,6 +658,21 @@ std::optional<QString> maintenanceNotesError(const QString &notes)
     if (notes.trimmed().size() > 4000)
         return QStringLiteral("Use 4000 characters or fewer.");
     return std::nullopt;
+}
+
+QCoro::Task<void> saveMaintenanceNotes(MaintenanceRepository *repository, QString client,
+                                       QString id, QString notes, QString base)
+{
+    if (!repository)
+        throw MaintenanceException(maintenanceFallbackMessage());
+    const MaintenanceRecord fresh
+        = co_await repository->detail(MaintenanceSection::service, id, client);
+    if (maintenanceText(fresh.data[u"notes"]) != base)
+        throw MaintenanceException(QStringLiteral("This notification changed elsewhere."),
+                                   {.conflict = true});
+    const MaintenanceValue data = MaintenanceValue::map({{QStringLiteral("notes"), notes}});
+    co_await repository->mutate(MaintenanceSection::service, QStringLiteral("save"), client, data,
+                                fresh.id, fresh.revision);
 }
 
 QList<MaintenanceChoice> maintenanceTechniciansMatching(const QList<MaintenanceChoice> &technicians,

@@ -17,6 +17,11 @@ class QWidget;
 
 // The check of the notes form, on the trimmed text; none when it passes.
 std::optional<QString> maintenanceNotesError(const QString &notes);
+// The notes form's write: `notes` on the notification `id` of `client`,
+// only over the notes the user started from (`base`); a conflict when they
+// changed meanwhile.
+QCoro::Task<void> saveMaintenanceNotes(MaintenanceRepository *repository, QString client,
+                                       QString id, QString notes, QString base);
 // The technicians whose label holds the trimmed, lower-cased query, in
 // their order.
 QList<MaintenanceChoice> maintenanceTechniciansMatching(const QList<MaintenanceChoice> &technicians,

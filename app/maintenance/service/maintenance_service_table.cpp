@@ -396,19 +396,25 @@ struct CellPainter
 
     // Paints the pieces centred in `cell`; clickable and hinted ones leave
     // a spot.
-    void stack(const QRectF &cell, const QList<Piece> &pieces,
-               std::vector<std::pair<QRectF, Piece>> &placed) const
+    // Paints `pieces` one under the other, centred in `cell`; the linked
+    // and explained ones join `spots` where they were painted.
+    template<typename Spot>
+    void stack(const QRectF &cell, const QList<Piece> &pieces, std::vector<Spot> &spots) const
     {
         double total = 0;
         for (const Piece &piece : pieces)
             total += pieceHeight(piece, cell.width()) + 2;
         double top = cell.top() + std::max(0.0, (cell.height() - total) / 2);
+        std::vector<std::pair<QRectF, Piece>> placed;
         for (const Piece &piece : pieces) {
             const double height = pieceHeight(piece, cell.width());
             const QRectF box(cell.left(), top, cell.width(), height);
             paint(box, piece, placed);
             top += height + 2;
         }
+        for (const auto &[rect, piece] : placed)
+            if (piece.action || !piece.tooltip.isEmpty())
+                spots.push_back({rect, piece.tooltip, piece.action});
     }
 
     void paint(const QRectF &box, const Piece &piece,
@@ -781,11 +787,7 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
         break;
     }
     }
-    std::vector<std::pair<QRectF, Piece>> placed;
-    cells.stack(cell, pieces, placed);
-    for (const auto &[rect, piece] : placed)
-        if (piece.action || !piece.tooltip.isEmpty())
-            spots.push_back({rect, piece.tooltip, piece.action});
+    cells.stack(cell, pieces, spots);
 }
 
 void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn column,
@@ -871,11 +873,7 @@ void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn
             cells.pill(QStringLiteral("Coming up"), kServiceAmber, QStringLiteral("schedule")));
         break;
     }
-    std::vector<std::pair<QRectF, Piece>> placed;
-    cells.stack(cell, pieces, placed);
-    for (const auto &[rect, piece] : placed)
-        if (piece.action || !piece.tooltip.isEmpty())
-            spots.push_back({rect, piece.tooltip, piece.action});
+    cells.stack(cell, pieces, spots);
 }
 
 const MaintenanceServiceTable::Spot *MaintenanceServiceTable::spotAt(QPoint viewportPos) const

@@ -102,6 +102,24 @@ protected:
 
     DemoMaintenanceRules &rules() { return demo().state().feature<DemoMaintenanceRules>(); }
 
+    // The editor of the first rule listed, loaded, with the rule renamed.
+    MaintenanceRuleEditor *renameFirstRule(const Shown &shown)
+    {
+        MaintenanceWorkspaceController *state = shown.workspace->controller();
+        state->editRule(state->page()->items.first());
+        auto *editor = find<MaintenanceRuleEditor>(shown);
+        if (!editor)
+            return nullptr;
+        EXPECT_TRUE(awaitCondition(
+            [&] {
+                return editor->state()->schedule()->meters && !editor->state()->loadingMeters();
+            },
+            kLimit));
+        editor->state()->name = QStringLiteral("Renamed");
+        editor->state()->markChanged();
+        return editor;
+    }
+
     QTemporaryDir support;
     std::vector<QCoro::Task<QVariant>> pushed;
 };
@@ -181,18 +199,10 @@ TEST_F(RulesWorkspaceTest, ADraftShowsTheDraftsAndAConflictOffersAReload)
 {
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
-    MaintenanceWorkspaceController *state = shown->workspace->controller();
-    const MaintenanceRecord rule = state->page()->items.first();
     knobs().status.insert(QStringLiteral("write"), 409);
     knobs().errorText = QStringLiteral("This rule changed elsewhere.");
-    state->editRule(rule);
-    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    MaintenanceRuleEditor *editor = renameFirstRule(*shown);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(awaitCondition(
-        [&] { return editor->state()->schedule()->meters && !editor->state()->loadingMeters(); },
-        kLimit));
-    editor->state()->name = QStringLiteral("Renamed");
-    editor->state()->markChanged();
     QCoro::Task<void> saving = editor->save(false);
     awaitTask(std::move(saving), kLimit);
     if (!editor->state()->shownProblems().isEmpty())
@@ -206,6 +216,33 @@ TEST_F(RulesWorkspaceTest, ADraftShowsTheDraftsAndAConflictOffersAReload)
     reload->click();
     ASSERT_TRUE(awaitCondition(
         [&] { return !shown->navigator->findChild<MaintenanceRuleEditor *>(); }, kLimit));
+}
+
+TEST_F(RulesWorkspaceTest, ASaveWhoseBootstrapRefreshFailsSaysSoAndKeepsTheWorkspace)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    const QString ruleId = state->page()->items.first().id;
+    MaintenanceRuleEditor *editor = renameFirstRule(*shown);
+    ASSERT_TRUE(editor);
+    knobs().status.insert(QStringLiteral("bootstrap"), 500);
+    QCoro::Task<void> saving = editor->save(false);
+    awaitTask(std::move(saving), kLimit);
+    if (!editor->state()->shownProblems().isEmpty())
+        GTEST_SKIP() << "fixture rule does not pass the checks: "
+                     << editor->state()->shownProblems().values().join(u' ').toStdString();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return shown->messages.contains(
+                u"Changes saved. Refresh this workspace to update available choices.");
+        },
+        kLimit));
+    EXPECT_FALSE(knobs().requestsOf(QStringLiteral("bootstrap")).isEmpty());
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    EXPECT_FALSE(state->bootstrapError());
+    EXPECT_EQ(state->record()->id, ruleId);
+    EXPECT_EQ(knobs().writeBodies().size(), 1);
 }
 
 TEST_F(RulesWorkspaceTest, MetersOfAnotherAssetLoadWhileTheFirstStall)

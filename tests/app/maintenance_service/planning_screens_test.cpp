@@ -213,6 +213,117 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
     EXPECT_TRUE(awaitCondition([&] { return !watched; }, kLimit));
 }
 
+// The rule notifications dialog of a rule open on one of its clearable
+// rows, and a second client of the platform writing beside it.
+class ConflictingNotificationTest : public PlanningScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        PlanningScreensTest::SetUp();
+        shown = show();
+        const auto found = ruleWith(*shown, clearable);
+        ASSERT_TRUE(found);
+        id = text(found->second[u"id"]);
+        running.emplace(shown->state->openRuleNotifications(found->first));
+        dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+        other = makeApi();
+    }
+
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->closeDialog();
+        if (running)
+            awaitTask(std::move(*running), kLimit);
+        PlanningScreensTest::TearDown();
+    }
+
+    // Another user's edit of the row's notes (its revision moves on).
+    void notesWrittenElsewhere(const QString &notes)
+    {
+        const MaintenanceRecord before = detail();
+        awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
+                                QStringLiteral("201"),
+                                MaintenanceValue::map({{QStringLiteral("notes"), notes}}),
+                                before.id, before.revision),
+                  kLimit);
+    }
+
+    MaintenanceRecord detail()
+    {
+        return awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")),
+                         kLimit);
+    }
+
+    // The form the row's menu entry `action` opens, found by its save
+    // button `saveKey`.
+    QDialog *chooseFromMenu(const QString &action, const QString &saveKey)
+    {
+        dialog->findChild<QToolButton *>(QStringLiteral("maintenance-notification-menu-") + id)
+            ->menu()
+            ->findChild<QAction *>(QStringLiteral("maintenance-notification-action-") + action)
+            ->trigger();
+        awaitCondition([&] { return shownDialog(saveKey); }, kLimit);
+        return shownDialog(saveKey);
+    }
+
+    QString banner() const
+    {
+        auto *shownBanner
+            = dialog->findChild<QLabel *>(QStringLiteral("maintenance-notifications-banner-text"));
+        return shownBanner ? shownBanner->text() : QString();
+    }
+
+    std::unique_ptr<Shown> shown;
+    QString id;
+    QPointer<MaintenanceRuleNotificationsDialog> dialog;
+    std::optional<QCoro::Task<void>> running;
+    std::unique_ptr<NativeMaintenanceApi> other;
+};
+
+TEST_F(ConflictingNotificationTest, NotesChangedElsewhereComeBackIntoTheEditor)
+{
+    notesWrittenElsewhere(QStringLiteral("Check the hoses."));
+    const QString saveKey = QStringLiteral("maintenance-notification-notes-save");
+    QDialog *editor = chooseFromMenu(QStringLiteral("notes"), saveKey);
+    ASSERT_TRUE(editor);
+    editor->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-notes"))
+        ->setPlainText(QStringLiteral("Mine."));
+    auto *save = editor->findChild<QPushButton *>(saveKey);
+    save->click();
+    auto *current
+        = editor->findChild<QLabel *>(QStringLiteral("maintenance-notification-notes-current"));
+    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); }, kLimit));
+    EXPECT_EQ(current->text(), u"Check the hoses.");
+
+    save->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return banner() == u"Notes saved." && !dialog->loading(); }, kLimit));
+    EXPECT_EQ(text(detail().data[u"notes"]), u"Mine.");
+}
+
+TEST_F(ConflictingNotificationTest, MarkingCompleteARowWhoseNotesFilledUpElsewhereClosesOnIt)
+{
+    // The notes written meanwhile leave no room for service notes.
+    const QString full(3998, u'x');
+    notesWrittenElsewhere(full);
+    const QString saveKey = QStringLiteral("maintenance-notification-clear-save");
+    QDialog *complete = chooseFromMenu(QStringLiteral("clear"), saveKey);
+    ASSERT_TRUE(complete);
+    complete->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-clear-notes"))
+        ->setPlainText(QStringLiteral("Replaced both filters."));
+    complete->findChild<QPushButton *>(saveKey)->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return !banner().isEmpty() && !shownDialog(saveKey); }, kLimit));
+    EXPECT_EQ(banner(), u"This record changed elsewhere. Refresh and try again.");
+    const MaintenanceRecord after = detail();
+    EXPECT_FALSE(after.data[u"cleared"].isTrue());
+    EXPECT_EQ(text(after.data[u"notes"]), full);
+}
+
 TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
 {
     auto shown = show();
