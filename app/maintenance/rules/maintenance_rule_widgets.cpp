@@ -9,6 +9,9 @@
 QLabel *maintenanceRuleLabel(const QString &text, QWidget *parent, qreal pointSize, int weight)
 {
     auto *label = new QLabel(text, parent);
+    // Rule titles and descriptions come from the platform: shown as they
+    // are, never read as markup. Callers that compose markup ask for it.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Weight(weight));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 namespace {
 
 MaintenanceValue json(const char *text)
@@ -187,4 +189,16 @@ TEST(RuleEditorTexts, SummaryQuestionsGuidesAndPeople)
     EXPECT_EQ(maintenanceRecipientInitials(QStringLiteral("  ")), u"?");
     EXPECT_EQ(maintenanceRuleMeterLabel(QStringLiteral("5")), u"Engine");
     EXPECT_EQ(maintenanceRuleMeterLabel(QStringLiteral("12")), u"Not available");
+}
+
+TEST(RuleDetails, ShowsAPlatformTitleAsTextNotMarkup)
+{
+    MaintenanceRecord marked = rule(kRule);
+    marked.title = QStringLiteral("<b>Oil</b> & <img src=\"x\"> filter");
+    MaintenanceRuleDetails details(marked, bootstrap(), {});
+    const QList<QLabel *> labels = details.findChildren<QLabel *>();
+    const auto title = std::find_if(labels.begin(), labels.end(),
+                                    [&](QLabel *label) { return label->text() == marked.title; });
+    ASSERT_NE(title, labels.end());
+    EXPECT_EQ((*title)->textFormat(), Qt::PlainText);
 }
