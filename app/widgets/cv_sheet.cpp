@@ -67,7 +67,7 @@ protected:
     }
 };
 
-// Closes a dismissible sheet on Escape wherever the keyboard is in its
+// Closes a sheet on Escape wherever the keyboard is in its
 // window: keys the page beneath reads app-wide, or a focus left on that page,
 // must not keep a modal sheet open. A popup shown over the sheet keeps its
 // own Escape.
@@ -116,8 +116,7 @@ private:
 
 } // namespace
 
-QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions,
-                                  CVSheetOptions options)
+QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator)
@@ -133,13 +132,11 @@ QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder
     column->addWidget(new CVSheetHandle({16, 32, 2}, {}, surface));
     column->addWidget(new CVSheetColumn(content, actions, surface), 1);
 
-    if (options.dismissible)
-        new SheetEscape(host);
+    new SheetEscape(host);
 
-    SheetOptions route;
-    route.routeName = QStringLiteral("cv-sheet");
-    route.barrierDismissible = options.dismissible;
-    return showModalSheet(context, host, route);
+    SheetOptions options;
+    options.routeName = QStringLiteral("cv-sheet");
+    return showModalSheet(context, host, options);
 }
 
 QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content, CVDialogOptions options)

@@ -12,20 +12,13 @@
 // or dialog with Navigator::of(widget)->pop(result).
 using CVBuilder = std::function<QWidget *(QWidget *parent)>;
 
-struct CVSheetOptions
-{
-    // A click outside, or Escape anywhere in the sheet's window, closes the
-    // sheet with null. Without it only the sheet's own actions close it.
-    bool dismissible = true;
-};
-
 // A modal bottom sheet on the navigator above `context`: a frosted surface
 // with rounded top corners and a drag handle, the content scrolling and the
 // actions pinned below it (under a hairline while the content overflows).
-// Completes with the value the sheet is closed with; null when dismissed.
+// Completes with the value the sheet is closed with; null when dismissed (a
+// click outside it, or Escape anywhere in its window).
 // `actions` may be empty for a sheet without actions.
-QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions = {},
-                                  CVSheetOptions options = {});
+QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions = {});
 
 struct CVDialogOptions
 {

@@ -369,58 +369,27 @@ private:
     QWidget *m_window;
 };
 
-struct SheetEscapeCase
-{
-    const char *name;
-    bool dismissible;
-};
-
-void PrintTo(const SheetEscapeCase &sheet, std::ostream *out)
-{
-    *out << sheet.name;
-}
-
-class SheetEscape : public ThemeHost, public testing::WithParamInterface<SheetEscapeCase>
-{
-};
-
-TEST_P(SheetEscape, closesOnlyADismissibleSheetWhateverThePageBeneathDoesWithTheKey)
+TEST_F(ThemeHost, escapeClosesASheetWhateverThePageBeneathDoesWithTheKey)
 {
     platformTheme().setValue(CVTheme::light);
     NavigatorWindow window(QSize(420, 640));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.navigator));
     EscapeEatingPage page(&window.navigator);
     QPointer<CVButton> action;
-    CVSheetOptions options;
-    options.dismissible = GetParam().dismissible;
     auto sheet = showCVSheet(
         window.page, [](QWidget *parent) { return new QLabel(QStringLiteral("Due"), parent); },
         [&action](QWidget *parent) {
             action = new CVButton(QStringLiteral("Continue"), {}, parent);
-            action->setOnPressed([action = action.data()] { Navigator::of(action)->pop(7); });
             return action.data();
-        },
-        options);
+        });
     ASSERT_TRUE(awaitCondition([&] { return action && action->isVisible(); }));
 
     // As the window system delivers it: to the window's focus widget.
     QTest::keyClick(window.navigator.windowHandle(), Qt::Key_Escape);
-    if (GetParam().dismissible) {
-        EXPECT_TRUE(awaitCondition([&] { return sheet.isReady(); }));
-        EXPECT_TRUE(awaitTask(std::move(sheet)).isNull());
-        EXPECT_EQ(page.eaten, 0);
-        return;
-    }
-    EXPECT_FALSE(awaitCondition([&] { return sheet.isReady(); }, std::chrono::milliseconds(200)));
-    ASSERT_TRUE(action && action->isVisible());
-    QTest::mouseClick(action, Qt::LeftButton);
-    EXPECT_EQ(awaitTask(std::move(sheet)).toInt(), 7);
+    EXPECT_TRUE(awaitCondition([&] { return sheet.isReady(); }));
+    EXPECT_TRUE(awaitTask(std::move(sheet)).isNull());
+    EXPECT_EQ(page.eaten, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Sheets, SheetEscape,
-                         testing::Values(SheetEscapeCase {"dismissible", true},
-                                         SheetEscapeCase {"notDismissible", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ThemeHost, dialogCompletesWithTheValueItIsClosedWith)
 {
