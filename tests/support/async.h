@@ -4,8 +4,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QEventLoop>
-#include <QtGlobal>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +19,13 @@
 namespace detail {
 
 // Sanitized builds run several times slower: `scripts/test --sanitize` sets
-// CORVESSEN_TEST_TIME_SCALE, and every wait allows that many times longer.
+// CORVESSEN_TEST_TIME_SCALE, and every limit of a second or more allows that
+// many times longer. Shorter waits are pauses that pace a test's events
+// against the code's own timers (a burst inside a debounce), so they stay.
 inline std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit)
 {
     static const int scale = std::max(1, qEnvironmentVariableIntValue("CORVESSEN_TEST_TIME_SCALE"));
-    return limit * scale;
+    return limit < std::chrono::seconds(1) ? limit : limit * scale;
 }
 
 template<typename T> struct AwaitState

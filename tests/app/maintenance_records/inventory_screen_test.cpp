@@ -147,11 +147,16 @@ protected:
 
     void press(const QString &name)
     {
-        ASSERT_TRUE(awaitCondition([&] { return child<QAbstractButton>(name) != nullptr; }, kLimit))
+        // The screen redraws on the event-loop turn after its state goes
+        // idle: until then the rows of the busy screen are still disabled.
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                QAbstractButton *button = child<QAbstractButton>(name);
+                return button && button->isEnabled();
+            },
+            kLimit))
             << name.toStdString();
-        QAbstractButton *button = child<QAbstractButton>(name);
-        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-        button->click();
+        child<QAbstractButton>(name)->click();
     }
 
     void select(const QString &id)
