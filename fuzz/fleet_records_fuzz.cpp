@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readRecord(asset);
         const QJsonObject &patch = assets.at((i + 1) % assets.size()).json();
         const LiveMapAsset merged = asset.merge(patch);
-        const LiveMapAsset updated = asset.mergeLiveUpdate(patch);
+        LiveMapAsset updated = asset;
+        updated.mergeLiveUpdateInPlace(patch);
         FUZZ_CHECK(merged.id() == asset.id() && updated.id() == asset.id());
         readRecord(merged);
         readRecord(updated);

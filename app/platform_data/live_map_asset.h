@@ -104,7 +104,6 @@ public:
     // Merges one asset's entry of a live-stream message. A report older than
     // the one held changes everything but "location" and "status". The
     // update's times are read once and become the record's.
-    LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
     void mergeLiveUpdateInPlace(const QJsonObject &update);
     // The same for an entry read from the stream's text: its members go
     // straight into the record, its text waits until the JSON is read.

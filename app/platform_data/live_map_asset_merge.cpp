@@ -251,13 +251,6 @@ void LiveMapAsset::mergeInPlace(const QJsonObject &patch)
     applyPatch(patch, [&patch] { return deviceTimeOf(patch.value(kLocation).toObject()); });
 }
 
-LiveMapAsset LiveMapAsset::mergeLiveUpdate(const QJsonObject &update) const
-{
-    LiveMapAsset merged = *this;
-    merged.mergeLiveUpdateInPlace(update);
-    return merged;
-}
-
 void LiveMapAsset::mergeLiveUpdateInPlace(const QJsonObject &update)
 {
     detail::readLiveUpdate(

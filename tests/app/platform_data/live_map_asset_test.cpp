@@ -676,7 +676,8 @@ TEST(LiveMapAssetTest, LiveUpdatesOlderThanTheRecordKeepItsLocationAndStatus)
          true},
     };
     for (const Case &c : cases) {
-        const LiveMapAsset merged = record.mergeLiveUpdate(parse(c.update));
+        LiveMapAsset merged = record;
+        merged.mergeLiveUpdateInPlace(parse(c.update));
         EXPECT_EQ(merged.json().value("speed_limit").toInt(), 80) << c.name;
         EXPECT_EQ(merged.latitude(), c.applied ? 9 : 1) << c.name;
         EXPECT_EQ(merged.status(), c.applied ? LiveMapStatus::normal : LiveMapStatus::active)
@@ -687,8 +688,9 @@ TEST(LiveMapAssetTest, LiveUpdatesOlderThanTheRecordKeepItsLocationAndStatus)
 TEST(LiveMapAssetTest, LiveUpdateWithOnlyARecordTimeGainsADeviceTime)
 {
     const LiveMapAsset record = asset(R"({"location": {"record_time": "2024-05-01T10:00:00Z"}})");
-    const LiveMapAsset merged
-        = record.mergeLiveUpdate(parse(R"({"location": {"record_time": "2024-05-01T10:05:00Z"}})"));
+    LiveMapAsset merged = record;
+    merged.mergeLiveUpdateInPlace(
+        parse(R"({"location": {"record_time": "2024-05-01T10:05:00Z"}})"));
     EXPECT_EQ(merged.location()->value("record_time_device").toString(),
               QStringLiteral("2024-05-01T10:05:00Z"));
     EXPECT_EQ(merged.recordTime(), utc("2024-05-01T10:05:00Z"));

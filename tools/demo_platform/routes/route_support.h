@@ -44,3 +44,7 @@ struct DemoFormPart
 // The parts of a "multipart/form-data" request, in order; none when the
 // body is not one.
 QList<DemoFormPart> multipartParts(const DemoRequest &request);
+
+// A PDF of `objects` (numbered from 1, the first the catalogue) with its
+// cross-reference table, as the demo's documents are written.
+QByteArray pdfOfObjects(const QList<QByteArray> &objects);
