@@ -67,3 +67,25 @@ void assetControlPulse(QWidget *placeholder)
                      [effect](const QVariant &value) { effect->setOpacity(value.toReal()); });
     breath->start();
 }
+
+void assetControlFadeIn(QWidget *widget, int milliseconds)
+{
+    if (assetControlReducedMotion())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(widget);
+    fade->setDuration(milliseconds);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant &value) { effect->setOpacity(value.toReal()); });
+    // Done, the widget paints without the effect again (after the signal:
+    // the effect goes with it).
+    QObject::connect(
+        fade, &QVariantAnimation::finished, widget,
+        [widget] { widget->setGraphicsEffect(nullptr); }, Qt::QueuedConnection);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

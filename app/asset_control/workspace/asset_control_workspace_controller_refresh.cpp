@@ -25,6 +25,15 @@ AssetControlWorkspaceController::refreshQuietly(AssetControlLiveRefreshReason re
     co_await _refreshQuietly(reason);
 }
 
+QCoro::Task<void> AssetControlWorkspaceController::followStructureChange()
+{
+    _structureRefreshPending = true;
+    if (!active() || _retainedPaused)
+        co_return;
+    _structureRefreshPending = false;
+    co_await _refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
+}
+
 QCoro::Task<void>
 AssetControlWorkspaceController::_refreshQuietly(AssetControlLiveRefreshReason reason)
 {
@@ -441,6 +450,9 @@ void AssetControlWorkspaceController::_startLiveUpdates(bool refresh)
                     self->sessionError(error);
             },
             m_inputs.liveTiming);
+        // The header's live status follows the connection.
+        _liveUpdates->addListener(this, [this] { _changed(); });
+        _changed();
     }
     _liveUpdates->start(refresh);
 }

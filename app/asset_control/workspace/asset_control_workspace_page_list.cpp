@@ -148,6 +148,13 @@ void AssetControlWorkspace::_searchEdited(QLineEdit *field)
     m_controller->searchChanged(field->text());
 }
 
+void AssetControlWorkspace::_clearSearch()
+{
+    m_search->clear();
+    m_pageSearch->clear();
+    m_controller->searchChanged({});
+}
+
 double AssetControlWorkspace::_hierarchyMaxWidth() const
 {
     return std::max(220.0, std::min(520.0, double(width()) - 568));

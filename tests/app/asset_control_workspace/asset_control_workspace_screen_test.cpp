@@ -7,6 +7,7 @@
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv_theme.h"
@@ -171,7 +172,7 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
     // Back returns to the list.
-    workspace()->findChild<QPushButton *>(QStringLiteral("asset-control-back"))->click();
+    workspace()->findChild<QAbstractButton *>(QStringLiteral("asset-control-back"))->click();
     EXPECT_FALSE(controller.detailOpen());
     EXPECT_TRUE(workspace()->cards()->isVisible());
     awaitTask(controller.select(asset));
@@ -213,7 +214,7 @@ TEST_F(AssetControlScreenTest, AFailedStartShowsThePageFailureWithItsWaysOut)
 
 TEST_F(AssetControlScreenTest, TheMoreMenuTogglesTheHierarchyAndShowsTheShortcuts)
 {
-    open();
+    open({}, 1700);
     AssetControlWorkspaceController &controller = workspace()->controller();
     std::unique_ptr<QMenu> menu(workspace()->moreMenu(workspace()));
     QStringList keys;
@@ -297,11 +298,17 @@ TEST_F(AssetControlScreenTest, TheInspectorShowsTheAssetsSectionsAndLeadsToItsPa
     }));
     auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
     EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-overview"_qs));
-    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-activity"_qs));
-    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-insights"_qs));
-    EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-tab-log"_qs));
+    // The shared inspector, as asset control sets it up.
+    NativeAssetInspector *frame = inspector->inspector();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->key(), u"asset-control-inspector-"_qs + controller.selectedId().value());
+    EXPECT_EQ(frame->tabs().first(), NativeAssetInspectorTab::overview);
+    EXPECT_EQ(frame->tabs().mid(frame->tabs().size() - 2),
+              (QList<NativeAssetInspectorTab> {NativeAssetInspectorTab::activity,
+                                               NativeAssetInspectorTab::insights}));
+    EXPECT_EQ(frame->tabButton(NativeAssetInspectorTab::activity)->height(), 44);
     EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-back"_qs));
-    QTest::qWait(50);
+    QTest::qWait(100);
     saveScreenshot(navigator, QStringLiteral("asset-control-inspector-light"));
     platformTheme().setValue(CVTheme::dark);
     QTest::qWait(100);
@@ -326,7 +333,7 @@ TEST_F(AssetControlScreenTest, AnInactiveAssetsActivityIsOnTheWebPage)
     ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
     auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
     ASSERT_TRUE(inspector);
-    inspector->findChild<QPushButton *>(u"asset-control-page-tab-activity"_qs)->click();
+    inspector->inspector()->tabButton(NativeAssetInspectorTab::activity)->click();
     auto *notice = inspector->findChild<QWidget *>(u"asset-control-section-unavailable"_qs);
     ASSERT_TRUE(notice);
     QStringList texts;
