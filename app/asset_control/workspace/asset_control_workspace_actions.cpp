@@ -70,6 +70,8 @@ void AssetControlWorkspace::runAction(const QString &action, const AssetControlA
     else if (action == QLatin1String("bluetooth-history")
              && m_controller->inputs().onOpenBluetoothHistory)
         m_controller->inputs().onOpenBluetoothHistory(asset);
+    else if (action == QLatin1String("servicing") && m_controller->inputs().onOpenMaintenance)
+        m_controller->inputs().onOpenMaintenance(asset);
 }
 
 void AssetControlWorkspace::runWebAction(const AssetControlAction &action)

@@ -108,12 +108,6 @@ QString statusLabel(AssetControlStatus status)
 
 } // namespace
 
-QString assetControlAssetCount(qint64 count)
-{
-    return QString::number(count)
-        + (count == 1 ? QStringLiteral(" asset") : QStringLiteral(" assets"));
-}
-
 QString assetControlLoadedCount(qsizetype loaded, std::optional<qint64> total, bool more)
 {
     QString text = QString::number(loaded);

@@ -38,8 +38,6 @@ std::optional<AssetControlTone> assetControlRingTone(const AssetControlAsset &as
 // allocated".
 QString assetControlPlaceLine(const AssetControlAsset &asset);
 
-// "1 asset", "12 assets".
-QString assetControlAssetCount(qint64 count);
 // "50 of 132 loaded · more available", "7 loaded".
 QString assetControlLoadedCount(qsizetype loaded, std::optional<qint64> total, bool more);
 // The freshness line: "Updating…", "Not updated yet", "Updated just now"

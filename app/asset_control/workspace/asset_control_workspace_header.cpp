@@ -447,8 +447,9 @@ void AssetControlWorkspace::_syncHeader()
         }
     }
 
-    // The view actions shrink to icons in a short header.
-    const bool compact = m_header->width() / CV::layoutScale(font()) < kCompactHeader;
+    // The view actions shrink to icons in a short wide header; the narrow
+    // layout gives them a row of their own.
+    const bool compact = c.wide() && m_header->width() / CV::layoutScale(font()) < kCompactHeader;
     const bool busy = c.favourites() && c.favourites()->loading();
     m_favourites->setChecked(c.favouritesOnly());
     m_favourites->setEnabled(c.favourites() && !c.initializing() && !busy);
