@@ -229,6 +229,8 @@ public:
     // in a map tab titled after the scope.
     QCoro::Task<void> openMapView();
     QCoro::Task<void> select(QString assetId, bool reveal = true);
+    // The live feed's refresh: the list, counts and detail read again
+    // without a loading state.
     QCoro::Task<void> refreshQuietly(AssetControlLiveRefreshReason reason);
     // A page outside changed the hierarchy: refreshed now while the screen
     // shows, else once it resumes.

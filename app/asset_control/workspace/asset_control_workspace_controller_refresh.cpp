@@ -443,7 +443,7 @@ void AssetControlWorkspaceController::_startLiveUpdates(bool refresh)
             [self](AssetControlLiveRefreshReason reason) -> QCoro::Task<void> {
                 if (!self)
                     return []() -> QCoro::Task<void> { co_return; }();
-                return self->_refreshQuietly(reason);
+                return self->refreshQuietly(reason);
             },
             [self, api](const AssetControlException &error) {
                 if (self && self->client() == api)

@@ -64,7 +64,6 @@ public:
         updateGeometry();
         update();
     }
-    const QString &fullText() const { return m_text; }
 
     QSize sizeHint() const override
     {

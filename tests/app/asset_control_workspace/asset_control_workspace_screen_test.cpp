@@ -7,7 +7,6 @@
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
-#include "app/asset_control/workspace/asset_control_workspace_views.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
@@ -726,8 +725,7 @@ TEST_F(AssetControlScreenTest, TheHeaderNamesTheScopeAndItsFiltersAndClearsThemA
     open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, std::nullopt},
          1600);
     AssetControlWorkspaceController &controller = workspace()->controller();
-    EXPECT_EQ(named<AssetControlElidedLabel>(u"asset-control-scope-title"_qs)->fullText(),
-              controller.scopeLabel());
+    EXPECT_EQ(named(u"asset-control-scope-title"_qs)->accessibleName(), controller.scopeLabel());
     EXPECT_EQ(named<QLabel>(u"asset-control-matching-count"_qs)->text(),
               u"("_qs + QString::number(*controller.page()->totalMatching) + u")"_qs);
     EXPECT_TRUE(named(u"asset-control-crumb-all"_qs)->isVisible());
