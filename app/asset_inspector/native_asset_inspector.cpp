@@ -87,8 +87,9 @@ public:
     QSize sizeHint() const override
     {
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        // Rounded up: an advance of fractional pixels would cut the label.
-        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + icon
+        // Rounded up, with a pixel to spare each side: an advance of
+        // fractional pixels, hinted differently on screen, would cut the label.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2 + icon
             + 2 * kButtonPadding;
         return QSize(std::max(width, m_underline ? 56 : 72), m_height);
     }
@@ -111,9 +112,12 @@ protected:
         }
         const QColor colour = current ? m_accent : (m_underline ? m_muted : m_ink);
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        const int room = width() - 2 * kButtonPadding - icon;
-        const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
-        const int used = icon + fontMetrics().horizontalAdvance(label);
+        // Measured as sizeHint measures, in fractions of a pixel: whole-pixel
+        // advances add up wider and would cut a label that fits.
+        const QFontMetricsF metrics(font());
+        const qreal room = width() - 2 * kButtonPadding - icon;
+        const QString label = metrics.elidedText(text(), Qt::ElideRight, std::max(room, 0.0));
+        const qreal used = icon + metrics.horizontalAdvance(label);
         const qreal left = (width() - used) / 2.0;
         if (m_underline)
             paintCVIcon(painter, QRectF(left, (height() - kIcon) / 2.0, kIcon, kIcon),

@@ -54,7 +54,7 @@ QCoro::Task<> BootScreen::_openMapAssetSettings(QPointer<BootScreen> self, QUrl 
 QCoro::Task<> BootScreen::_openAssetWebSettings(QUrl address, int epoch,
                                                 std::function<bool()> wanted)
 {
-    assetSettingsUrl(m_config, address);
+    address = assetSettingsUrl(m_config, address);
     if (_accountEpoch != epoch || !_nativeAssetControlAvailable() || _assetWebSettingsRoute
         || _assetWebSettingsOpening || !wanted())
         co_return;

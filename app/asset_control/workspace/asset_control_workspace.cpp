@@ -295,6 +295,7 @@ QWidget *AssetControlWorkspace::_buildCardsPage(QWidget *parent)
     auto *actions = new QHBoxLayout(m_selectionActions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(6);
+    actions->setAlignment(Qt::AlignLeft);
     bar->addWidget(m_selectionActions, 1);
     auto *clear = new CVIconButton(QStringLiteral("close"), QStringLiteral("Clear asset selection"),
                                    QSize(32, 32), 20, m_selectionBar);
@@ -368,6 +369,9 @@ bool AssetControlWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && watched == m_pageHeader)
         _fitPageHeader();
+    // The view actions take their compact form by the header's own width.
+    if (event->type() == QEvent::Resize && watched == m_header && m_controller->bootstrap())
+        _syncHeader();
     if (event->type() == QEvent::Resize && watched == m_cardsPage)
         _syncSelection();
     if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && m_top

@@ -188,7 +188,9 @@ void AssetControlWorkspace::_syncPageHeader()
         title.setPixelSize(wide ? 22 : 18);
         m_pageTitle->setFont(title);
     }
-    m_showHierarchy->setVisible(wide && ready && !c.hierarchyVisible());
+    // The asset page shows no hierarchy: its controls give the page the room.
+    const bool page = c.assetPageOpen() && c.selectedId();
+    m_showHierarchy->setVisible(wide && ready && !page && !c.hierarchyVisible());
     m_showHierarchy->setColour(assetControlLink(this));
     m_create->setVisible(ready && c.management() && c.bootstrap()->features.createUntracked);
     restyle(m_create,
@@ -201,7 +203,7 @@ void AssetControlWorkspace::_syncPageHeader()
             QStringLiteral("QPushButton { color: %1; border: 1px solid %2;"
                            " border-radius: 16px; padding: 5px 12px; }")
                 .arg(link.name(), tinted(link, 0.5)));
-    m_modes->setVisible(wide && ready);
+    m_modes->setVisible(wide && ready && !page);
     m_statusFilter->setVisible(ready);
     m_statusMenuButton->setVisible(ready);
 
@@ -251,34 +253,32 @@ void AssetControlWorkspace::_fitPageHeader()
     const bool wide = c.wide();
     const bool offered = c.client() && c.bootstrap() && c.bootstrap()->features.bluetoothEnrollment
         && !c.initializing() && !c.dialogOpen() && !c.error();
-    const int room = m_pageHeader->width() - 32;
-    int needed = m_pageTitle->sizeHint().width() + kHeaderSpacing
-        + (m_listIcon->isHidden() ? 0 : m_listIcon->width() + kHeaderSpacing);
-    for (QWidget *each :
-         {static_cast<QWidget *>(m_pageBack), static_cast<QWidget *>(m_showHierarchy),
-          static_cast<QWidget *>(m_create), m_modes, m_more})
-        if (!each->isHidden())
-            needed += each->sizeHint().width() + kHeaderSpacing;
-    const int status = m_statusFilter->sizeHint().width() + m_statusMenuButton->sizeHint().width()
-        + 2 * kHeaderSpacing;
-    const int tag = m_addTag->sizeHint().width() + kHeaderSpacing;
-    // In the title row: the status filter when it fits beside the rest.
-    const bool statusInline = wide && needed + status <= room;
-    const bool tagInline = offered && wide && needed + tag + (statusInline ? status : 0) <= room;
-    m_tagInMenu = offered && !tagInline;
-    m_addTag->setVisible(tagInline);
-    if (wide) {
-        auto *rows = static_cast<QVBoxLayout *>(m_pageHeader->layout());
-        const int moreAt = m_pageHeaderRow->indexOf(m_more);
-        if (statusInline && m_pageHeaderRow->indexOf(m_statusFilter) < 0) {
+    const int room = m_pageHeader->contentsRect().width();
+    auto *rows = static_cast<QVBoxLayout *>(m_pageHeader->layout());
+    auto *line = static_cast<QHBoxLayout *>(rows->itemAt(1)->layout());
+    const auto fits = [&] {
+        m_pageHeaderRow->invalidate();
+        return m_pageHeaderRow->sizeHint().width() <= room;
+    };
+    const auto placeStatus = [&](bool inline_) {
+        if (inline_ && m_pageHeaderRow->indexOf(m_statusFilter) < 0) {
+            const int moreAt = m_pageHeaderRow->indexOf(m_more);
             m_pageHeaderRow->insertWidget(moreAt, m_statusMenuButton);
             m_pageHeaderRow->insertWidget(moreAt, m_statusFilter);
-        } else if (!statusInline && m_pageHeaderRow->indexOf(m_statusFilter) >= 0) {
-            auto *line = static_cast<QHBoxLayout *>(rows->itemAt(1)->layout());
+        } else if (!inline_ && m_pageHeaderRow->indexOf(m_statusFilter) >= 0) {
             line->addWidget(m_statusFilter);
             line->addWidget(m_statusMenuButton);
         }
+    };
+    m_addTag->setVisible(offered && wide);
+    if (wide) {
+        placeStatus(true);
+        if (!fits()) {
+            placeStatus(false);
+            m_addTag->setVisible(offered && fits());
+        }
     }
+    m_tagInMenu = offered && m_addTag->isHidden();
 }
 
 // The collection's header: the scope with its count and crumbs, and the

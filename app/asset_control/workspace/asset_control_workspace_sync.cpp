@@ -151,6 +151,15 @@ void AssetControlWorkspace::_syncList()
         m_loadMore->setEnabled(!c.loadingMore());
         m_loadMore->setText(c.loadingMore() ? QStringLiteral("Loading assets…")
                                             : QStringLiteral("Load more assets"));
+        const QColor link = assetControlLink(this);
+        m_loadMore->setIcon(AssetControlStyle::buttonIcon(
+            c.loadingMore() ? QStringLiteral("hourglass_empty") : QStringLiteral("expand_more"),
+            link));
+        restyle(m_loadMore,
+                QStringLiteral("QPushButton { color: %1; border: 1px solid %2;"
+                               " border-radius: 16px; padding: 6px 14px; }"
+                               " QPushButton:disabled { color: %3; }")
+                    .arg(link.name(), CV::border(this).name(), CV::muted(this).name()));
         m_footer->setVisible(more || c.listError());
         m_listStack->setCurrentWidget(m_cardsPage);
     }
@@ -385,6 +394,9 @@ void AssetControlWorkspace::_syncLayout()
         static_cast<AssetControlCardFrame *>(m_hierarchyCard)->setCard(wide);
     }
     static_cast<AssetControlCardFrame *>(m_collection)->setCard(wide);
+    // What the card holds stays inside its border.
+    const int inset = wide ? 1 : 0;
+    m_collection->layout()->setContentsMargins(inset, inset, inset, inset);
     // In the narrow detail the asset takes the whole height.
     m_top->setVisible(!narrowDetail);
     if (!wide) {
