@@ -307,6 +307,9 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
             &NativeAssetInspector::pinStrip);
     m_stripSlot->installEventFilter(this);
     m_header->installEventFilter(this);
+    // The cap follows the strip: one set while it was still small would cut
+    // every label once it has room.
+    m_strip->viewport()->installEventFilter(this);
 
     m_modes->addWidget(m_splitBox);
     m_modes->addWidget(m_list);
@@ -513,11 +516,16 @@ void NativeAssetInspector::restyle()
         m_split ? u"#asset-inspector-tabs { background: transparent; }"_s
                 : u"#asset-inspector-tabs { background: %1; }"_s.arg(surfaceOf(m_dark).name()));
     m_divider->setStyleSheet(m_dark ? u"background: #4a5056;"_s : u"background: #d5dade;"_s);
+    capButtons();
+    placeHeaderArea();
+    pinStrip();
+}
+
+void NativeAssetInspector::capButtons()
+{
     // The buttons never grow past the strip.
     for (QAbstractButton *button : std::as_const(m_buttons))
         button->setMaximumWidth(std::max(m_strip->viewport()->width(), 56));
-    placeHeaderArea();
-    pinStrip();
 }
 
 void NativeAssetInspector::relayout(bool force)
@@ -604,6 +612,8 @@ bool NativeAssetInspector::event(QEvent *event)
 
 bool NativeAssetInspector::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_strip->viewport() && event->type() == QEvent::Resize)
+        capButtons();
     if ((watched == m_stripSlot
          && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         || (watched == m_header && event->type() == QEvent::LayoutRequest)) {
