@@ -230,6 +230,8 @@ private:
     QLineEdit *m_search = nullptr;
     QComboBox *m_scopePicker = nullptr;
     QList<AssetControlScope> m_pickerScopes;
+    QList<AssetControlScope> m_pickerNodes;
+    QString m_categoriesFor;
     QWidget *m_browse = nullptr;
     QToolButton *m_categoryMenu = nullptr;
     QToolButton *m_sortMenu = nullptr;

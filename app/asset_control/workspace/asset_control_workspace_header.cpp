@@ -625,7 +625,13 @@ void AssetControlWorkspace::_syncTools()
     const bool sorting = c.bootstrap() && c.bootstrap()->features.sorting;
     const bool tableShows = c.tableView() && c.wide();
     m_categoryMenu->setVisible(categories);
-    if (categories) {
+    QString categoriesFor = link.name() + c.category();
+    if (c.categories())
+        for (const AssetControlCategory &category : c.categories()->items)
+            categoriesFor
+                += u'|' + category.id + u':' + QString::number(category.count.value_or(-1));
+    if (categories && categoriesFor != m_categoriesFor) {
+        m_categoriesFor = categoriesFor;
         QMenu *menu = m_categoryMenu->menu();
         menu->clear();
         QString current = QStringLiteral("Category");
@@ -634,8 +640,10 @@ void AssetControlWorkspace::_syncTools()
             option->setObjectName(QStringLiteral("asset-control-category-option-") + value);
             option->setCheckable(true);
             option->setChecked(value == c.category());
-            connect(option, &QAction::triggered, this,
-                    [this, value] { m_controller->changeCategory(value); });
+            // After the menu is done with it: the change makes the menu anew.
+            connect(
+                option, &QAction::triggered, this,
+                [this, value] { m_controller->changeCategory(value); }, Qt::QueuedConnection);
         };
         entry(QStringLiteral("All categories"), QStringLiteral("all"));
         entry(QStringLiteral("Uncategorised"), QStringLiteral("uncategorised"));
@@ -692,11 +700,12 @@ void AssetControlWorkspace::_syncTools()
 
     m_scopePicker->setVisible(!c.wide());
     if (!c.wide()) {
-        QList<AssetControlScope> scopes {AssetControlScope::all()};
-        scopes.append(_scopeNodes());
-        const bool same = scopes.size() == m_pickerScopes.size()
-            && std::equal(scopes.begin(), scopes.end(), m_pickerScopes.begin());
-        if (!same) {
+        const QList<AssetControlScope> &nodes = _scopeNodes();
+        // Made again only for other scopes: there may be thousands.
+        if (m_pickerScopes.isEmpty() || !m_pickerNodes.isSharedWith(nodes)) {
+            m_pickerNodes = nodes;
+            QList<AssetControlScope> scopes {AssetControlScope::all()};
+            scopes.append(nodes);
             m_pickerScopes = scopes;
             m_scopePicker->clear();
             for (const AssetControlScope &scope : scopes) {
