@@ -87,8 +87,9 @@ public:
     QSize sizeHint() const override
     {
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        // Rounded up: an advance of fractional pixels would cut the label.
-        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + icon
+        // Rounded up, with a pixel to spare each side: an advance of
+        // fractional pixels, hinted differently on screen, would cut the label.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2 + icon
             + 2 * kButtonPadding;
         return QSize(std::max(width, m_underline ? 56 : 72), m_height);
     }
@@ -111,9 +112,12 @@ protected:
         }
         const QColor colour = current ? m_accent : (m_underline ? m_muted : m_ink);
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        const int room = width() - 2 * kButtonPadding - icon;
-        const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
-        const int used = icon + fontMetrics().horizontalAdvance(label);
+        // Measured as sizeHint measures, in fractions of a pixel: whole-pixel
+        // advances add up wider and would cut a label that fits.
+        const QFontMetricsF metrics(font());
+        const qreal room = width() - 2 * kButtonPadding - icon;
+        const QString label = metrics.elidedText(text(), Qt::ElideRight, std::max(room, 0.0));
+        const qreal used = icon + metrics.horizontalAdvance(label);
         const qreal left = (width() - used) / 2.0;
         if (m_underline)
             paintCVIcon(painter, QRectF(left, (height() - kIcon) / 2.0, kIcon, kIcon),
@@ -303,6 +307,9 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
             &NativeAssetInspector::pinStrip);
     m_stripSlot->installEventFilter(this);
     m_header->installEventFilter(this);
+    // The cap follows the strip: one set while it was still small would cut
+    // every label once it has room.
+    m_strip->viewport()->installEventFilter(this);
 
     m_modes->addWidget(m_splitBox);
     m_modes->addWidget(m_list);
@@ -509,11 +516,16 @@ void NativeAssetInspector::restyle()
         m_split ? u"#asset-inspector-tabs { background: transparent; }"_s
                 : u"#asset-inspector-tabs { background: %1; }"_s.arg(surfaceOf(m_dark).name()));
     m_divider->setStyleSheet(m_dark ? u"background: #4a5056;"_s : u"background: #d5dade;"_s);
+    capButtons();
+    placeHeaderArea();
+    pinStrip();
+}
+
+void NativeAssetInspector::capButtons()
+{
     // The buttons never grow past the strip.
     for (QAbstractButton *button : std::as_const(m_buttons))
         button->setMaximumWidth(std::max(m_strip->viewport()->width(), 56));
-    placeHeaderArea();
-    pinStrip();
 }
 
 void NativeAssetInspector::relayout(bool force)
@@ -600,6 +612,8 @@ bool NativeAssetInspector::event(QEvent *event)
 
 bool NativeAssetInspector::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_strip->viewport() && event->type() == QEvent::Resize)
+        capButtons();
     if ((watched == m_stripSlot
          && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         || (watched == m_header && event->type() == QEvent::LayoutRequest)) {

@@ -133,6 +133,7 @@ private:
     void placePages();
     void updateMuting();
     void restyle();
+    void capButtons();
     void relayout(bool force = false);
     void placeHeaderArea();
     void pinStrip();

@@ -14,6 +14,7 @@
 #include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_hub/native_hub_action.h"
 #include "app/workspace/webview_shell.h"
@@ -184,6 +185,12 @@ QString assetLabel(const AssetControlAsset &asset)
     return asset.reference.isEmpty() ? asset.name : asset.reference;
 }
 
+// A tag without a tracker has only its Bluetooth sightings for a history.
+bool bluetoothOnly(const AssetControlAsset &asset)
+{
+    return LiveMapAsset::fromJson(asset.id, asset.snapshot()).bluetoothOnly();
+}
+
 // The account's namespace for the history view's saved settings.
 QCoro::Task<std::optional<QString>> historyNamespace(MapAccountVerifier verify)
 {
@@ -216,11 +223,12 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
         request.assetLabel = assetLabel(asset);
         self->_openNativeMapRequest(std::move(request));
     };
-    inputs.onOpenMapAssets = [self, current](const QStringList &ids, const QString &) {
+    inputs.onOpenMapAssets = [self, current](const QStringList &ids, const QString &label) {
         if (!current())
             return;
         NativeMapTabRequest request;
         request.assetIds = ids;
+        request.assetLabel = label;
         self->_openNativeMapRequest(std::move(request));
     };
     inputs.onOpenPrestart = [self, current](const AssetControlAsset &asset) {
@@ -246,7 +254,7 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
           };
     inputs.onOpenHistory
         = [history](const AssetControlAsset &asset, const std::optional<QDateTime> &time) {
-              history(asset, time ? time->date() : QDate::currentDate(), false);
+              history(asset, time ? time->date() : QDate::currentDate(), bluetoothOnly(asset));
           };
     inputs.onOpenBluetoothHistory
         = [history](const AssetControlAsset &asset) { history(asset, QDate::currentDate(), true); };
@@ -295,7 +303,8 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
             history.mapboxOrigin = QUrl(QStringLiteral("https://") + context.screen.mapboxApiHost);
         try {
             NativeHistoryTabRequest request(asset.id, assetLabel(asset), asset.clientId,
-                                            QDate::currentDate());
+                                            QDate::currentDate(),
+                                            {.bluetoothHistory = bluetoothOnly(asset)});
             return new NativeHistoryWorkspace(std::move(request), std::move(history), parent);
         } catch (const AppException &) {
             // An asset the history cannot name has no history view.
@@ -304,6 +313,16 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
     };
     inputs.latestPrestart
         = [self](const QString &assetId) { return _latestAssetPrestart(self, assetId); };
+    // Servicing leads to native maintenance only where the account has it.
+    if (_nativeMaintenanceAvailable())
+        inputs.onOpenMaintenance = [self, current](const AssetControlAsset &asset) {
+            if (!current())
+                return;
+            NativeMaintenanceTabRequest request;
+            request.section = MaintenanceSection::service;
+            request.clientId = asset.clientId;
+            self->_openMaintenance(std::move(request));
+        };
     inputs.viewStore = &_assetControlPreferences();
     inputs.mapPreferencesStore = &_mapPreferencesStore();
     inputs.verifyAccount = [self] { return _verifyMapAccountOf(self); };

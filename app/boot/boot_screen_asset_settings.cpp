@@ -54,7 +54,7 @@ QCoro::Task<> BootScreen::_openMapAssetSettings(QPointer<BootScreen> self, QUrl 
 QCoro::Task<> BootScreen::_openAssetWebSettings(QUrl address, int epoch,
                                                 std::function<bool()> wanted)
 {
-    assetSettingsUrl(m_config, address);
+    address = assetSettingsUrl(m_config, address);
     if (_accountEpoch != epoch || !_nativeAssetControlAvailable() || _assetWebSettingsRoute
         || _assetWebSettingsOpening || !wanted())
         co_return;
@@ -64,21 +64,29 @@ QCoro::Task<> BootScreen::_openAssetWebSettings(QUrl address, int epoch,
         if (self)
             self->_assetWebSettingsOpening = false;
     });
+    // A failed access refresh during any wait withdraws the account, and
+    // another account's page must not open for this one.
+    const QString accountNamespace = _verifiedWorkspaceAccount->accountNamespace();
+    const auto still = [self, epoch, accountNamespace, wanted] {
+        return self && self->_accountEpoch == epoch && self->_nativeAssetControlAvailable()
+            && self->_verifiedWorkspaceAccount->accountNamespace() == accountNamespace && wanted();
+    };
     const SessionReader readSession = gate().sessionReader();
     const std::optional<QString> first = co_await readSession();
-    if (!wanted())
+    if (!still())
         co_return;
     if (!first || first->isEmpty())
         throw LiveMapStateException(QStringLiteral("Sign in again to open asset settings."));
     co_await _verifyMapAccountOf(self);
+    if (!still())
+        co_return;
     const std::optional<QString> second = co_await readSession();
-    if (!wanted() || second != first || _assetWebSettingsRoute)
+    if (!still() || second != first || _assetWebSettingsRoute)
         co_return;
     Navigator *navigator = Navigator::of(this, true);
     if (!navigator)
         co_return;
 
-    const QString accountNamespace = _verifiedWorkspaceAccount->accountNamespace();
     const QString session = *first;
     auto *screen = new WebSettingsScreen(
         m_config, address,

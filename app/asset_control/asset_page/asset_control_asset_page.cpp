@@ -47,6 +47,24 @@ AssetControlAssetPage::AssetControlAssetPage(AssetControlAssetPageServices servi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    if (m_services.inspector) {
+        m_headerBox = new QWidget(this);
+        auto *headerColumn = new QVBoxLayout(m_headerBox);
+        headerColumn->setContentsMargins(16, 12, 16, 12);
+        m_inspector = new NativeAssetInspector(
+            m_headerBox,
+            [this](NativeAssetInspectorTab tab, AssetInspectorPageState *state) {
+                return inspectorPage(tab, state);
+            },
+            this);
+        m_inspector->setUnderlineTabs(true);
+        m_inspector->setHeaderMaxHeight(340);
+        m_inspector->setBottomPadding(16);
+        m_inspector->setCompact(false);
+        layout->addWidget(m_inspector);
+        rebuild();
+        return;
+    }
     m_headerRow = new QWidget(this);
     layout->addWidget(m_headerRow);
     m_tabs = new QWidget(this);
@@ -80,7 +98,8 @@ void AssetControlAssetPage::changeEvent(QEvent *event)
 void AssetControlAssetPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_panelState->setMuted(false);
+    // Beside the list the inspector keeps each page's state itself.
+    m_panelState->setMuted(m_services.inspector);
 }
 
 void AssetControlAssetPage::hideEvent(QHideEvent *event)
@@ -97,6 +116,8 @@ void AssetControlAssetPage::resizeEvent(QResizeEvent *event)
 
 void AssetControlAssetPage::fitHeader()
 {
+    if (m_inspector)
+        return;
     // The stack the page sits in gives the row its one-line height, which
     // cuts a wrapped header: the row takes what the header needs at the
     // width it gets.
@@ -118,7 +139,7 @@ void AssetControlAssetPage::fitHeader()
         height = beside ? std::max(needed, backHeight) : needed + spacing + backHeight;
     }
     height += 24;
-    m_headerRow->setFixedHeight(m_services.inspector ? std::min(height, 340) : height);
+    m_headerRow->setFixedHeight(height);
 }
 
 bool AssetControlAssetPage::eventFilter(QObject *watched, QEvent *event)
@@ -183,7 +204,7 @@ AssetPageTab AssetControlAssetPage::shownTab() const
 {
     if (m_tab == AssetPageTab::log && m_logFellBack.contains(m_inputs.selectedId))
         return AssetPageTab::overview;
-    return assetPageShownTab(m_tab, hasBluetooth(), m_services.inspector);
+    return assetPageShownTab(m_tab, hasBluetooth());
 }
 
 void AssetControlAssetPage::setTab(AssetPageTab tab)
@@ -210,9 +231,42 @@ void AssetControlAssetPage::logRefused(const QString &assetId)
     rebuild();
 }
 
+void AssetControlAssetPage::syncHeader()
+{
+    QWidget *holder = m_inspector ? m_headerBox : m_headerRow;
+    if (!ready()) {
+        delete m_header;
+        m_header = nullptr;
+        return;
+    }
+    AssetControlDetailHeaderInputs header = m_inputs.header;
+    header.detail = *m_inputs.detail;
+    header.page = !m_services.inspector;
+    if (m_header) {
+        m_header->setInputs(header);
+        return;
+    }
+    m_header = new AssetControlDetailHeader(header, holder);
+    m_header->installEventFilter(this);
+    connect(m_header, &AssetControlDetailHeader::actionRequested, this,
+            &AssetControlAssetPage::actionRequested);
+    connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
+            &AssetControlAssetPage::webActionRequested);
+    connect(m_header, &AssetControlDetailHeader::favouriteToggled, this,
+            &AssetControlAssetPage::favouriteToggled);
+    connect(m_header, &AssetControlDetailHeader::notified, this, &AssetControlAssetPage::notified);
+    if (m_inspector)
+        m_headerBox->layout()->addWidget(m_header);
+}
+
 void AssetControlAssetPage::rebuild()
 {
     const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
+    if (m_inspector) {
+        syncHeader();
+        rebuildInspector();
+        return;
+    }
     const int inset = m_inputs.wide ? 20 : 12;
     auto *headerLayout = static_cast<QHBoxLayout *>(m_headerRow->layout());
     while (QLayoutItem *item = headerLayout->takeAt(0)) {
@@ -227,39 +281,7 @@ void AssetControlAssetPage::rebuild()
         delete item;
     }
     headerLayout->setContentsMargins(inset, 12, inset, 12);
-    if (ready()) {
-        AssetControlDetailHeaderInputs header = m_inputs.header;
-        header.detail = *m_inputs.detail;
-        header.page = !m_services.inspector;
-        if (!m_header) {
-            m_header = new AssetControlDetailHeader(header, m_headerRow);
-            m_header->installEventFilter(this);
-            connect(m_header, &AssetControlDetailHeader::actionRequested, this,
-                    &AssetControlAssetPage::actionRequested);
-            connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
-                    &AssetControlAssetPage::webActionRequested);
-            connect(m_header, &AssetControlDetailHeader::favouriteToggled, this,
-                    &AssetControlAssetPage::favouriteToggled);
-            connect(m_header, &AssetControlDetailHeader::notified, this,
-                    &AssetControlAssetPage::notified);
-        } else {
-            m_header->setInputs(header);
-        }
-    } else if (m_header) {
-        delete m_header;
-        m_header = nullptr;
-    }
-    if (m_services.inspector) {
-        headerLayout->setDirection(QBoxLayout::TopToBottom);
-        if (m_header) {
-            m_header->setMaximumHeight(340);
-            headerLayout->addWidget(m_header);
-        }
-        rebuildTabs();
-        rebuildContent();
-        fitHeader();
-        return;
-    }
+    syncHeader();
     auto *back = outlined(u"Back"_s, u"arrow_back"_s, AssetControlStyle::link(this), m_headerRow);
     back->setObjectName(u"asset-control-page-back"_s);
     back->setMinimumSize(84, 32);
@@ -287,6 +309,61 @@ void AssetControlAssetPage::rebuild()
     fitHeader();
 }
 
+// The inspector's frame: the asset's tabs under its header, touch-sized
+// when narrow, in the workspace's link colour. The overview is drawn again
+// with every detail; the panels of the other tabs keep what they loaded.
+void AssetControlAssetPage::rebuildInspector()
+{
+    m_inspector->setAccentColour(AssetControlStyle::link(this));
+    m_inspector->setDark(CV::of(this) != CVTheme::light);
+    m_inspector->setTouch(!m_inputs.wide);
+    if (!ready())
+        return;
+    QList<NativeAssetInspectorTab> tabs {NativeAssetInspectorTab::overview};
+    if (hasBluetooth())
+        tabs.append(NativeAssetInspectorTab::bluetooth);
+    tabs.append({NativeAssetInspectorTab::activity, NativeAssetInspectorTab::insights});
+    const QString key = u"asset-control-inspector-"_s + m_inputs.detail->asset.id;
+    const bool fresh = key != m_inspector->key();
+    m_inspector->setTabs(key, tabs);
+    if (!fresh)
+        fillInspectorPage(NativeAssetInspectorTab::overview);
+}
+
+QWidget *AssetControlAssetPage::inspectorPage(NativeAssetInspectorTab tab,
+                                              AssetInspectorPageState *state)
+{
+    auto *host = new QWidget;
+    host->setObjectName(u"asset-control-inspector-"_s + nativeAssetInspectorTabName(tab));
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(16, 16, 16, 0);
+    m_inspectorPages[tab] = {host, state};
+    if (ready())
+        fillInspectorPage(tab);
+    return host;
+}
+
+void AssetControlAssetPage::fillInspectorPage(NativeAssetInspectorTab tab)
+{
+    const auto found = m_inspectorPages.find(tab);
+    if (found == m_inspectorPages.end() || !found->second.host)
+        return;
+    QWidget *host = found->second.host;
+    while (QLayoutItem *item = host->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QScopedValueRollback<AssetInspectorPageState *> filling(m_fillingState,
+                                                                  found->second.state);
+    const AssetPageTab shown = tab == NativeAssetInspectorTab::bluetooth ? AssetPageTab::bluetooth
+        : tab == NativeAssetInspectorTab::activity                       ? AssetPageTab::activity
+        : tab == NativeAssetInspectorTab::insights                       ? AssetPageTab::insights
+                                                                         : AssetPageTab::overview;
+    QWidget *content = this->content(shown, host);
+    content->show();
+    host->layout()->addWidget(content);
+}
+
 void AssetControlAssetPage::rebuildTabs()
 {
     auto *row = static_cast<QHBoxLayout *>(m_tabs->layout());
@@ -303,7 +380,7 @@ void AssetControlAssetPage::rebuildTabs()
     const AssetPageTab shown = shownTab();
     const QColor link = AssetControlStyle::link(this);
     const QColor muted = CV::muted(this);
-    for (AssetPageTab tab : assetPageOfferedTabs(hasBluetooth(), m_services.inspector)) {
+    for (AssetPageTab tab : assetPageOfferedTabs(hasBluetooth())) {
         const bool selected = tab == shown;
         auto *button = new QPushButton(assetPageTabLabel(tab), m_tabs);
         button->setObjectName(u"asset-control-page-tab-"_s + assetPageTabName(tab));

@@ -3,6 +3,7 @@
 #include "app/asset_control/asset_page/asset_control_detail_header.h"
 #include "app/asset_control/asset_page/asset_page_rules.h"
 #include "app/asset_control/records/asset_control_history_records.h"
+#include "app/asset_inspector/native_asset_inspector.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -47,8 +49,9 @@ struct AssetControlAssetPageServices
     // The activity and insights panels' request errors.
     std::function<void(const LiveMapException &error)> onAnalysisError;
     QUrl origin;
-    // The inspector beside the list: the header without "Back", and the
-    // overview, Bluetooth, activity and insights tabs.
+    // The inspector beside the list: the shared asset inspector with the
+    // header without "Back", and the overview, Bluetooth, activity and
+    // insights tabs.
     bool inspector = false;
 };
 
@@ -68,7 +71,9 @@ struct AssetControlAssetPageInputs
 
 // The full page of one asset: "Back", its header, the row of tabs and the
 // chosen tab's content. Tabs that reuse the inspector's panels get them;
-// what is not native yet offers the web asset page.
+// what is not native yet offers the web asset page. Beside the list it is
+// the shared asset inspector, underlined tabs in the link colour, keyed by
+// the asset.
 class AssetControlAssetPage : public QWidget
 {
     Q_OBJECT
@@ -89,6 +94,8 @@ public:
     void setLogKind(AssetControlHistoryKind kind);
     AssetControlHistoryKind logKind() const { return m_logKind; }
     AssetControlDetailHeader *header() const { return m_header; }
+    // Beside the list: the shared inspector that frames the header and tabs.
+    NativeAssetInspector *inspector() const { return m_inspector; }
     // The device log refused an asset: reload once, then the overview.
     void logRefused(const QString &assetId);
 
@@ -118,6 +125,10 @@ protected:
 
 private:
     bool ready() const;
+    void syncHeader();
+    void rebuildInspector();
+    QWidget *inspectorPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
+    void fillInspectorPage(NativeAssetInspectorTab tab);
     // The header row as tall as its wrapped content needs at this width.
     void fitHeader();
     bool hasBluetooth() const;
@@ -161,6 +172,18 @@ private:
     QHash<QString, QPointer<QWidget>> m_kept;
     QHash<QString, int> m_scroll;
     AssetInspectorPageState *m_panelState = nullptr;
+    // Beside the list: the inspector, the box that holds the header in it,
+    // and each built tab's page with the state the inspector keeps for it.
+    NativeAssetInspector *m_inspector = nullptr;
+    QWidget *m_headerBox = nullptr;
+    struct InspectorPage
+    {
+        QPointer<QWidget> host;
+        AssetInspectorPageState *state = nullptr;
+    };
+    std::map<NativeAssetInspectorTab, InspectorPage> m_inspectorPages;
+    // The state of the inspector page being filled, for its panels.
+    AssetInspectorPageState *m_fillingState = nullptr;
 
     QWidget *m_headerRow = nullptr;
     AssetControlDetailHeader *m_header = nullptr;

@@ -63,7 +63,10 @@ QCoro::Task<void> AssetControlAssetPage::loadPrestart(QString assetId)
     if (!*alive || !m_prestarts.contains(assetId))
         co_return;
     m_prestarts.insert(assetId, result);
-    rebuildContent();
+    if (m_inspector)
+        fillInspectorPage(NativeAssetInspectorTab::overview);
+    else
+        rebuildContent();
 }
 
 QWidget *AssetControlAssetPage::prestartStat(QWidget *parent)

@@ -116,7 +116,7 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
         .expectedWebsiteUserId = m_services.api->websiteUserId(),
         .onError = m_services.onAnalysisError,
         .pinnedSession = nullptr,
-        .state = m_panelState,
+        .state = m_fillingState ? m_fillingState : m_panelState,
     };
     if (QWidget *existing = kept(key))
         return shownIn(existing, parent);

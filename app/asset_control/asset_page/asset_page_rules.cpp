@@ -68,21 +68,17 @@ QString assetPageTabIcon(AssetPageTab tab)
     return tabTexts(tab).icon;
 }
 
-QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth, bool inspector)
+QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth)
 {
-    QList<AssetPageTab> tabs = inspector
-        ? QList<AssetPageTab> {AssetPageTab::overview, AssetPageTab::bluetooth,
-                               AssetPageTab::activity, AssetPageTab::insights}
-        : assetPageTabs();
+    QList<AssetPageTab> tabs = assetPageTabs();
     if (!hasBluetooth)
         tabs.removeOne(AssetPageTab::bluetooth);
     return tabs;
 }
 
-AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth, bool inspector)
+AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth)
 {
-    return assetPageOfferedTabs(hasBluetooth, inspector).contains(chosen) ? chosen
-                                                                          : AssetPageTab::overview;
+    return assetPageOfferedTabs(hasBluetooth).contains(chosen) ? chosen : AssetPageTab::overview;
 }
 
 bool assetHasBluetooth(const LiveMapAsset &asset)

@@ -34,9 +34,9 @@ QString assetPageTabLabel(AssetPageTab tab);
 QString assetPageTabIcon(AssetPageTab tab);
 // The tabs offered for an asset: Bluetooth only for one with tags or a
 // tag-reading tracker.
-QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth, bool inspector = false);
+QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth);
 // The chosen tab, or the overview when it is not offered.
-AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth, bool inspector = false);
+AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth);
 // Tags on the asset, or a tracker that reads or has read them.
 bool assetHasBluetooth(const LiveMapAsset &asset);
 

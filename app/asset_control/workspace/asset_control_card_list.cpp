@@ -193,7 +193,7 @@ void AssetControlCardList::scrollToTop()
 
 void AssetControlCardList::_syncScrollBar()
 {
-    const int content = int(m_inputs.assets.size()) * (cardHeight() + kGap);
+    const int content = int(m_inputs.assets.size()) * (cardHeight() + kGap) + m_inputs.bottomInset;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(cardHeight() / 2);

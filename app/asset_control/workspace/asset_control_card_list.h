@@ -27,6 +27,8 @@ struct AssetControlCardListInputs
     std::function<void(const QString &id, bool ticked)> onTick;
     // A new value is a new list load: the first cards enter again.
     quint64 entrance = 0;
+    // Room below the last card, kept clear of what floats over the list.
+    int bottomInset = 0;
 };
 
 // The asset list as cards: each a rounded card with its tick box, a photo

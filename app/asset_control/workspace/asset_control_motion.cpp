@@ -4,6 +4,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -66,4 +67,60 @@ void assetControlPulse(QWidget *placeholder)
     QObject::connect(breath, &QVariantAnimation::valueChanged, effect,
                      [effect](const QVariant &value) { effect->setOpacity(value.toReal()); });
     breath->start();
+}
+
+namespace {
+
+// A veil in the surface colour over a new view that clears away: the view
+// seems to fade in while it paints as it always does (an opacity effect
+// would render it, scroll areas and all, into a pixmap).
+class FadeVeil : public QWidget
+{
+public:
+    FadeVeil(QWidget *over, int milliseconds)
+        : QWidget(over)
+        , m_colour(CV::cardColour(over))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(over->rect());
+        over->installEventFilter(this);
+        m_fade.setDuration(milliseconds);
+        m_fade.setStartValue(1.0);
+        m_fade.setEndValue(0.0);
+        m_fade.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        m_fade.start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor veil = m_colour;
+        veil.setAlphaF(float(m_fade.currentValue().toReal()));
+        painter.fillRect(rect(), veil);
+    }
+
+private:
+    QColor m_colour;
+    QVariantAnimation m_fade;
+};
+
+} // namespace
+
+void assetControlFadeIn(QWidget *widget, int milliseconds)
+{
+    if (assetControlReducedMotion())
+        return;
+    new FadeVeil(widget, milliseconds);
 }

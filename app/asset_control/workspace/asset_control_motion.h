@@ -27,3 +27,7 @@ private:
 // over 900 ms, or holds at 0.8 when the desktop asks for no motion. They
 // are announced as "Loading".
 void assetControlPulse(QWidget *placeholder);
+
+// A new view fades in over `milliseconds` with an ease-out curve, at once
+// when the desktop asks for no motion.
+void assetControlFadeIn(QWidget *widget, int milliseconds);

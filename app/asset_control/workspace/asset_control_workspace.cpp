@@ -13,6 +13,7 @@
 #include "app/asset_control/views/asset_control_records_dialog.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_message_panel.h"
 #include "app/asset_control/workspace/asset_control_motion.h"
 #include "app/asset_control/workspace/asset_control_resize_handle.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
@@ -27,8 +28,10 @@
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,43 +66,41 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
-    m_skeleton = new QWidget(m_pages);
-    m_skeleton->setObjectName(QStringLiteral("asset-control-loading-page"));
-    assetControlPulse(m_skeleton);
-    auto *skeletonColumn = new QVBoxLayout(m_skeleton);
-    skeletonColumn->setAlignment(Qt::AlignCenter);
-    skeletonColumn->addWidget(new CVProgressIndicator(32, 3, CV::brand(), m_skeleton), 0,
-                              Qt::AlignHCenter);
-    auto *loading = AssetControlStyle::mutedLabel(QStringLiteral("Loading"), m_skeleton);
-    skeletonColumn->addWidget(loading, 0, Qt::AlignHCenter);
-    m_pages->addWidget(m_skeleton);
-
-    QLabel *failureTitle = nullptr;
-    m_failure = messageView(&failureTitle, &m_failureText, &m_failureRetry, m_pages);
-    m_failure->setObjectName(QStringLiteral("asset-control-failure"));
-    failureTitle->setText(QStringLiteral("Asset Control unavailable"));
-    m_failureWeb = new QPushButton(QStringLiteral("Open web Asset Control"), m_failure);
-    m_failure->layout()->addWidget(m_failureWeb);
-    m_failure->layout()->setAlignment(m_failureWeb, Qt::AlignHCenter);
-    connect(m_failureRetry, &QPushButton::clicked, this,
-            [this] { m_controller->initialize(m_controller->selectedId()); });
-    connect(m_failureWeb, &QPushButton::clicked, this, [this] { openWebAssetControl(); });
-    m_pages->addWidget(m_failure);
-
     m_paused = new QWidget(m_pages);
     auto *pausedColumn = new QVBoxLayout(m_paused);
     pausedColumn->setAlignment(Qt::AlignCenter);
     pausedColumn->addWidget(new CVProgressIndicator(32, 3, CV::brand(), m_paused));
     m_pages->addWidget(m_paused);
 
-    m_dialogShade = new QWidget(m_pages);
-    m_pages->addWidget(m_dialogShade);
+    // The page header over the body, whatever the body shows.
+    m_main = new QWidget(m_pages);
+    auto *column = new QVBoxLayout(m_main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildPageHeader(m_main));
+    m_bodies = new QStackedWidget(m_main);
+    column->addWidget(m_bodies, 1);
+    m_pages->addWidget(m_main);
 
+    m_dialogShade = new QWidget(m_bodies);
+    m_bodies->addWidget(m_dialogShade);
+    m_skeleton = new QWidget(m_bodies);
+    m_skeleton->setObjectName(QStringLiteral("asset-control-loading-page"));
+    assetControlPulse(m_skeleton);
+    auto *skeletonColumn = new QVBoxLayout(m_skeleton);
+    skeletonColumn->setAlignment(Qt::AlignCenter);
+    skeletonColumn->addWidget(new CVProgressIndicator(32, 3, CV::brand(), m_skeleton), 0,
+                              Qt::AlignHCenter);
+    skeletonColumn->addWidget(AssetControlStyle::mutedLabel(QStringLiteral("Loading"), m_skeleton),
+                              0, Qt::AlignHCenter);
+    m_bodies->addWidget(m_skeleton);
+    m_failure = new AssetControlMessagePanel(m_bodies);
+    m_failure->setObjectName(QStringLiteral("asset-control-failure"));
+    m_bodies->addWidget(m_failure);
     m_body = _buildBody();
-    m_pages->addWidget(m_body);
-
+    m_bodies->addWidget(m_body);
     m_assetPageHost = _buildPageHost();
-    m_pages->addWidget(m_assetPageHost);
+    m_bodies->addWidget(m_assetPageHost);
 
     connect(m_controller, &AssetControlWorkspaceController::changed, this, [this] { _sync(); });
     connect(m_controller, &AssetControlWorkspaceController::listReset, this, [this] {
@@ -118,15 +119,19 @@ AssetControlWorkspace::~AssetControlWorkspace() = default;
 
 QWidget *AssetControlWorkspace::_buildBody()
 {
-    auto *body = new QWidget(m_pages);
+    auto *body = new QWidget(m_bodies);
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(16, 0, 16, 16);
-    row->setSpacing(12);
+    row->setSpacing(0);
 
+    auto *hierarchyCard = new AssetControlCardFrame(body);
+    m_hierarchyCard = hierarchyCard;
+    auto *hierarchyColumn = new QVBoxLayout(hierarchyCard);
+    hierarchyColumn->setContentsMargins(4, 4, 4, 4);
     if (m_slots.hierarchy) {
-        m_hierarchy = m_slots.hierarchy(*m_controller, body);
+        m_hierarchy = m_slots.hierarchy(*m_controller, hierarchyCard);
     } else {
-        m_hierarchyPane = new AssetControlHierarchyPane(body);
+        m_hierarchyPane = new AssetControlHierarchyPane(hierarchyCard);
         connect(m_hierarchyPane, &AssetControlHierarchyPane::scopeChosen, this,
                 [this](const AssetControlScope &scope) { m_controller->changeScope(scope); });
         connect(m_hierarchyPane, &AssetControlHierarchyPane::categoryChosen, this,
@@ -137,7 +142,8 @@ QWidget *AssetControlWorkspace::_buildBody()
         m_hierarchyPane->setStatusFilter(m_hierarchyFilter);
         m_hierarchy = m_hierarchyPane;
     }
-    row->addWidget(m_hierarchy);
+    hierarchyColumn->addWidget(m_hierarchy);
+    row->addWidget(hierarchyCard);
     m_hierarchyHandle = new AssetControlResizeHandle(
         16, QStringLiteral("Drag to resize the hierarchy. Double-click to reset."),
         {.dragged =
@@ -158,70 +164,45 @@ QWidget *AssetControlWorkspace::_buildBody()
         body);
     m_hierarchyHandle->setObjectName(QStringLiteral("asset-control-hierarchy-resizer"));
     row->addWidget(m_hierarchyHandle);
+    row->addWidget(_buildCollection(body), 1);
+    return body;
+}
 
-    m_collection = new QWidget(body);
-    auto *column = new QVBoxLayout(m_collection);
+QWidget *AssetControlWorkspace::_buildCollection(QWidget *parent)
+{
+    auto *collection = new AssetControlCardFrame(parent);
+    m_collection = collection;
+    auto *column = new QVBoxLayout(collection);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(_buildHeader());
-    column->addWidget(_buildTools());
+    column->setSpacing(0);
+    column->addWidget(_buildTop(collection));
 
-    auto *summaryRow = new QHBoxLayout;
-    m_summary = AssetControlStyle::mutedLabel({}, m_collection, 12);
-    m_summary->setObjectName(QStringLiteral("asset-control-summary"));
-    m_refresh = new AssetControlSpinButton(QStringLiteral("Refresh assets"), m_collection);
-    m_refresh->setObjectName(QStringLiteral("asset-control-refresh-list"));
-    connect(m_refresh, &QToolButton::clicked, this,
-            [this] { m_controller->loadList(m_controller->selectedId()); });
-    summaryRow->addWidget(m_summary, 1);
-    summaryRow->addWidget(m_refresh);
-    column->addLayout(summaryRow);
-
-    m_chips = new QWidget(m_collection);
-    m_chipsLayout = new QHBoxLayout(m_chips);
-    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setAlignment(Qt::AlignLeft);
-    column->addWidget(m_chips);
-
-    m_split = new QWidget(m_collection);
+    m_split = new QWidget(collection);
     auto *splitRow = new QHBoxLayout(m_split);
     splitRow->setContentsMargins(0, 0, 0, 0);
-    splitRow->setSpacing(9);
+    splitRow->setSpacing(0);
 
     m_listStack = new QStackedWidget(m_split);
-    QLabel *listTitle = nullptr;
-    QWidget *listMessage = messageView(&listTitle, &m_listMessage, &m_listRetry, m_listStack);
-    listTitle->hide();
-    connect(m_listRetry, &QPushButton::clicked, this,
-            [this] { m_controller->loadList(m_controller->selectedId()); });
-    m_listStack->addWidget(listMessage);
-
-    m_cardsPage = new QWidget(m_listStack);
-    auto *cardsColumn = new QVBoxLayout(m_cardsPage);
-    cardsColumn->setContentsMargins(0, 0, 0, 0);
-    m_selectionBar = new QWidget(m_cardsPage);
-    m_selectionBar->setObjectName(QStringLiteral("asset-control-selection-bar"));
-    auto *selectionRow = new QHBoxLayout(m_selectionBar);
-    selectionRow->setContentsMargins(8, 4, 8, 4);
-    m_selectionText = AssetControlStyle::label({}, m_selectionBar, 13, true);
-    selectionRow->addWidget(m_selectionText, 1);
-    m_selectionActions = new QHBoxLayout;
-    selectionRow->addLayout(m_selectionActions);
-    auto *clear
-        = toolButton(QStringLiteral("Clear"), QStringLiteral("Clear selection"), m_selectionBar);
-    connect(clear, &QToolButton::clicked, this, [this] { m_controller->clearChecked(); });
-    selectionRow->addWidget(clear);
-    cardsColumn->addWidget(m_selectionBar);
-    m_cards = new AssetControlCardList(m_cardsPage);
-    cardsColumn->addWidget(m_cards, 1);
-    m_loadMore = new QPushButton(QStringLiteral("Load more assets"), m_cardsPage);
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_controller->loadMore(); });
-    cardsColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
-    m_listStack->addWidget(m_cardsPage);
-
+    m_listSkeleton = new QWidget(m_listStack);
+    m_listSkeleton->setObjectName(QStringLiteral("asset-control-loading-list"));
+    assetControlPulse(m_listSkeleton);
+    auto *skeletonColumn = new QVBoxLayout(m_listSkeleton);
+    skeletonColumn->setAlignment(Qt::AlignCenter);
+    skeletonColumn->addWidget(new CVProgressIndicator(24, 2.5, CV::brand(), m_listSkeleton), 0,
+                              Qt::AlignHCenter);
+    m_listStack->addWidget(m_listSkeleton);
+    m_listFailure = new AssetControlMessagePanel(m_listStack);
+    m_listFailure->setObjectName(QStringLiteral("asset-control-list-failure"));
+    m_listStack->addWidget(m_listFailure);
+    m_empty = new AssetControlMessagePanel(m_listStack);
+    m_empty->setObjectName(QStringLiteral("asset-control-empty"));
+    m_listStack->addWidget(m_empty);
+    m_listStack->addWidget(_buildCardsPage(m_listStack));
     m_table = new AssetControlFleetTable({}, m_listStack);
+    m_table->setObjectName(QStringLiteral("asset-control-fleet-table"));
     m_listStack->addWidget(m_table);
     splitRow->addWidget(m_listStack);
+
     m_splitHandle = new AssetControlResizeHandle(
         9, QStringLiteral("Drag to resize the list and details. Double-click to reset."),
         {.dragged =
@@ -236,191 +217,114 @@ QWidget *AssetControlWorkspace::_buildBody()
         m_split);
     m_splitHandle->setObjectName(QStringLiteral("asset-control-split-resizer"));
     splitRow->addWidget(m_splitHandle);
-
-    m_inspector = _buildInspector();
+    m_inspector = _buildInspector(m_split);
     splitRow->addWidget(m_inspector, 1);
     column->addWidget(m_split, 1);
-
-    row->addWidget(m_collection, 1);
-    return body;
+    return collection;
 }
 
-QWidget *AssetControlWorkspace::_buildHeader()
+// The card list with the loaded-assets row above it and the footer below;
+// the selection bar floats over its bottom, so that the list never moves
+// under the pointer when assets are ticked.
+QWidget *AssetControlWorkspace::_buildCardsPage(QWidget *parent)
 {
-    auto *header = new QWidget(m_collection);
-    header->setObjectName(QStringLiteral("asset-control-page-header"));
-    header->installEventFilter(this);
-    m_header = header;
-    auto *rows = new QVBoxLayout(header);
-    rows->setContentsMargins(0, 12, 0, 0);
-    rows->setSpacing(6);
-    // The title with the page's actions, then the view actions.
-    auto *top = new QHBoxLayout;
-    top->setSpacing(kHeaderSpacing);
-    auto *row = new QHBoxLayout;
-    rows->addLayout(top);
-    rows->addLayout(row);
-    m_scopeHeading = AssetControlStyle::label({}, header, 20, true);
-    m_scopeHeading->setObjectName(QStringLiteral("asset-control-scope-heading"));
-    // A long scope name gives way with an ellipsis rather than pushing the
-    // header's buttons out of the window.
-    m_scopeHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_scopeHeading->setMinimumWidth(kHeadingRoom);
-    m_scopeHeading->installEventFilter(this);
-    m_showHierarchy = new CVIconButton(QStringLiteral("keyboard_double_arrow_right"),
-                                       QStringLiteral("Show hierarchy"), QSize(32, 32), 20, header);
-    m_showHierarchy->setObjectName(QStringLiteral("asset-control-show-hierarchy"));
-    connect(m_showHierarchy, &QAbstractButton::clicked, this,
-            [this] { m_controller->setHierarchyVisible(true); });
-    top->addWidget(m_showHierarchy);
-    top->addWidget(m_scopeHeading, 1);
+    m_cardsPage = new QWidget(parent);
+    m_cardsPage->setObjectName(QStringLiteral("asset-control-cards-page"));
+    m_cardsPage->installEventFilter(this);
+    auto *column = new QVBoxLayout(m_cardsPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    m_favourites = toolButton(
-        QStringLiteral("★ Favourites"),
-        QStringLiteral("Favourites: Show the same saved favourites as Live Map"), header);
-    m_favourites->setObjectName(QStringLiteral("asset-control-favourites-only"));
-    m_favourites->setCheckable(true);
-    connect(m_favourites, &QToolButton::clicked, this,
-            [this](bool on) { m_controller->changeFavouritesOnly(on); });
-    row->addWidget(m_favourites);
+    m_loadedControls = new QWidget(m_cardsPage);
+    m_loadedControls->setObjectName(QStringLiteral("asset-control-loaded-controls"));
+    auto *loaded = new QHBoxLayout(m_loadedControls);
+    loaded->setContentsMargins(16, 4, 16, 4);
+    loaded->setSpacing(6);
+    m_loadedBox = new QCheckBox(m_loadedControls);
+    m_loadedBox->setObjectName(QStringLiteral("asset-control-select-loaded"));
+    m_loadedBox->setAccessibleName(QStringLiteral("Select loaded assets only"));
+    m_loadedBox->setToolTip(QStringLiteral("Select loaded assets only"));
+    connect(m_loadedBox, &QCheckBox::clicked, this,
+            [this](bool on) { m_controller->setAllChecked(on); });
+    loaded->addWidget(m_loadedBox);
+    m_loadedCount = AssetControlStyle::mutedLabel({}, m_loadedControls, 12);
+    m_loadedCount->setObjectName(QStringLiteral("asset-control-loaded-count"));
+    m_loadedCount->setWordWrap(false);
+    loaded->addWidget(m_loadedCount, 1);
+    column->addWidget(m_loadedControls);
+    auto *divider = new QFrame(m_cardsPage);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setForegroundRole(QPalette::Mid);
+    column->addWidget(divider);
 
-    m_viewMap = toolButton(QStringLiteral("View in map"), QStringLiteral("View in map"), header);
-    m_viewMap->setObjectName(QStringLiteral("asset-control-view-in-map"));
-    connect(m_viewMap, &QToolButton::clicked, this, [this] {
-        const std::optional<AssetControlPage> &page = m_controller->page();
-        if (!page || page->items.isEmpty() || !m_controller->inputs().onOpenMapAssets)
-            return;
-        QStringList ids;
-        for (const AssetControlAsset &asset : page->items)
-            ids.append(asset.id);
-        m_controller->inputs().onOpenMapAssets(ids, m_controller->scopeLabel());
-    });
-    row->addWidget(m_viewMap);
+    m_cards = new AssetControlCardList(m_cardsPage);
+    column->addWidget(m_cards, 1);
 
-    m_create = toolButton(QStringLiteral("+ New asset"), QStringLiteral("Create an asset"), header);
-    connect(m_create, &QToolButton::clicked, this, [this] { edit(std::nullopt); });
-    top->addWidget(m_create);
+    m_footer = new QWidget(m_cardsPage);
+    m_footer->setObjectName(QStringLiteral("asset-control-list-footer"));
+    auto *footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(16, 8, 16, 8);
+    footer->setSpacing(10);
+    m_footerError = AssetControlStyle::mutedLabel({}, m_footer, 12);
+    m_footerError->setObjectName(QStringLiteral("asset-control-list-footer-error"));
+    m_footerError->setAlignment(Qt::AlignHCenter);
+    footer->addWidget(m_footerError);
+    m_loadMore = new QPushButton(QStringLiteral("Load more assets"), m_footer);
+    m_loadMore->setObjectName(QStringLiteral("asset-control-load-more"));
+    m_loadMore->setCursor(Qt::PointingHandCursor);
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_controller->loadMore(); });
+    footer->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    column->addWidget(m_footer);
 
-    m_addTag = toolButton(QStringLiteral("Add Bluetooth tag"), QStringLiteral("Add Bluetooth tag"),
-                          header);
-    m_addTag->setObjectName(QStringLiteral("asset-control-add-bluetooth-tag"));
-    m_addTag->setIcon(
-        AssetControlStyle::buttonIcon(QStringLiteral("bluetooth"), AssetControlStyle::link(this)));
-    m_addTag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_addTag, &QToolButton::clicked, this, [this] { addBluetoothTag(); });
-    top->addWidget(m_addTag);
-    m_modes = _buildHierarchyModes(header);
-    top->addWidget(m_modes);
-    m_more = _buildMoreButton(header);
-    top->addWidget(m_more);
-    row->addStretch(1);
-
-    m_cardsButton = toolButton(QStringLiteral("Cards"), QStringLiteral("Show cards"), header);
-    m_tableButton = toolButton(QStringLiteral("Table"), QStringLiteral("Show table"), header);
-    m_inspectorButton
-        = toolButton(QStringLiteral("Inspector"), QStringLiteral("Show the inspector"), header);
-    for (QToolButton *button : {m_cardsButton, m_tableButton, m_inspectorButton}) {
-        button->setCheckable(true);
-        row->addWidget(button);
-    }
-    connect(m_cardsButton, &QToolButton::clicked, this,
-            [this] { m_controller->setTableView(false); });
-    connect(m_tableButton, &QToolButton::clicked, this,
-            [this] { m_controller->setTableView(true); });
-    connect(m_inspectorButton, &QToolButton::clicked, this,
-            [this](bool on) { m_controller->setShowInspector(on); });
-    return header;
+    m_selectionBar = new QFrame(m_cardsPage);
+    m_selectionBar->setObjectName(QStringLiteral("asset-control-selection-bar"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_selectionBar);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    m_selectionBar->setGraphicsEffect(shadow);
+    auto *bar = new QHBoxLayout(m_selectionBar);
+    bar->setContentsMargins(10, 6, 6, 6);
+    bar->setSpacing(8);
+    m_selectionBadge = AssetControlStyle::label({}, m_selectionBar, 12, true);
+    m_selectionBadge->setObjectName(QStringLiteral("asset-control-selection-count"));
+    m_selectionBadge->setWordWrap(false);
+    m_selectionBadge->setToolTip(QStringLiteral("Only assets loaded in the list can be selected."));
+    bar->addWidget(m_selectionBadge);
+    m_selectionActions = new QWidget(m_selectionBar);
+    auto *actions = new QHBoxLayout(m_selectionActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(6);
+    actions->setAlignment(Qt::AlignLeft);
+    bar->addWidget(m_selectionActions, 1);
+    auto *clear = new CVIconButton(QStringLiteral("close"), QStringLiteral("Clear asset selection"),
+                                   QSize(32, 32), 20, m_selectionBar);
+    clear->setObjectName(QStringLiteral("asset-control-clear-selection"));
+    connect(clear, &QAbstractButton::clicked, this, [this] { m_controller->clearChecked(); });
+    bar->addWidget(clear);
+    m_selectionBar->hide();
+    return m_cardsPage;
 }
 
-QWidget *AssetControlWorkspace::_buildTools()
+QWidget *AssetControlWorkspace::_buildInspector(QWidget *parent)
 {
-    auto *tools = new QWidget(m_collection);
-    auto *rows = new QVBoxLayout(tools);
-    rows->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    rows->addLayout(row);
-
-    m_search = new QLineEdit(tools);
-    m_search->setObjectName(QStringLiteral("asset-control-search"));
-    m_search->setAccessibleName(QStringLiteral("Asset Control search"));
-    m_search->setPlaceholderText(QStringLiteral("Search reference, name, serial or category"));
-    m_search->setMaxLength(120);
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(220);
-    connect(m_search, &QLineEdit::textEdited, this, [this] { _searchEdited(m_search); });
-    row->addWidget(m_search, 1);
-
-    m_statusFilter = new QWidget(tools);
-    m_statusFilter->setObjectName(QStringLiteral("asset-control-status-filter"));
-    auto *segments = new QHBoxLayout(m_statusFilter);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    for (const auto &segmentOf : kStatusSegments) {
-        const AssetControlStatus status = segmentOf.first;
-        auto *segment = toolButton(segmentOf.second, segmentOf.second, m_statusFilter);
-        segment->setObjectName(QStringLiteral("asset-control-filter-")
-                               + assetControlStatusWire(status));
-        segment->setCheckable(true);
-        connect(segment, &QToolButton::clicked, this,
-                [this, status] { m_controller->changeStatus(status); });
-        segments->addWidget(segment);
-        m_statusSegments.append(segment);
-    }
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addWidget(m_statusFilter);
-    m_statusMenuButton = _buildStatusMenuButton(false, tools);
-    statusRow->addWidget(m_statusMenuButton);
-    statusRow->addStretch(1);
-    rows->addLayout(statusRow);
-
-    m_categoryMenu = new QComboBox(tools);
-    m_categoryMenu->setObjectName(QStringLiteral("asset-control-category-menu"));
-    m_categoryMenu->setToolTip(QStringLiteral("Filter assets by category"));
-    connect(m_categoryMenu, &QComboBox::activated, this, [this](int index) {
-        if (!m_syncingControls)
-            m_controller->changeCategory(m_categoryMenu->itemData(index).toString());
-    });
-    row->addWidget(m_categoryMenu);
-
-    m_sortMenu = new QComboBox(tools);
-    m_sortMenu->setObjectName(QStringLiteral("asset-control-sort-menu"));
-    m_sortMenu->setToolTip(QStringLiteral("Sort assets"));
-    for (const auto &[key, label] : kSorts)
-        m_sortMenu->addItem(label, key);
-    connect(m_sortMenu, &QComboBox::activated, this, [this](int index) {
-        if (!m_syncingControls)
-            m_controller->changeSort(m_sortMenu->itemData(index).toString());
-    });
-    row->addWidget(m_sortMenu);
-    return tools;
-}
-
-QWidget *AssetControlWorkspace::_buildInspector()
-{
-    auto *inspector = new QWidget(m_split);
+    auto *inspector = new QWidget(parent);
     inspector->setObjectName(QStringLiteral("asset-control-inspector"));
     auto *column = new QVBoxLayout(inspector);
     column->setContentsMargins(0, 0, 0, 0);
-    m_back = new QPushButton(QStringLiteral("‹ Back to the list"), inspector);
-    m_back->setObjectName(QStringLiteral("asset-control-back"));
-    connect(m_back, &QPushButton::clicked, this, [this] { m_controller->closeDetail(); });
-    column->addWidget(m_back, 0, Qt::AlignLeft);
     m_inspectorStack = new QStackedWidget(inspector);
 
     auto *loading = new QWidget(m_inspectorStack);
     loading->setObjectName(QStringLiteral("asset-control-loading-detail"));
+    assetControlPulse(loading);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(new CVProgressIndicator(24, 2.5, CV::brand(), loading));
     m_inspectorStack->addWidget(loading);
 
-    QWidget *message = messageView(&m_inspectorMessageTitle, &m_inspectorMessage, &m_inspectorRetry,
-                                   m_inspectorStack);
-    connect(m_inspectorRetry, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> &id = m_controller->selectedId())
-            m_controller->select(*id);
-    });
-    m_inspectorStack->addWidget(message);
+    m_inspectorMessage = new AssetControlMessagePanel(m_inspectorStack);
+    m_inspectorMessage->setObjectName(QStringLiteral("asset-control-inspector-message"));
+    m_inspectorStack->addWidget(m_inspectorMessage);
 
     m_detailHost = new QWidget(m_inspectorStack);
     auto *detailColumn = new QVBoxLayout(m_detailHost);
@@ -463,9 +367,31 @@ void AssetControlWorkspace::resizeEvent(QResizeEvent *event)
 
 bool AssetControlWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && (watched == m_header || watched == m_scopeHeading))
-        _fitHeader();
+    if (event->type() == QEvent::Resize && watched == m_pageHeader)
+        _fitPageHeader();
+    // The view actions take their compact form by the header's own width.
+    if (event->type() == QEvent::Resize && watched == m_header && m_controller->bootstrap())
+        _syncHeader();
+    if (event->type() == QEvent::Resize && watched == m_cardsPage)
+        _syncSelection();
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && m_top
+        && watched == m_top->widget())
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self)
+                self->_syncLayout();
+        });
     return QWidget::eventFilter(watched, event);
+}
+
+void AssetControlWorkspace::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Colours worked out from the theme follow a new one.
+    if (event->type() == QEvent::PaletteChange)
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self)
+                self->_sync();
+        });
 }
 
 // Keys.

@@ -70,16 +70,18 @@ void AssetControlWorkspace::runAction(const QString &action, const AssetControlA
     else if (action == QLatin1String("bluetooth-history")
              && m_controller->inputs().onOpenBluetoothHistory)
         m_controller->inputs().onOpenBluetoothHistory(asset);
+    else if (action == QLatin1String("servicing") && m_controller->inputs().onOpenMaintenance)
+        m_controller->inputs().onOpenMaintenance(asset);
 }
 
 void AssetControlWorkspace::runWebAction(const AssetControlAction &action)
 {
-    if (action.key == QLatin1String("settings") && m_controller->detail()) {
-        openSettings(m_controller->detail()->asset);
+    if (action.key == QLatin1String("settings")) {
+        openSettings(action);
         return;
     }
-    if (m_controller->inputs().onOpenWebPath && !action.path.isEmpty())
-        m_controller->inputs().onOpenWebPath(action.path);
+    if (!action.path.isEmpty())
+        openWeb(action.path);
 }
 
 // Operations.
@@ -108,16 +110,27 @@ QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
     NativeAssetControlApi *client = m_controller->client();
     if (!client || !m_controller->management() || m_controller->dialogOpen())
         co_return;
-    QPointer<AssetControlWorkspace> self(this);
     const bool creating = !assetId;
+    if (creating && !m_controller->bootstrap()->features.createUntracked)
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    // A new asset starts in the site the list shows.
+    std::optional<QString> siteId;
+    if (creating && m_controller->scope().type == QLatin1String("site"))
+        siteId = m_controller->scope().id;
     const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
+    const quint64 session = m_controller->sessionGeneration();
     const std::optional<QString> saved = co_await showAssetControlEditor(
-        this, assetId, std::nullopt, *client, _visibility(), onSessionError);
+        this, assetId, siteId, *client, _visibility(), onSessionError);
     if (!self)
         co_return;
-    if (saved)
+    if (saved && m_controller->sessionGeneration() == session) {
         showMessage(creating ? QStringLiteral("Asset created.") : QStringLiteral("Asset updated."));
+        // Whatever the filters were, the new asset is in the list.
+        if (creating)
+            m_controller->showAllAssets();
+    }
     co_await m_controller->dialogClosed(saved.has_value(), saved);
 }
 
@@ -131,9 +144,13 @@ QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
         = asset ? QList<AssetControlAsset> {*asset} : m_controller->checkedAssets();
     if (assets.isEmpty())
         co_return;
-    // The limit is for ticked assets; one asset runs whenever it may.
+    // A write needs each asset's revision; one read without it cannot be
+    // changed safely.
     const qint64 limit = m_controller->bootstrap()->features.bulkLimit;
-    if (!asset && assets.size() > limit) {
+    const bool stale = std::any_of(assets.begin(), assets.end(), [](const AssetControlAsset &each) {
+        return each.revision.isEmpty();
+    });
+    if (assets.size() > limit || stale) {
         showMessage(QStringLiteral("Select up to ") + QString::number(limit)
                     + QStringLiteral(" current assets, then try again."));
         co_return;
@@ -141,17 +158,19 @@ QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
     QPointer<AssetControlWorkspace> self(this);
     const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
+    const quint64 session = m_controller->sessionGeneration();
     const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
         this, assets, onSessionError, operation, *client, _visibility());
     if (!self)
         co_return;
-    if (result) {
+    if (result && m_controller->sessionGeneration() == session) {
         const qint64 count = result->appliedIds.size();
         showMessage(QString::number(count)
                     + (count == 1 ? QStringLiteral(" asset updated.")
                                   : QStringLiteral(" assets updated.")));
     }
-    co_await m_controller->dialogClosed(result.has_value(), m_controller->selectedId());
+    // After a change the workspace starts again without a selection.
+    co_await m_controller->dialogClosed(result.has_value(), std::nullopt);
 }
 
 QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
@@ -162,41 +181,58 @@ QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
     QPointer<AssetControlWorkspace> self(this);
     const std::function<void()> onOpenAssetPage = [self, id = asset.id] {
         if (self)
-            self->openWebAssetControl(id);
+            self->openWeb(QStringLiteral("/asset-control-2/?asset_id=") + id);
     };
-    const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
+    const quint64 session = m_controller->sessionGeneration();
+    // A refusal that is not the session's: the rights changed, and the
+    // workspace reads them again without a selection.
+    const AssetControlDialogModel::SessionError onSessionError
+        = [self, session](const AssetControlException &error) {
+              if (!self || self->m_controller->sessionGeneration() != session
+                  || self->m_controller->sessionError(error))
+                  return;
+              if (error.statusCode() == 403)
+                  self->m_refusedRecords = true;
+          };
     co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
                                      onSessionError);
     if (!self)
         co_return;
-    co_await m_controller->dialogClosed(false);
+    const bool refused = std::exchange(m_refusedRecords, false);
+    co_await m_controller->dialogClosed(refused, std::nullopt);
 }
 
-QCoro::Task<void> AssetControlWorkspace::openSettings(AssetControlAsset asset)
+QCoro::Task<void> AssetControlWorkspace::openSettings(AssetControlAction action)
 {
     const auto &open = m_controller->inputs().onOpenWebSettings;
-    NativeAssetControlApi *client = m_controller->client();
-    if (!open || !client)
+    if (!open || m_webOpening)
         co_return;
-    QUrl address = client->platform().origin().resolved(QUrl(QStringLiteral("/asset_settings/")));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("asset_id"), asset.id);
-    address.setQuery(query);
     QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const AssetControlRepository *repository = m_controller->repository();
+    const auto same = [self, session, repository] {
+        return self && self->m_controller->sessionGeneration() == session
+            && self->m_controller->repository() == repository;
+    };
+    m_webOpening = true;
+    _sync();
     std::optional<QString> failure;
     try {
-        co_await open(address);
-    } catch (const AppException &error) {
-        failure = error.message();
+        co_await open(QUrl(action.path));
+    } catch (const AppException &) {
+        failure = QStringLiteral("Could not open asset settings. Try again.");
     }
     if (!self)
         co_return;
-    if (failure) {
-        showMessage(QStringLiteral("Could not open asset settings. ") + *failure);
+    if (!failure && same())
+        co_await m_controller->followStructureChange();
+    if (!self)
         co_return;
-    }
-    co_await m_controller->refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
+    if (failure && same())
+        showMessage(*failure);
+    m_webOpening = false;
+    _sync();
 }
 
 void AssetControlWorkspace::openMap(const AssetControlAsset &asset)
@@ -217,19 +253,12 @@ void AssetControlWorkspace::openPrestart(const AssetControlAsset &asset)
         m_controller->inputs().onOpenPrestart(asset);
 }
 
-void AssetControlWorkspace::openWebAssetControl(std::optional<QString> assetId)
+void AssetControlWorkspace::openWeb(const QString &path)
 {
     const auto &open = m_controller->inputs().onOpenWebPath;
-    if (!open)
+    if (!open || m_webOpening)
         return;
-    QUrl path(QStringLiteral("/asset-control-2/"));
-    QUrlQuery query;
-    if (assetId)
-        query.addQueryItem(QStringLiteral("asset_id"), *assetId);
-    else if (const AssetControlScope &scope = m_controller->scope(); scope.id)
-        query.addQueryItem(scope.type + QStringLiteral("_id"), *scope.id);
-    path.setQuery(query);
-    open(path.toString());
+    open(path);
 }
 
 void AssetControlWorkspace::copyText(const QString &text, const QString &what)

@@ -89,6 +89,14 @@ QString AssetControlWorkspaceController::scopeLabel() const
     return _scope.label();
 }
 
+QString AssetControlWorkspaceController::webPath() const
+{
+    const QString page = QStringLiteral("/asset-control-2/");
+    if (isAll(_scope) || !_scope.id)
+        return page;
+    return page + QStringLiteral("?scope=") + _scope.type + QStringLiteral("&id=") + *_scope.id;
+}
+
 bool AssetControlWorkspaceController::matchesScope(const AssetControlAsset &asset) const
 {
     if (_scope.type == QLatin1String("client"))
@@ -290,6 +298,7 @@ QCoro::Task<void> AssetControlWorkspaceController::_loadList(std::optional<QStri
     _loadedCursors.clear();
     _checked.clear();
     Q_EMIT listReset();
+    _cancelMapPreparation();
     _refreshing = false;
     _listLoading = true;
     _detailLoading = selectId.has_value();
@@ -373,42 +382,147 @@ QCoro::Task<void> AssetControlWorkspaceController::loadMore()
     if (!_repository || !_page || !_page->nextCursor || _loadingMore || _listLoading || !active()
         || _favouritesOnly)
         co_return;
+    const QString cursor = *_page->nextCursor;
+    // A platform that hands out a cursor again would page in a circle.
+    if (_loadedCursors.contains(cursor)) {
+        _listError = QStringLiteral("Refresh the list to load more assets.");
+        _changed();
+        co_return;
+    }
+    _loadedCursors.insert(cursor);
     QPointer<AssetControlWorkspaceController> self(this);
     const quint64 session = _sessionGeneration;
     const quint64 list = ++_listGeneration;
-    const QString cursor = *_page->nextCursor;
-    if (_loadedCursors.contains(cursor))
-        co_return;
-    _loadedCursors.insert(cursor);
+    _refreshing = false;
     _loadingMore = true;
+    _listError.reset();
     _changed();
     try {
-        AssetControlPage next = co_await _queryList(cursor, _page);
+        AssetControlPage next = co_await _queryList(cursor, std::nullopt);
         if (!self || !_current(session) || _listGeneration != list || !_page)
             co_return;
+        QList<AssetControlAsset> items = _page->items;
         QSet<QString> kept;
-        for (const AssetControlAsset &asset : _page->items)
+        for (const AssetControlAsset &asset : items)
             kept.insert(asset.id);
         for (const AssetControlAsset &asset : next.items)
             if (!kept.contains(asset.id)) {
-                _page->items.append(asset);
+                items.append(asset);
                 kept.insert(asset.id);
             }
-        _page->nextCursor = next.nextCursor;
-        _page->counts = next.counts;
-        _page->totalMatching = next.totalMatching;
+        next.items = std::move(items);
+        _page = std::move(next);
         _loadingMore = false;
         _changed();
+        // The counts in flight were dropped with the old generation.
+        _loadMetadata(session, list, true);
     } catch (...) {
         if (!self || _sessionGeneration != session || _listGeneration != list)
             co_return;
-        _loadedCursors.remove(cursor);
-        _loadingMore = false;
         const std::exception_ptr failure = std::current_exception();
         if (sessionError(failure))
             co_return;
-        if (showMessage)
-            showMessage(_failureText(failure));
+        _loadedCursors.remove(cursor);
+        _loadingMore = false;
+        _listError = _failureText(failure);
+        _changed();
+    }
+}
+
+namespace {
+
+const QString kMapFailure
+    = QStringLiteral("Could not prepare this map. Refresh the asset list and try again.");
+
+bool sameFilters(const AssetControlPage &page, const AssetControlPage &loaded)
+{
+    return page.scope == loaded.scope && page.query == loaded.query && page.status == loaded.status
+        && page.sort == loaded.sort && page.category == loaded.category;
+}
+
+void addActive(QStringList &ids, QSet<QString> &seen, const QList<AssetControlAsset> &assets)
+{
+    for (const AssetControlAsset &asset : assets)
+        if (asset.status == AssetControlStatus::active && !seen.contains(asset.id)) {
+            seen.insert(asset.id);
+            ids.append(asset.id);
+        }
+}
+
+} // namespace
+
+void AssetControlWorkspaceController::_cancelMapPreparation()
+{
+    ++_mapPreparationGeneration;
+    _mapPreparing = false;
+}
+
+QCoro::Task<void> AssetControlWorkspaceController::openMapView()
+{
+    if (!_repository || !_page || !active() || _initializing || _listLoading || _loadingMore
+        || _mapPreparing || _page->items.isEmpty() || !m_inputs.onOpenMapAssets)
+        co_return;
+    QPointer<AssetControlWorkspaceController> self(this);
+    const quint64 session = _sessionGeneration;
+    const quint64 list = _listGeneration;
+    const quint64 preparation = ++_mapPreparationGeneration;
+    const AssetControlRepository *repository = _repository.get();
+    const auto current = [&] {
+        return self && active() && _sessionGeneration == session && _listGeneration == list
+            && _mapPreparationGeneration == preparation && _repository.get() == repository;
+    };
+    const QString title = QStringLiteral("Asset Control: ") + scopeLabel();
+    const AssetControlPage loaded = *_page;
+    _mapPreparing = true;
+    _changed();
+    std::exception_ptr failure;
+    try {
+        co_await _verifyRepository();
+        QStringList ids;
+        QSet<QString> seen;
+        addActive(ids, seen, loaded.items);
+        std::optional<QString> cursor = current() ? loaded.nextCursor : std::nullopt;
+        QSet<QString> requested;
+        while (cursor) {
+            if (requested.contains(*cursor))
+                throw AssetControlFormatException(QStringLiteral("Repeated asset page."));
+            requested.insert(*cursor);
+            const AssetControlPage next = co_await _queryList(cursor, loaded);
+            if (!current())
+                break;
+            if (!sameFilters(next, loaded) || next.items.isEmpty())
+                throw AssetControlFormatException(
+                    QStringLiteral("The asset response scope differs."));
+            addActive(ids, seen, next.items);
+            cursor = next.nextCursor;
+        }
+        if (current())
+            co_await _verifyRepository();
+        if (current()) {
+            if (ids.isEmpty()) {
+                if (showMessage)
+                    showMessage(
+                        QStringLiteral("No active assets in this view can be shown on the map."));
+            } else {
+                m_inputs.onOpenMapAssets(ids, title);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && current() && !sessionError(failure) && showMessage) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AssetControlFormatException &) {
+            showMessage(kMapFailure);
+        } catch (const AssetControlException &error) {
+            showMessage(error.message());
+        } catch (...) {
+            showMessage(kMapFailure);
+        }
+    }
+    if (self && _mapPreparationGeneration == preparation) {
+        _mapPreparing = false;
         _changed();
     }
 }

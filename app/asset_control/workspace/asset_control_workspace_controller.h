@@ -52,6 +52,7 @@ struct AssetControlWorkspaceInputs
         onDestination;
     std::function<void(const AssetControlAsset &asset)> onOpenMap;
     std::function<void(const AssetControlAsset &asset)> onOpenPrestart;
+    // The map of these assets, under the title given.
     std::function<void(const QStringList &assetIds, const QString &label)> onOpenMapAssets;
     std::function<void(const AssetControlAsset &asset, const std::optional<QDateTime> &day)>
         onOpenHistory;
@@ -67,6 +68,9 @@ struct AssetControlWorkspaceInputs
     std::function<QCoro::Task<std::optional<QJsonObject>>(const QString &assetId)> latestPrestart;
     // The embedded history view of an asset.
     std::function<QWidget *(const AssetControlAsset &asset, QWidget *parent)> historyBuilder;
+    // The maintenance service section for the asset's client; empty while
+    // native maintenance is not offered.
+    std::function<void(const AssetControlAsset &asset)> onOpenMaintenance;
     AssetControlPreferencesStore *viewStore = nullptr;
     MapViewPreferencesStore *mapPreferencesStore = nullptr;
     std::function<QCoro::Task<MapViewScope>()> verifyAccount;
@@ -128,6 +132,9 @@ public:
     // metadata and the Bluetooth tab need it.
     NativeAssetControlApi *client() const;
     NativeAssetControlHistoryApi *historyApi() const { return _historyApi.get(); }
+    // The change feed, once the list has loaded; it notifies when its
+    // connection comes or goes.
+    AssetControlLiveUpdates *liveUpdates() const { return _liveUpdates.get(); }
     AssetControlFavourites *favourites() const { return _favourites.get(); }
     AssetControlEditorVisibilityNotifier *editorVisibility() { return &_editorVisibility; }
 
@@ -176,6 +183,8 @@ public:
     bool detailLoading() const { return _detailLoading; }
     bool loadingMore() const { return _loadingMore; }
     bool refreshing() const { return _refreshing; }
+    // "View in map" is collecting the assets of the current filters.
+    bool mapPreparing() const { return _mapPreparing; }
     const std::optional<QString> &error() const { return _error; }
     const std::optional<QString> &listError() const { return _listError; }
     const std::optional<QString> &detailError() const { return _detailError; }
@@ -203,6 +212,9 @@ public:
     bool management() const;
     // "All assets", "Favourites" or the bootstrap's label of the scope.
     QString scopeLabel() const;
+    // The platform's asset-control page of the current scope:
+    // "/asset-control-2/", with "?scope=TYPE&id=ID" for a narrowed one.
+    QString webPath() const;
     // Whether an asset lies in the current scope.
     bool matchesScope(const AssetControlAsset &asset) const;
     // The list's width in the split beside the inspector.
@@ -213,8 +225,16 @@ public:
     QCoro::Task<void> initialize(std::optional<QString> selectId = std::nullopt);
     QCoro::Task<void> loadList(std::optional<QString> selectId = std::nullopt);
     QCoro::Task<void> loadMore();
+    // Opens the active assets of the current filters, every page of them,
+    // in a map tab titled after the scope.
+    QCoro::Task<void> openMapView();
     QCoro::Task<void> select(QString assetId, bool reveal = true);
+    // The live feed's refresh: the list, counts and detail read again
+    // without a loading state.
     QCoro::Task<void> refreshQuietly(AssetControlLiveRefreshReason reason);
+    // A page outside changed the hierarchy: refreshed now while the screen
+    // shows, else once it resumes.
+    QCoro::Task<void> followStructureChange();
     QCoro::Task<void> loadHierarchyCounts();
     // Handles a session error: true when it was one.
     bool sessionError(const AssetControlException &error);
@@ -235,6 +255,9 @@ public:
     QCoro::Task<void> changeFavouritesOnly(bool on);
     void changeHierarchyVisibility(const AssetControlHierarchyVisibility &visibility);
     void clearFilters();
+    // All assets of every status, without search or category: where a new
+    // asset shows whatever the filters were.
+    void showAllAssets();
     // Every keystroke: the list reloads 300 ms after the last one.
     void searchChanged(const QString &text);
     // View toggles; each is saved with the view.
@@ -313,6 +336,7 @@ private:
     void _setEditorVisibility(AssetControlEditorVisibility value, bool reverify = false);
     void _syncPageRefresh();
     void _cancelSearchDelay();
+    void _cancelMapPreparation();
     void _activityChanged(bool wasActive);
     // Still the work of session `session`: not gone, shown, foreground.
     bool _current(quint64 session) const;
@@ -370,6 +394,7 @@ private:
     bool _detailLoading = false;
     bool _loadingMore = false;
     bool _refreshing = false;
+    bool _mapPreparing = false;
     std::optional<QString> _error;
     std::optional<QString> _listError;
     std::optional<QString> _detailError;
@@ -425,4 +450,5 @@ private:
     quint64 _favouritesGeneration = 0;
     quint64 _lifecycleGeneration = 0;
     quint64 _editorVisibilityGeneration = 0;
+    quint64 _mapPreparationGeneration = 0;
 };

@@ -60,11 +60,15 @@ void AssetControlWorkspaceController::changeCategory(const QString &category)
 
 void AssetControlWorkspaceController::changeSort(const QString &sort)
 {
-    if (_bootstrap && _bootstrap->features.sorting)
-        _sort = assetControlSort(sort);
+    if (!_bootstrap || !_bootstrap->features.sorting)
+        return;
+    const QString normalised = assetControlSort(sort);
+    if (normalised == _sort)
+        return;
+    _sort = normalised;
     _changed();
     _saveViewPreferences();
-    _loadList(std::nullopt);
+    _loadList(_selectedId);
 }
 
 QCoro::Task<void> AssetControlWorkspaceController::changeFavouritesOnly(bool on)
@@ -150,15 +154,32 @@ void AssetControlWorkspaceController::searchChanged(const QString &text)
     ++_listGeneration;
     ++_detailGeneration;
     _checked.clear();
+    _cancelMapPreparation();
+    _refreshing = false;
     _page.reset();
     _detail.reset();
     _selectedId.reset();
     _summary.reset();
     _categories.reset();
+    _detailError.reset();
+    _listError.reset();
     _listLoading = true;
+    _detailLoading = false;
+    _detailOpen = false;
     _changed();
     _destination();
     _searchDelay.start();
+}
+
+void AssetControlWorkspaceController::showAllAssets()
+{
+    _cancelSearchDelay();
+    _searchText.clear();
+    _scope = AssetControlScope::all();
+    _category = QStringLiteral("all");
+    _status = AssetControlStatus::all;
+    _changed();
+    _saveViewPreferences();
 }
 
 void AssetControlWorkspaceController::_viewChanged()

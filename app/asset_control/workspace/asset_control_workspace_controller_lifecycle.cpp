@@ -211,6 +211,7 @@ void AssetControlWorkspaceController::_suspend()
     ++_listGeneration;
     ++_detailGeneration;
     _cancelSearchDelay();
+    _cancelMapPreparation();
     _clock.stop();
     retire(std::move(_repository), std::move(_historyApi));
     _bootstrap.reset();

@@ -25,6 +25,15 @@ AssetControlWorkspaceController::refreshQuietly(AssetControlLiveRefreshReason re
     co_await _refreshQuietly(reason);
 }
 
+QCoro::Task<void> AssetControlWorkspaceController::followStructureChange()
+{
+    _structureRefreshPending = true;
+    if (!active() || _retainedPaused)
+        co_return;
+    _structureRefreshPending = false;
+    co_await _refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
+}
+
 QCoro::Task<void>
 AssetControlWorkspaceController::_refreshQuietly(AssetControlLiveRefreshReason reason)
 {
@@ -434,13 +443,16 @@ void AssetControlWorkspaceController::_startLiveUpdates(bool refresh)
             [self](AssetControlLiveRefreshReason reason) -> QCoro::Task<void> {
                 if (!self)
                     return []() -> QCoro::Task<void> { co_return; }();
-                return self->_refreshQuietly(reason);
+                return self->refreshQuietly(reason);
             },
             [self, api](const AssetControlException &error) {
                 if (self && self->client() == api)
                     self->sessionError(error);
             },
             m_inputs.liveTiming);
+        // The header's live status follows the connection.
+        _liveUpdates->addListener(this, [this] { _changed(); });
+        _changed();
     }
     _liveUpdates->start(refresh);
 }

@@ -1,8 +1,12 @@
 #include "app/asset_control/workspace/asset_control_workspace_format.h"
 
+#include "app/asset_control/records/asset_control_formatters.h"
 #include "app/platform_data/live_map_asset.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 AssetControlTone assetControlLiveTone(std::optional<LiveMapStatus> status)
 {
@@ -83,4 +87,141 @@ QString assetControlPlaceLine(const AssetControlAsset &asset)
     if (parts.isEmpty())
         return QStringLiteral("No site allocated");
     return parts.join(QStringLiteral(" · "));
+}
+
+namespace {
+
+QString statusLabel(AssetControlStatus status)
+{
+    switch (status) {
+    case AssetControlStatus::all:
+        return QStringLiteral("All assets");
+    case AssetControlStatus::active:
+        return QStringLiteral("Active");
+    case AssetControlStatus::activationReady:
+        return QStringLiteral("Activation ready");
+    case AssetControlStatus::deactivated:
+        return QStringLiteral("Deactivated");
+    }
+    return {};
+}
+
+} // namespace
+
+QString assetControlLoadedCount(qsizetype loaded, std::optional<qint64> total, bool more)
+{
+    QString text = QString::number(loaded);
+    if (total)
+        text += QStringLiteral(" of ") + QString::number(*total);
+    text += QStringLiteral(" loaded");
+    if (more)
+        text += QStringLiteral(" · more available");
+    return text;
+}
+
+QString assetControlFreshness(bool busy, const std::optional<QDateTime> &refreshedAt,
+                              const QDateTime &now)
+{
+    if (busy)
+        return QStringLiteral("Updating…");
+    if (!refreshedAt)
+        return QStringLiteral("Not updated yet");
+    if (refreshedAt->msecsTo(now) >= 60'000)
+        return QStringLiteral("Updated ") + assetControlAgo(*refreshedAt, now);
+    return QStringLiteral("Updated just now");
+}
+
+QList<AssetControlScope> assetControlBreadcrumbs(const QList<AssetControlScope> &nodes,
+                                                 const AssetControlScope &scope)
+{
+    const auto find = [&nodes](const QString &type, const std::optional<QString> &id) {
+        return std::find_if(nodes.begin(), nodes.end(), [&](const AssetControlScope &node) {
+            return node.type == type && node.id == id;
+        });
+    };
+    QList<AssetControlScope> chain {scope};
+    const auto current = find(scope.type, scope.id);
+    if (current != nodes.end()) {
+        chain = {*current};
+        QSet<QString> seen {current->key()};
+        AssetControlScope at = *current;
+        while (at.parentType && at.parentId) {
+            const auto parent = find(*at.parentType, at.parentId);
+            if (parent == nodes.end() || seen.contains(parent->key()))
+                break;
+            seen.insert(parent->key());
+            chain.prepend(*parent);
+            at = *parent;
+        }
+    }
+    chain.removeLast();
+    chain.prepend(AssetControlScope::all());
+    return chain;
+}
+
+QList<AssetControlFilterChip>
+assetControlFilterChips(bool favouritesOnly, const QString &query, const QString &category,
+                        const std::optional<AssetControlCategories> &categories,
+                        AssetControlStatus status)
+{
+    QList<AssetControlFilterChip> chips;
+    if (favouritesOnly)
+        chips.append({QStringLiteral("favourites"), QStringLiteral("Favourites")});
+    if (!query.trimmed().isEmpty())
+        chips.append({QStringLiteral("search"),
+                      QStringLiteral("Search: “") + query.trimmed() + QStringLiteral("”")});
+    if (category != u"all") {
+        QString name = QStringLiteral("Selected category");
+        if (category == u"uncategorised")
+            name = QStringLiteral("Uncategorised");
+        else if (categories)
+            for (const AssetControlCategory &each : categories->items)
+                if (each.id == category)
+                    name = each.name;
+        chips.append({QStringLiteral("category"), QStringLiteral("Category: ") + name});
+    }
+    if (status != AssetControlStatus::active)
+        chips.append({QStringLiteral("status"), QStringLiteral("Status: ") + statusLabel(status)});
+    return chips;
+}
+
+bool assetControlClearAllShown(qsizetype chips, const AssetControlScope &scope)
+{
+    return chips + (scope.type == u"all" ? 0 : 1) >= 2;
+}
+
+AssetControlEmptyState assetControlEmptyState(const QString &query, bool favouritesOnly,
+                                              const QString &category, AssetControlStatus status,
+                                              const AssetControlScope &scope)
+{
+    const QString search = query.trimmed();
+    AssetControlEmptyState state;
+    if (!search.isEmpty()) {
+        state.title = QStringLiteral("No matching assets");
+        state.message = QStringLiteral("Nothing matches “") + search
+            + QStringLiteral("” here. Check the spelling or search by reference, name, serial or "
+                             "category.");
+        state.icon = QStringLiteral("search_off");
+    } else if (favouritesOnly) {
+        state.title = QStringLiteral("No favourites in this view");
+        state.message = QStringLiteral(
+            "Star assets here or in Live Map, or widen the filters to see your saved favourites.");
+        state.icon = QStringLiteral("inventory_2");
+    } else {
+        state.title = QStringLiteral("No assets in this view");
+        state.message
+            = QStringLiteral("Try another client, customer or site, or widen the filters.");
+        state.icon = QStringLiteral("inventory_2");
+    }
+    if (favouritesOnly)
+        state.actions.append(QStringLiteral("favourites"));
+    if (!search.isEmpty())
+        state.actions.append(QStringLiteral("search"));
+    if (category != u"all")
+        state.actions.append(QStringLiteral("category"));
+    if (status != AssetControlStatus::all)
+        state.actions.append(QStringLiteral("status"));
+    if (scope.type != u"all" || scope.id)
+        state.actions.append(QStringLiteral("scope"));
+    return state;
 }

@@ -164,13 +164,7 @@ void AssetControlWorkspace::_syncMenus()
         button->setOn(on);
         button->setColour(on ? QColor(Qt::white) : assetControlLink(this));
     }
-    m_modes->setVisible(c.wide());
-    m_showHierarchy->setVisible(c.wide() && !c.hierarchyVisible());
-    // The view actions belong to the wide header; the narrow one keeps the
-    // title, create and the More menu.
-    for (QToolButton *button : {m_cardsButton, m_tableButton, m_inspectorButton})
-        button->setVisible(c.wide());
-    _fitHeader();
+    _fitPageHeader();
     const AssetControlHierarchyVisibility &visibility = c.visibility();
     const bool narrowed = c.status() != AssetControlStatus::all || !visibility.isFull();
     const QColor colour = narrowed
@@ -197,29 +191,6 @@ void AssetControlWorkspace::_syncMenus()
     }
 }
 
-// "Add Bluetooth tag" sits in the title row only while the row has room
-// for it beside the title; otherwise the More menu offers it, as it does in
-// the narrow layout.
-void AssetControlWorkspace::_fitHeader()
-{
-    if (!m_more)
-        return;
-    const AssetControlWorkspaceController &c = *m_controller;
-    const bool offered = c.client() && c.bootstrap() && c.bootstrap()->features.bluetoothEnrollment;
-    int needed = AssetControlWorkspaceViews::kHeadingRoom + m_addTag->sizeHint().width()
-        + AssetControlWorkspaceViews::kHeaderSpacing;
-    for (QWidget *each : {static_cast<QWidget *>(m_showHierarchy), static_cast<QWidget *>(m_create),
-                          m_modes, m_more})
-        if (!each->isHidden())
-            needed += each->sizeHint().width() + AssetControlWorkspaceViews::kHeaderSpacing;
-    const bool inHeader = offered && c.wide() && needed <= m_header->width();
-    m_tagInMenu = offered && !inHeader;
-    m_addTag->setVisible(inHeader);
-    m_scopeHeading->setText(m_scopeHeading->fontMetrics().elidedText(
-        m_scopeLabel, Qt::ElideRight,
-        std::max(AssetControlWorkspaceViews::kHeadingRoom, m_scopeHeading->width())));
-}
-
 // The menus, built when they open from the state at that moment.
 
 QMenu *AssetControlWorkspace::moreMenu(QWidget *parent)
@@ -244,7 +215,8 @@ QMenu *AssetControlWorkspace::moreMenu(QWidget *parent)
         QStringLiteral("asset-control-refresh"), !c.initializing(),
         [this] { m_controller->initialize(m_controller->selectedId()); });
     row(QStringLiteral("open_in_browser"), QStringLiteral("Open web Asset Control"),
-        QStringLiteral("asset-control-open-web"), true, [this] { openWebAssetControl(); });
+        QStringLiteral("asset-control-open-web"), !m_webOpening,
+        [this] { openWeb(m_controller->webPath()); });
     if (wide) {
         row(QStringLiteral("account_tree"),
             c.hierarchyVisible() ? QStringLiteral("Hide hierarchy")

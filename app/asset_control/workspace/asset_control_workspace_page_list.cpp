@@ -109,6 +109,8 @@ void AssetControlWorkspace::_syncPageList()
     m_pageList->setFixedWidth(int(assetPageListWidth(c.pageListWidth(), _pageBodyWidth())));
     if (m_pageSearch->text() != c.searchText())
         m_pageSearch->setText(c.searchText());
+    // The same field as the list's.
+    restyle(m_pageSearch, m_search->styleSheet());
     if (c.page())
         m_pageCards->setInputs(_cardInputs());
 }
@@ -146,6 +148,13 @@ void AssetControlWorkspace::_searchEdited(QLineEdit *field)
         field->setCursorPosition(std::min(cursor, int(cleaned.size())));
     }
     m_controller->searchChanged(field->text());
+}
+
+void AssetControlWorkspace::_clearSearch()
+{
+    m_search->clear();
+    m_pageSearch->clear();
+    m_controller->searchChanged({});
 }
 
 double AssetControlWorkspace::_hierarchyMaxWidth() const

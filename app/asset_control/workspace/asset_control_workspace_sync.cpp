@@ -13,8 +13,10 @@
 #include "app/asset_control/views/asset_control_records_dialog.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_message_panel.h"
 #include "app/asset_control/workspace/asset_control_motion.h"
 #include "app/asset_control/workspace/asset_control_resize_handle.h"
+#include "app/asset_control/workspace/asset_control_workspace_format.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
 #include "app/asset_control/workspace/asset_control_workspace_views.h"
 #include "app/desktop/app_lifecycle.h"
@@ -27,6 +29,7 @@
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,6 +39,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -51,215 +55,202 @@ using namespace AssetControlWorkspaceViews;
 void AssetControlWorkspace::_sync()
 {
     const AssetControlWorkspaceController &c = *m_controller;
-    m_failureRetry->setVisible(!c.authReported());
-    m_failureWeb->setVisible(!c.authReported());
-    QWidget *page = m_body;
-    if (c.retainedPaused())
-        page = m_paused;
-    else if (c.dialogOpen())
-        page = m_dialogShade;
+    if (c.retainedPaused()) {
+        m_pages->setCurrentWidget(m_paused);
+        return;
+    }
+    m_pages->setCurrentWidget(m_main);
+    _placeControls();
+    QWidget *body = m_body;
+    if (c.dialogOpen())
+        body = m_dialogShade;
     else if (c.initializing())
-        page = m_skeleton;
+        body = m_skeleton;
     else if (c.error()) {
-        m_failureText->setText(*c.error());
-        page = m_failure;
+        const bool ways = !c.authReported();
+        m_failure->show(QStringLiteral("cloud_off"), QStringLiteral("Asset Control unavailable"),
+                        *c.error(), {},
+                        ways ? std::function<void()>(
+                            [this] { m_controller->initialize(m_controller->selectedId()); })
+                             : std::function<void()>(),
+                        ways ? std::function<void()>([this] { openWeb(m_controller->webPath()); })
+                             : std::function<void()>());
+        body = m_failure;
     } else if (c.assetPageOpen() && c.selectedId())
-        page = m_assetPageHost;
-    m_pages->setCurrentWidget(page);
+        body = m_assetPageHost;
+    m_bodies->setCurrentWidget(body);
+    _syncPageHeader();
+    _syncMenus();
     _syncAssetPage();
-    if (page != m_body)
+    if (body != m_body)
         return;
     _syncHeader();
-    _syncMenus();
+    _syncTools();
+    _syncSummary();
+    _syncChips();
     _syncHierarchy();
     _syncList();
     _syncInspector();
     _syncLayout();
 }
 
-void AssetControlWorkspace::_syncHeader()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    m_syncingControls = true;
-    m_scopeLabel = c.scopeLabel();
-    m_scopeHeading->setToolTip(m_scopeLabel);
-    m_favourites->setChecked(c.favouritesOnly());
-    m_favourites->setEnabled(c.favourites() && !c.initializing());
-    m_viewMap->setEnabled(c.active() && !c.listLoading() && c.page() && !c.page()->items.isEmpty()
-                          && c.inputs().onOpenMapAssets);
-    m_create->setVisible(c.management());
-    m_cardsButton->setChecked(!c.tableView());
-    m_tableButton->setChecked(c.tableView());
-    m_inspectorButton->setChecked(c.showInspector());
-    if (m_search->text() != c.searchText())
-        m_search->setText(c.searchText());
-
-    for (int index = 0; index < kStatusSegments.size(); ++index) {
-        const AssetControlStatus status = kStatusSegments.at(index).first;
-        std::optional<qint64> count;
-        if (c.page())
-            count = c.page()->counts.of(status);
-        else if (const auto &counts = c.favouritesOnly() ? c.favouriteCounts() : c.counts())
-            count = counts->countFor(c.scope(), status);
-        QString text = kStatusSegments.at(index).second;
-        if (count)
-            text += QStringLiteral("  ") + QString::number(*count);
-        m_statusSegments.at(index)->setText(text);
-        m_statusSegments.at(index)->setChecked(status == c.status());
-    }
-
-    const bool categories = c.bootstrap() && c.bootstrap()->features.categories;
-    m_categoryMenu->setVisible(categories);
-    m_categoryMenu->clear();
-    m_categoryMenu->addItem(QStringLiteral("All categories"), QStringLiteral("all"));
-    m_categoryMenu->addItem(QStringLiteral("Uncategorised"), QStringLiteral("uncategorised"));
-    if (c.categories())
-        for (const AssetControlCategory &category : c.categories()->items)
-            m_categoryMenu->addItem(category.count ? category.name + QStringLiteral(" (")
-                                            + QString::number(*category.count) + QStringLiteral(")")
-                                                   : category.name,
-                                    category.id);
-    m_categoryMenu->setCurrentIndex(std::max(0, m_categoryMenu->findData(c.category())));
-    const bool sorting = c.bootstrap() && c.bootstrap()->features.sorting;
-    m_sortMenu->setVisible(sorting && !(c.wide() && c.tableView()));
-    m_sortMenu->setCurrentIndex(std::max(0, m_sortMenu->findData(c.sort())));
-    m_syncingControls = false;
-
-    QString summary;
-    if (c.listLoadedAt()) {
-        const qint64 seconds = c.listLoadedAt()->secsTo(AssetControlWorkspaceController::clock());
-        summary = seconds < 60 ? QStringLiteral("Updated just now")
-                               : QStringLiteral("Updated ")
-                + assetControlAgo(*c.listLoadedAt(), AssetControlWorkspaceController::clock());
-    }
-    if (c.summary())
-        summary = QString::number(c.summary()->total) + QStringLiteral(" assets · ") + summary;
-    if (c.metadataError())
-        summary += QStringLiteral(" · ") + *c.metadataError();
-    m_summary->setText(summary);
-    m_refresh->setEnabled(!c.listLoading() && !c.refreshing());
-    m_refresh->setSpinning(c.listLoading() || c.refreshing());
-
-    while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto chip = [this](const QString &text, std::function<void()> clear) {
-        auto *button
-            = toolButton(text + QStringLiteral("  ✕"), QStringLiteral("Clear ") + text, m_chips);
-        connect(button, &QToolButton::clicked, this, std::move(clear));
-        m_chipsLayout->addWidget(button);
-    };
-    if (c.category() != QLatin1String("all"))
-        chip(m_categoryMenu->currentText(), [this] { m_controller->changeCategory({}); });
-    if (c.favouritesOnly())
-        chip(QStringLiteral("Favourites"), [this] { m_controller->changeFavouritesOnly(false); });
-    if (c.status() != AssetControlStatus::active)
-        chip(statusLabel(c.status()),
-             [this] { m_controller->changeStatus(AssetControlStatus::active); });
-    if (!c.query().isEmpty())
-        chip(QStringLiteral("“") + c.query() + QStringLiteral("”"),
-             [this] { m_controller->searchChanged({}); });
-    m_chips->setVisible(m_chipsLayout->count() > 0);
-}
-
 void AssetControlWorkspace::_syncList()
 {
     const AssetControlWorkspaceController &c = *m_controller;
     const std::optional<AssetControlPage> &page = c.page();
-    if (c.listError()) {
-        m_listMessage->setText(*c.listError());
-        m_listRetry->setVisible(true);
-        m_listStack->setCurrentIndex(0);
-    } else if (c.listLoading() || !page) {
-        m_listMessage->setText(QStringLiteral("Loading assets…"));
-        m_listRetry->setVisible(false);
-        m_listStack->setCurrentIndex(0);
-    } else if (page->items.isEmpty()) {
-        m_listMessage->setText(c.query().isEmpty()
-                                   ? QStringLiteral("No assets match these filters.")
-                                   : QStringLiteral("No assets match “") + c.query()
-                                       + QStringLiteral("”."));
-        m_listRetry->setVisible(false);
-        m_listStack->setCurrentIndex(0);
-    } else if (c.tableView()) {
-        AssetControlFleetTableInputs inputs = m_table->inputs();
-        inputs.assets = page->items;
-        inputs.selectedId = c.selectedId();
-        inputs.checkedIds = c.checked();
-        inputs.sort = c.sort();
-        inputs.now = AssetControlWorkspaceController::clock();
-        inputs.hasMore = page->nextCursor.has_value() && !c.favouritesOnly();
-        inputs.loadingMore = c.loadingMore();
-        inputs.totalMatching = page->totalMatching;
-        inputs.compact = c.compactTable();
-        inputs.columns = c.columns();
-        inputs.onSelect
-            = [this](const AssetControlAsset &asset) { m_controller->select(asset.id); };
-        inputs.onCheckedChanged = [this](const QSet<QString> &ids) {
-            m_controller->clearChecked();
-            for (const QString &id : ids)
-                m_controller->setChecked(id, true);
-        };
-        if (c.bootstrap() && c.bootstrap()->features.sorting)
-            inputs.onSort = [this](const QString &sort) { m_controller->changeSort(sort); };
-        inputs.onLoadMore = [this] { m_controller->loadMore(); };
-        inputs.onCompactChanged = [this](bool on) { m_controller->setCompactTable(on); };
-        inputs.onColumnsChanged = [this](const QList<AssetControlFleetColumn> &columns) {
-            m_controller->setColumns(columns);
-        };
-        inputs.selectionActions = [this](QWidget *parent) {
-            QList<QWidget *> actions;
-            if (!m_controller->management())
-                return actions;
-            for (const QPair<QString, QString> &each :
-                 {QPair<QString, QString> {QStringLiteral("move"), QStringLiteral("Move")},
-                  QPair<QString, QString> {QStringLiteral("edit"), QStringLiteral("Settings")}}) {
-                const QString operation = each.first;
-                auto *button = new QPushButton(each.second, parent);
-                connect(button, &QPushButton::clicked, this,
-                        [this, operation] { bulk(operation); });
-                actions.append(button);
-            }
-            return actions;
-        };
-        m_table->setInputs(inputs);
+    const bool loaded = page && !page->items.isEmpty();
+    if (c.listLoading()) {
+        m_listStack->setCurrentWidget(m_listSkeleton);
+    } else if (c.listError() && !loaded) {
+        m_listFailure->show(QStringLiteral("cloud_off"), QStringLiteral("Could not load assets"),
+                            *c.listError(), {},
+                            [this] { m_controller->loadList(m_controller->selectedId()); });
+        m_listStack->setCurrentWidget(m_listFailure);
+    } else if (!loaded) {
+        const AssetControlEmptyState state = assetControlEmptyState(
+            c.searchText(), c.favouritesOnly(), c.category(), c.status(), c.scope());
+        QList<AssetControlMessagePanel::Action> actions;
+        for (const QString &each : state.actions) {
+            if (each == QLatin1String("favourites"))
+                actions.append({QStringLiteral("asset-control-empty-clear-favourites"),
+                                QStringLiteral("star_outline"), QStringLiteral("Show all assets"),
+                                [this] { m_controller->changeFavouritesOnly(false); }});
+            else if (each == QLatin1String("search"))
+                actions.append({QStringLiteral("asset-control-empty-clear-search"),
+                                QStringLiteral("close"), QStringLiteral("Clear search"),
+                                [this] { _clearSearch(); }});
+            else if (each == QLatin1String("category"))
+                actions.append({QStringLiteral("asset-control-empty-clear-category"),
+                                QStringLiteral("category"), QStringLiteral("All categories"),
+                                [this] { m_controller->changeCategory(QStringLiteral("all")); }});
+            else if (each == QLatin1String("status"))
+                actions.append({QStringLiteral("asset-control-empty-all-statuses"),
+                                QStringLiteral("visibility"), QStringLiteral("All statuses"),
+                                [this] { m_controller->changeStatus(AssetControlStatus::all); }});
+            else
+                actions.append({QStringLiteral("asset-control-empty-all-assets"),
+                                QStringLiteral("layers"), QStringLiteral("Show all assets"),
+                                [this] { m_controller->changeScope(AssetControlScope::all()); }});
+        }
+        m_empty->show(state.icon, state.title, state.message, actions);
+        m_listStack->setCurrentWidget(m_empty);
+    } else if (c.tableView() && c.wide()) {
+        _syncTable();
         m_listStack->setCurrentWidget(m_table);
     } else {
+        const bool more = page->nextCursor.has_value() && !c.favouritesOnly();
         m_cards->setInputs(_cardInputs());
-        m_loadMore->setVisible(page->nextCursor.has_value() && !c.favouritesOnly());
+        const QList<AssetControlAsset> checked = c.checkedAssets();
+        m_loadedBox->setChecked(checked.size() == page->items.size());
+        m_loadedBox->setEnabled(!c.listLoading());
+        m_loadedCount->setText(
+            assetControlLoadedCount(page->items.size(), page->totalMatching, more));
+        m_footerError->setVisible(c.listError().has_value());
+        m_footerError->setText(c.listError().value_or(QString()));
+        m_loadMore->setVisible(more);
         m_loadMore->setEnabled(!c.loadingMore());
-        m_loadMore->setText(c.loadingMore() ? QStringLiteral("Loading…")
+        m_loadMore->setText(c.loadingMore() ? QStringLiteral("Loading assets…")
                                             : QStringLiteral("Load more assets"));
+        const QColor link = assetControlLink(this);
+        m_loadMore->setIcon(AssetControlStyle::buttonIcon(
+            c.loadingMore() ? QStringLiteral("hourglass_empty") : QStringLiteral("expand_more"),
+            link));
+        restyle(m_loadMore,
+                QStringLiteral("QPushButton { color: %1; border: 1px solid %2;"
+                               " border-radius: 16px; padding: 6px 14px; }"
+                               " QPushButton:disabled { color: %3; }")
+                    .arg(link.name(), CV::border(this).name(), CV::muted(this).name()));
+        m_footer->setVisible(more || c.listError());
         m_listStack->setCurrentWidget(m_cardsPage);
     }
+    _syncSelection();
+}
 
-    const QList<AssetControlAsset> checked = c.checkedAssets();
-    m_selectionBar->setVisible(!checked.isEmpty() && !c.tableView());
-    m_selectionText->setText(QString::number(checked.size()) + QStringLiteral(" selected"));
-    while (QLayoutItem *item = m_selectionActions->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+void AssetControlWorkspace::_syncTable()
+{
+    const AssetControlWorkspaceController &c = *m_controller;
+    const AssetControlPage &page = *c.page();
+    AssetControlFleetTableInputs inputs = m_table->inputs();
+    inputs.assets = page.items;
+    inputs.selectedId = c.selectedId();
+    inputs.checkedIds = c.checked();
+    inputs.sort = c.sort();
+    inputs.now = AssetControlWorkspaceController::clock();
+    inputs.hasMore = page.nextCursor.has_value() && !c.favouritesOnly();
+    inputs.loadingMore = c.loadingMore();
+    inputs.totalMatching = page.totalMatching;
+    inputs.error = c.listError();
+    inputs.compact = c.compactTable();
+    inputs.columns = c.columns();
+    inputs.onSelect = [this](const AssetControlAsset &asset) { m_controller->select(asset.id); };
+    inputs.onCheckedChanged = [this](const QSet<QString> &ids) {
+        m_controller->clearChecked();
+        for (const QString &id : ids)
+            m_controller->setChecked(id, true);
+    };
+    inputs.onSort = {};
+    if (c.bootstrap() && c.bootstrap()->features.sorting)
+        inputs.onSort = [this](const QString &sort) { m_controller->changeSort(sort); };
+    inputs.onLoadMore = [this] { m_controller->loadMore(); };
+    inputs.onCompactChanged = [this](bool on) { m_controller->setCompactTable(on); };
+    inputs.onColumnsChanged = [this](const QList<AssetControlFleetColumn> &columns) {
+        m_controller->setColumns(columns);
+    };
+    // The stored meter totals and the category names of each row.
+    inputs.readings = [](const AssetControlAsset &asset) {
+        return QHash<QString, AssetControlReading> {
+            {QStringLiteral("engine_hours"),
+             {asset.engineHours, QStringLiteral("h"), std::nullopt}},
+            {QStringLiteral("odometer_km"), {asset.odometer, QStringLiteral("km"), std::nullopt}},
+        };
+    };
+    inputs.categoryNames = [](const AssetControlAsset &asset) {
+        QStringList names;
+        for (const AssetControlCategory &category : asset.categories)
+            names.append(category.name);
+        return names;
+    };
+    inputs.selectionActions = [this](QWidget *parent) { return _selectionButtons(false, parent); };
+    m_table->setInputs(inputs);
+}
+
+// The actions for the ticked assets: those every one of them allows, and
+// copying their references.
+QList<QWidget *> AssetControlWorkspace::_selectionButtons(bool compact, QWidget *parent)
+{
+    QList<QWidget *> buttons;
+    const QList<AssetControlAsset> checked = m_controller->checkedAssets();
     if (checked.isEmpty())
-        return;
+        return buttons;
+    const QColor link = assetControlLink(this);
     const auto every
         = [&](auto allowed) { return std::all_of(checked.begin(), checked.end(), allowed); };
-    const auto action
-        = [this](const QString &label, const QString &tooltip, std::function<void()> run) {
-              auto *button = toolButton(label, tooltip, m_selectionBar);
-              connect(button, &QToolButton::clicked, this, std::move(run));
-              m_selectionActions->addWidget(button);
-          };
-    if (c.management()) {
+    const auto outlined = [&](const QString &icon, const QString &label, const QString &tooltip) {
+        auto *button = new QToolButton(parent);
+        button->setIcon(AssetControlStyle::buttonIcon(icon, link));
+        button->setText(label);
+        button->setToolTip(tooltip);
+        button->setAccessibleName(compact ? tooltip : label);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2;"
+                                             " border-radius: 14px; padding: 4px 10px; }"
+                                             " QToolButton::menu-indicator { image: none; }")
+                                  .arg(link.name(), CV::border(this).name()));
+        buttons.append(button);
+        return button;
+    };
+    if (m_controller->management()) {
         if (every([](const AssetControlAsset &a) { return a.capabilities.move; }))
-            action(QStringLiteral("Move"), QStringLiteral("Move selected assets"),
-                   [this] { bulk(QStringLiteral("move")); });
+            connect(outlined(QStringLiteral("drive_file_move"), QStringLiteral("Move"),
+                             QStringLiteral("Move selected assets")),
+                    &QToolButton::clicked, this, [this] { bulk(QStringLiteral("move")); });
         if (every([](const AssetControlAsset &a) {
                 return !a.capabilities.editableFields.isEmpty();
             }))
-            action(QStringLiteral("Settings"), QStringLiteral("Change selected settings"),
-                   [this] { bulk(QStringLiteral("edit")); });
+            connect(outlined(QStringLiteral("tune"), QStringLiteral("Settings"),
+                             QStringLiteral("Change selected settings")),
+                    &QToolButton::clicked, this, [this] { bulk(QStringLiteral("edit")); });
         const bool activate
             = every([](const AssetControlAsset &a) { return a.capabilities.activate; });
         const bool deactivate
@@ -267,9 +258,10 @@ void AssetControlWorkspace::_syncList()
         const bool ready
             = every([](const AssetControlAsset &a) { return a.capabilities.activationReady; });
         if (activate || deactivate || ready) {
-            auto *button
-                = toolButton(QStringLiteral("Subscription"),
-                             QStringLiteral("Change selected subscriptions"), m_selectionBar);
+            QToolButton *button
+                = outlined(QStringLiteral("card_membership"), QStringLiteral("Subscription ▾"),
+                           QStringLiteral("Change selected subscriptions"));
+            button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
             button->setPopupMode(QToolButton::InstantPopup);
             auto *menu = new QMenu(button);
             if (activate)
@@ -282,15 +274,59 @@ void AssetControlWorkspace::_syncList()
                 menu->addAction(QStringLiteral("Mark activation ready"), this,
                                 [this] { bulk(QStringLiteral("activation_ready")); });
             button->setMenu(menu);
-            m_selectionActions->addWidget(button);
         }
     }
-    action(QStringLiteral("Copy"), QStringLiteral("Copy selected asset references"), [this] {
+    QToolButton *copy = outlined(QStringLiteral("content_copy"), {},
+                                 QStringLiteral("Copy selected asset references"));
+    copy->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(copy, &QToolButton::clicked, this, [this] {
         QStringList references;
         for (const AssetControlAsset &asset : m_controller->checkedAssets())
             references.append(assetControlAssetTitle(asset));
-        copyText(references.join(QLatin1Char('\n')), QStringLiteral("asset references"));
+        QApplication::clipboard()->setText(references.join(QLatin1Char('\n')));
+        showMessage(QStringLiteral("Selected references copied."));
     });
+    return buttons;
+}
+
+// The selection bar floats over the bottom of the cards while any is
+// ticked; the list keeps room under its last card for it.
+void AssetControlWorkspace::_syncSelection()
+{
+    const AssetControlWorkspaceController &c = *m_controller;
+    const QList<AssetControlAsset> checked = c.checkedAssets();
+    const bool shown = !checked.isEmpty() && m_listStack->currentWidget() == m_cardsPage;
+    m_selectionBar->setVisible(shown);
+    if (!shown) {
+        m_selectionFor.clear();
+        return;
+    }
+    const int width = std::min(640, m_cardsPage->width() - 24);
+    const bool compact = width < 560;
+    QString key = QString::number(compact) + u'|' + QString::number(c.management())
+        + assetControlLink(this).name();
+    for (const AssetControlAsset &asset : checked)
+        key += u'|' + asset.id;
+    if (key != m_selectionFor) {
+        m_selectionFor = key;
+        AssetControlStyle::clearSlot(m_selectionActions->layout());
+        for (QWidget *button : _selectionButtons(compact, m_selectionActions))
+            m_selectionActions->layout()->addWidget(button);
+    }
+    m_selectionBadge->setText(QString::number(checked.size()) + QStringLiteral(" selected"));
+    m_selectionBadge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1;"
+                                                   " border-radius: 11px; padding: 3px 10px; }")
+                                        .arg(CV::brand().name()));
+    restyle(m_selectionBar,
+            QStringLiteral("#asset-control-selection-bar { background: %1;"
+                           " border: 1px solid %2; border-radius: 14px; }")
+                .arg(CV::cardColour(this).name(), CV::border(this).name()));
+    const int height = m_selectionBar->sizeHint().height();
+    m_selectionBar->setGeometry((m_cardsPage->width() - width) / 2,
+                                m_cardsPage->height() - height - 12
+                                    - m_footer->height() * int(m_footer->isVisible()),
+                                width, height);
+    m_selectionBar->raise();
 }
 
 void AssetControlWorkspace::_syncInspector()
@@ -301,18 +337,22 @@ void AssetControlWorkspace::_syncInspector()
         return;
     }
     if (c.detailError()) {
-        m_inspectorMessageTitle->setText(QStringLiteral("Asset unavailable"));
-        m_inspectorMessage->setText(*c.detailError());
-        m_inspectorRetry->setVisible(c.selectedId().has_value());
-        m_inspectorStack->setCurrentIndex(1);
+        std::function<void()> retry;
+        if (c.selectedId())
+            retry = [this] {
+                if (const std::optional<QString> &id = m_controller->selectedId())
+                    m_controller->select(*id);
+            };
+        m_inspectorMessage->show(QStringLiteral("error_outline"),
+                                 QStringLiteral("Asset unavailable"), *c.detailError(), {}, retry);
+        m_inspectorStack->setCurrentWidget(m_inspectorMessage);
         return;
     }
     if (!c.detail() || c.detail()->asset.id != c.selectedId()) {
-        m_inspectorMessageTitle->setText(QStringLiteral("Select an asset"));
-        m_inspectorMessage->setText(QStringLiteral(
-            "Choose an asset from the list to see its readings, activity and details here."));
-        m_inspectorRetry->setVisible(false);
-        m_inspectorStack->setCurrentIndex(1);
+        m_inspectorMessage->show(QStringLiteral("touch_app"), QStringLiteral("Select an asset"),
+                                 QStringLiteral("Choose an asset from the list to see its "
+                                                "readings, activity and details here."));
+        m_inspectorStack->setCurrentWidget(m_inspectorMessage);
         return;
     }
     m_inspectorStack->setCurrentWidget(m_detailHost);
@@ -328,11 +368,13 @@ void AssetControlWorkspace::_syncInspector()
     if (m_slots.detail)
         m_detail = m_slots.detail(*m_controller, m_detailHost);
     if (!m_detail) {
-        // A new asset starts a new panel.
+        // A new asset starts a new panel, fading in unless the desktop asks
+        // for no motion.
         m_inspectorPage = new AssetControlAssetPage(_pageServices(true), m_detailHost);
         _connectPage(m_inspectorPage);
         m_inspectorPage->setInputs(_pageInputs(false));
         m_detail = m_inspectorPage;
+        assetControlFadeIn(m_inspectorPage, 220);
     }
     m_detailHost->layout()->addWidget(m_detail);
 }
@@ -341,17 +383,40 @@ void AssetControlWorkspace::_syncLayout()
 {
     const AssetControlWorkspaceController &c = *m_controller;
     const bool wide = c.wide();
-    const int available = m_split->width() > 0 ? m_split->width() : width();
-    if (m_hierarchy) {
-        m_hierarchy->setVisible(wide && c.hierarchyVisible());
-        m_hierarchyHandle->setVisible(wide && c.hierarchyVisible());
-        m_hierarchy->setFixedWidth(
-            int(std::clamp(c.hierarchyWidth(), 220.0, _hierarchyMaxWidth())));
-    }
     const bool narrowDetail = !wide && c.detailOpen();
+    const int available = m_split->width() > 0 ? m_split->width() : width();
+    if (m_hierarchyCard) {
+        const bool shown = wide && c.hierarchyVisible();
+        m_hierarchyCard->setVisible(shown);
+        m_hierarchyHandle->setVisible(shown);
+        m_hierarchyCard->setFixedWidth(
+            int(std::clamp(c.hierarchyWidth(), 220.0, _hierarchyMaxWidth())));
+        static_cast<AssetControlCardFrame *>(m_hierarchyCard)->setCard(wide);
+    }
+    static_cast<AssetControlCardFrame *>(m_collection)->setCard(wide);
+    // What the card holds stays inside its border.
+    const int inset = wide ? 1 : 0;
+    m_collection->layout()->setContentsMargins(inset, inset, inset, inset);
+    // In the narrow detail the asset takes the whole height.
+    m_top->setVisible(!narrowDetail);
+    if (!wide) {
+        auto *filters = static_cast<QScrollArea *>(m_filtersRow);
+        const QSize content = filters->widget()->sizeHint();
+        const bool scrolls = content.width() > filters->width();
+        filters->setFixedHeight(
+            content.height() + (scrolls ? filters->horizontalScrollBar()->sizeHint().height() : 0));
+    }
+    if (QWidget *content = m_top->widget()) {
+        const int wanted = content->hasHeightForWidth()
+            ? content->heightForWidth(m_top->viewport()->width())
+            : content->sizeHint().height();
+        const int most = std::min(360, int(0.44 * m_bodies->height()));
+        const int height = std::min(wanted, std::max(most, 0));
+        if (m_top->height() != height)
+            m_top->setFixedHeight(height);
+    }
     const bool inspector = (wide && c.showInspector()) || narrowDetail;
     m_inspector->setVisible(inspector);
-    m_back->setVisible(narrowDetail);
     m_splitHandle->setVisible(wide && c.showInspector());
     m_listStack->setVisible(!narrowDetail);
     if (wide && c.showInspector())
@@ -360,7 +425,10 @@ void AssetControlWorkspace::_syncLayout()
         m_listStack->setMinimumWidth(0);
         m_listStack->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    m_body->layout()->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, wide ? 16 : 0);
+    // The maintenance screens' spacing: 16 at the sides and bottom, 12 in
+    // the narrow layout.
+    const int margin = wide ? 16 : 12;
+    m_body->layout()->setContentsMargins(margin, 0, margin, margin);
 }
 
 AssetControlDetailHeaderInputs
@@ -383,6 +451,7 @@ AssetControlWorkspace::_headerInputs(const AssetControlDetail &detail, bool page
     if (const std::optional<LiveMapImmobilisation> state = c.immobilisation(detail.asset.id);
         state && (state->canImmobilise() || state->canMobilise()))
         inputs.immobilise = state->canImmobilise();
+    inputs.servicing = bool(c.inputs().onOpenMaintenance);
     inputs.now = AssetControlWorkspaceController::clock();
     return inputs;
 }
@@ -488,10 +557,8 @@ void AssetControlWorkspace::_connectPage(AssetControlAssetPage *page)
         if (m_controller->selectedId())
             m_controller->select(*m_controller->selectedId());
     });
-    connect(page, &AssetControlAssetPage::openWebRequested, this, [this](const QString &path) {
-        if (m_controller->inputs().onOpenWebPath)
-            m_controller->inputs().onOpenWebPath(path);
-    });
+    connect(page, &AssetControlAssetPage::openWebRequested, this,
+            [this](const QString &path) { openWeb(path); });
     connect(page, &AssetControlAssetPage::reinitialiseRequested, this,
             [this](const QString &id) { m_controller->initialize(id); });
     connect(page, &AssetControlAssetPage::actionRequested, this, [this](const QString &action) {

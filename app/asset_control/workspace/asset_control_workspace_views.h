@@ -7,12 +7,88 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPainter>
 #include <QPair>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
+
+// A box painted as a card while asked to, bare otherwise: the wide layout
+// frames the hierarchy and the collection, the narrow one does not.
+class AssetControlCardFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setCard(bool card)
+    {
+        if (card == m_card)
+            return;
+        m_card = card;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_card)
+            AssetControlStyle::paintCard(this, 14);
+    }
+
+private:
+    bool m_card = false;
+};
+
+// One line of text that gives way with an ellipsis: as wide as its text
+// when there is room, narrower down to `least` when there is not.
+class AssetControlElidedLabel : public QLabel
+{
+public:
+    AssetControlElidedLabel(int least, QWidget *parent)
+        : QLabel(parent)
+        , m_least(least)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setTextFormat(Qt::PlainText);
+    }
+
+    void setFullText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(m_text) + 2, metrics.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(m_least, sizeHint().width()), QFontMetrics(font()).height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+    int m_least;
+};
 
 namespace AssetControlWorkspaceViews {
 
@@ -32,9 +108,25 @@ inline const QList<QPair<QString, QString>> kSorts {
     {QStringLiteral("-reference"), QStringLiteral("Reference Z–A")},
     {QStringLiteral("name"), QStringLiteral("Name A–Z")},
     {QStringLiteral("-name"), QStringLiteral("Name Z–A")},
-    {QStringLiteral("-last_report"), QStringLiteral("Latest report first")},
-    {QStringLiteral("last_report"), QStringLiteral("Oldest report first")},
+    {QStringLiteral("client"), QStringLiteral("Client A–Z")},
+    {QStringLiteral("-client"), QStringLiteral("Client Z–A")},
+    {QStringLiteral("customer"), QStringLiteral("Customer A–Z")},
+    {QStringLiteral("-customer"), QStringLiteral("Customer Z–A")},
+    {QStringLiteral("site"), QStringLiteral("Site A–Z")},
+    {QStringLiteral("-site"), QStringLiteral("Site Z–A")},
+    {QStringLiteral("device"), QStringLiteral("Tracker A–Z")},
+    {QStringLiteral("-device"), QStringLiteral("Tracker Z–A")},
+    {QStringLiteral("status"), QStringLiteral("Subscription A–Z")},
+    {QStringLiteral("-status"), QStringLiteral("Subscription Z–A")},
 };
+
+// Sets a style sheet only when it changed: every redraw of the screen
+// asks again.
+inline void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 
 inline QToolButton *toolButton(const QString &text, const QString &tooltip, QWidget *parent)
 {

@@ -7,6 +7,7 @@
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv_theme.h"
@@ -14,6 +15,7 @@
 #include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
 #include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/screenshots.h"
+#include "tools/demo_platform/routes/asset_control_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +53,13 @@ protected:
               bool loads = true)
     {
         auto registry = std::make_shared<NativeTabRegistry>();
-        registerAssetControlTabs(*registry,
-                                 assetControlTabBuilder([this] { return fixture.inputs(); }));
+        registerAssetControlTabs(*registry, assetControlTabBuilder([this] {
+            AssetControlWorkspaceInputs made = fixture.inputs();
+            made.onOpenMapAssets = [this](const QStringList &ids, const QString &label) {
+                mapsOpened.append({ids, label});
+            };
+            return made;
+        }));
         WebviewShellOptions options = shellOptions(std::nullopt);
         options.onAppHome = [] {};
         options.nativeTabs = registry;
@@ -102,6 +109,34 @@ protected:
         const QString id = cards->inputs().assets.at(index).id;
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->cardRect(id).center());
     }
+
+    // What the workspace showed in its message bar, from now on.
+    void hearMessages()
+    {
+        workspace()->controller().showMessage
+            = [this](const QString &message) { messages.append(message); };
+    }
+    QStringList visibleTexts(const QString &name) const
+    {
+        QStringList texts;
+        if (QWidget *box = named(name))
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (label->isVisibleTo(box) && !label->text().isEmpty())
+                    texts.append(label->text());
+        return texts;
+    }
+    QStringList visibleButtons(const QString &name) const
+    {
+        QStringList keys;
+        if (QWidget *box = named(name))
+            for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+                if (button->isVisibleTo(box))
+                    keys.append(button->objectName());
+        return keys;
+    }
+
+    QList<QPair<QStringList, QString>> mapsOpened;
+    QStringList messages;
 
     // Borrowed for its client factory and stores.
     struct Fixture : AssetControlWorkspaceTest
@@ -171,7 +206,7 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
     // Back returns to the list.
-    workspace()->findChild<QPushButton *>(QStringLiteral("asset-control-back"))->click();
+    workspace()->findChild<QAbstractButton *>(QStringLiteral("asset-control-back"))->click();
     EXPECT_FALSE(controller.detailOpen());
     EXPECT_TRUE(workspace()->cards()->isVisible());
     awaitTask(controller.select(asset));
@@ -213,7 +248,7 @@ TEST_F(AssetControlScreenTest, AFailedStartShowsThePageFailureWithItsWaysOut)
 
 TEST_F(AssetControlScreenTest, TheMoreMenuTogglesTheHierarchyAndShowsTheShortcuts)
 {
-    open();
+    open({}, 1700);
     AssetControlWorkspaceController &controller = workspace()->controller();
     std::unique_ptr<QMenu> menu(workspace()->moreMenu(workspace()));
     QStringList keys;
@@ -297,11 +332,17 @@ TEST_F(AssetControlScreenTest, TheInspectorShowsTheAssetsSectionsAndLeadsToItsPa
     }));
     auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
     EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-overview"_qs));
-    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-activity"_qs));
-    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-insights"_qs));
-    EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-tab-log"_qs));
+    // The shared inspector, as asset control sets it up.
+    NativeAssetInspector *frame = inspector->inspector();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->key(), u"asset-control-inspector-"_qs + controller.selectedId().value());
+    EXPECT_EQ(frame->tabs().first(), NativeAssetInspectorTab::overview);
+    EXPECT_EQ(frame->tabs().mid(frame->tabs().size() - 2),
+              (QList<NativeAssetInspectorTab> {NativeAssetInspectorTab::activity,
+                                               NativeAssetInspectorTab::insights}));
+    EXPECT_EQ(frame->tabButton(NativeAssetInspectorTab::activity)->height(), 44);
     EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-back"_qs));
-    QTest::qWait(50);
+    QTest::qWait(100);
     saveScreenshot(navigator, QStringLiteral("asset-control-inspector-light"));
     platformTheme().setValue(CVTheme::dark);
     QTest::qWait(100);
@@ -326,7 +367,7 @@ TEST_F(AssetControlScreenTest, AnInactiveAssetsActivityIsOnTheWebPage)
     ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
     auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
     ASSERT_TRUE(inspector);
-    inspector->findChild<QPushButton *>(u"asset-control-page-tab-activity"_qs)->click();
+    inspector->inspector()->tabButton(NativeAssetInspectorTab::activity)->click();
     auto *notice = inspector->findChild<QWidget *>(u"asset-control-section-unavailable"_qs);
     ASSERT_TRUE(notice);
     QStringList texts;
@@ -556,3 +597,176 @@ TEST_F(AssetControlScreenTest, NoHeaderButtonIsClippedAtNarrowerWindows)
         EXPECT_EQ(controller.wide(), width > 1300) << width;
     }
 }
+
+namespace {
+
+TEST_F(AssetControlScreenTest, TheTableShowsTheStoredMetersCategoriesAndTheListError)
+{
+    open({}, 1600);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    controller.setTableView(true);
+    AssetControlFleetTable *table = workspace()->table();
+    ASSERT_TRUE(awaitCondition([&] { return table->isVisible(); }));
+    table->toggleColumn(AssetControlFleetColumn::meters);
+    table->toggleColumn(AssetControlFleetColumn::categories);
+    const AssetControlAsset first = controller.page()->items.first();
+    // The demo's first asset: 1,000 engine hours and 12,000 km stored.
+    EXPECT_EQ(table->rows()->cellTexts(first, AssetControlFleetColumn::meters),
+              (QPair<QString, QString> {u"1,000 h"_qs, u"12,000 km"_qs}));
+    QStringList names;
+    for (const QJsonValue &category : fixture.fleet().asset(first.id).value("categories").toArray())
+        names.append(category.toObject().value("name").toString());
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(table->rows()->cellTexts(first, AssetControlFleetColumn::categories).first,
+              names.join(u", "_qs));
+
+    // A failed page shows under the rows, and the rows stay.
+    fixture.control().failures.insert(DemoAssetControl::kAssets, 500);
+    awaitTask(controller.loadMore());
+    ASSERT_TRUE(table->inputs().error);
+    EXPECT_FALSE(table->inputs().assets.isEmpty());
+    EXPECT_TRUE(table->inputs().hasMore) << "the button stays to try again";
+}
+
+TEST_F(AssetControlScreenTest, ViewInMapOpensTheActiveAssetsOfEveryPage)
+{
+    open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, std::nullopt},
+         1600);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    controller.changeStatus(AssetControlStatus::all);
+    settle();
+    // Deactivated assets on the first page, more pages behind it.
+    ASSERT_TRUE(controller.page()->nextCursor);
+    const auto inactive
+        = [](const AssetControlAsset &asset) { return asset.status != AssetControlStatus::active; };
+    ASSERT_TRUE(
+        std::any_of(controller.page()->items.begin(), controller.page()->items.end(), inactive));
+    QSet<QString> active;
+    for (const QString &id : fixture.fleet().assetsOf({DemoFleet::kManagerClientId}))
+        if (demo_asset_control::lifecycleOf(demo().state(), id) == u"active")
+            active.insert(id);
+
+    named<QToolButton>(u"asset-control-view-in-map"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !mapsOpened.isEmpty(); }));
+    const auto &[ids, label] = mapsOpened.first();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), active);
+    EXPECT_EQ(ids.size(), active.size()) << "each once";
+    EXPECT_EQ(label, u"Asset Control: "_qs + controller.scopeLabel());
+    EXPECT_FALSE(controller.mapPreparing());
+
+    // A platform that hands out a cursor again gets no map, and says why.
+    controller.changeScope(AssetControlScope::all());
+    settle();
+    hearMessages();
+    fixture.control().cycleCursor = true;
+    named<QToolButton>(u"asset-control-view-in-map"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !controller.mapPreparing() && !messages.isEmpty(); }));
+    EXPECT_EQ(messages,
+              QStringList {u"Could not prepare this map. Refresh the asset list and try "
+                           "again."_qs});
+    EXPECT_EQ(mapsOpened.size(), 1);
+}
+
+TEST_F(AssetControlScreenTest, ARepeatedCursorAsksForARefreshAndKeepsTheCounts)
+{
+    // The third page names the second page's cursor again.
+    fixture.control().cycleCursor = true;
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    awaitTask(controller.loadMore());
+    awaitTask(controller.loadMore());
+    ASSERT_TRUE(
+        awaitCondition([&] { return fixture.settled(controller) && controller.summary(); }));
+    const qsizetype loaded = controller.page()->items.size();
+    const int lists = fixture.requests(DemoAssetControl::kAssets);
+    auto *more = named<QPushButton>(u"asset-control-load-more"_qs);
+    ASSERT_TRUE(more && more->isVisible());
+    more->click();
+    auto *footer = named<QLabel>(u"asset-control-list-footer-error"_qs);
+    ASSERT_TRUE(awaitCondition([&] { return footer->isVisible(); }));
+    EXPECT_EQ(footer->text(), u"Refresh the list to load more assets."_qs);
+    EXPECT_EQ(fixture.requests(DemoAssetControl::kAssets), lists) << "no page asked again";
+    EXPECT_EQ(controller.page()->items.size(), loaded);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_TRUE(controller.summary()) << "the counts were not dropped";
+    EXPECT_TRUE(controller.categories());
+}
+
+TEST_F(AssetControlScreenTest, ACreatedAssetShowsWhateverTheFilters)
+{
+    open(NativeAssetControlTabRequest {u"site"_qs, u"111"_qs, std::nullopt});
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_EQ(controller.status(), AssetControlStatus::active);
+    named<QPushButton>(u"asset-control-add"_qs)->click();
+    AssetControlEditor *editor = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        editor = navigator->findChild<AssetControlEditor *>();
+        return editor && editor->model().revealed() && !editor->model().loading();
+    }));
+    auto *reference = editor->findChild<QLineEdit *>(u"asset-editor-reference"_qs);
+    QTest::keyClicks(reference, u"EX-901"_qs);
+    editor->findChild<QPushButton *>(u"asset-editor-save"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return !navigator->findChild<AssetControlEditor *>() && fixture.settled(controller)
+            && controller.detail();
+    }));
+    ASSERT_EQ(fixture.control().createdAssets.size(), 1);
+    const QJsonObject created = fixture.control().createdAssets.first();
+    EXPECT_EQ(created.value("snapshot").toObject().value("site_id").toInt(), 111)
+        << "made in the site the list showed";
+    EXPECT_EQ(controller.selectedId(), created.value("id").toString());
+    EXPECT_EQ(controller.detail()->asset.status, AssetControlStatus::activationReady);
+    EXPECT_EQ(controller.status(), AssetControlStatus::all);
+    EXPECT_EQ(controller.scope(), AssetControlScope::all());
+}
+
+TEST_F(AssetControlScreenTest, TheHeaderNamesTheScopeAndItsFiltersAndClearsThemAll)
+{
+    open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, std::nullopt},
+         1600);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    EXPECT_EQ(named(u"asset-control-scope-title"_qs)->accessibleName(), controller.scopeLabel());
+    EXPECT_EQ(named<QLabel>(u"asset-control-matching-count"_qs)->text(),
+              u"("_qs + QString::number(*controller.page()->totalMatching) + u")"_qs);
+    EXPECT_TRUE(named(u"asset-control-crumb-all"_qs)->isVisible());
+    EXPECT_TRUE(named(u"asset-control-clear-scope"_qs)->isVisible());
+    EXPECT_TRUE(
+        named<QLabel>(u"asset-control-summary-tracked"_qs)->text().endsWith(u" with tracker"));
+    EXPECT_EQ(named<QLabel>(u"asset-control-loaded-count"_qs)->text(),
+              u"50 of "_qs + QString::number(*controller.page()->totalMatching)
+                  + u" loaded · more available"_qs);
+    EXPECT_FALSE(named(u"asset-control-active-filters"_qs)->isVisible()) << "the defaults";
+
+    // A search that finds nothing, with every status.
+    controller.changeStatus(AssetControlStatus::all);
+    settle();
+    search()->setFocus();
+    QTest::keyClicks(search(), u"zz-nothing"_qs);
+    ASSERT_TRUE(awaitCondition([&] {
+        return fixture.settled(controller) && controller.page()
+            && named(u"asset-control-empty"_qs)->isVisible();
+    }));
+    EXPECT_TRUE(visibleTexts(u"asset-control-empty"_qs).contains(u"No matching assets"_qs));
+    EXPECT_EQ(visibleButtons(u"asset-control-empty"_qs),
+              (QStringList {u"asset-control-empty-clear-search"_qs,
+                            u"asset-control-empty-all-assets"_qs}));
+    EXPECT_EQ(
+        visibleTexts(u"asset-control-active-filters"_qs),
+        (QStringList {u"Filtered by"_qs, u"Search: “zz-nothing”"_qs, u"Status: All assets"_qs}));
+    for (const auto &[width, theme] :
+         {std::pair {1600, CVTheme::light}, std::pair {1200, CVTheme::dark}}) {
+        resizeWindow(width);
+        platformTheme().setValue(theme);
+        QTest::qWait(100);
+        saveScreenshot(navigator, u"asset-control-filtered-"_qs + QString::number(width));
+    }
+
+    named<QAbstractButton>(u"asset-control-clear-filters"_qs)->click();
+    settle();
+    EXPECT_EQ(controller.scope(), AssetControlScope::all());
+    EXPECT_EQ(controller.status(), AssetControlStatus::active);
+    EXPECT_TRUE(search()->text().isEmpty());
+    EXPECT_FALSE(named(u"asset-control-active-filters"_qs)->isVisible());
+}
+
+} // namespace

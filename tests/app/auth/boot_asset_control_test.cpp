@@ -6,10 +6,13 @@
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/webview/web_settings_screen.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/async.h"
+#include "tools/demo_platform/routes/account_session_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,8 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -64,6 +69,18 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // The first asset of the tab, selected and with its details read.
+    static std::optional<AssetControlAsset> selectFirst(AssetControlWorkspaceController &controller)
+    {
+        const QString id = controller.page()->items.first().id;
+        controller.select(id);
+        if (!awaitCondition(
+                [&] { return controller.detail() && controller.detail()->asset.id == id; },
+                kPageLimit))
+            return std::nullopt;
+        return controller.detail()->asset;
     }
 
     // The live map opened from the home, once it lists `asset`.
@@ -170,6 +187,64 @@ TEST_F(BootAssetControlTest, aRestartReopensTheTabAtItsScopeAndAsset)
         awaitCondition([&] { return restored->controller().selectedId() == asset; }, kPageLimit));
     EXPECT_EQ(restored->controller().scope().type, client->type);
     EXPECT_EQ(restored->controller().scope().id, client->id);
+}
+
+// Servicing on an asset's page leads to native maintenance: the service
+// section for the asset's client.
+TEST_F(BootAssetControlTest, servicingOpensMaintenanceForTheAssetsClient)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    AssetControlWorkspace *workspace = openFromHome();
+    ASSERT_TRUE(workspace);
+    const std::optional<AssetControlAsset> asset = selectFirst(workspace->controller());
+    ASSERT_TRUE(asset);
+    workspace->controller().openAssetPage();
+    QPushButton *servicing = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            servicing
+                = workspace->findChild<QPushButton *>(QStringLiteral("asset-control-servicing"));
+            return servicing && servicing->isVisible();
+        },
+        kPageLimit));
+    servicing->click();
+    const NativeMaintenanceTabRequest *request = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = boot()->shell()->state()->selectedTab();
+            request = tab && tab->native ? tab->native->as<NativeMaintenanceTabRequest>() : nullptr;
+            return request != nullptr;
+        },
+        kPageLimit));
+    EXPECT_EQ(request->section, MaintenanceSection::service);
+    EXPECT_EQ(request->clientId, asset->clientId);
+}
+
+// An asset's settings page checks the account around each of its waits: a
+// check that finds the account no longer offered native asset control
+// opens nothing, and nothing reads the account it withdrew.
+TEST_F(BootAssetControlTest, anAssetsSettingsStayClosedOnceTheCheckWithdrewAssetControl)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    AssetControlWorkspace *workspace = openFromHome();
+    ASSERT_TRUE(workspace);
+    const std::optional<AssetControlAsset> asset = selectFirst(workspace->controller());
+    ASSERT_TRUE(asset);
+    const auto open = workspace->controller().inputs().onOpenWebSettings;
+    ASSERT_TRUE(open);
+    // The same account, now without the rights the rollout asks for.
+    demo().state().feature<DemoAccountSessionKnobs>().body
+        = QJsonDocument(
+              QJsonObject {{QStringLiteral("website_user_id"), 101},
+                           {QStringLiteral("name"), QStringLiteral("Demo Manager")},
+                           {QStringLiteral("email"), QStringLiteral("moved@corvessen.test")},
+                           {QStringLiteral("is_superuser"), false},
+                           {QStringLiteral("is_isolated"), false}})
+              .toJson();
+    awaitTask(open(QUrl(QStringLiteral("/asset_settings/?asset_id=") + asset->id)), kPageLimit);
+    EXPECT_FALSE(app->findChild<WebSettingsScreen *>());
 }
 
 } // namespace
