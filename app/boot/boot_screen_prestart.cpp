@@ -74,6 +74,21 @@ QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestar
     co_return source;
 }
 
+using LiveClient = std::function<QCoro::Task<std::shared_ptr<OnlinePrestartApi>>()>;
+
+// The same, with the online client looked up when the history is asked
+// for: a home opened before the device's first sync learns then that the
+// platform runs native pre-starts.
+QCoro::Task<AssetHistorySource> liveHistorySource(LiveClient live, qint64 assetId, qint64 personId,
+                                                  std::function<bool()> isCurrent)
+{
+    const std::shared_ptr<OnlinePrestartApi> api = co_await live();
+    if (!api)
+        throw OnlinePrestartException(
+            QStringLiteral("Connect to the platform to view this asset’s pre-start history."));
+    co_return co_await assetHistorySource(api, assetId, personId, std::move(isCurrent));
+}
+
 // An asset's short history as the handset API keeps it; none when it
 // gave no usable reply.
 QCoro::Task<std::optional<QJsonObject>> handsetHistoryOf(std::shared_ptr<CorvessenApi> api,
@@ -301,11 +316,11 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
     };
     gate.handsetHistory
         = [api = _handsetApi](qint64 assetId) { return handsetHistoryOf(api, assetId); };
+    const LiveClient live = [self] { return _nativeLiveApi(self); };
+    gate.historySource = [live](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+        return liveHistorySource(live, assetId, personId, std::move(isCurrent));
+    };
     if (const std::shared_ptr<OnlinePrestartApi> online = liveApi) {
-        gate.historySource
-            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
-                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
-              };
         // The native checklist, sent live: once the platform recorded it, its
         // photos go up with the next drain and the banner learns the session.
         OnlineChecklistOpenerInputs checklist;

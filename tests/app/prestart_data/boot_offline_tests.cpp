@@ -3,6 +3,7 @@
 // refresh, its badges and the log-out dialog's count, the refresh's texts,
 // and a new person's sign-in retiring the earlier credential.
 #include "app/desktop/app_lifecycle.h"
+#include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/live/current_prestart_app_shell.h"
 #include "app/prestart/online/current_prestart_session.h"
@@ -14,8 +15,8 @@
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
-#include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "toolkit/widgets/navigator.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -300,12 +301,13 @@ TEST_F(BootOfflineTest, aStagedOnlinePrestartIsSettledBeforeItsRetiringCredentia
                                  std::nullopt, std::nullopt, QJsonDocument(body).toJson(), {});
     const qint64 historyId = online().nextHistoryId++;
     online().submissions.insert(
-        uuid, {historyId, asset, earlier,
-               QJsonObject {{QStringLiteral("id"), historyId},
-                            {QStringLiteral("client_uuid"), uuid},
-                            {QStringLiteral("outcome"), QStringLiteral("success")},
-                            {QStringLiteral("computed_outcome"), QStringLiteral("success")},
-                            {QStringLiteral("answers"), QJsonArray()}}});
+        uuid,
+        {historyId, asset, earlier,
+         QJsonObject {{QStringLiteral("id"), historyId},
+                      {QStringLiteral("client_uuid"), uuid},
+                      {QStringLiteral("outcome"), QStringLiteral("success")},
+                      {QStringLiteral("computed_outcome"), QStringLiteral("success")},
+                      {QStringLiteral("answers"), QJsonArray()}}});
 
     // Signing in afresh retires that token: its receipt is settled first,
     // and the credential goes with nothing left to send.
@@ -323,4 +325,43 @@ TEST_F(BootOfflineTest, aStagedOnlinePrestartIsSettledBeforeItsRetiringCredentia
         kPageLimit))
         << "the manager enrols afresh";
     EXPECT_EQ(handsetApi().enrolments, 1);
+}
+
+TEST_F(BootOfflineTest, theChoicePageShowsTheAssetsRecentPrestarts)
+{
+    // The first opening sets the device up: the platform's answer that it
+    // runs native pre-starts arrives with the home's own refresh.
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *home = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible() && !home->syncing();
+        },
+        kPageLimit));
+    std::optional<CachedAsset> asset;
+    for (const CachedAsset &cached : home->assets()) {
+        if (cached.offlineEligible && cached.id % 2 == 1) {
+            asset = cached;
+            break;
+        }
+    }
+    ASSERT_TRUE(asset);
+    home->openAsset(*asset);
+    // Its inductions sheet first: the operator carries on.
+    CVButton *carryOn = nullptr;
+    ASSERT_TRUE(
+        awaitCondition([&] { return (carryOn = visibleButton(QStringLiteral("Continue"))); }));
+    carryOn->click();
+    AssetPrestartOverview *overview = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            overview = app->findChild<AssetPrestartOverview *>();
+            return overview && overview->isVisible() && !overview->loading();
+        },
+        kPageLimit));
+    saveScreenshot(app, QStringLiteral("prestart-choice-recent-issues"));
+    EXPECT_FALSE(overview->error()) << overview->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(overview->issuesCard());
 }
