@@ -445,17 +445,23 @@ void BootScreen::syncShellAccount()
         return;
     const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
     const WebviewShellOptions &current = m_shell->state()->options();
-    const NativeTabKind *maintenance
-        = current.nativeTabs ? current.nativeTabs->find(QStringLiteral("maintenance")) : nullptr;
-    const bool maintenanceChanged
-        = (maintenance && maintenance->available()) != _nativeMaintenanceAvailable();
+    // The builders of asset control and maintenance are in the list only
+    // while the account may use them.
+    const auto offered = [&current](const char *kind) {
+        const NativeTabKind *found
+            = current.nativeTabs ? current.nativeTabs->find(QLatin1StringView(kind)) : nullptr;
+        return found && found->available();
+    };
+    const bool tabsChanged
+        = offered(NativeMaintenanceTabRequest::kind) != _nativeMaintenanceAvailable()
+        || offered(NativeAssetControlTabRequest::kind) != _nativeAssetControlAvailable();
     if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
-        && !maintenanceChanged)
+        && !tabsChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
-    if (maintenanceChanged)
+    if (tabsChanged)
         options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));
 }
