@@ -30,6 +30,7 @@ class HistoryReplayBar;
 class HistoryUsageReplayToolbar;
 class LiveMapApi;
 class MacosAppBar;
+class NativePrestartTabRequest;
 class NativePreferencesSync;
 class QLabel;
 class QProgressBar;
@@ -84,6 +85,10 @@ struct AssetHistoryScreenInputs
     HistoryBookmarksStore *bookmarks = nullptr;
     // "Compare"; none offers no comparison.
     HistoryComparisonPicker comparisonPicker;
+    // A pre-start's answers as a page over the screen where no pre-start
+    // tab scope encloses it; `back` closes the page.
+    std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back)>
+        prestartPage;
 };
 
 // One asset's location history: the app bar, and below it the desktop
@@ -174,6 +179,7 @@ private:
     bool onlySpeeding() const;
     void toggleSpeedingOnly();
     void openPrestartAnswers(const QString &prestartId);
+    bool _pushPrestartPage(const NativePrestartTabRequest &request);
     void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();
