@@ -171,7 +171,12 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
         m_replayBar->setReplay(m_controller->replay(), m_controller->timeline());
         m_usageReplay->setReplay(m_controller->replay(), m_controller->timeline());
     });
+    // A hidden screen, or one whose session ended, forgets the report's
+    // looked-up places: they are looked up again once needed.
+    connect(m_controller, &HistoryScreenController::deactivated, m_tripsStops,
+            &HistoryTripsStopsContent::clearLocations);
     connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
+        m_tripsStops->clearLocations();
         if (m_inputs.onAuthExpired)
             m_inputs.onAuthExpired();
     });
@@ -386,11 +391,10 @@ void AssetHistoryScreen::buildMap()
     m_message->hide();
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
-    m_messageTimer->setInterval(std::chrono::seconds(4));
     connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
 }
 
-void AssetHistoryScreen::_historyMessage(const QString &message)
+void AssetHistoryScreen::_historyMessage(const QString &message, std::chrono::milliseconds shownFor)
 {
     if (!isVisible())
         return;
@@ -402,7 +406,7 @@ void AssetHistoryScreen::_historyMessage(const QString &message)
                     this->height() - m_message->height() - 24);
     m_message->show();
     m_message->raise();
-    m_messageTimer->start();
+    m_messageTimer->start(shownFor);
 }
 
 HistoryEventFilterInputs AssetHistoryScreen::filterInputs() const

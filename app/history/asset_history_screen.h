@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -115,8 +116,10 @@ public:
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setEventControlsShown(bool shown);
-    // A short message at the bottom of the screen, replacing the one shown.
-    void _historyMessage(const QString &message);
+    // A short message at the bottom of the screen, replacing the one shown,
+    // for the standard display time unless told otherwise.
+    static constexpr std::chrono::milliseconds kMessageTime {4000};
+    void _historyMessage(const QString &message, std::chrono::milliseconds shownFor = kMessageTime);
     std::optional<HistoryLayout::Body> body() const { return m_body; }
     bool allIcons() const { return m_allIcons; }
 

@@ -453,7 +453,8 @@ NativeHistoryWorkspace::_selectComparison(QWidget *over, LiveMapAsset asset,
         if (expired)
             _reportSessionExpired();
         else if (m_screen)
-            m_screen->_historyMessage(u"Your account changed. Reopen this history tab."_s);
+            m_screen->_historyMessage(u"Your account changed. Reopen this history tab."_s,
+                                      std::chrono::seconds(4));
         co_return std::nullopt;
     }
     std::optional<HistoryComparisonSelection> chosen = co_await showHistoryComparisonPicker(
