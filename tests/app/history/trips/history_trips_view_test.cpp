@@ -251,6 +251,16 @@ TEST_F(HistoryTripsViewTest, anOpenedTimelineLooksUpItsPlacesAlone)
         kLoadLimit));
     EXPECT_NE(row(u"history-trip-2-start"_s)->addressText(), u"Address unavailable"_s);
     EXPECT_TRUE(view->addressesShown());
+    // The card's second place follows on the wall clock, with nothing moved.
+    HistoryTripAddressRow *finish = row(u"history-trip-2-finish"_s);
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            finish = row(u"history-trip-2-finish"_s);
+            return finish && finish->addressText() != u"Loading address…"_s;
+        },
+        kLoadLimit));
+    EXPECT_NE(finish->addressText(), u"Address unavailable"_s);
     EXPECT_EQ(row(u"history-trip-3-start"_s)->addressText(), u"Loading address…"_s)
         << "a closed timeline asks nothing";
     saveScreenshot(host, u"history-trips-timeline"_s);
