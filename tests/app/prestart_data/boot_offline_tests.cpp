@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -251,6 +252,19 @@ TEST_F(BootOfflineTest, aLogOutClosesThePrestartPagesAndEndsTheCurrentPrestartFo
     ASSERT_TRUE(awaitCondition([&] { return banner() && banner()->isVisible(); }, kPageLimit))
         << "the banner follows the user once the handset is set up";
     EXPECT_TRUE(banner()->titleLabel()->text().startsWith(u"Signed in: "));
+
+    // "View" opens the asset's live status as a pre-start page, which hides
+    // the banner's actions while it is open.
+    banner()->viewButton()->click();
+    Navigator *root = app->navigator();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return root->currentRoute()->name() == u"/prestart/current"; }, kPageLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !banner()->viewButton()->isEnabled(); }));
+    root->maybePop();
+    ASSERT_TRUE(awaitCondition([&] {
+        return root->routes().size() == 1 && banner()->isVisible()
+            && banner()->viewButton()->isEnabled();
+    }, kPageLimit));
 
     // Logging out while the pre-start home is open closes the home with
     // the account.
