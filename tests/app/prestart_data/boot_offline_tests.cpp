@@ -257,14 +257,16 @@ TEST_F(BootOfflineTest, aLogOutClosesThePrestartPagesAndEndsTheCurrentPrestartFo
     // the banner's actions while it is open.
     banner()->viewButton()->click();
     Navigator *root = app->navigator();
-    ASSERT_TRUE(awaitCondition(
-        [&] { return root->currentRoute()->name() == u"/prestart/current"; }, kPageLimit));
+    ASSERT_TRUE(awaitCondition([&] { return root->currentRoute()->name() == u"/prestart/current"; },
+                               kPageLimit));
     ASSERT_TRUE(awaitCondition([&] { return !banner()->viewButton()->isEnabled(); }));
     root->maybePop();
-    ASSERT_TRUE(awaitCondition([&] {
-        return root->routes().size() == 1 && banner()->isVisible()
-            && banner()->viewButton()->isEnabled();
-    }, kPageLimit));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return root->routes().size() == 1 && banner()->isVisible()
+                && banner()->viewButton()->isEnabled();
+        },
+        kPageLimit));
 
     // Logging out while the pre-start home is open closes the home with
     // the account.
