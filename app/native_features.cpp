@@ -19,13 +19,23 @@ nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     NativeMapTabBuilders map;
+    // Where no tab can open, a map shows a history over itself, and a
+    // history the answers of a pre-start.
+    std::function<LiveMapTabContext()> withPages;
     if (mapContext)
-        map = liveMapTabBuilders(mapContext);
+        withPages = [mapContext] {
+            LiveMapTabContext made = mapContext();
+            made.prestartPage = prestartPageBuilder(made);
+            made.historyPage = historyPageBuilder(made);
+            return made;
+        };
+    if (withPages)
+        map = liveMapTabBuilders(withPages);
     // The order of the workspace header's actions.
     registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry, std::move(assetControl));
     registerMaintenanceTabs(*registry, std::move(maintenance));
-    registerHistoryTabs(*registry, historyTabBuilder(mapContext));
+    registerHistoryTabs(*registry, historyTabBuilder(withPages));
     registerPrestartTabs(*registry, prestartTabBuilder(std::move(mapContext)));
     registerSavedTabsTabs(*registry, std::move(savedTabs));
     return registry;

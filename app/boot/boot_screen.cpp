@@ -32,6 +32,7 @@
 #include "app/workspace/webview_shell_state.h"
 #include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
+#include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
 
@@ -62,6 +63,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
     , m_config(std::move(config))
     , _webTabsChannel(std::make_unique<MethodChannel>(kWebTabsChannel))
     , _ruptelaSession(ruptela)
+    , _offlineRevision(new ValueNotifier<int>(0, this))
     , _kioskIdentity(std::make_unique<KioskIdentity>())
 {
     setObjectName(QStringLiteral("BootScreen"));
@@ -84,6 +86,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
 BootScreen::~BootScreen()
 {
     _stopKioskMonitoring();
+    _disableCurrentPrestart();
     _webTabsChannel->setMethodCallHandler({});
     _clearNativeAiAvailability();
     // The workspace's screens save their state through this screen's stores
@@ -185,7 +188,6 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     if (_inForeground) {
         KioskSession::current().checkIdle();
         _checkKioskStatus();
-        _configureCurrentPrestart();
     }
     if (_inForeground)
         _syncInBackground(QStringLiteral("resume"));
@@ -443,17 +445,23 @@ void BootScreen::syncShellAccount()
         return;
     const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
     const WebviewShellOptions &current = m_shell->state()->options();
-    const NativeTabKind *maintenance
-        = current.nativeTabs ? current.nativeTabs->find(QStringLiteral("maintenance")) : nullptr;
-    const bool maintenanceChanged
-        = (maintenance && maintenance->available()) != _nativeMaintenanceAvailable();
+    // The builders of asset control and maintenance are in the list only
+    // while the account may use them.
+    const auto offered = [&current](const char *kind) {
+        const NativeTabKind *found
+            = current.nativeTabs ? current.nativeTabs->find(QLatin1StringView(kind)) : nullptr;
+        return found && found->available();
+    };
+    const bool tabsChanged
+        = offered(NativeMaintenanceTabRequest::kind) != _nativeMaintenanceAvailable()
+        || offered(NativeAssetControlTabRequest::kind) != _nativeAssetControlAvailable();
     if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
-        && !maintenanceChanged)
+        && !tabsChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
-    if (maintenanceChanged)
+    if (tabsChanged)
         options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));
 }
@@ -501,6 +509,23 @@ void BootScreen::_openWebWorkspace(const QUrl &url)
     setState([&] {
         _webTarget = url;
         _webTargetOffersNative = true;
+        _webVisible = true;
+    });
+}
+
+void BootScreen::_openWeb(const QUrl &uri)
+{
+    if (Navigator *navigator = Navigator::of(this, true))
+        navigator->popUntil([](const Route *) { return false; });
+    if (m_shell) {
+        if (homeShown())
+            m_shell->openFromHome([&] { m_shell->openTab(uri, false); });
+        else
+            m_shell->openTab(uri, false);
+    }
+    setState([&] {
+        _webTarget = uri;
+        _webTargetOffersNative = false;
         _webVisible = true;
     });
 }

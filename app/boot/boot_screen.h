@@ -236,6 +236,10 @@ private:
     void syncShellAccount();
     void runCardAction(BootCardAction action);
     void _openWebWorkspace(const QUrl &url);
+    // A platform page that a native screen leaves for: every route above the
+    // first closes, and the page opens in a tab that no native screen takes
+    // over.
+    void _openWeb(const QUrl &uri);
     void _resumeWebWorkspace();
     // Shows the web workspace; after the frame, its state, or none when
     // saved tabs are unavailable or the account changed meanwhile.
@@ -282,8 +286,18 @@ private:
     QCoro::Task<> _loadOfflineStatus();
     QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
     // The current pre-start tracker follows the signed-in user while the
-    // handset credential is of full use (boot_screen_prestart.cpp).
+    // web session is ready, the app is in front and the handset credential
+    // is of full use (boot_screen_prestart.cpp); a log-out, an expiry, the
+    // account's deletion and the screen's end switch it off until the next
+    // sign-in.
     QCoro::Task<> _configureCurrentPrestart();
+    void _disableCurrentPrestart();
+    // The online submissions whose receipt never came, settled with the
+    // platform; a failure is logged.
+    QCoro::Task<> _settleOnlineReceipts(std::shared_ptr<OutboundQueue> queue);
+    // The pre-start pages of the account that left close with it.
+    void _closePrestartRoutes();
+    void _raiseOfflineRevision();
     // Kiosk mode on this host (boot_screen_kiosk.cpp): the device is never
     // made a kiosk; every boot clears what an earlier binding left, and the
     // current pre-start follows the PIN-signed-in operator.
@@ -325,8 +339,6 @@ private:
     // without a verified account or an asset id.
     static QCoro::Task<std::optional<QJsonObject>> _latestAssetPrestart(QPointer<BootScreen> self,
                                                                         QString assetId);
-    // A platform page in the web workspace, over every route above the first.
-    void _openWebPage(const QUrl &url);
 
     // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
     // shell's own for the signed-in user's pages when it has one, else one
@@ -558,7 +570,9 @@ private:
     std::optional<HandsetIdentity> _handsetIdentity;
     bool _enrolmentWanted = false;
     int _offlineGeneration = 0;
-    int _offlineRevision = 0;
+    // Raised by every account reset and credential retirement: open
+    // pre-start screens reload or drop their work.
+    ValueNotifier<int> *_offlineRevision = nullptr;
     bool _kioskActivated = false;
     std::unique_ptr<KioskIdentity> _kioskIdentity;
     // The kiosk's start page and its monitor: never known, never made here.
@@ -583,7 +597,7 @@ private:
     int _currentPrestartGeneration = 0;
     int _currentPrestartAccountGeneration = 0;
     std::optional<QString> _lastHandsetToken;
-    QCoro::Task<> _afterPrestartSync();
+    bool _openingCurrentPrestart = false;
     // The start-up restore in progress; a user navigation clears it.
     int _restorationTickets = 0;
     std::optional<int> _restorationTicket;

@@ -301,7 +301,7 @@ QCoro::Task<> BootScreen::_openNativeAccountLink(QPointer<BootScreen> self,
         page.setFragment({});
         self->_noteUserNavigation();
         self->_closeNativeAccount();
-        self->_openWebPage(page);
+        self->_openWeb(page);
         co_return;
     }
     Navigator *navigator = Navigator::of(self, true);

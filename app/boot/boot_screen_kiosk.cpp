@@ -72,7 +72,7 @@ QCoro::Task<> BootScreen::_checkKioskStatus()
 void BootScreen::_openKioskLockScreen()
 {
     if (_kioskStartUrl)
-        _openWebPage(*_kioskStartUrl);
+        _openWeb(*_kioskStartUrl);
 }
 
 void BootScreen::_onBannerOperatorChanged()

@@ -54,7 +54,7 @@ LiveMapTabContext BootScreen::_liveMapTabContextBase()
     };
     context.openWeb = [self](const QUrl &url) {
         if (self)
-            self->_openWebWorkspace(url);
+            self->_openWeb(url);
     };
     return context;
 }

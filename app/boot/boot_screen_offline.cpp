@@ -92,6 +92,7 @@ BootScreen::_openOfflineStores(std::shared_ptr<Latch<void>> opened)
         if (!_handsetApi)
             _handsetApi = std::make_shared<CorvessenApi>(_identity(), m_config.platformOrigin(),
                                                          m_config.appVersion());
+        onlinePrestartApi();
         opened->complete();
     } catch (...) {
         if (self)
@@ -216,9 +217,18 @@ QCoro::Task<> BootScreen::_syncInBackground(QString reason)
 QCoro::Task<std::optional<QString>> BootScreen::_syncNow(bool force)
 {
     QPointer<BootScreen> self(this);
-    const std::optional<QString> message = co_await _runSyncNow(force);
+    std::exception_ptr failure;
+    std::optional<QString> message;
+    try {
+        message = co_await _runSyncNow(force);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The tracker follows what the sync made of the credential.
     if (self)
-        co_await _afterPrestartSync();
+        _configureCurrentPrestart();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return message;
 }
 
@@ -241,6 +251,18 @@ QCoro::Task<std::optional<QString>> BootScreen::_runSyncNow(bool force)
     }
     const std::shared_ptr<OfflineCoordinator> coordinator = _offlineCoordinator;
     if (use == HandsetUse::drainOnly) {
+        // Receipts first: a row the retiring credential staged online is
+        // settled before the drain may give its credential up.
+        if (_onlinePrestartApi) {
+            const std::shared_ptr<Reachability> reachability = _reachability;
+            const ReachabilityResult reach = co_await reachability->check(force);
+            if (!self)
+                co_return std::nullopt;
+            if (reach.reachable == Reachable::yes)
+                co_await _settleOnlineReceipts(stores.queue);
+            if (!self)
+                co_return std::nullopt;
+        }
         const QString reason
             = QStringLiteral("This device can no longer send it: it was saved under an "
                              "earlier sign-in or set-up, which ")
@@ -259,6 +281,8 @@ QCoro::Task<std::optional<QString>> BootScreen::_runSyncNow(bool force)
         }
     }
     const OfflineReport report = co_await coordinator->run(force);
+    if (self && report.reachable == Reachable::yes)
+        co_await _settleOnlineReceipts(stores.queue);
     if (report.deviceRevoked)
         co_return QStringLiteral(
             "This device has been retired. Saved records are retained on this device.");

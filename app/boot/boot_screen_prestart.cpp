@@ -28,7 +28,9 @@
 #include "app/prestart_data/sync/reachability.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QJsonArray>
 #include <QTimer>
@@ -70,6 +72,21 @@ QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestar
     source.detail = [api, client](qint64 id) { return client->detail(id); };
     source.media = [api, client](QString path) { return client->media(std::move(path)); };
     co_return source;
+}
+
+using LiveClient = std::function<QCoro::Task<std::shared_ptr<OnlinePrestartApi>>()>;
+
+// The same, with the online client looked up when the history is asked
+// for: a home opened before the device's first sync learns then that the
+// platform runs native pre-starts.
+QCoro::Task<AssetHistorySource> liveHistorySource(LiveClient live, qint64 assetId, qint64 personId,
+                                                  std::function<bool()> isCurrent)
+{
+    const std::shared_ptr<OnlinePrestartApi> api = co_await live();
+    if (!api)
+        throw OnlinePrestartException(
+            QStringLiteral("Connect to the platform to view this asset’s pre-start history."));
+    co_return co_await assetHistorySource(api, assetId, personId, std::move(isCurrent));
 }
 
 // An asset's short history as the handset API keeps it; none when it
@@ -263,13 +280,6 @@ QCoro::Task<QSet<qint64>> BootScreen::_favouriteAssetIds(QPointer<BootScreen> se
     co_return ids;
 }
 
-void BootScreen::_openWebPage(const QUrl &url)
-{
-    if (Navigator *navigator = Navigator::of(this, true))
-        navigator->popUntil([](const Route *) { return false; });
-    _openWebWorkspace(url);
-}
-
 QCoro::Task<std::shared_ptr<OnlinePrestartApi>>
 BootScreen::_nativeLiveApi(QPointer<BootScreen> self)
 {
@@ -299,17 +309,18 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         return inductionsDueFor(*cache, assetId, std::nullopt, QDateTime::currentDateTimeUtc());
     };
     gate.stillCurrent = std::move(current);
+    gate.accessChanges = _offlineRevision;
     gate.onRecorded = [self] {
         if (self)
             self->_syncInBackground(QStringLiteral("prestart-queued"));
     };
     gate.handsetHistory
         = [api = _handsetApi](qint64 assetId) { return handsetHistoryOf(api, assetId); };
+    const LiveClient live = [self] { return _nativeLiveApi(self); };
+    gate.historySource = [live](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+        return liveHistorySource(live, assetId, personId, std::move(isCurrent));
+    };
     if (const std::shared_ptr<OnlinePrestartApi> online = liveApi) {
-        gate.historySource
-            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
-                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
-              };
         // The native checklist, sent live: once the platform recorded it, its
         // photos go up with the next drain and the banner learns the session.
         OnlineChecklistOpenerInputs checklist;
@@ -385,6 +396,12 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
     if (!asset
         || (asset->offlineEligible && !cached && stores.cache->requiresQualifications(asset->id)))
         co_return false;
+    // The repair may have taken long enough for the credential to change.
+    const HandsetUse use = co_await self->_handsetUse();
+    if (!current())
+        co_return true;
+    if (use != HandsetUse::full)
+        co_return false;
     const std::shared_ptr<OnlinePrestartApi> live = co_await _nativeLiveApi(self);
     if (!current())
         co_return true;
@@ -399,8 +416,10 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
         co_return true;
     if (check == PrestartCheck::openOnline)
         co_return false;
+    // After the gate's own pages have gone, and only while this screen
+    // stands.
     if (check == PrestartCheck::openInductions)
-        self->_openWebPage(QUrl(self->m_config.platformOrigin() + QStringLiteral("/inductions/")));
+        QTimer::singleShot(0, self, [self] { self->_openWeb(self->m_config.inductionsUrl()); });
     if (check == PrestartCheck::machineMoved)
         QTimer::singleShot(0, self, [self] { self->_openKioskLockScreen(); });
     co_return true;
@@ -438,23 +457,23 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
         return self ? self->_refreshOfflineData()
                     : []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
     };
-    home.openWebPrestart = [self, origin](const CachedAsset &asset) {
+    home.openWebPrestart = [self](const CachedAsset &asset) {
         if (self)
-            self->_openWebPage(
-                QUrl(origin + QStringLiteral("/pre-start/?asset_id=") + QString::number(asset.id)));
+            self->_openWeb(self->m_config.webPrestartUrlFor(asset.id));
     };
     home.openWebPrestarts = [self, origin] {
         if (self)
-            self->_openWebPage(QUrl(origin + QStringLiteral("/pre-starts/")));
+            self->_openWeb(QUrl(origin).resolved(QUrl(QStringLiteral("/pre-starts/"))));
     };
-    home.openWebInductions = [self, origin] {
+    home.openWebInductions = [self] {
         if (self)
-            self->_openWebPage(QUrl(origin + QStringLiteral("/inductions/")));
+            self->_openWeb(self->m_config.inductionsUrl());
     };
     home.loadFavouriteAssetIds = [self, current](qint64 websiteUserId) {
         return _favouriteAssetIds(self, current, websiteUserId);
     };
     home.historyAccountId = owner;
+    home.revision = self->_offlineRevision;
     const std::optional<qint64> hubUser = self->_hubAccount
         ? std::optional<qint64>(self->_hubAccount->websiteUserId())
         : std::nullopt;
@@ -478,6 +497,8 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
     if (!self)
         co_return;
     co_await self->_loadOfflineStatus();
+    if (self)
+        co_await self->_configureCurrentPrestart();
 }
 
 QCoro::Task<std::optional<QJsonObject>> BootScreen::_latestAssetPrestart(QPointer<BootScreen> self,
@@ -510,11 +531,12 @@ void BootScreen::setCurrentPrestart(CurrentPrestartSession *session,
     // Resumed is a visible, unminimised window: focus moving to another
     // application suspends nothing.
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
-        if (!_currentPrestart)
+        if (resumed) {
+            _configureCurrentPrestart();
             return;
-        if (resumed)
-            _currentPrestart->resume();
-        else
+        }
+        ++_currentPrestartGeneration;
+        if (_currentPrestart)
             _currentPrestart->suspend();
     });
 }
@@ -539,6 +561,7 @@ OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
     OnlinePrestartEntryContext context;
     context.api = onlinePrestartApi();
     context.routeObserver = _prestartRoutes;
+    context.accessChanges = _offlineRevision;
     if (const std::shared_ptr<OnlinePrestartApi> online = context.api)
         context.historySource
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
@@ -547,26 +570,18 @@ OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
     return context;
 }
 
-// After every sync: the staged online submissions whose receipt never came
-// are settled, and the tracker follows this sign-in's handset.
-QCoro::Task<> BootScreen::_afterPrestartSync()
+QCoro::Task<> BootScreen::_settleOnlineReceipts(std::shared_ptr<OutboundQueue> queue)
 {
-    QPointer<BootScreen> self(this);
-    const std::shared_ptr<OnlinePrestartApi> api = onlinePrestartApi();
-    if (!api || !_signedIn)
-        co_return;
-    const OfflineStores stores = co_await _offlineStores();
-    if (!self)
+    const std::shared_ptr<OnlinePrestartApi> api = _onlinePrestartApi;
+    if (!api)
         co_return;
     try {
-        co_await OnlineReceiptReconciler(api, stores.queue).run();
+        co_await OnlineReceiptReconciler(api, std::move(queue)).run();
     } catch (const std::exception &error) {
         debugPrint(lcBoot(),
-                   QStringLiteral("[CV-BOOT] online receipts not settled: ")
+                   QStringLiteral("[CV-SYNC] online receipts not settled: ")
                        + QString::fromUtf8(error.what()));
     }
-    if (self)
-        co_await _configureCurrentPrestart();
 }
 
 // The tracker follows the signed-in user under a handset credential of
@@ -577,61 +592,143 @@ QCoro::Task<> BootScreen::_configureCurrentPrestart()
     if (!_currentPrestart)
         co_return;
     const int generation = ++_currentPrestartGeneration;
-    if (!_signedIn || _accountDeleted)
+    if (!_signedIn || !_webSessionReady || !_ready || _accountDeleted) {
+        _currentPrestart->clear();
         co_return;
+    }
+    if (!AppLifecycle::instance().resumed()) {
+        _currentPrestart->suspend();
+        co_return;
+    }
     QPointer<BootScreen> self(this);
+    const auto moved = [self, generation] {
+        return !self || generation != self->_currentPrestartGeneration || !self->_currentPrestart;
+    };
     try {
         const HandsetUse use = co_await _handsetUse();
-        if (!self || generation != _currentPrestartGeneration || !_currentPrestart)
+        if (moved())
             co_return;
-        const std::shared_ptr<OnlinePrestartApi> api = onlinePrestartApi();
-        if (use != HandsetUse::full || !api) {
+        if (use != HandsetUse::full) {
             _currentPrestart->clear();
             co_return;
         }
-        const std::optional<QString> token = co_await _identity().token();
-        if (!self || generation != _currentPrestartGeneration || !_currentPrestart)
+        co_await _offlineStores();
+        if (moved())
             co_return;
+        const std::shared_ptr<OnlinePrestartApi> api = onlinePrestartApi();
+        const std::optional<QString> token = co_await _identity().token();
+        if (moved())
+            co_return;
+        if (!api) {
+            _currentPrestart->clear();
+            co_return;
+        }
         if (token != _lastHandsetToken) {
             _lastHandsetToken = token;
             ++_currentPrestartAccountGeneration;
         }
-        const QVariant scope
-            = QVariantList {_accountEpoch, _offlineGeneration, _currentPrestartAccountGeneration};
+        const QVariant scope = QVariantList {_offlineGeneration, _currentPrestartAccountGeneration};
         _currentPrestart->configure(api, scope, {{QStringLiteral("mode"), QStringLiteral("user")}});
+        const QPointer<CurrentPrestartSession> session = _currentPrestart;
+        co_await session->resume();
     } catch (const std::exception &error) {
         debugPrint(lcBoot(),
                    QStringLiteral("[CV-BOOT] current pre-start not configured: ")
                        + QString::fromUtf8(error.what()));
-        if (self && generation == _currentPrestartGeneration && _currentPrestart)
+        if (!moved())
             _currentPrestart->clear();
+    }
+}
+
+void BootScreen::_disableCurrentPrestart()
+{
+    _signedIn = false;
+    _webSessionReady = false;
+    ++_currentPrestartGeneration;
+    _lastHandsetToken.reset();
+    if (_currentPrestart)
+        _currentPrestart->clear();
+}
+
+void BootScreen::_raiseOfflineRevision()
+{
+    _offlineRevision->setValue(_offlineRevision->value() + 1);
+}
+
+void BootScreen::_closePrestartRoutes()
+{
+    Navigator *navigator = Navigator::of(this, true);
+    if (!navigator)
+        return;
+    const QList<Route *> &routes = navigator->routes();
+    for (qsizetype i = 1; i < routes.size(); ++i) {
+        if (!routes[i]->name().startsWith(QStringLiteral("/prestart/")))
+            continue;
+        const Route *below = routes[i - 1];
+        navigator->popUntil([below](const Route *route) { return route == below; });
+        return;
     }
 }
 
 QCoro::Task<> BootScreen::viewCurrentPrestart()
 {
-    if (!_currentPrestart || !_currentPrestart->current())
+    if (!_currentPrestart || _openingCurrentPrestart || !_signedIn)
         co_return;
-    Navigator *navigator = Navigator::of(this, true);
-    const OnlinePrestartEntryContext context = onlinePrestartContext();
-    if (!navigator || !context.api)
+    const std::optional<OnlinePrestartCurrentSession> session = _currentPrestart->current();
+    if (!session || !session->canOpen)
         co_return;
-    const OnlinePrestartCurrentSession &session = *_currentPrestart->current();
-    CachedAsset asset;
-    asset.id = session.assetId;
-    asset.reference = session.assetReference;
-    asset.name = session.assetName;
-    asset.offlineEligible = !session.requiresLiveConfirmation;
-    OnlinePrestartEntryOptions options;
-    options.reviewing = true;
     QPointer<BootScreen> self(this);
-    co_await openOnlinePrestartEntry(*navigator, context, asset, options);
-    if (self && _currentPrestart)
+    _openingCurrentPrestart = true;
+    const auto stillOpenable = [self, session] {
+        if (!self || !self->_signedIn || !AppLifecycle::instance().resumed()
+            || !self->_currentPrestart)
+            return false;
+        const std::optional<OnlinePrestartCurrentSession> &now = self->_currentPrestart->current();
+        return now && now->canOpen && now->assetId == session->assetId
+            && now->historyId == session->historyId;
+    };
+    bool failed = false;
+    try {
+        co_await _offlineStores();
+        Navigator *navigator = self ? Navigator::of(self, true) : nullptr;
+        if (stillOpenable()) {
+            const OnlinePrestartEntryContext context = onlinePrestartContext();
+            if (!navigator || !context.api)
+                throw std::runtime_error("No page to show the asset status on.");
+            CachedAsset asset;
+            asset.id = session->assetId;
+            asset.reference = session->assetReference;
+            asset.name = session->assetName;
+            asset.offlineEligible = !session->requiresLiveConfirmation;
+            OnlinePrestartEntryOptions options;
+            options.reviewing = true;
+            co_await openOnlinePrestartEntry(*navigator, context, asset, options);
+        }
+    } catch (const std::exception &error) {
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-PRESTART] asset status not opened: ")
+                       + QString::fromUtf8(error.what()));
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    _openingCurrentPrestart = false;
+    if (failed && _signedIn) {
+        if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+            messenger->showSnackBar(
+                {QStringLiteral("Could not open the asset status. Please try again."),
+                 {},
+                 {},
+                 std::chrono::seconds(4)});
+    }
+    if (_signedIn && _currentPrestart)
         co_await _currentPrestart->refresh();
 }
 
 QCoro::Task<> BootScreen::signOutCurrentPrestart()
 {
-    if (_currentPrestart)
-        co_await _currentPrestart->signOut();
+    if (!_signedIn || !_currentPrestart || !_currentPrestart->canSignOut())
+        co_return;
+    const QPointer<CurrentPrestartSession> session = _currentPrestart;
+    co_await session->signOut();
 }

@@ -113,6 +113,7 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
                 setState([&] { _ready = true; });
                 _signedIn = true;
                 _webSessionReady = true;
+                _configureCurrentPrestart();
                 _loadOfflineStatus();
                 _maybeOpenStartupTabs();
                 _syncInBackground(QStringLiteral("cold-start"));
@@ -179,6 +180,7 @@ QCoro::Task<> BootScreen::_signInRoute()
 void BootScreen::_onSessionEstablished()
 {
     _webSessionReady = true;
+    _configureCurrentPrestart();
     // The first platform page of a new sign-in has loaded.
     QTimer::singleShot(0, this, [this] { _maybeOpenStartupTabs(); });
     if (_enrolmentWanted)
@@ -202,6 +204,8 @@ void BootScreen::_resetSavedTabs()
     _closeAssetWebSettings();
     _clearNativeHub();
     _endRuptela();
+    _raiseOfflineRevision();
+    _closePrestartRoutes();
     if (m_shell) {
         m_shell->state()->deactivateWorkspace();
         // Later: a page of the shell may be what reported the expiry.
@@ -240,6 +244,7 @@ QCoro::Task<> BootScreen::_signOut()
 {
     QPointer<BootScreen> self(this);
     _resetSavedTabs();
+    _disableCurrentPrestart();
     // Both steps run even when the first fails: a sign-out never stops
     // half-way with a session left behind.
     std::optional<QString> failure;
@@ -337,9 +342,6 @@ void BootScreen::_forgetSignedInState()
     _webVisible = false;
     _ready = false;
     _bootError.reset();
-    // The current pre-start belongs to the sign-in that found it.
-    if (_currentPrestart)
-        _currentPrestart->clear();
     // No account's preference sync outlives its sign-in.
     if (_mapSyncs)
         _mapSyncs->clear();
@@ -383,7 +385,7 @@ QCoro::Task<> BootScreen::_retirePersonalCredential()
             co_return;
         _enrolmentWanted = true;
         ++_offlineGeneration;
-        ++_offlineRevision;
+        _raiseOfflineRevision();
         _offlineCoordinator.reset();
         const OfflineStores stores = co_await _offlineStores();
         stores.cache->clear();

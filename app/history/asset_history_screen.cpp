@@ -28,12 +28,16 @@
 #include "app/map_engines/google_map_layer.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
+#include "app/prestart/prestart_tab.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/map/network_tile_provider.h"
 #include "toolkit/map/tile_http_client.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -167,7 +171,12 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
         m_replayBar->setReplay(m_controller->replay(), m_controller->timeline());
         m_usageReplay->setReplay(m_controller->replay(), m_controller->timeline());
     });
+    // A hidden screen, or one whose session ended, forgets the report's
+    // looked-up places: they are looked up again once needed.
+    connect(m_controller, &HistoryScreenController::deactivated, m_tripsStops,
+            &HistoryTripsStopsContent::clearLocations);
     connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
+        m_tripsStops->clearLocations();
         if (m_inputs.onAuthExpired)
             m_inputs.onAuthExpired();
     });
@@ -382,11 +391,10 @@ void AssetHistoryScreen::buildMap()
     m_message->hide();
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
-    m_messageTimer->setInterval(std::chrono::seconds(4));
     connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
 }
 
-void AssetHistoryScreen::_historyMessage(const QString &message)
+void AssetHistoryScreen::_historyMessage(const QString &message, std::chrono::milliseconds shownFor)
 {
     if (!isVisible())
         return;
@@ -398,7 +406,7 @@ void AssetHistoryScreen::_historyMessage(const QString &message)
                     this->height() - m_message->height() - 24);
     m_message->show();
     m_message->raise();
-    m_messageTimer->start();
+    m_messageTimer->start(shownFor);
 }
 
 HistoryEventFilterInputs AssetHistoryScreen::filterInputs() const
@@ -1149,15 +1157,51 @@ void AssetHistoryScreen::toggleSpeedingOnly()
     refreshPanel();
 }
 
-// Answers open in the workspace's pre-start tab; there is no page of them
-// to show over the history.
+// Answers open in the workspace's pre-start tab; outside a workspace that
+// has them, in a page over the history whose back closes it.
 void AssetHistoryScreen::openPrestartAnswers(const QString &prestartId)
 {
     if (!m_controller->active())
         return;
-    if (!historyOpenPrestartAnswers(this, prestartId, m_controller->asset(),
-                                    m_controller->assetLabel(), m_inputs.clientId))
+    const std::optional<NativePrestartTabRequest> request = historyPrestartRequest(
+        prestartId, m_controller->asset(), m_controller->assetLabel(), m_inputs.clientId);
+    if (!request) {
         _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
+        return;
+    }
+    switch (historyOpenPrestartTab(this, *request)) {
+    case HistoryPrestartOpening::opened:
+        return;
+    case HistoryPrestartOpening::noTabs:
+        if (_pushPrestartPage(*request))
+            return;
+        break;
+    case HistoryPrestartOpening::refused:
+        break;
+    }
+    _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
+}
+
+bool AssetHistoryScreen::_pushPrestartPage(const NativePrestartTabRequest &request)
+{
+    Navigator *navigator = Navigator::of(this, true);
+    if (!m_inputs.prestartPage || !navigator)
+        return false;
+    auto shown = std::make_shared<QPointer<Route>>();
+    QWidget *page = m_inputs.prestartPage(request, [shown] {
+        const QPointer<Route> route = *shown;
+        if (!route || !route->navigator())
+            return;
+        Navigator *holder = route->navigator();
+        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
+        holder->pop();
+    });
+    if (!page)
+        return false;
+    auto *route = new Route(u"/prestart/answers"_s, new CVThemeHost(page, true));
+    *shown = route;
+    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
+    return true;
 }
 
 void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)

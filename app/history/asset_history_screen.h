@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,7 @@ class HistoryReplayBar;
 class HistoryUsageReplayToolbar;
 class LiveMapApi;
 class MacosAppBar;
+class NativePrestartTabRequest;
 class NativePreferencesSync;
 class QLabel;
 class QProgressBar;
@@ -84,6 +86,10 @@ struct AssetHistoryScreenInputs
     HistoryBookmarksStore *bookmarks = nullptr;
     // "Compare"; none offers no comparison.
     HistoryComparisonPicker comparisonPicker;
+    // A pre-start's answers as a page over the screen where no pre-start
+    // tab scope encloses it; `back` closes the page.
+    std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back)>
+        prestartPage;
 };
 
 // One asset's location history: the app bar, and below it the desktop
@@ -110,8 +116,10 @@ public:
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setEventControlsShown(bool shown);
-    // A short message at the bottom of the screen, replacing the one shown.
-    void _historyMessage(const QString &message);
+    // A short message at the bottom of the screen, replacing the one shown,
+    // for the standard display time unless told otherwise.
+    static constexpr std::chrono::milliseconds kMessageTime {4000};
+    void _historyMessage(const QString &message, std::chrono::milliseconds shownFor = kMessageTime);
     std::optional<HistoryLayout::Body> body() const { return m_body; }
     bool allIcons() const { return m_allIcons; }
 
@@ -174,6 +182,7 @@ private:
     bool onlySpeeding() const;
     void toggleSpeedingOnly();
     void openPrestartAnswers(const QString &prestartId);
+    bool _pushPrestartPage(const NativePrestartTabRequest &request);
     void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();

@@ -12,6 +12,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "app/workspace/native_tabs_scope.h"
 #include "toolkit/foundation/app_exception.h"
@@ -282,6 +283,14 @@ void NativeHistoryWorkspace::_showScreen()
     inputs.accountSync = m_inputs.accountSync;
     inputs.bookmarks = m_inputs.bookmarks;
     inputs.mapboxOrigin = m_inputs.mapboxOrigin;
+    if (const PrestartPageBuilder build = m_inputs.prestartPage)
+        inputs.prestartPage
+            = [build, self](const NativePrestartTabRequest &request, std::function<void()> back) {
+                  return build(request, std::move(back), [self] {
+                      if (self)
+                          self->_reportSessionExpired();
+                  });
+              };
     inputs.comparisonPicker = [self](QWidget *over, LiveMapAsset asset, AssetHistoryWindow window)
         -> QCoro::Task<std::optional<HistoryComparisonSelection>> {
         if (!self)
@@ -349,24 +358,42 @@ void NativeHistoryWorkspace::setRequest(const NativeHistoryTabRequest &request)
     _load();
 }
 
+namespace {
+
+NativeHistoryWorkspaceInputs historyInputs(const LiveMapTabContext &made,
+                                           std::function<void()> back)
+{
+    NativeHistoryWorkspaceInputs inputs;
+    inputs.createApi = [made] { return createPinnedLiveMapApi(made); };
+    inputs.onAuthExpired = made.onAuthExpired;
+    inputs.onBack = std::move(back);
+    inputs.accountNamespace = [verify = made.verifyAccount] { return verifiedNamespace(verify); };
+    inputs.accountSync = made.accountSync;
+    inputs.bookmarks = made.bookmarks;
+    if (!made.screen.mapboxApiHost.isEmpty())
+        inputs.mapboxOrigin = QUrl(u"https://"_s + made.screen.mapboxApiHost);
+    inputs.prestartPage = made.prestartPage;
+    return inputs;
+}
+
+} // namespace
+
 NativeScreenBuilder<NativeHistoryTabRequest>
 historyTabBuilder(std::function<LiveMapTabContext()> context)
 {
     if (!context)
         return {};
     return [context](QWidget *parent, const NativeHistoryTabRequest &request) -> QWidget * {
-        const LiveMapTabContext made = context();
-        NativeHistoryWorkspaceInputs inputs;
-        inputs.createApi = [made] { return createPinnedLiveMapApi(made); };
-        inputs.onAuthExpired = made.onAuthExpired;
-        inputs.onBack = tabBack(parent);
-        inputs.accountNamespace
-            = [verify = made.verifyAccount] { return verifiedNamespace(verify); };
-        inputs.accountSync = made.accountSync;
-        inputs.bookmarks = made.bookmarks;
-        if (!made.screen.mapboxApiHost.isEmpty())
-            inputs.mapboxOrigin = QUrl(u"https://"_s + made.screen.mapboxApiHost);
-        return new NativeHistoryWorkspace(request, std::move(inputs), parent);
+        return new NativeHistoryWorkspace(request, historyInputs(context(), tabBack(parent)),
+                                          parent);
+    };
+}
+
+HistoryPageBuilder historyPageBuilder(LiveMapTabContext context)
+{
+    return [context](const NativeHistoryTabRequest &request, std::function<void()> back) {
+        return new CVThemeHost(
+            new NativeHistoryWorkspace(request, historyInputs(context, std::move(back))));
     };
 }
 
@@ -426,7 +453,8 @@ NativeHistoryWorkspace::_selectComparison(QWidget *over, LiveMapAsset asset,
         if (expired)
             _reportSessionExpired();
         else if (m_screen)
-            m_screen->_historyMessage(u"Your account changed. Reopen this history tab."_s);
+            m_screen->_historyMessage(u"Your account changed. Reopen this history tab."_s,
+                                      std::chrono::seconds(4));
         co_return std::nullopt;
     }
     std::optional<HistoryComparisonSelection> chosen = co_await showHistoryComparisonPicker(

@@ -4,6 +4,7 @@
 
 #include "app/history/asset_history_screen.h"
 #include "app/live_map/history_tab.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +33,9 @@ struct NativeHistoryWorkspaceInputs
     HistoryBookmarksStore *bookmarks = nullptr;
     // The Mapbox API origin of the map's tiles; empty: the build's.
     QUrl mapboxOrigin;
+    // A pre-start's answers where no pre-start tab can open; none: they
+    // cannot open there.
+    PrestartPageBuilder prestartPage;
 };
 
 // The history view of a desktop history tab. It makes its own platform
@@ -111,3 +115,7 @@ private:
 struct LiveMapTabContext;
 NativeScreenBuilder<NativeHistoryTabRequest>
 historyTabBuilder(std::function<LiveMapTabContext()> context);
+// The history page a map pushes over the window where no history tab can
+// open, with a client of the account of `context` and `back` as its
+// "Close history".
+HistoryPageBuilder historyPageBuilder(LiveMapTabContext context);

@@ -3,6 +3,7 @@
 #include "app/maintenance/maintenance_workspace_controller.h"
 
 #include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/service/maintenance_service_actions.h"
 
 #include <QScopeGuard>
 
@@ -24,13 +25,6 @@ QStringList historyActions(const MaintenanceValue &item)
     for (const MaintenanceValue &value : item[u"actions"].items())
         actions.append(text(value));
     return actions;
-}
-
-// A notification with a work order, or one that needs a checklist, is
-// completed through its work order.
-bool completesInOrder(const MaintenanceValue &item)
-{
-    return !text(item[u"work_order_id"]).isEmpty() || item[u"requires_checklist"].isTrue();
 }
 
 QCoro::Task<MaintenanceValue> readHistory(NativeMaintenanceApi *api, QString client, QString id)
@@ -80,7 +74,8 @@ completionAfterConflict(QPointer<MaintenanceWorkspaceController> self, QString c
     if (!fresh)
         co_return std::nullopt;
     const int room = maintenanceServiceNoteRoom((*fresh)[u"notes"]);
-    if (!historyActions(*fresh).contains(u"clear") || completesInOrder(*fresh) || room < 1) {
+    if (!historyActions(*fresh).contains(u"clear") || maintenanceServiceCompletesInOrder(*fresh)
+        || room < 1) {
         *kept = error;
         co_return std::nullopt;
     }
@@ -251,7 +246,7 @@ MaintenanceWorkspaceController::completeInPlace(MaintenanceRecord notification)
     if (!actions.contains(u"clear"))
         throw MaintenanceException(
             QStringLiteral("This notification can no longer be completed here."));
-    if (completesInOrder(item))
+    if (maintenanceServiceCompletesInOrder(item))
         co_return co_await historyAction(notification, QStringLiteral("clear"));
     const int room = maintenanceServiceNoteRoom(item[u"notes"]);
     if (room < 1)

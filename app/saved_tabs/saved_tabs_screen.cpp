@@ -11,6 +11,7 @@
 #include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,6 +141,14 @@ SavedTabsScreen::SavedTabsScreen(SavedTabsScreenInputs inputs,
 
     connect(m_controller, &SavedTabsScreenController::changed, this, &SavedTabsScreen::rebuild);
     connect(m_controller, &SavedTabsScreenController::message, this, &SavedTabsScreen::showMessage);
+    // The screen is a tab of its own: it makes way for what it opened, once
+    // the opening has unwound.
+    connect(m_controller, &SavedTabsScreenController::opened, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (const NativeWorkspaceTabScope *scope = NativeWorkspaceTabScope::maybeOf(this))
+                scope->closeTab();
+        });
+    });
     start(m_controller->load());
 }
 

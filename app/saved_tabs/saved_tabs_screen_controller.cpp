@@ -113,4 +113,6 @@ QCoro::Task<void> SavedTabsScreenController::open(std::function<QCoro::Task<void
         Q_EMIT self->message(QStringLiteral("The saved tabs could not be opened. ") + *failure);
     self->m_busy = false;
     Q_EMIT self->changed();
+    if (!failure)
+        Q_EMIT self->opened();
 }

@@ -55,6 +55,8 @@ Q_SIGNALS:
     void changed();
     // A short notice for a snack bar.
     void message(const QString &text);
+    // A page or a set has opened in the workspace.
+    void opened();
 
 private:
     QCoro::Task<void> open(std::function<QCoro::Task<void>()> action);

@@ -9,6 +9,9 @@
 // second request on), --asset-control-device-log-403 and
 // --asset-control-scopes N (a hierarchy of N more customers and sites).
 //
+// Maintenance: --maintenance-new-guides (a rule's intervals may name guides
+// to be made with the rule).
+//
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
@@ -17,6 +20,7 @@
 #include "tools/demo_platform/demo_platform.h"
 #include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/maintenance_routes.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -100,8 +104,11 @@ int main(int argc, char **argv)
         QStringLiteral("asset-control-scopes"),
         QStringLiteral("Customers and sites added to the asset-control hierarchy."),
         QStringLiteral("count"));
-    parser.addOptions(
-        {assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403, assetScopes});
+    const QCommandLineOption maintenanceNewGuides(
+        QStringLiteral("maintenance-new-guides"),
+        QStringLiteral("Maintenance rules may create their work order guides."));
+    parser.addOptions({assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403,
+                       assetScopes, maintenanceNewGuides});
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -153,6 +160,7 @@ int main(int argc, char **argv)
         knobs.extraScopes = *scopes;
     }
     applyDemoAssetControlKnobs(platform.state(), knobs);
+    platform.state().feature<DemoMaintenance>().newGuides = parser.isSet(maintenanceNewGuides);
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());
 

@@ -10,6 +10,9 @@
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/foundation/latch.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/navigator_observer.h"
+#include "toolkit/widgets/route.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,6 +31,16 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Stopped, with no file and no surface to draw into.
+void stopAndDetach(QMediaPlayer *player)
+{
+    if (!player)
+        return;
+    player->stop();
+    player->setVideoSink(nullptr);
+    player->setSource(QUrl());
+}
 
 const QString kCouldNotOpen = u"This capture could not be opened. Please try again."_s;
 const QString kCouldNotPlay = u"This clip could not be played. Please try again."_s;
@@ -256,6 +269,57 @@ private:
     QVBoxLayout *m_media;
 };
 
+// The back step of full screen: the page the viewer is on leaving its
+// navigator (back, or any other way) first closes full screen. Outside a
+// page there is none.
+class DashcamFullscreenBackEntry : public NavigatorObserver
+{
+public:
+    static std::unique_ptr<DashcamFullscreenBackEntry> on(QWidget *widget,
+                                                          std::function<void()> onRemoved)
+    {
+        Route *route = nullptr;
+        for (QWidget *ancestor = widget; ancestor && !route; ancestor = ancestor->parentWidget())
+            route = qobject_cast<Route *>(ancestor);
+        if (!route || !route->navigator())
+            return nullptr;
+        return std::unique_ptr<DashcamFullscreenBackEntry>(
+            new DashcamFullscreenBackEntry(route, std::move(onRemoved)));
+    }
+
+    ~DashcamFullscreenBackEntry() override
+    {
+        if (m_navigator)
+            m_navigator->removeObserver(this);
+    }
+
+    void didPop(Route *route, Route *) override { left(route); }
+    void didRemove(Route *route, Route *) override { left(route); }
+    void didReplace(Route *, Route *oldRoute) override { left(oldRoute); }
+
+private:
+    DashcamFullscreenBackEntry(Route *route, std::function<void()> onRemoved)
+        : m_route(route)
+        , m_navigator(route->navigator())
+        , m_onRemoved(std::move(onRemoved))
+    {
+        m_navigator->addObserver(this);
+    }
+
+    void left(Route *route)
+    {
+        if (route != m_route)
+            return;
+        // Called once: the viewer lets go of this entry as it closes.
+        const std::function<void()> removed = m_onRemoved;
+        removed();
+    }
+
+    QPointer<Route> m_route;
+    QPointer<Navigator> m_navigator;
+    std::function<void()> m_onRemoved;
+};
+
 DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Download download,
                                        Verify verifyContext, ErrorHandler onError, QWidget *parent)
     : QWidget(parent)
@@ -419,6 +483,7 @@ QCoro::Task<> DashcamMediaViewer::_load()
         m_pendingFile.reset();
         m_pendingPlayer = nullptr;
     }
+    stopAndDetach(player);
     if (generation == m_generation && m_surface && !m_file)
         delete m_surface;
     _disposeResources(player, downloaded);
@@ -517,6 +582,10 @@ QCoro::Task<> DashcamMediaViewer::_openFullscreen()
     if (!_current(generation) || m_file != file || m_fullscreen || !window())
         co_return;
     m_focusBeforeFullscreen = QApplication::focusWidget();
+    m_backEntry = DashcamFullscreenBackEntry::on(this, [self] {
+        if (self && self->m_fullscreen)
+            self->_closeFullscreen();
+    });
     m_fullscreen = true;
     const bool clip = m_media.mediaType == DashcamMediaType::video;
     m_overlay = new DashcamFullscreenOverlay(
@@ -536,6 +605,9 @@ void DashcamMediaViewer::_closeFullscreen(bool rebuild, bool restoreFocus)
 {
     const bool wasOpen = m_fullscreen;
     m_fullscreen = false;
+    // Later: the navigator may be telling this very entry that its page left.
+    if (DashcamFullscreenBackEntry *entry = m_backEntry.release())
+        QTimer::singleShot(0, [entry] { delete entry; });
     if (m_overlay) {
         placeSurface();
         m_overlay->hide();
@@ -569,6 +641,9 @@ void DashcamMediaViewer::_release()
     m_loading = false;
     m_error.reset();
     m_controls->bind(nullptr);
+    // No player may draw into the surface once it has gone.
+    stopAndDetach(shownPlayer);
+    stopAndDetach(pendingPlayer);
     delete m_surface;
     _disposeResources(shownPlayer, shownFile);
     _disposeResources(pendingPlayer, pendingFile);
@@ -577,8 +652,7 @@ void DashcamMediaViewer::_release()
 void DashcamMediaViewer::_disposeResources(QMediaPlayer *player, const std::optional<QString> &file)
 {
     if (player) {
-        player->stop();
-        player->setSource(QUrl());
+        stopAndDetach(player);
         player->deleteLater();
     }
     if (!file || m_disposals.contains(*file))

@@ -12,9 +12,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DashcamFullscreenOverlay;
+class DashcamFullscreenBackEntry;
 class DashcamPlaybackControls;
 class QLabel;
 class QPushButton;
@@ -108,4 +110,6 @@ private:
     QVBoxLayout *m_column = nullptr;
     QPointer<DashcamFullscreenOverlay> m_overlay;
     QPointer<QWidget> m_focusBeforeFullscreen;
+    // While full screen: the page the viewer is on leaving (back) closes it.
+    std::unique_ptr<DashcamFullscreenBackEntry> m_backEntry;
 };

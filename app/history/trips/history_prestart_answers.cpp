@@ -15,17 +15,24 @@ QString historyPrestartLabel(const QString &assetLabel, const QString &assetId)
     return label.isEmpty() ? u"Asset #"_s + assetId : label;
 }
 
-bool historyOpenPrestartAnswers(QWidget *from, const QString &prestartId, const LiveMapAsset &asset,
-                                const QString &assetLabel, const std::optional<QString> &clientId)
+std::optional<NativePrestartTabRequest>
+historyPrestartRequest(const QString &prestartId, const LiveMapAsset &asset,
+                       const QString &assetLabel, const std::optional<QString> &clientId)
+{
+    try {
+        return NativePrestartTabRequest(prestartId, asset.id(),
+                                        clientId ? clientId : asset.clientId(),
+                                        historyPrestartLabel(assetLabel, asset.id()));
+    } catch (const AppException &) {
+        return std::nullopt;
+    }
+}
+
+HistoryPrestartOpening historyOpenPrestartTab(QWidget *from,
+                                              const NativePrestartTabRequest &request)
 {
     const NativePrestartTabsScope *tabs = NativePrestartTabsScope::maybeOf(from);
     if (!tabs)
-        return false;
-    try {
-        return tabs->open(NativePrestartTabRequest(prestartId, asset.id(),
-                                                   clientId ? clientId : asset.clientId(),
-                                                   historyPrestartLabel(assetLabel, asset.id())));
-    } catch (const AppException &) {
-        return false;
-    }
+        return HistoryPrestartOpening::noTabs;
+    return tabs->open(request) ? HistoryPrestartOpening::opened : HistoryPrestartOpening::refused;
 }

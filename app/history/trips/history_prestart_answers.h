@@ -13,7 +13,17 @@ class QWidget;
 // nothing is left.
 QString historyPrestartLabel(const QString &assetLabel, const QString &assetId);
 
-// Opens the answers of one pre-start in a pre-start tab of the workspace
-// around `from`; false when there is none or it refuses.
-bool historyOpenPrestartAnswers(QWidget *from, const QString &prestartId, const LiveMapAsset &asset,
-                                const QString &assetLabel, const std::optional<QString> &clientId);
+class NativePrestartTabRequest;
+
+// The pre-start tab request of one pre-start of the asset: the screen's
+// client, else the asset's; none for an id the request refuses.
+std::optional<NativePrestartTabRequest>
+historyPrestartRequest(const QString &prestartId, const LiveMapAsset &asset,
+                       const QString &assetLabel, const std::optional<QString> &clientId);
+
+enum class HistoryPrestartOpening { opened, refused, noTabs };
+
+// Opens the answers of `request` in a pre-start tab of the workspace around
+// `from`: refused when the workspace refuses, noTabs outside one.
+HistoryPrestartOpening historyOpenPrestartTab(QWidget *from,
+                                              const NativePrestartTabRequest &request);

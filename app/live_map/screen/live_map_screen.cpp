@@ -27,6 +27,8 @@
 #include "toolkit/foundation/app_exception.h"
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -483,6 +485,8 @@ bool LiveMapScreen::_openHistory(const LiveMapAsset &asset, NativeHistoryTabOpti
             asset, client, std::move(options), time, QDateTime::currentDateTime());
         if (tabs && tabs->open(request))
             return true;
+        if (_pushHistoryPage(request))
+            return true;
     } catch (const AppException &error) {
         // A slot's failure is said, never thrown on.
         _mapMessage(error.message());
@@ -490,6 +494,29 @@ bool LiveMapScreen::_openHistory(const LiveMapAsset &asset, NativeHistoryTabOpti
     }
     _mapMessage(QStringLiteral("Location history is not available here."));
     return false;
+}
+
+bool LiveMapScreen::_pushHistoryPage(const NativeHistoryTabRequest &request)
+{
+    const HistoryPageBuilder &build = m_state->inputs().historyPage;
+    Navigator *navigator = Navigator::of(this, true);
+    if (!build || !navigator)
+        return false;
+    auto shown = std::make_shared<QPointer<Route>>();
+    QWidget *page = build(request, [shown] {
+        const QPointer<Route> route = *shown;
+        if (!route || !route->navigator())
+            return;
+        Navigator *holder = route->navigator();
+        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
+        holder->pop();
+    });
+    if (!page)
+        return false;
+    auto *route = new Route(QStringLiteral("/history"), page);
+    *shown = route;
+    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
+    return true;
 }
 
 void LiveMapScreen::_directionsAt(const LatLng &point)

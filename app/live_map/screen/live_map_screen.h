@@ -132,10 +132,12 @@ public:
     // A short message floating over the map for a few seconds.
     void _mapMessage(const QString &text);
 
-    // Opens the asset's history in a history tab of the workspace; false
-    // (and a message) where the workspace offers none.
+    // Opens the asset's history in a history tab of the workspace, else in
+    // a page over the map; false (and a message) where neither can open.
     bool _openHistory(const LiveMapAsset &asset, NativeHistoryTabOptions options = {},
                       const std::optional<QDateTime> &time = std::nullopt);
+    // The history page over the window, whose back closes it.
+    bool _pushHistoryPage(const NativeHistoryTabRequest &request);
     // Directions to the point in the browser; "Could not open directions."
     // when that fails.
     void _directionsAt(const LatLng &point);

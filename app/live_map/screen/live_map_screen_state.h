@@ -40,6 +40,10 @@ class QTimer;
 
 // Resolves the signed-in platform account; fails when it cannot be verified.
 using MapAccountVerifier = std::function<QCoro::Task<MapViewScope>()>;
+class NativeHistoryTabRequest;
+class QWidget;
+using HistoryPageBuilder
+    = std::function<QWidget *(const NativeHistoryTabRequest &request, std::function<void()> back)>;
 // Runs the action of a hit of the map's search with the hit's label, after
 // checking the account, as the notifications hub runs its own.
 using MapSearchActionOpener
@@ -78,6 +82,9 @@ struct LiveMapScreenInputs
     // Opens an asset's settings page (its settings action's path) while the
     // test holds; none where native asset control is not available.
     std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
+    // Builds the history page pushed over the map where no history tab can
+    // open; `back` closes it. None: the history cannot open there.
+    HistoryPageBuilder historyPage;
 };
 
 // The screen's periodic work; tests shorten it.

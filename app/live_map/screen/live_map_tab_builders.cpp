@@ -97,6 +97,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.assetControl = context.assetControl;
     screen.openSearchAction = context.openSearchAction;
     screen.openAssetSettings = context.openAssetSettings;
+    screen.historyPage = context.historyPage;
     if (!request)
         return inputs;
     screen.initialView = request->view;

@@ -13,6 +13,13 @@
 // What the boot screen lends the map tabs: the platform, the signed-in
 // session and the ways out of the map.
 class HistoryBookmarksStore;
+class NativePrestartTabRequest;
+
+// A pre-start's answers as a page of its own, over whatever cannot open a
+// pre-start tab: `back` closes it, `onSessionExpired` ends the sign-in.
+using PrestartPageBuilder
+    = std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back,
+                              std::function<void()> onSessionExpired)>;
 
 struct LiveMapTabContext
 {
@@ -40,6 +47,10 @@ struct LiveMapTabContext
     // Opens an asset's settings page; none where the account has no native
     // asset control.
     std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
+    // The history page a map pushes where no history tab can open.
+    HistoryPageBuilder historyPage;
+    // The answers page a history pushes where no pre-start tab can open.
+    PrestartPageBuilder prestartPage;
     LiveMapScreenOptions screen;
 };
 

@@ -77,7 +77,14 @@ MaintenanceBillingScreen::MaintenanceBillingScreen(MaintenanceScreenContext scre
 {
     setObjectName(QStringLiteral("maintenance-billing"));
     applyMaintenanceTheme(this);
-    connect(m_state, &MaintenanceBillingState::changed, this, &MaintenanceBillingScreen::rebuild);
+    connect(m_state, &MaintenanceBillingState::changed, this, [this] {
+        if (m_closeWanted && m_state->canClose()) {
+            m_closeWanted = false;
+            requestClose();
+            return;
+        }
+        rebuild();
+    });
     connect(m_state, &MaintenanceBillingState::message, this, [this](const QString &text) {
         if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
             messenger->showSnackBar(SnackBar {.message = text});
@@ -100,8 +107,12 @@ bool MaintenanceBillingScreen::canPrepareUpdate() const
 
 QCoro::Task<void> MaintenanceBillingScreen::requestClose()
 {
-    if (m_closing || !m_state->canClose())
+    if (m_closing)
         co_return;
+    if (!m_state->canClose()) {
+        m_closeWanted = true;
+        co_return;
+    }
     m_closing = true;
     Q_EMIT finished(std::nullopt);
 }

@@ -7,7 +7,8 @@ class QVBoxLayout;
 
 // "Work order billing": the quotes and invoices of one work order beside
 // the document shown, with "Create quote" and "Create invoice" for drafts.
-// It refuses to close while a draft is being raised, and keeps the tab from
+// It refuses to close while a draft is being raised, and closes once the
+// raise has settled when it was asked to meanwhile; it keeps the tab from
 // an update while a raise waits to be confirmed.
 class MaintenanceBillingScreen : public MaintenanceToolPage
 {
@@ -37,6 +38,8 @@ private:
     MaintenanceBillingState *m_state = nullptr;
     bool m_wide = false;
     bool m_closing = false;
+    // A back refused while a draft was being raised.
+    bool m_closeWanted = false;
 };
 
 // Pushes the billing screen of `request`'s work order over the navigator

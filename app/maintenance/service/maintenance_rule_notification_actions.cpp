@@ -19,11 +19,6 @@ int noteRoom(const MaintenanceValue &row)
     return maintenanceServiceNoteRoom(row[u"notes"]);
 }
 
-bool completesInOrder(const MaintenanceValue &row)
-{
-    return !text(row[u"work_order_id"]).isEmpty() || row[u"requires_checklist"].isTrue();
-}
-
 bool allows(const MaintenanceValue &row, QStringView action)
 {
     for (const MaintenanceValue &each : row[u"actions"].items())
@@ -35,7 +30,7 @@ bool allows(const MaintenanceValue &row, QStringView action)
 // A row the complete dialog can retry with: it still takes its notes there.
 bool completesWithNotes(const MaintenanceValue &row)
 {
-    return allows(row, u"clear") && !completesInOrder(row) && noteRoom(row) >= 1;
+    return allows(row, u"clear") && !maintenanceServiceCompletesInOrder(row) && noteRoom(row) >= 1;
 }
 
 bool takesNotes(const MaintenanceValue &row)
@@ -226,7 +221,7 @@ QCoro::Task<std::optional<QString>> MaintenanceRuleNotificationsDialog::notesAft
 
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::markComplete(MaintenanceValue row)
 {
-    if (completesInOrder(row)) {
+    if (maintenanceServiceCompletesInOrder(row)) {
         const MaintenanceValue nothing = MaintenanceValue::map({});
         co_await act(row, QStringLiteral("clear"), nothing);
         co_return;

@@ -3,6 +3,7 @@
 #include "app/maintenance/data/maintenance_readers.h"
 #include "app/maintenance/data/maintenance_rule_filters.h"
 #include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/service/maintenance_service_actions.h"
 
 #include <QRegularExpression>
 
@@ -31,11 +32,6 @@ QStringList allowed(const MaintenanceValue &row)
     for (const MaintenanceValue &action : row[u"actions"].items())
         actions.append(text(action));
     return actions;
-}
-
-bool completesInOrder(const MaintenanceValue &row)
-{
-    return !text(row[u"work_order_id"]).isEmpty() || row[u"requires_checklist"].isTrue();
 }
 
 std::optional<QDateTime> dateTimeOf(const MaintenanceValue &value)
@@ -285,7 +281,7 @@ QList<MaintenanceNotificationEntry> maintenanceNotificationMenu(const Maintenanc
     if (!text(row[u"work_order_id"]).isEmpty())
         entries.append({QStringLiteral("order"), QStringLiteral("View work order"), {}});
     if (actions.contains(u"clear"))
-        entries.append(completesInOrder(row)
+        entries.append(maintenanceServiceCompletesInOrder(row)
                            ? MaintenanceNotificationEntry {QStringLiteral("clear"),
                                                            QStringLiteral("Complete in work order"),
                                                            QStringLiteral("Record this service "

@@ -653,6 +653,12 @@ template<class Dialog> QCoro::Task<int> shown(Dialog *dialog)
 
 } // namespace
 
+bool maintenanceServiceCompletesInOrder(const MaintenanceValue &item)
+{
+    return !maintenanceText(item[u"work_order_id"]).isEmpty()
+        || item[u"requires_checklist"].isTrue();
+}
+
 std::optional<QString> maintenanceNotesError(const QString &notes)
 {
     if (notes.trimmed().size() > 4000)

@@ -15,6 +15,11 @@ class QWidget;
 // write; the dialogs own the form, its checks, the conflict retry and the
 // texts.
 
+// A notification with a work order, or one that needs a checklist, is
+// completed through its work order: its completion is sent at once, without
+// the Mark complete dialog, and its menus say "Complete in work order".
+bool maintenanceServiceCompletesInOrder(const MaintenanceValue &item);
+
 // The check of the notes form, on the trimmed text; none when it passes.
 std::optional<QString> maintenanceNotesError(const QString &notes);
 // The notes form's write: `notes` on the notification `id` of `client`,

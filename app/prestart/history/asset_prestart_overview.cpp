@@ -1,5 +1,7 @@
 #include "app/prestart/history/asset_prestart_overview.h"
 
+#include "app/prestart/cache/prestart_log.h"
+
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
@@ -13,6 +15,7 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
+#include "toolkit/foundation/app_exception.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
@@ -33,6 +36,13 @@ struct HistoryUnavailable : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *appError = dynamic_cast<const AppException *>(&error))
+        return appError->message();
+    return QString::fromUtf8(error.what());
+}
 
 } // namespace
 
@@ -164,7 +174,11 @@ QCoro::Task<> AssetPrestartOverview::loadRecentWith(QPointer<AssetPrestartOvervi
         if (!self)
             co_return;
         page = co_await source.list(1, std::nullopt);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        debugPrint(lcPrestart(),
+                   QStringLiteral("[CV-PRESTART] recent pre-start history "
+                                  "unavailable: ")
+                       + failureText(error));
         failed = true;
     }
     if (!self || !self->current(generation))

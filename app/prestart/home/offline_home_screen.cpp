@@ -292,6 +292,11 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
 
     if (m_inputs.favouritesChanged)
         m_inputs.favouritesChanged->addListener(this, [this] { loadFavourites(); });
+    if (m_inputs.revision)
+        m_inputs.revision->addListener(this, [this] {
+            load();
+            loadFavourites();
+        });
     load();
     refresh();
 }

@@ -33,6 +33,9 @@ struct OfflineHomeInputs
     std::function<QCoro::Task<QSet<qint64>>(qint64 websiteUserId)> loadFavouriteAssetIds;
     // Favourites may have changed (the account's preferences synced).
     QPointer<ChangeNotifier> favouritesChanged;
+    // The account or the handset's credential changed: the list is read
+    // again.
+    QPointer<ChangeNotifier> revision;
     CompletedPageLoader loadHistory;
     PrestartDetailLoader loadDetail;
     PrestartMediaLoader loadMedia;

@@ -25,3 +25,18 @@ prestartTabBuilder(std::function<LiveMapTabContext()> context)
         return new NativePrestartWorkspace(std::move(inputs), parent);
     };
 }
+
+std::function<QWidget *(const NativePrestartTabRequest &, std::function<void()>,
+                        std::function<void()>)>
+prestartPageBuilder(LiveMapTabContext context)
+{
+    return [context](const NativePrestartTabRequest &request, std::function<void()> back,
+                     std::function<void()> onSessionExpired) -> QWidget * {
+        NativePrestartWorkspaceInputs inputs {request, {}, {}, {}, {}};
+        inputs.createApi = [context] { return createPinnedLiveMapApi(context); };
+        inputs.verifyAccount = context.verifyAccount;
+        inputs.onClose = std::move(back);
+        inputs.onSessionExpired = std::move(onSessionExpired);
+        return new NativePrestartWorkspace(std::move(inputs));
+    };
+}

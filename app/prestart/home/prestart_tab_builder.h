@@ -10,3 +10,8 @@ struct LiveMapTabContext;
 // tabs; none without a context.
 NativeScreenBuilder<NativePrestartTabRequest>
 prestartTabBuilder(std::function<LiveMapTabContext()> context);
+// The same screen as a page of its own, with a client of the account of
+// `context`.
+std::function<QWidget *(const NativePrestartTabRequest &, std::function<void()>,
+                        std::function<void()>)>
+prestartPageBuilder(LiveMapTabContext context);

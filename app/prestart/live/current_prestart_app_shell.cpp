@@ -4,6 +4,7 @@
 #include "app/prestart/live/online_prestart_presentation.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/widgets/cv.h"
+#include "toolkit/foundation/app_exception.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -118,8 +119,10 @@ void CurrentPrestartBanner::follow()
     if (!current.assetName.trimmed().isEmpty() && current.assetName != title)
         status = current.assetName + QStringLiteral(" \u00b7 ") + status;
     m_status->setText(status);
-    m_notice->setVisible(m_session->statusMessage().has_value());
-    m_notice->setText(m_session->statusMessage().value_or(QString()));
+    const std::optional<QString> notice
+        = m_session->statusMessage() ? m_session->statusMessage() : m_failure;
+    m_notice->setVisible(notice.has_value());
+    m_notice->setText(notice.value_or(QString()));
     const bool enabled = m_actionsEnabled && !m_running;
     m_view->setEnabled(enabled && current.canOpen);
     m_signOut->setEnabled(enabled && m_session->canSignOut());
@@ -161,15 +164,21 @@ QCoro::Task<> CurrentPrestartBanner::run(Action action)
         co_return;
     QPointer<CurrentPrestartBanner> self(this);
     m_running = true;
+    m_failure.reset();
     follow();
+    std::optional<QString> failure;
     try {
         co_await action();
-    } catch (...) {
-        // The session's status message tells what went wrong.
+    } catch (const AppException &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
     m_running = false;
+    // The session's own status message, when it has one, says it better.
+    m_failure = failure;
     follow();
 }
 

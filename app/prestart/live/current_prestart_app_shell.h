@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class CurrentPrestartRouteObserver;
 class CurrentPrestartSession;
@@ -51,6 +52,8 @@ private:
     bool m_running = false;
     bool m_suppressed = false;
     bool m_narrow = false;
+    // Why the last action failed, shown until the next one.
+    std::optional<QString> m_failure;
     QGridLayout *m_layout = nullptr;
     QWidget *m_text = nullptr;
     QWidget *m_buttons = nullptr;

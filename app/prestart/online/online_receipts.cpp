@@ -12,13 +12,6 @@ QSet<QString> &openChecklists()
     return open;
 }
 
-// The platform could not be asked at all: the rest wait for the next pass.
-bool endsPass(const OnlinePrestartException &error)
-{
-    const int status = error.statusCode.value_or(0);
-    return error.connectionLost || status == 408 || status == 429 || status >= 500;
-}
-
 QCoro::Task<> reconcile(std::shared_ptr<OnlinePrestartApi> api,
                         std::shared_ptr<OutboundQueue> queue, QDateTime now)
 {
@@ -28,15 +21,20 @@ QCoro::Task<> reconcile(std::shared_ptr<OnlinePrestartApi> api,
             continue;
         const QJsonDocument payload = QJsonDocument::fromJson(row.payloadJson.toUtf8());
         const QJsonValue identity = payload.object().value(QStringLiteral("identity"));
+        // Skipped rather than ending the pass: a payload that cannot be read
+        // now never will be, and would hold up every later row for good.
         if (!payload.isObject() || !identity.isObject())
             continue;
         std::optional<OnlinePrestartSubmission> receipt;
         try {
             receipt = co_await api->lookup(row.clientUuid, identity.toObject());
         } catch (const OnlinePrestartException &error) {
-            if (endsPass(error))
+            // Only "not known" is about this row; any other failure (no
+            // connection, a refusal, a server fault) would meet the rest
+            // too, which wait for the next pass.
+            if (error.statusCode != 404)
                 co_return;
-            if (error.statusCode == 404 && row.createdAt.secsTo(now) >= 600)
+            if (row.createdAt.secsTo(now) >= 600)
                 queue->markOnlineRejected(row.clientUuid, OnlineReceiptReconciler::kNeverArrived);
             continue;
         }

@@ -11,7 +11,9 @@
 
 class AssetCache;
 class CorvessenApi;
+class OnlineOperatorStore;
 class OutboundQueue;
+class PinVault;
 class ServerCapabilities;
 
 enum class SyncStatus {
@@ -32,18 +34,30 @@ struct SyncResult
     std::optional<QString> message;
 };
 
+// Who may sign in by PIN on a kiosk screen: the sync refills them when
+// given (this host's boot never is, since it binds no screen).
+struct SyncKioskStores
+{
+    std::shared_ptr<PinVault> vault;
+    // Used only with a vault.
+    std::shared_ptr<OnlineOperatorStore> onlineOperators;
+};
+
 // Brings the offline cache up to date with the platform's sync snapshot: at
 // most once in two minutes unless forced, with the entity tag of the last
 // applied snapshot so that the platform may answer 304, and the number of
 // queued uploads reported with every request. A snapshot is written in one
 // transaction, and only while `current` holds (checked again inside it), so
-// a reply that arrives after the account changed never lands.
+// a reply that arrives after the account changed never lands. With a PIN
+// vault it asks for the whole snapshot until the vault holds the cached
+// one, writes its operators into the vault before the cache, keeps the
+// online operators and reports the wrong PINs entered since.
 class SyncService
 {
 public:
     SyncService(ServerCapabilities &capabilities, std::shared_ptr<CorvessenApi> api,
                 std::shared_ptr<AssetCache> cache, std::shared_ptr<OutboundQueue> queue,
-                std::function<bool()> current);
+                std::function<bool()> current, SyncKioskStores kiosk = {});
 
     // Errors of the cache write reach the caller; every other failure is a
     // result.
@@ -55,4 +69,5 @@ private:
     std::shared_ptr<AssetCache> m_cache;
     std::shared_ptr<OutboundQueue> m_queue;
     std::function<bool()> m_current;
+    SyncKioskStores m_kiosk;
 };

@@ -188,6 +188,26 @@ TEST_F(BillingTest, APendingDraftKeepsTheTabNotReadyAndTheScreenShowsTheRetry)
     }
 }
 
+TEST_F(BillingTest, ABackRefusedDuringARaiseLeavesOnceTheRaiseHasSettled)
+{
+    showNavigator(CVTheme::light, {1200, 760});
+    order = record(QStringLiteral("orders"));
+    MaintenanceToolRequest request {QStringLiteral("billing"), order, std::nullopt};
+    shown.push_back(showMaintenanceBillingScreen(root, context(10s), request));
+    ASSERT_TRUE(awaitCondition([&] { return top<MaintenanceBillingScreen>() != nullptr; }, 5s));
+    QPointer<MaintenanceBillingScreen> screen = top<MaintenanceBillingScreen>();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state()->billing().has_value(); }, 5s));
+
+    knobs().holdNextReply = 1s;
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-create-quote")));
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-confirm")));
+    ASSERT_TRUE(awaitCondition([&] { return screen->state()->creating(); }, 5s));
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-back")));
+    EXPECT_EQ(top<MaintenanceBillingScreen>(), screen.data()) << "no leaving during a raise";
+    EXPECT_TRUE(awaitCondition([&] { return !screen; }, 8s)) << "the page leaves once it settled";
+    EXPECT_EQ(billing().raises, 1);
+}
+
 } // namespace
 
 namespace {

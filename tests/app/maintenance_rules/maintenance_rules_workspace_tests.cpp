@@ -4,6 +4,7 @@
 #include "app/maintenance/rules/maintenance_rule_complete_service.h"
 #include "app/maintenance/rules/maintenance_rule_editor.h"
 #include "app/maintenance/rules/maintenance_rule_filter_views.h"
+#include "app/maintenance/rules/maintenance_rule_guide_picker.h"
 #include "app/maintenance/rules/maintenance_rule_list.h"
 #include "app/maintenance/rules/maintenance_rule_schedule_step.h"
 #include "app/maintenance/rules/maintenance_rule_timeline.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -193,6 +195,74 @@ TEST_F(RulesWorkspaceTest, ANewRuleThroughItsThreeStepsIsSavedAndSelected)
     EXPECT_EQ(
         saved[u"bases"].items().at(0)[u"intervals"].items().at(0)[u"guide_ids"].items().size(), 1u)
         << "the new guide was made";
+}
+
+TEST_F(RulesWorkspaceTest, TheGuidePickerCreatesAGuideThatTheSavedRuleNames)
+{
+    knobs().newGuides = true;
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    const qsizetype guidesBefore = state->bootstrap()->guides.size();
+    state->edit();
+    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    ASSERT_TRUE(editor);
+    MaintenanceRuleEditorState *form = editor->state();
+    form->name = QStringLiteral("Greasing");
+    form->chooseAsset(QStringLiteral("302"));
+    button(editor, QStringLiteral("maintenance-rule-next"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return form->schedule()->meters.has_value(); }, kLimit));
+    form->schedule()->setKind(QStringLiteral("hours"), true);
+    MaintenanceRuleBasisDraft *hours = form->schedule()->basis(QStringLiteral("hours"));
+    hours->meterInput = QStringLiteral("1");
+    hours->tolerance = QStringLiteral("10");
+    hours->intervals[0] = {.mode = QStringLiteral("every"), .value = QStringLiteral("250")};
+    form->schedule()->notify();
+
+    // The interval's guides: a name typed in the picker becomes a guide.
+    QPushButton *guides
+        = find<QPushButton>(*shown, QStringLiteral("maintenance-rule-hours-guides-0"));
+    ASSERT_TRUE(guides);
+    guides->click();
+    auto *picker = find<MaintenanceGuidePicker>(*shown);
+    ASSERT_TRUE(picker);
+    picker->search()->setText(QStringLiteral("Grease points"));
+    QListWidget *list = picker->list();
+    ASSERT_GT(list->count(), 0);
+    EXPECT_TRUE(list->item(0)->text().startsWith(u"Create guide \u201cGrease points\u201d"))
+        << list->item(0)->text().toStdString();
+    saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-rule-guide-create"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(picker->choice().created, QStringList {QStringLiteral("Grease points")});
+    button(picker, QStringLiteral("maintenance-rule-guide-done"))->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const MaintenanceRuleBasisDraft *basis
+                = form->schedule()->basis(QStringLiteral("hours"));
+            return basis
+                && basis->intervals[0].newGuides == QStringList {QStringLiteral("Grease points")};
+        },
+        kLimit));
+
+    button(editor, QStringLiteral("maintenance-rule-next"))->click();
+    ASSERT_EQ(form->step(), 2);
+    form->recipients = {state->bootstrap()->recipients.first().id};
+    button(editor, QStringLiteral("maintenance-rule-save"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return shown->messages.contains(u"Maintenance rule saved."); },
+                               kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    const MaintenanceValue &saved = state->record()->data;
+    const auto ids
+        = saved[u"bases"].items().at(0)[u"intervals"].items().at(0)[u"guide_ids"].items();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(state->bootstrap()->guides.size(), guidesBefore + 1)
+        << "the refreshed bootstrap lists the new guide";
+    bool named = false;
+    for (const MaintenanceChoice &guide : state->bootstrap()->guides)
+        named
+            = named || (guide.id == maintenanceText(ids.at(0)) && guide.label == u"Grease points");
+    EXPECT_TRUE(named);
 }
 
 TEST_F(RulesWorkspaceTest, ADraftShowsTheDraftsAndAConflictOffersAReload)

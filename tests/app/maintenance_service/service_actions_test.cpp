@@ -13,6 +13,19 @@
 
 namespace {
 
+TEST(ServiceActions, AWorkOrderOrAChecklistCompletesTheNotificationThroughItsOrder)
+{
+    const auto item = [](MaintenanceValue order, MaintenanceValue checklist) {
+        return MaintenanceValue::map({{QStringLiteral("work_order_id"), order},
+                                      {QStringLiteral("requires_checklist"), checklist}});
+    };
+    EXPECT_TRUE(maintenanceServiceCompletesInOrder(item(QStringLiteral("17"), false)));
+    EXPECT_TRUE(maintenanceServiceCompletesInOrder(item(qint64(17), false))) << "a number too";
+    EXPECT_TRUE(maintenanceServiceCompletesInOrder(item(nullptr, true)));
+    EXPECT_FALSE(maintenanceServiceCompletesInOrder(item(nullptr, false)));
+    EXPECT_FALSE(maintenanceServiceCompletesInOrder(item(QString(), nullptr)));
+}
+
 TEST(ServiceActions, NotesChecksCountTrimmedText)
 {
     EXPECT_FALSE(maintenanceNotesError(QString(4000, u'a')));

@@ -2,7 +2,11 @@
 // demo platform: the home's pre-starts card before and after the first
 // refresh, its badges and the log-out dialog's count, the refresh's texts,
 // and a new person's sign-in retiring the earlier credential.
+#include "app/desktop/app_lifecycle.h"
+#include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/home/offline_home_screen.h"
+#include "app/prestart/live/current_prestart_app_shell.h"
+#include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/prestart_data/store/queue_database.h"
 #include "app/widgets/cv_button.h"
@@ -12,10 +16,14 @@
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "toolkit/widgets/navigator.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -35,6 +43,24 @@ protected:
     }
 
     DemoHandsetApi &handsetApi() { return demo().state().feature<DemoHandsetApi>(); }
+    DemoOnlinePrestart &online() { return demo().state().feature<DemoOnlinePrestart>(); }
+
+    // An asset whose pre-start is done online, as the manager's handset
+    // sees it.
+    qint64 onlineAsset()
+    {
+        const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+        for (const QJsonValue &asset : demoHandsetAssets(demo().state(), *manager)) {
+            if (!asset.toObject().value(u"offline_eligible").toBool(true))
+                return asset.toObject().value(u"id").toInteger();
+        }
+        return 0;
+    }
+
+    CurrentPrestartBanner *banner() const
+    {
+        return app->findChild<CurrentPrestartBanner *>(QStringLiteral("current-prestart-banner"));
+    }
 
     QString cardText() const
     {
@@ -213,4 +239,145 @@ TEST_F(BootOfflineTest, theRefreshSaysWhenThePlatformCannotHelp)
     EXPECT_EQ(
         openPrestarts(),
         QStringLiteral("This device has been retired. Saved records are retained on this device."));
+}
+
+TEST_F(BootOfflineTest, aLogOutClosesThePrestartPagesAndEndsTheCurrentPrestartForGood)
+{
+    // The manager is signed in to an asset by an online pre-start.
+    const qint64 asset = onlineAsset();
+    ASSERT_NE(asset, 0);
+    online().occupy(asset, DemoPlatformFixture::kDemoManagerId, QStringLiteral("Demo Manager"));
+    signInFromWelcome();
+    openPrestarts();
+    ASSERT_TRUE(awaitCondition([&] { return banner() && banner()->isVisible(); }, kPageLimit))
+        << "the banner follows the user once the handset is set up";
+    EXPECT_TRUE(banner()->titleLabel()->text().startsWith(u"Signed in: "));
+
+    // "View" opens the asset's live status as a pre-start page, which hides
+    // the banner's actions while it is open.
+    banner()->viewButton()->click();
+    Navigator *root = app->navigator();
+    ASSERT_TRUE(awaitCondition([&] { return root->currentRoute()->name() == u"/prestart/current"; },
+                               kPageLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !banner()->viewButton()->isEnabled(); }));
+    root->maybePop();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return root->routes().size() == 1 && banner()->isVisible()
+                && banner()->viewButton()->isEnabled();
+        },
+        kPageLimit));
+
+    // Logging out while the pre-start home is open closes the home with
+    // the account.
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            auto *home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible();
+        },
+        kPageLimit));
+    launcherButton(QStringLiteral("Log out"))->click();
+    CVButton *logOut = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        return (logOut = visibleButton(QStringLiteral("Log out")))
+            || (logOut = visibleButton(QStringLiteral("Log out anyway")));
+    }));
+    logOut->click();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
+    EXPECT_TRUE(awaitCondition([&] { return !app->findChild<OfflineHomeScreen *>(); }))
+        << "the pre-start home stayed over the welcome card";
+    EXPECT_FALSE(banner()->isVisible());
+    EXPECT_FALSE(app->currentPrestart()->current());
+
+    // Back in front, nothing asks the platform about the signed-out user.
+    const int asked = online().requests.value(QStringLiteral("current"));
+    Q_EMIT AppLifecycle::instance().resumedChanged(false);
+    Q_EMIT AppLifecycle::instance().resumedChanged(true);
+    EXPECT_FALSE(awaitCondition(
+        [&] { return online().requests.value(QStringLiteral("current")) > asked; }, 2s));
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(BootOfflineTest, aStagedOnlinePrestartIsSettledBeforeItsRetiringCredentialGoes)
+{
+    // The manager's earlier sign-in left its handset token and an online
+    // pre-start whose receipt never arrived, although the platform has it.
+    const QString earlier = handsetApi().issueToken(DemoPlatformFixture::kDemoManagerId);
+    awaitTask(keychain->write(QStringLiteral("corvessen.handset_token"), earlier), 20s);
+    const qint64 asset = onlineAsset();
+    ASSERT_NE(asset, 0);
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QJsonObject identity {{QStringLiteral("mode"), QStringLiteral("user")}};
+    const QJsonObject body {{QStringLiteral("client_uuid"), uuid},
+                            {QStringLiteral("asset_id"), asset},
+                            {QStringLiteral("identity"), identity}};
+    const auto queue = appQueue();
+    queue->stageOnlineSubmission(asset, uuid, QDateTime::currentDateTimeUtc(), std::nullopt,
+                                 std::nullopt, std::nullopt, QJsonDocument(body).toJson(), {});
+    const qint64 historyId = online().nextHistoryId++;
+    online().submissions.insert(
+        uuid,
+        {historyId, asset, earlier,
+         QJsonObject {{QStringLiteral("id"), historyId},
+                      {QStringLiteral("client_uuid"), uuid},
+                      {QStringLiteral("outcome"), QStringLiteral("success")},
+                      {QStringLiteral("computed_outcome"), QStringLiteral("success")},
+                      {QStringLiteral("answers"), QJsonArray()}}});
+
+    // Signing in afresh retires that token: its receipt is settled first,
+    // and the credential goes with nothing left to send.
+    signInFromWelcome();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return queue->submissionFor(uuid)->state == QueueState::uploaded; }, kPageLimit))
+        << int(queue->submissionFor(uuid)->state);
+    EXPECT_EQ(queue->submissionFor(uuid)->serverId, historyId);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            const std::optional<QString> token
+                = keychainEntry(QStringLiteral("corvessen.handset_token"));
+            return token && *token != earlier;
+        },
+        kPageLimit))
+        << "the manager enrols afresh";
+    EXPECT_EQ(handsetApi().enrolments, 1);
+}
+
+TEST_F(BootOfflineTest, theChoicePageShowsTheAssetsRecentPrestarts)
+{
+    // The first opening sets the device up: the platform's answer that it
+    // runs native pre-starts arrives with the home's own refresh.
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *home = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible() && !home->syncing();
+        },
+        kPageLimit));
+    std::optional<CachedAsset> asset;
+    for (const CachedAsset &cached : home->assets()) {
+        if (cached.offlineEligible && cached.id % 2 == 1) {
+            asset = cached;
+            break;
+        }
+    }
+    ASSERT_TRUE(asset);
+    home->openAsset(*asset);
+    // Its inductions sheet first: the operator carries on.
+    CVButton *carryOn = nullptr;
+    ASSERT_TRUE(
+        awaitCondition([&] { return (carryOn = visibleButton(QStringLiteral("Continue"))); }));
+    carryOn->click();
+    AssetPrestartOverview *overview = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            overview = app->findChild<AssetPrestartOverview *>();
+            return overview && overview->isVisible() && !overview->loading();
+        },
+        kPageLimit));
+    saveScreenshot(app, QStringLiteral("prestart-choice-recent-issues"));
+    EXPECT_FALSE(overview->error()) << overview->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(overview->issuesCard());
 }

@@ -1,5 +1,7 @@
 // The sync, the drain and the coordinator against the demo platform, over a
 // real queue and cache in a temporary folder.
+#include "app/kiosk/pin/online_operator_store.h"
+#include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/api/server_capabilities.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/cache_database.h"
@@ -264,6 +266,61 @@ TEST_F(DrainTest, syncThrottleEntityTagAndFailures)
     result = awaitTask(syncService()->run(true, now), 40s);
     EXPECT_EQ(result.status, SyncStatus::deviceRevoked);
     EXPECT_EQ(result.message, QStringLiteral("This device has been retired."));
+}
+
+TEST_F(DrainTest, withAPinVaultTheSyncRefillsItAndReportsTheWrongPins)
+{
+    const std::unique_ptr<KeychainSecureStorage> kioskKeychain = privateKeychain();
+    const auto vault = std::make_shared<PinVault>(kioskKeychain.get());
+    const auto onlineOperators = std::make_shared<OnlineOperatorStore>(kioskKeychain.get());
+    const auto kioskSync = [&](std::function<bool()> current = [] { return true; }) {
+        return std::make_shared<SyncService>(capabilities, api(), cache, queue(),
+                                             std::move(current),
+                                             SyncKioskStores {vault, onlineOperators});
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    awaitTask(vault->recordFailure(now, {}), 20s);
+    awaitTask(vault->recordFailure(now, {}), 20s);
+    handsetApi().namesKioskAsset = true;
+
+    // A screen that cannot check its PINs yet gets the whole snapshot.
+    awaitTask(syncService()->run(true, now), 40s);
+    SyncResult result = awaitTask(kioskSync()->run(true, now), 40s);
+    ASSERT_EQ(result.status, SyncStatus::updated)
+        << result.message.value_or(QString()).toStdString();
+    EXPECT_EQ(handsetApi().syncEntityTags.last(), QByteArray());
+    const PinVaultContents contents = awaitTask(vault->read(), 20s);
+    EXPECT_EQ(contents.snapshot, cache->meta()->serverTime);
+    EXPECT_FALSE(contents.entries.isEmpty());
+    for (const PinEntry &entry : contents.entries)
+        EXPECT_FALSE(entry.pinHash.isEmpty());
+    EXPECT_EQ(handsetApi().pinFailureReports, QList<int> {2});
+    EXPECT_EQ(contents.attempts.unreported, 0);
+    int onlineListed = 0;
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    for (const QJsonValue &asset : demoHandsetAssets(demo().state(), *manager)) {
+        const qint64 id = asset.toObject().value(u"id").toInteger();
+        onlineListed += int(awaitTask(onlineOperators->forAsset(id), 20s).size());
+    }
+    EXPECT_GT(onlineListed, 0) << "the online operators are kept too";
+
+    // Holding the cached snapshot, it may hear that nothing changed.
+    result = awaitTask(kioskSync()->run(true, now), 40s);
+    EXPECT_EQ(result.status, SyncStatus::unchanged);
+    EXPECT_FALSE(handsetApi().syncEntityTags.last().isEmpty());
+    EXPECT_EQ(handsetApi().pinFailureReports.size(), 1) << "nothing new to report";
+
+    // Emptied, or a screen that names no asset: the whole snapshot again,
+    // and not once the account changed meanwhile.
+    awaitTask(vault->clear(), 20s);
+    result = awaitTask(kioskSync([] { return false; })->run(true, now), 40s);
+    EXPECT_EQ(result.status, SyncStatus::superseded);
+    EXPECT_EQ(handsetApi().syncEntityTags.last(), QByteArray());
+    EXPECT_TRUE(awaitTask(vault->read(), 20s).entries.isEmpty());
+    handsetApi().namesKioskAsset = false;
+    result = awaitTask(kioskSync()->run(true, now), 40s);
+    EXPECT_EQ(result.status, SyncStatus::updated);
+    EXPECT_EQ(handsetApi().syncEntityTags.last(), QByteArray());
 }
 
 TEST_F(DrainTest, reachabilityTellsAPortalFromThePlatform)

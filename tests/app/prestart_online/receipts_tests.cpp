@@ -102,24 +102,26 @@ TEST_F(ReconcilerTest, receiptsStoredAndOldUnknownRowsRejected)
     OnlineChecklists::closed(QStringLiteral("uuid-open"));
 }
 
-TEST_F(ReconcilerTest, aPassTakesTwentyRowsAndStopsWhenThePlatformCannotAnswer)
+TEST_F(ReconcilerTest, aPassTakesTwentyRowsAndAnyFailureButNotFoundEndsIt)
 {
     for (int i = 0; i < 25; ++i)
         stage(QStringLiteral("uuid-%1").arg(i, 2, 10, QLatin1Char('0')));
     runAt(QDateTime::currentDateTimeUtc());
     EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 20);
 
-    online().requests.clear();
-    online().failNext[QStringLiteral("lookup")] = {503};
-    runAt(QDateTime::currentDateTimeUtc().addSecs(3600));
-    EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 1);
-    EXPECT_EQ(m_queue->unconfirmedOnlineSubmissions().size(), 25);
+    // The platform down, or refusing this device: the rows wait together.
+    for (const int status : {503, 400, 403}) {
+        online().requests.clear();
+        online().failNext[QStringLiteral("lookup")] = {status};
+        runAt(QDateTime::currentDateTimeUtc().addSecs(3600));
+        EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 1) << status;
+        EXPECT_EQ(m_queue->unconfirmedOnlineSubmissions().size(), 25) << status;
+    }
 
-    // Another refusal skips only its row.
+    // Not known, and old: each row is given up and the pass goes on.
     online().requests.clear();
-    online().failNext[QStringLiteral("lookup")] = {400};
     runAt(QDateTime::currentDateTimeUtc().addSecs(3600));
     EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 20);
-    EXPECT_EQ(stateOf(QStringLiteral("uuid-00")), QueueState::awaitingOnlineConfirmation);
-    EXPECT_EQ(stateOf(QStringLiteral("uuid-01")), QueueState::deadLettered);
+    EXPECT_EQ(stateOf(QStringLiteral("uuid-00")), QueueState::deadLettered);
+    EXPECT_EQ(stateOf(QStringLiteral("uuid-19")), QueueState::deadLettered);
 }

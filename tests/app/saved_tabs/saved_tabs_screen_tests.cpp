@@ -1,13 +1,16 @@
+#include "app/account/saved_tabs_account_exception.h"
 #include "app/saved_tabs/saved_tabs_dialogs.h"
 #include "app/saved_tabs/saved_tabs_edits.h"
 #include "app/saved_tabs/saved_tabs_save_flow.h"
 #include "app/saved_tabs/saved_tabs_screen.h"
 #include "app/saved_tabs/saved_tabs_store.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "tests/app/map_preferences/preferences_test_support.h"
 #include "tests/app/saved_tabs/saved_tabs_test_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
+#include "toolkit/widgets/scope.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +155,37 @@ TEST_F(SavedTabsScreenTest, ShowsEachSetWithItsPagesAndStartupChoice)
     waitIdle(*screen);
     ASSERT_EQ(openedSets.size(), 1);
     EXPECT_EQ(openedSets.first().id, QStringLiteral("s1"));
+}
+
+TEST_F(SavedTabsScreenTest, AsATabItClosesOnceASetOpensAndStaysWhenOpeningFails)
+{
+    awaitTask(store.save(account, sampleDocument()));
+    bool refuse = true;
+    SavedTabsScreenInputs made = inputs();
+    made.openSet = [this, &refuse](SavedTabSet set) -> QCoro::Task<void> {
+        if (refuse)
+            throw SavedTabsAccountException(QStringLiteral("A tab set is already opening."));
+        return recordOpening(std::move(set));
+    };
+    auto *tab = new QWidget;
+    int closes = 0;
+    NativeWorkspaceTabScopeData data;
+    data.closeTab = nativeScopeAction<void()>([&closes] { ++closes; });
+    attachScope(tab, new NativeWorkspaceTabScope(data, tab));
+    auto *screen = new SavedTabsScreen(std::move(made), nullptr, tab);
+    ScreenWindow window(tab);
+    waitIdle(*screen);
+
+    const auto openFirstSet = [&] {
+        screen->findChild<QAbstractButton *>(QStringLiteral("open-set-s1"))->click();
+        waitIdle(*screen);
+    };
+    openFirstSet();
+    refuse = false;
+    openFirstSet();
+    ASSERT_TRUE(awaitCondition([&] { return closes > 0; }));
+    EXPECT_EQ(closes, 1) << "a set that did not open leaves the screen for another try";
+    EXPECT_EQ(openedSets.size(), 1);
 }
 
 TEST_F(SavedTabsScreenTest, ASetNameThatLooksLikeMarkupShowsAsTyped)

@@ -298,7 +298,10 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     snapshot.insert(QStringLiteral("inductions"), inductions);
     snapshot.insert(QStringLiteral("user"),
                     QJsonObject {{QStringLiteral("website_user_id"), account.websiteUserId}});
-    snapshot.insert(QStringLiteral("handset"), QJsonObject {});
+    snapshot.insert(QStringLiteral("handset"),
+                    api.namesKioskAsset
+                        ? QJsonObject {{QStringLiteral("kiosk_asset_id"), QJsonValue::Null}}
+                        : QJsonObject {});
     snapshot.insert(
         QStringLiteral("capabilities"),
         QJsonObject {{QStringLiteral("native_live_prestarts"), api.nativeLivePrestarts}});

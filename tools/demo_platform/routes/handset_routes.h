@@ -72,6 +72,9 @@ struct DemoHandsetApi
     QString revokedDetail = QStringLiteral("This device has been retired.");
     // Changes the snapshot, and so its entity tag.
     int snapshotRevision = 1;
+    // The snapshot's handset says which asset it is bound to as a kiosk
+    // screen (none).
+    bool namesKioskAsset = false;
     // The snapshot's "native_live_prestarts" capability (0: the platform
     // lacks native live pre-starts).
     int nativeLivePrestarts = 1;

@@ -331,7 +331,15 @@ DemoResponse bootstrapReply(DemoMaintenance &knobs, const DemoAccount &account,
                           {idText(client->base + 703), "Quarry yard"}}));
     reply.insert("technicians", choices(techniciansOf(*client)));
     reply.insert("recipients", choices(techniciansOf(*client)));
-    reply.insert("guides", choices(guidesOf(*client)));
+    // With the guides rules made since.
+    QList<QPair<QString, QString>> guides = guidesOf(*client);
+    for (const QJsonObject &guide : demoMaintenanceRecords(knobs, clientId, "guides")) {
+        const QString id = guide.value("id").toString();
+        if (std::none_of(guides.cbegin(), guides.cend(),
+                         [&id](const auto &known) { return known.first == id; }))
+            guides.append({id, guide.value("title").toString()});
+    }
+    reply.insert("guides", choices(guides));
     reply.insert("locations", choices({{idText(client->base + 801), "Main store"}}));
     reply.insert("parts", QJsonArray());
     reply.insert("suppliers", choices({{idText(client->base + 851), "Coastal Parts Co"}}));
@@ -341,13 +349,19 @@ DemoResponse bootstrapReply(DemoMaintenance &knobs, const DemoAccount &account,
                  QJsonArray {"schedule", "service_history", "rule_tools", "service_technicians",
                              "purchase_orders", "kits", "suppliers", "locations", "catalogue",
                              "billing", "evidence", "documents", "comments", "guide_tools"});
-    reply.insert("features",
-                 QJsonArray {"rule_filters", "rule_meters", "rule_sort", "rule_status",
-                             "rule_timeline", "rule_types", "service_due_sort", "service_filters",
-                             "service_status"});
+    QJsonArray features {"rule_filters",     "rule_meters",     "rule_sort",
+                         "rule_status",      "rule_timeline",   "rule_types",
+                         "service_due_sort", "service_filters", "service_status"};
+    if (knobs.newGuides)
+        features.append("rule_new_guides");
+    reply.insert("features", features);
     QJsonObject questions;
     for (const auto &[id, label] : guidesOf(*client))
         questions.insert(id, 3 + id.toInt() % 4);
+    for (const auto &[id, label] : guides) {
+        if (!questions.contains(id))
+            questions.insert(id, 0);
+    }
     reply.insert("guide_questions", questions);
     QJsonObject canCreate;
     for (const QString &section : kSections)

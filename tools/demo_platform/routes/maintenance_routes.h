@@ -87,6 +87,9 @@ struct DemoMaintenance
     std::optional<QString> lostClient;
     // Lists sorted by "due" or "-due" answer 400.
     bool refuseDueSort = false;
+    // The bootstrap offers "rule_new_guides": a rule's intervals may name
+    // guides to be made with it.
+    bool newGuides = false;
 
     // What arrived, in order (before any stall), with its route's name.
     QList<QPair<QString, DemoRequest>> requests;

@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
@@ -367,6 +368,7 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
             {QStringLiteral("version"), 1},
             {QStringLiteral("website_user_id"), QString::number(caller.account->websiteUserId)},
             {QStringLiteral("asset_id"), assetId},
+            {QStringLiteral("client_id"), state.feature<DemoFleet>().clientOf(assetId)},
             {QStringLiteral("record"), recorded}}),
         caller);
 }

@@ -2,6 +2,8 @@
 #include "tests/app/asset_inspector/activity/activity_test_support.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
 
@@ -273,4 +275,22 @@ TEST_F(NativeAssetActivityLocationRepositoryTest, AnotherAccountGetsNoAnswer)
             repository.resolve(row(AssetActivityKind::refuel, {placeAt(-27.5, 153.01, true)})));
         EXPECT_TRUE(isAccountChange(failure)) << failure.toStdString();
     }
+}
+
+TEST_F(NativeAssetActivityLocationRepositoryTest, ATripsTwoPlacesResolveOnTheRealClockAfterAnAnswer)
+{
+    // As the activity panel has it: its client has answered once (the map
+    // bootstrap of the feed), the account is named, and the clock is the
+    // wall's.
+    const auto api = signedInApi();
+    awaitTask(api->bootstrap(), seconds(20));
+    NativeAssetActivityLocationRepository repository(
+        *api, [] { return true; }, QString::number(DemoPlatformFixture::kDemoManagerId), options());
+    const QList<ResolvedAssetActivityLocation> places
+        = resolve(repository,
+                  row(AssetActivityKind::trip, {placeAt(-27.46, 153.03), placeAt(-27.47, 153.04)}));
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_TRUE(places[0].address);
+    EXPECT_TRUE(places[1].address) << "the second place is not held back";
+    EXPECT_EQ(search().paths, (QStringList {kReverse, kReverse}));
 }

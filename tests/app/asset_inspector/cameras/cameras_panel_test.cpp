@@ -7,6 +7,8 @@
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/dashcam_routes.h"
 
 #include <QAbstractItemView>
@@ -65,7 +67,9 @@ protected:
             qputenv("TMPDIR", m_previousTemp);
     }
 
-    NativeCamerasPanel *openPanel(bool touch = false, QSize size = QSize(440, 900))
+    // With `onPage`, the panel is on a page pushed over the window's first.
+    NativeCamerasPanel *openPanel(bool touch = false, QSize size = QSize(440, 900),
+                                  bool onPage = false)
     {
         m_host.reset();
         m_state = std::make_unique<AssetInspectorPageState>();
@@ -97,7 +101,14 @@ protected:
         };
         QObject::connect(&platformTheme(), &ChangeNotifier::changed, scroll, paintPanel);
         paintPanel();
-        m_host = std::make_unique<CVThemeHost>(scroll);
+        if (onPage) {
+            m_navigator = new Navigator;
+            m_root = m_navigator->push(new Route(QStringLiteral("/"), new QWidget));
+            m_page = m_navigator->push(new Route(QStringLiteral("/asset"), scroll));
+            m_host = std::make_unique<CVThemeHost>(m_navigator);
+        } else {
+            m_host = std::make_unique<CVThemeHost>(scroll);
+        }
         m_host->resize(size);
         m_host->show();
         QApplication::setActiveWindow(m_host.get());
@@ -154,6 +165,9 @@ protected:
     std::unique_ptr<LiveMapApi> m_api;
     QString m_assetId;
     std::unique_ptr<AssetInspectorPageState> m_state;
+    QPointer<Navigator> m_navigator;
+    QCoro::Task<QVariant> m_root;
+    QCoro::Task<QVariant> m_page;
     std::unique_ptr<CVThemeHost> m_host;
     QStringList m_errors;
 };
@@ -332,6 +346,30 @@ TEST_F(CamerasPanelTest, EscapeClosesFullScreenAndGivesTheFocusBack)
     EXPECT_FALSE(viewer->fullscreen());
     EXPECT_TRUE(awaitCondition([tap] { return tap->hasFocus(); }, kLimit));
     EXPECT_TRUE(viewer->file().has_value()) << "closing full screen keeps the file shown";
+}
+
+TEST_F(CamerasPanelTest, BackWhileFullScreenClosesItAsThePageLeaves)
+{
+    NativeCamerasPanel *panel = openPanel(false, QSize(440, 900), true);
+    const QString photo = mediaOf(panel, DashcamMediaType::photo);
+    QPointer<DashcamMediaViewer> viewer = openItem(panel, photo);
+    ASSERT_TRUE(viewer && viewer->file());
+    viewer->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-open"))->click();
+    QPointer<QWidget> overlay;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            overlay = m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"));
+            return viewer->fullscreen() && overlay && overlay->isVisible();
+        },
+        kLimit));
+
+    // Back: the page goes, and full screen with it at once.
+    ASSERT_TRUE(m_navigator->maybePop());
+    EXPECT_TRUE(!overlay || !overlay->isVisible());
+    EXPECT_TRUE(!viewer || !viewer->fullscreen());
+    EXPECT_EQ(m_navigator->routes().size(), 1);
+    EXPECT_TRUE(awaitCondition([&] { return !viewer && leftovers().isEmpty(); }, kLimit))
+        << "the viewer goes with its page, and its file with it";
 }
 
 TEST_F(CamerasPanelTest, HidingThePageDeletesTheShownFileAndForgetsTheLibrary)

@@ -167,4 +167,9 @@ TEST_F(HistoryTripsStopsViewTest, anOpenedCardNamesItsPlacesAndCreditsTheMapServ
     ASSERT_TRUE(awaitCondition([&] { return !view->locations().resolved().isEmpty(); }, kLoadLimit))
         << "the opened card asks again";
     saveScreenshot(host, u"history-trips-stops-addresses"_s);
+
+    // A hidden tab forgets them too.
+    host->hide();
+    EXPECT_TRUE(awaitCondition([&] { return view->locations().resolved().isEmpty(); }));
+    EXPECT_FALSE(credit->isVisibleTo(view));
 }

@@ -8,7 +8,13 @@
 #include "app/history/native_history_workspace.h"
 #include "app/history/trips/history_trip_address.h"
 #include "app/history/trips/history_trips_view.h"
+#include "app/prestart/history/prestart_answers_screen.h"
+#include "app/prestart/home/native_prestart_workspace.h"
+#include "app/prestart/home/prestart_tab_builder.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/history_routes.h"
 #include "tools/demo_platform/routes/map_routes.h"
 
@@ -160,6 +166,52 @@ TEST_F(HistoryTripsViewTest, thePreviewGivesWayToTheServersTripsAndTheirSignIns)
     saveScreenshot(host, u"history-trips-ready"_s);
 }
 
+TEST_F(HistoryTripsViewTest, withoutAPrestartTabTheAnswersOpenInAPageWhoseBackClosesIt)
+{
+    // A history over a map that cannot open tabs: the window's navigator
+    // only, and the boot's pre-start page builder.
+    const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+    auto *navigator = new Navigator;
+    host = navigator;
+    navigator->resize(1280, 800);
+    LiveMapTabContext made = context();
+    made.prestartPage = prestartPageBuilder(context());
+    NativeHistoryTabOptions options;
+    options.initialPanel = HistoryPanelType::trips;
+    const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, DemoFleet::kManagerClientId,
+                                          QDate::currentDate().addDays(-1), options);
+    auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
+        historyTabBuilder([made] { return made; })(nullptr, request));
+    [[maybe_unused]] QCoro::Task<QVariant> root = navigator->push(new Route(u"/"_s, workspace));
+    navigator->show();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const AssetHistoryScreen *screen = workspace->screen();
+            return screen && screen->controller()->analysis()
+                && !screen->controller()->pendingAnalysis()
+                && child(trips(workspace->screen()), u"history-prestart-answers-15"_s);
+        },
+        kLoadLimit));
+    auto *answers
+        = trips(workspace->screen())->findChild<QPushButton *>(u"history-prestart-answers-15"_s);
+    answers->click();
+    NativePrestartWorkspace *page = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            page = navigator->findChild<NativePrestartWorkspace *>();
+            return page && !page->loading() && (page->message() || page->answers());
+        },
+        kLoadLimit));
+    ASSERT_FALSE(page->message()) << page->message().value_or(QString()).toStdString();
+    EXPECT_EQ(navigator->currentRoute()->name(), u"/prestart/answers"_s);
+    auto *back = page->answers()->findChild<NativeWorkspaceBackButton *>();
+    ASSERT_TRUE(awaitCondition([&] { return back->isVisible(); }));
+    saveScreenshot(navigator, u"history-prestart-answers-page"_s);
+    back->click();
+    EXPECT_TRUE(awaitCondition([&] { return navigator->routes().size() == 1; }));
+    EXPECT_TRUE(workspace->isVisible());
+}
+
 TEST_F(HistoryTripsViewTest, anOpenedTimelineLooksUpItsPlacesAlone)
 {
     AssetHistoryScreen *screen = openHistory(HistoryPanelType::trips);
@@ -199,6 +251,16 @@ TEST_F(HistoryTripsViewTest, anOpenedTimelineLooksUpItsPlacesAlone)
         kLoadLimit));
     EXPECT_NE(row(u"history-trip-2-start"_s)->addressText(), u"Address unavailable"_s);
     EXPECT_TRUE(view->addressesShown());
+    // The card's second place follows on the wall clock, with nothing moved.
+    HistoryTripAddressRow *finish = row(u"history-trip-2-finish"_s);
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            finish = row(u"history-trip-2-finish"_s);
+            return finish && finish->addressText() != u"Loading address…"_s;
+        },
+        kLoadLimit));
+    EXPECT_NE(finish->addressText(), u"Address unavailable"_s);
     EXPECT_EQ(row(u"history-trip-3-start"_s)->addressText(), u"Loading address…"_s)
         << "a closed timeline asks nothing";
     saveScreenshot(host, u"history-trips-timeline"_s);

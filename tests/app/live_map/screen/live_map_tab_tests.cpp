@@ -2,6 +2,11 @@
 // platform link opens, the tab's request and its docked toolbar.
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 
+#include "app/history/native_history_workspace.h"
+#include "app/workspace/native_tab_scopes.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
 #include <set>
 
 using namespace live_map_screen_fixture;
@@ -378,4 +383,48 @@ TEST_F(LiveMapTabTest, tabTitlesStayReadableWithTheToolbarDockedOrFloating)
         seen.insert(toolbar->docked());
     }
     EXPECT_EQ(seen.size(), 2u) << "both docked and floating toolbars were seen";
+}
+
+TEST_F(LiveMapTabTest, withoutHistoryTabsAnAssetsHistoryOpensAsAPageWhoseBackClosesIt)
+{
+    // A map outside the workspace: the window's navigator and the boot's
+    // history page, no history tabs.
+    LiveMapTabContext made = context();
+    made.historyPage = historyPageBuilder(context());
+    auto *navigator = new Navigator;
+    const std::unique_ptr<Navigator> owner(navigator);
+    navigator->resize(1280, 800);
+    QWidget *map = liveMapTabBuilders([made] { return made; }).liveMap(nullptr);
+    auto *workspace = qobject_cast<LiveMapWorkspace *>(map);
+    ASSERT_TRUE(workspace);
+    [[maybe_unused]] QCoro::Task<QVariant> root
+        = navigator->push(new Route(QStringLiteral("/"), workspace));
+    navigator->show();
+    LiveMapScreen &shown = *workspace->screen();
+    const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
+    ASSERT_TRUE(fleetShown(shown, fleetSize));
+    const LiveMapAsset asset = positionedAsset(shown);
+
+    ASSERT_TRUE(shown._openHistory(asset));
+    NativeHistoryWorkspace *page = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            page = navigator->findChild<NativeHistoryWorkspace *>();
+            return page && page->screen() && page->isVisible();
+        },
+        kFleetLimit));
+    EXPECT_EQ(navigator->currentRoute()->name(), QStringLiteral("/history"));
+    EXPECT_EQ(page->request().assetId(), asset.id());
+    NativeWorkspaceBackButton *close = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        for (auto *button : page->findChildren<NativeWorkspaceBackButton *>()) {
+            if (button->isVisible())
+                close = button;
+        }
+        return close;
+    })) << "the page's \"Close history\"";
+    saveScreenshot(navigator, QStringLiteral("live-map-history-page"));
+    close->click();
+    EXPECT_TRUE(awaitCondition([&] { return navigator->routes().size() == 1; }));
+    EXPECT_TRUE(workspace->isVisible());
 }
