@@ -20,6 +20,7 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_features.h"
+#include "app/native_hub/native_device_alerts.h"
 #include "app/native_hub/native_hub_api.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
@@ -405,7 +406,8 @@ WebviewShell *BootScreen::makeShell()
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
     options.onOpenNativeSearch = [this] { _openNativeSearch(); };
-    options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+    if (_nativeInboxAvailable)
+        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
     options.openNativePrestart
         = [this](const PrestartLink &link) { return _openNativePrestart(link); };
     if (!_inboxCount)
@@ -447,12 +449,18 @@ void BootScreen::syncShellAccount()
         = current.nativeTabs ? current.nativeTabs->find(QStringLiteral("maintenance")) : nullptr;
     const bool maintenanceChanged
         = (maintenance && maintenance->available()) != _nativeMaintenanceAvailable();
+    const bool inboxChanged = bool(current.onOpenNativeInbox) != _nativeInboxAvailable;
     if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
-        && !maintenanceChanged)
+        && !maintenanceChanged && !inboxChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
+    // The page's own bell and the platform's notifications page serve where
+    // the platform has no native inbox.
+    options.onOpenNativeInbox = nullptr;
+    if (_nativeInboxAvailable)
+        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
     if (maintenanceChanged)
         options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));

@@ -9,6 +9,9 @@
 // second request on), --asset-control-device-log-403 and
 // --asset-control-scopes N (a hierarchy of N more customers and sites).
 //
+// Notifications hub: --native-hub-missing (the inbox and its summary answer
+// 404, as a platform without the native hub does).
+//
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
@@ -17,6 +20,7 @@
 #include "tools/demo_platform/demo_platform.h"
 #include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -102,6 +106,10 @@ int main(int argc, char **argv)
         QStringLiteral("count"));
     parser.addOptions(
         {assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403, assetScopes});
+    const QCommandLineOption hubMissing(
+        QStringLiteral("native-hub-missing"),
+        QStringLiteral("The native inbox and its summary answer 404, as on an older platform."));
+    parser.addOption(hubMissing);
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -153,6 +161,11 @@ int main(int argc, char **argv)
         knobs.extraScopes = *scopes;
     }
     applyDemoAssetControlKnobs(platform.state(), knobs);
+    if (parser.isSet(hubMissing)) {
+        DemoNativeHub &hub = platform.state().feature<DemoNativeHub>();
+        hub.status.insert(QStringLiteral("inbox"), 404);
+        hub.status.insert(QStringLiteral("summary"), 404);
+    }
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());
 
