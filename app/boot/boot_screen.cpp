@@ -20,6 +20,7 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_features.h"
+#include "app/native_hub/native_device_alerts.h"
 #include "app/native_hub/native_hub_api.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
@@ -407,7 +408,8 @@ WebviewShell *BootScreen::makeShell()
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
     options.onOpenNativeSearch = [this] { _openNativeSearch(); };
-    options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+    if (_nativeInboxAvailable)
+        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
     options.openNativePrestart
         = [this](const PrestartLink &link) { return _openNativePrestart(link); };
     if (!_inboxCount)
@@ -455,12 +457,18 @@ void BootScreen::syncShellAccount()
     const bool tabsChanged
         = offered(NativeMaintenanceTabRequest::kind) != _nativeMaintenanceAvailable()
         || offered(NativeAssetControlTabRequest::kind) != _nativeAssetControlAvailable();
+    const bool inboxChanged = bool(current.onOpenNativeInbox) != _nativeInboxAvailable;
     if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
-        && !tabsChanged)
+        && !tabsChanged && !inboxChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
+    // The page's own bell and the platform's notifications page serve where
+    // the platform has no native inbox.
+    options.onOpenNativeInbox = nullptr;
+    if (_nativeInboxAvailable)
+        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
     if (tabsChanged)
         options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));

@@ -8,7 +8,7 @@
 #include "app/launcher/offline_status.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/native_account/native_account_section.h"
-#include "app/native_hub/device_alert_enrollment.h"
+#include "app/native_hub/native_hub_records.h"
 #include "app/native_hub/native_hub_route_guard.h"
 #include "app/prestart/link/prestart_link.h"
 #include "app/prestart_data/api/handset_identity.h"
@@ -52,6 +52,8 @@ class MapViewPreferencesStore;
 class HistoryBookmarksStore;
 class NativeHubAction;
 class NativeHubApi;
+class NativeDeviceAlerts;
+struct NativeHubLocalResult;
 struct NativeAccountScreenInputs;
 struct NativeHubSelection;
 class LiveMapApi;
@@ -130,6 +132,11 @@ public:
     OnlinePrestartEntryContext onlinePrestartContext();
     QCoro::Task<> viewCurrentPrestart();
     QCoro::Task<> signOutCurrentPrestart();
+
+    // The platform answered the native inbox for the bound account, and a
+    // count of it is being read.
+    bool nativeInboxAvailable() const;
+    bool inboxCountRefreshing() const { return _inboxCountRefreshing; }
 
     // The express section of the platform page the workspace last navigated
     // to; the desktop shows no express bar, so nothing else follows it.
@@ -369,22 +376,37 @@ private:
 
     // The notifications hub of the verified account (boot_screen_hub.cpp):
     // bound on each verification, its inbox count polled every minute, on
-    // resuming and on reconnection, and its inbox opened over the window in
-    // use.
+    // resuming and on reconnection, and its inbox and search opened over the
+    // window in use, one page at a time; what the user chose there is
+    // carried out once the account was checked again.
+    struct HubResult;
+    NativeDeviceAlerts &_nativeDeviceAlerts();
     void _bindNativeHub(const AccountScope &account, const QString &session);
     void _clearNativeHub();
     QCoro::Task<> _refreshInboxCount();
-    void _openNativeInbox(std::optional<QString> itemId = std::nullopt);
+    void _openNativeInbox(std::optional<NativeNotificationTarget> target = std::nullopt);
     void _openNativeSearch();
-    QCoro::Task<> _openNativeSearchWithLocalResults();
-    void _pushHubRoute(const QString &name, QWidget *screen);
+    QCoro::Task<> _openNativeHub(bool inbox,
+                                 std::optional<NativeNotificationTarget> target = std::nullopt);
+    // A notification while a hub page is opening or open: the inbox turns to
+    // it, or the search gives way to the inbox.
+    void _turnHubRouteTo(const NativeNotificationTarget &target);
+    void _releaseHubRoute(const NativeHubRouteGuard::Token &token);
+    QCoro::Task<> _carryOutHubResult(HubResult result, int epoch, QString accountNamespace);
+    QWidget *_inboxScreen(const std::optional<NativeNotificationTarget> &target,
+                          const std::shared_ptr<HubResult> &result);
+    QWidget *_searchScreen(QList<NativeHubLocalResult> local,
+                           const std::shared_ptr<HubResult> &result);
+    // The open tabs and saved map views the search offers first.
+    QCoro::Task<QList<NativeHubLocalResult>> _hubLocalResults();
     void _closeHubRoute();
-    void _closeHubRouteFor(const NativeHubSelection &selection);
-    // The host's notifications channel: bound to the hub's account, it hands
-    // back the notifications the user opened.
-    void _bindNotificationsHost(const AccountScope &account);
-    void _onNotificationOpened(const QVariant &payload);
     void _setInboxCount(int count);
+    // The platform answered the native inbox; the workspace takes the
+    // page's bell over only then, and the home's Inbox opens it.
+    void _setNativeInboxAvailable(bool available);
+    // The home's Inbox where the platform has no native inbox: its own
+    // notifications page in the web workspace.
+    void _openPlatformNotifications();
 
     // My account (boot_screen_account.cpp): the native account screens
     // over the window in use, in the mobile form only; one opening at a
@@ -524,25 +546,30 @@ private:
 
     // The notifications hub: its client over a platform client pinned to the
     // account's session, the account it serves, the polling timer, the badge
-    // count the header and the home show and the open inbox's route.
+    // count the header and the home show, and the hub page shown.
     std::unique_ptr<LiveMapApi> _hubPlatform;
     std::unique_ptr<NativeHubApi> _nativeHub;
     QString _hubAccountKey;
+    // Raised by every unbinding and by the inbox's own counts: a poll that
+    // started before either is dropped.
     int _hubGeneration = 0;
     QTimer *_inboxCountTimer = nullptr;
     ValueNotifier<int> *_inboxCount = nullptr;
+    bool _inboxCountRefreshing = false;
+    bool _nativeInboxAvailable = false;
     QPointer<Route> _hubRoute;
+    bool _hubRouteIsInbox = false;
     NativeHubRouteGuard _hubRouteGuard;
-    // An inbox target that waits for the hub page shown to go.
-    std::optional<std::optional<QString>> _pendingInboxTarget;
-    std::unique_ptr<MethodChannel> _notificationsChannel;
+    // A notification that waits for the hub page shown to go.
+    std::optional<NativeNotificationTarget> _pendingInboxTarget;
     std::optional<AccountScope> _hubAccount;
+    // This device's alerts: the host's notifications channel, bound to the
+    // hub's account.
+    std::unique_ptr<NativeDeviceAlerts> _deviceAlerts;
 
-    // My account while it is open, and this device's push enrolment (none:
-    // this computer has no push service).
+    // My account while it is open.
     bool _mobileFormForced = false;
     std::shared_ptr<NativeAccountOpening> _nativeAccount;
-    ValueNotifier<std::optional<DeviceAlertEnrollment>> *_deviceAlertEnrollment = nullptr;
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;

@@ -10,6 +10,7 @@
 #include "app/native_account/screens/native_account_document_screen.h"
 #include "app/native_account/screens/native_account_screen.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
+#include "app/native_hub/native_device_alerts.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -180,10 +181,7 @@ BootScreen::_nativeAccountInputs(const std::shared_ptr<NativeAccountOpening> &op
     const std::weak_ptr<NativeAccountOpening> weak = opening;
     NativeAccountScreenInputs inputs;
     inputs.api = opening->api;
-    if (!_deviceAlertEnrollment)
-        _deviceAlertEnrollment
-            = new ValueNotifier<std::optional<DeviceAlertEnrollment>>(std::nullopt, this);
-    inputs.deviceAlertEnrollment = _deviceAlertEnrollment;
+    inputs.deviceAlertEnrollment = &_nativeDeviceAlerts().enrollment();
     inputs.deviceAlertsUnavailable = kDevicesUnavailable;
     inputs.privacyPolicyUrl = m_config.privacyPolicyUrl();
     if (&Brand::current() == &Brand::values().first() && m_config.trainingPath())
@@ -276,9 +274,11 @@ QCoro::Task<QString> BootScreen::_testNativePush(QPointer<BootScreen> self,
                                                  std::shared_ptr<NativeAccountOpening> opening)
 {
     co_await _refreshDeviceBinding(self, opening);
-    if (!self || !self->_nativeHub)
-        co_return QStringLiteral("Sign in to your own account before testing push notifications.");
-    co_return QStringLiteral("Open Device alerts to finish setup before testing.");
+    if (!self || !self->_nativeAccountCurrent(opening))
+        throw NativeAccountException(QStringLiteral("Your account changed. Reopen My account."),
+                                     std::nullopt, true);
+    const QString message = co_await self->_nativeDeviceAlerts().testPush();
+    co_return message;
 }
 
 QCoro::Task<> BootScreen::_openNativeAccountLink(QPointer<BootScreen> self,

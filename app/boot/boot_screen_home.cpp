@@ -42,7 +42,10 @@ LauncherInputs BootScreen::_launcherInputs()
         inputs.resume = [this] { _resumeWebWorkspace(); };
     inputs.savedTabs = [this] { _openSavedTabs(); };
     inputs.search = [this] { _openNativeSearch(); };
-    inputs.inbox = [this] { _openNativeInbox(); };
+    if (_nativeInboxAvailable)
+        inputs.inbox = [this] { _openNativeInbox(); };
+    else
+        inputs.inbox = [this] { _openPlatformNotifications(); };
     inputs.inboxCount = _inboxCount ? _inboxCount->value() : 0;
     if (_nativeMaintenanceAvailable())
         inputs.maintenance = [this] { _openMaintenance(); };

@@ -33,12 +33,21 @@ QCoro::Task<> BootScreen::_openMapSearchAction(NativeHubAction action, QString l
     }
     if (!self || self->_accountEpoch != epoch)
         co_return;
-    co_await self->_openNativeHubAction(std::move(action), std::move(label));
+    try {
+        co_await self->_openNativeHubAction(std::move(action), std::move(label));
+    } catch (const AppException &error) {
+        failure = error.message();
+    }
+    if (!failure.isEmpty() && self && self->_accountEpoch == epoch)
+        self->_savedTabsMessage(failure);
 }
 
-QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction action, QString label,
+QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction chosen, QString label,
                                                std::optional<QDateTime> time)
 {
+    // Wherever it was made, an action passes the same rules before it acts;
+    // one that fails them throws their format error.
+    const NativeHubAction action = NativeHubAction::fromJson(chosen.toJson());
     const QString origin = m_config.platformOrigin();
     const std::optional<QString> &assetId = action.assetId();
     switch (action.kind()) {

@@ -228,6 +228,10 @@ public:
     void clearScopeFilters(bool statusFilters);
     // Every collapsed group of the list opens.
     void expandAllGroups();
+    // The filters a way back to the fleet takes, and giving them back (the
+    // search filter without a fit of its own).
+    MapFleetLocalFilters localFilters() const;
+    void restoreLocalFilters(const MapFleetLocalFilters &filters);
     // The tree scope chosen now, or none.
     std::optional<QString> activeTreeNodeKey() const;
     // The asset ids of the active tree node, or none without one.

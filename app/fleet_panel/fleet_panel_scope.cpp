@@ -75,6 +75,33 @@ void FleetPanel::expandAllGroups()
     list()->setCollapsedGroups({});
 }
 
+MapFleetLocalFilters FleetPanel::localFilters() const
+{
+    return {.searchFilter = m_search.fleetSearchFilter(),
+            .bucketAssetIds = m_bucketIds,
+            .bucketLabel = m_bucketLabel,
+            .clusterAssetIds = m_clusterIds,
+            .categoryFilterKey = m_categoryFilter,
+            .tree = m_treeScope};
+}
+
+void FleetPanel::restoreLocalFilters(const MapFleetLocalFilters &filters)
+{
+    if (filters.searchFilter) {
+        m_search.applyFilter(*filters.searchFilter);
+        m_search.takePendingFit();
+    } else {
+        m_search.clearFilter();
+    }
+    m_bucketIds = filters.bucketAssetIds;
+    m_bucketLabel = m_bucketIds ? filters.bucketLabel : QString();
+    m_clusterIds = filters.clusterAssetIds;
+    m_categoryFilter = filters.categoryFilterKey;
+    m_treeScope = filters.tree;
+    m_treeScope.fleetTree = m_treeView;
+    refresh();
+}
+
 std::optional<QString> FleetPanel::activeTreeNodeKey() const
 {
     return m_scope->activeTreeNodeKey(m_treeScope);

@@ -2,7 +2,6 @@
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
-#include "app/fleet_panel/map_fleet_asset_card.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/fleet_telemetry.h"
 #include "app/widgets/cv.h"
@@ -61,6 +60,36 @@ void fillRounded(QPainter &painter, const QRect &box, qreal radius, const QColor
     painter.drawPixmap(box.topLeft(), fill);
 }
 
+// `top` laid over `bottom`, both possibly translucent.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const qreal alpha = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto channel = [&](qreal t, qreal b) {
+        return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / alpha;
+    };
+    return QColor::fromRgbF(float(channel(top.redF(), bottom.redF())),
+                            float(channel(top.greenF(), bottom.greenF())),
+                            float(channel(top.blueF(), bottom.blueF())), float(alpha));
+}
+
+// An asset's card: a faint fill of the ink with a hairline border, tinted
+// and bordered in the accent while the asset is open or selected; the
+// border drawn inside the box.
+void paintCardShape(QPainter &painter, const QRectF &rect, const CVTokens &tokens, bool selected)
+{
+    constexpr qreal kRadius = 12;
+    const QColor base = CV::withAlpha(tokens.ink, 0.06);
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(path, selected ? over(CV::withAlpha(tokens.accent, 0.16), base) : base);
+    painter.setPen(QPen(selected ? tokens.accent : CV::withAlpha(tokens.ink, 0.18), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
 // The card's frame, copied the same way: filling and stroking its rounded
 // box on every repaint of every row costs far more, and the painter then
 // spreads the fill over threads.
@@ -80,8 +109,7 @@ void paintCardFrame(QPainter &painter, const QRect &card, const CVTokens &tokens
         frame.fill(Qt::transparent);
         QPainter shape(&frame);
         shape.setRenderHint(QPainter::Antialiasing);
-        MapFleetAssetCard::paintFrame(shape, QRectF(QPointF(0, 0), QSizeF(card.size())), tokens.ink,
-                                      tokens.accent, selected);
+        paintCardShape(shape, QRectF(QPointF(0, 0), QSizeF(card.size())), tokens, selected);
         shape.end();
         QPixmapCache::insert(key, frame);
     }
@@ -435,8 +463,8 @@ private:
                          Qt::AlignLeft | Qt::AlignVCenter, signal);
     }
 
-    // The telemetry chips at the card's full width, as FleetAssetTelemetry
-    // shows them: warnings in the error colour.
+    // The telemetry chips at the card's full width: warnings in the error
+    // colour.
     void paintReadings(QPainter &painter, int rowIndex, const QRect &rect,
                        const LiveMapAsset &asset) const
     {

@@ -27,7 +27,7 @@ inline constexpr int kHeaderHeight = 36;
 inline constexpr int kPad = 8;
 inline constexpr int kDot = 12;
 inline constexpr int kButton = 24;
-// An asset row is a card (the frame of MapFleetAssetCard): margins around
+// An asset row is a card: margins around
 // it, its padding, the status and thumbnail slots with their gap, the first
 // line (title and buttons) and the lines under it, and the readings' footer.
 inline constexpr int kCardMarginX = 6;

@@ -101,6 +101,19 @@ struct MapTreeScope
     std::optional<QString> nodeContext;
 };
 
+// The fleet's filters of the moment that are not part of a map view: the
+// search filter, a statistics bucket, a tapped cluster, the category filter
+// and the tree node. A way back to the fleet takes them and gives them back.
+struct MapFleetLocalFilters
+{
+    std::optional<MapFleetSearchFilter> searchFilter;
+    std::optional<QSet<QString>> bucketAssetIds;
+    QString bucketLabel;
+    std::optional<QSet<QString>> clusterAssetIds;
+    std::optional<QString> categoryFilterKey;
+    MapTreeScope tree;
+};
+
 // What choosing a tree node (or none) changes.
 struct MapTreeScopeChange
 {

@@ -3,6 +3,7 @@
 #include "app/map_engines/glass/map_glass_sheet.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
+#include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -112,10 +113,6 @@ MapSavedViewsSheet::MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewSc
     , m_cards(new QVBoxLayout)
 {
     setObjectName(u"map-saved-views"_s);
-    m_renameAsk = [this](QString name) { return askRenameName(this, std::move(name)); };
-    m_confirm
-        = [this](const CVConfirmation &question) { return showCVConfirmDialog(this, question); };
-
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
@@ -162,12 +159,6 @@ MapSavedViewsSheet::MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewSc
     connect(m_retry, &QPushButton::clicked, this, [this] { start(load()); });
     rebuild();
     start(load());
-}
-
-void MapSavedViewsSheet::setDialogs(RenameAsk rename, CVAsk confirm)
-{
-    m_renameAsk = std::move(rename);
-    m_confirm = std::move(confirm);
 }
 
 std::optional<QString> MapSavedViewsSheet::validateName(const QString &name)
@@ -307,10 +298,10 @@ QCoro::Task<void> MapSavedViewsSheet::open(MapSavedView view)
 
 QCoro::Task<void> MapSavedViewsSheet::rename(MapSavedView view)
 {
-    if (m_busy || !m_renameAsk)
+    if (m_busy)
         co_return;
     QPointer<MapSavedViewsSheet> self(this);
-    QCoro::Task<std::optional<QString>> asking = m_renameAsk(view.name);
+    QCoro::Task<std::optional<QString>> asking = askRenameName(this, view.name);
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name || self->m_busy)
         co_return;
@@ -322,12 +313,12 @@ QCoro::Task<void> MapSavedViewsSheet::rename(MapSavedView view)
 
 QCoro::Task<void> MapSavedViewsSheet::remove(MapSavedView view)
 {
-    if (m_busy || !m_confirm)
+    if (m_busy)
         co_return;
     QPointer<MapSavedViewsSheet> self(this);
     const CVConfirmation question {u"Delete saved map view?"_s,
                                    u"Delete \u201c"_s + view.name + u"\u201d?"_s, u"Delete"_s};
-    QCoro::Task<bool> asking = m_confirm(question);
+    QCoro::Task<bool> asking = showCVConfirmDialog(this, question);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || self->m_busy)
         co_return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/map_preferences/map_view_preferences_store.h"
-#include "app/widgets/cv_confirm_dialog.h"
 
 #include <QWidget>
 
@@ -27,17 +26,12 @@ class MapSavedViewsSheet : public QWidget
 public:
     // Completes once the live map has applied the view.
     using OpenAction = std::function<QCoro::Task<void>(MapViewPreferences view)>;
-    // The rename dialog: the new name, or none when cancelled.
-    using RenameAsk = std::function<QCoro::Task<std::optional<QString>>(QString name)>;
 
     static constexpr int kMaxNameLength = 100;
 
     // The store is not owned. Loading starts at once.
     MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewScope scope,
                        MapViewPreferences current, OpenAction open, QWidget *parent = nullptr);
-
-    // The dialogs default to the app's themed ones, which need a navigator.
-    void setDialogs(RenameAsk rename, CVAsk confirm);
 
     // "Enter a name for this map view." for a blank name or one holding a
     // control character; none for a valid one.
@@ -74,8 +68,6 @@ private:
     MapViewScope m_scope;
     MapViewPreferences m_current;
     OpenAction m_open;
-    RenameAsk m_renameAsk;
-    CVAsk m_confirm;
     std::optional<MapViewDocument> m_document;
     bool m_busy = true;
     std::optional<QString> m_message;

@@ -4,7 +4,6 @@
 #include "app/map_preferences/native_preferences_document.h"
 #include "app/map_preferences/native_preferences_exception.h"
 #include "app/map_preferences/native_preferences_response.h"
-#include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_log.h"
 #include "app/storage/account_store_exception.h"
 #include "app/storage/serial_file_chain.h"
@@ -23,7 +22,6 @@ const QString kConflictMessage
     = QStringLiteral("Another device changed a saved item. Its latest version was kept.");
 const QString kUnavailableMessage
     = QStringLiteral("Account sync is unavailable. Saved local changes will retry.");
-const QString kPreferencesPath = QStringLiteral("/map-view/native-preferences/");
 
 constexpr int kMaxBatchOperations = 100;
 constexpr qsizetype kMaxBatchBytes = 2359296;
@@ -79,31 +77,7 @@ QString unreadableReason(const QString &path)
     return QStringLiteral("Saved map sync account could not be verified.");
 }
 
-QCoro::Task<QJsonObject> fetchNativePreferences(QPointer<LiveMapApi> api, QString cursor,
-                                                std::optional<QJsonArray> operations)
-{
-    if (!api)
-        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
-    if (!operations) {
-        const LiveMapQuery query {{QStringLiteral("cursor"), cursor}};
-        QJsonObject reply = co_await api->getJson(kPreferencesPath, query);
-        co_return reply;
-    }
-    const QJsonObject body {{QStringLiteral("version"), 1},
-                            {QStringLiteral("cursor"), cursor},
-                            {QStringLiteral("operations"), *operations}};
-    QJsonObject reply = co_await api->postJson(kPreferencesPath, body);
-    co_return reply;
-}
-
 } // namespace
-
-NativePreferencesSync::Fetcher nativePreferencesFetcher(QPointer<LiveMapApi> api)
-{
-    return [api](QString cursor, std::optional<QJsonArray> operations) {
-        return fetchNativePreferences(api, std::move(cursor), std::move(operations));
-    };
-}
 
 NativePreferencesSync::NativePreferencesSync(const QUrl &origin, qint64 websiteUserId,
                                              const QUrl &platformOrigin, Fetcher fetcher,

@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 
-class LiveMapApi;
 class NativePreferencesDocument;
 struct NativePreferencesResponse;
 
@@ -124,9 +123,3 @@ private:
     bool m_closed = false;
     NativePreferencesStatus m_status;
 };
-
-// A fetcher over the platform client: GET "/map-view/native-preferences/"
-// with "cursor", or a CSRF-protected POST of {"version", "cursor",
-// "operations"}. Fails with the client's errors, or LiveMapStateException
-// once `api` is gone.
-NativePreferencesSync::Fetcher nativePreferencesFetcher(QPointer<LiveMapApi> api);

@@ -161,12 +161,3 @@ QString LiveMapWatchlist::unknownLabel(int count)
 {
     return QStringLiteral("%1 unknown").arg(count);
 }
-
-std::optional<QString> LiveMapWatchlist::unknownAssetsText(int count)
-{
-    if (count <= 0)
-        return std::nullopt;
-    if (count == 1)
-        return QStringLiteral("1 asset has unknown watchlist readings and is excluded.");
-    return QStringLiteral("%1 assets have unknown watchlist readings and are excluded.").arg(count);
-}

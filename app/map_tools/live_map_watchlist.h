@@ -77,9 +77,6 @@ public:
     static QString buttonLabel(qsizetype rules);
     // "1 unknown" and the like.
     static QString unknownLabel(int count);
-    // The filters' line: "1 asset has unknown watchlist readings and is
-    // excluded.", "3 assets have …"; none for 0.
-    static std::optional<QString> unknownAssetsText(int count);
 
 Q_SIGNALS:
     void changed();

@@ -51,6 +51,19 @@ NativeHubAction NativeHubAction::fromJson(const QJsonValue &value)
     return fromValues(values);
 }
 
+QJsonObject NativeHubAction::toJson() const
+{
+    static const QString kKinds[] = {u"map"_s, u"history"_s, u"prestart"_s, u"web"_s};
+    QJsonObject json {{u"kind"_s, kKinds[int(m_kind)]}};
+    if (m_assetId)
+        json.insert(u"asset_id"_s, *m_assetId);
+    if (m_clientId)
+        json.insert(u"client_id"_s, *m_clientId);
+    if (m_path)
+        json.insert(u"path"_s, *m_path);
+    return json;
+}
+
 NativeHubAction NativeHubAction::fromValues(const NativeHubActionValues &values)
 {
     NativeHubAction action;

@@ -46,6 +46,8 @@ public:
     // path under the platform path rule and no other kind carries one.
     static NativeHubAction fromJson(const QJsonValue &value);
     static NativeHubAction fromValues(const NativeHubActionValues &values);
+    // Its "kind", "asset_id", "client_id" and "path", as fromJson reads them.
+    QJsonObject toJson() const;
 
     Kind kind() const { return m_kind; }
     const std::optional<QString> &assetId() const { return m_assetId; }

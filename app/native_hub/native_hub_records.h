@@ -185,6 +185,8 @@ struct NativeNotificationTarget
 
     // The inbox item to focus, for an inbox notification.
     std::optional<QString> inboxItemId() const;
+    // The kind and the event id: one notification however often delivered.
+    QString deliveryKey() const { return kind + u':' + eventId; }
 
     // None unless the payload is a map of a known kind, an event id, a
     // website user id (text or number) and exactly an allowed platform origin.

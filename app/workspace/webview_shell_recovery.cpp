@@ -8,8 +8,10 @@
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/workspace_exception.h"
 #include "app/workspace/workspace_log.h"
+#include "app/workspace/workspace_pane_surface.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -511,6 +513,7 @@ void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &wind
     QSet<QString> live;
     for (const QString &id : tabMap)
         live.insert(id);
+    QPointer<WorkspaceLayoutController> replaced;
     setState([&] {
         if (target != primaryViewId || window.id == kPrimaryWindowId) {
             for (const QString &id : std::as_const(live)) {
@@ -524,9 +527,8 @@ void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &wind
                     if (tab(id) && !live.contains(id))
                         restored->addTab(id, {.select = false});
                 }
-                // Views may still point at it until they rebuild: it goes with
-                // the state, never before.
                 previous->disconnect(this);
+                replaced = previous;
             }
             WorkspaceLayoutController *layout = restored.release();
             layout->setParent(this);
@@ -543,4 +545,11 @@ void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &wind
         m_currentViewId = target;
         m_selectedTabId = layoutFor(target)->focusedPane()->selectedTabId();
     });
+    if (!replaced)
+        return;
+    // The window's surface takes the new layout now, so nothing draws from
+    // the one it replaced, which goes once this event has ended.
+    if (WorkspacePaneSurface *surface = m_paneSurfaces.value(target))
+        surface->setController(layoutFor(target));
+    replaced->deleteLater();
 }

@@ -117,8 +117,11 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
     }
     _adoptBootCatalog();
     _aiSidebarOptionsChanged(previous);
+    // Pages take the platform's bell over only while a native inbox opener
+    // is given.
     if (previous.accountName != m_options.accountName
-        || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
+        || previous.aiSidebarAllowed != m_options.aiSidebarAllowed
+        || bool(previous.onOpenNativeInbox) != bool(m_options.onOpenNativeInbox))
         rebuildAfterFrame();
 }
 

@@ -12,6 +12,9 @@
 // Maintenance: --maintenance-new-guides (a rule's intervals may name guides
 // to be made with the rule).
 //
+// Notifications hub: --native-hub-missing (the inbox and its summary answer
+// 404, as a platform without the native hub does).
+//
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
@@ -21,6 +24,7 @@
 #include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -107,8 +111,11 @@ int main(int argc, char **argv)
     const QCommandLineOption maintenanceNewGuides(
         QStringLiteral("maintenance-new-guides"),
         QStringLiteral("Maintenance rules may create their work order guides."));
+    const QCommandLineOption hubMissing(
+        QStringLiteral("native-hub-missing"),
+        QStringLiteral("The native inbox and its summary answer 404, as on an older platform."));
     parser.addOptions({assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403,
-                       assetScopes, maintenanceNewGuides});
+                       assetScopes, maintenanceNewGuides, hubMissing});
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -161,6 +168,11 @@ int main(int argc, char **argv)
     }
     applyDemoAssetControlKnobs(platform.state(), knobs);
     platform.state().feature<DemoMaintenance>().newGuides = parser.isSet(maintenanceNewGuides);
+    if (parser.isSet(hubMissing)) {
+        DemoNativeHub &hub = platform.state().feature<DemoNativeHub>();
+        hub.status.insert(QStringLiteral("inbox"), 404);
+        hub.status.insert(QStringLiteral("summary"), 404);
+    }
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());
 

@@ -263,14 +263,6 @@ QString LiveMapCanvas::tooltipFor(const QString &key) const
     return overlay;
 }
 
-void LiveMapCanvas::tapAt(const QPointF &viewPoint)
-{
-    const MapHit hit = m_map->hitAt(viewPoint);
-    onMapTapped(m_map->transform().toLatLng(viewPoint), hit.overlay);
-    if (hit && !hit.itemId.isEmpty())
-        onItemTapped(hit);
-}
-
 void LiveMapCanvas::onMapTapped(const LatLng &position, const MapOverlay *overlay)
 {
     if (overlay)

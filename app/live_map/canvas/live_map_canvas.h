@@ -131,8 +131,7 @@ public:
     // The plain text the tooltip of the item with `key` shows.
     QString tooltipFor(const QString &key) const;
 
-    // As a tap at `viewPoint` would act (tests and keyboard use).
-    void tapAt(const QPointF &viewPoint);
+    // As a secondary tap at `viewPoint` would act.
     void secondaryTapAt(const QPointF &viewPoint, const QPoint &globalPosition);
 
 protected:

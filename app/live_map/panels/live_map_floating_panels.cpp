@@ -180,6 +180,10 @@ void LiveMapFloatingPanels::installHooks()
 
     // The panels' places and edge snapping travel with the map view.
     LiveMapScreenHooks &view = m_screen.state().hooks();
+    view.revealFleet = [this] {
+        m_controller->setMapFocused(false);
+        m_controller->setCollapsed(Kind::fleet, false);
+    };
     auto capture = view.captureView;
     view.captureView = [this, capture]() -> std::optional<MapViewPreferences> {
         std::optional<MapViewPreferences> captured = capture ? capture() : std::nullopt;

@@ -245,19 +245,6 @@ MapFloatingPanel::HeaderPlan MapFloatingPanel::headerPlan() const
     return plan;
 }
 
-QStringList MapFloatingPanel::menuValues() const
-{
-    QStringList values;
-    if (!collapseInHeader())
-        values.append(QStringLiteral("collapse"));
-    if (!lockInHeader())
-        values.append(QStringLiteral("lock"));
-    values.append({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("reset")});
-    if (m_inputs.onHide)
-        values.append(QStringLiteral("hide"));
-    return values;
-}
-
 QMenu *MapFloatingPanel::openOptionsMenu()
 {
     const QString title = m_inputs.title;

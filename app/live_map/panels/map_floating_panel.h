@@ -91,7 +91,6 @@ public:
     HeaderPlan headerPlan() const;
     bool collapseInHeader() const { return headerPlan().collapse; }
     bool lockInHeader() const { return headerPlan().lock; }
-    QStringList menuValues() const;
     // Opens the options menu under its button; the menu lives until it
     // closes.
     QMenu *openOptionsMenu();

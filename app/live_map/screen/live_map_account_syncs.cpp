@@ -6,8 +6,8 @@
 
 namespace {
 
-QCoro::Task<QJsonObject> transport(QPointer<LiveMapApi> api, QString cursor,
-                                   std::optional<QJsonArray> operations)
+QCoro::Task<QJsonObject> exchange(QPointer<LiveMapApi> api, QString cursor,
+                                  std::optional<QJsonArray> operations)
 {
     if (!api)
         throw LiveMapStateException(QStringLiteral("Live map API is closed."));
@@ -16,6 +16,13 @@ QCoro::Task<QJsonObject> transport(QPointer<LiveMapApi> api, QString cursor,
 }
 
 } // namespace
+
+NativePreferencesSync::Fetcher LiveMapAccountSyncs::transport(QPointer<LiveMapApi> api)
+{
+    return [api](QString cursor, std::optional<QJsonArray> operations) {
+        return exchange(api, std::move(cursor), std::move(operations));
+    };
+}
 
 LiveMapAccountSyncs::LiveMapAccountSyncs(QUrl platformOrigin, ClientFactory makeClient,
                                          SupportDirectoryProvider directory, QObject *parent)
@@ -51,13 +58,8 @@ void LiveMapAccountSyncs::ensure(const MapViewScope &scope, const QString &sessi
     auto entry = std::make_shared<Entry>();
     entry->api = m_makeClient(session);
     entry->session = session;
-    QPointer<LiveMapApi> api(entry->api.get());
-    entry->sync = new NativePreferencesSync(
-        scope.origin(), scope.websiteUserId(), m_platformOrigin,
-        [api](QString cursor, std::optional<QJsonArray> operations) {
-            return transport(api, std::move(cursor), std::move(operations));
-        },
-        m_directory, this);
+    entry->sync = new NativePreferencesSync(scope.origin(), scope.websiteUserId(), m_platformOrigin,
+                                            transport(entry->api.get()), m_directory, this);
     m_syncs.insert(key, entry);
     entry->sync->refresh();
     m_current.setValue(entry->sync);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/map_preferences/map_view_preferences_store.h"
+#include "app/map_preferences/native_preferences_sync.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class LiveMapApi;
-class NativePreferencesSync;
 
 // The account-level preference sync of every account verified since the
 // last reset, each with the platform client that carries its traffic and
@@ -30,6 +30,13 @@ public:
                         SupportDirectoryProvider directory, QObject *parent = nullptr);
     // Clears.
     ~LiveMapAccountSyncs() override;
+
+    // How each sync reaches the platform, over the client of its account:
+    // the session the client is pinned to, checked again before every
+    // exchange, and a write's CSRF token from the platform's bootstrap.
+    // Fails with the client's errors, or LiveMapStateException once `api`
+    // is gone.
+    static NativePreferencesSync::Fetcher transport(QPointer<LiveMapApi> api);
 
     // Keeps one sync per account and session: a sync made for another
     // session of the account is disposed with its client and replaced. A new

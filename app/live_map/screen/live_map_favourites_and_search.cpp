@@ -1,10 +1,10 @@
 #include "app/live_map/screen/live_map_favourites_and_search.h"
 
 #include "app/fleet_panel/fleet_panel.h"
-#include "app/live_map/map_tab.h"
 #include "app/fleet_panel/fleet_panel_header.h"
 #include "app/fleet_panel/fleet_panel_layout.h"
 #include "app/fleet_panel/fleet_search_field.h"
+#include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/native_hub/native_hub_action.h"
@@ -165,15 +165,6 @@ void LiveMapFavouritesAndSearch::showStatus()
     m_leave->setText(m_status->leave.value_or(QString()));
     m_lines->setStyleSheet(u"color: %1;"_s.arg(CV::ink(m_block).name()));
     m_block->show();
-}
-
-void LiveMapFavouritesAndSearch::openFavourites()
-{
-    LiveMapScreenState &state = m_screen.state();
-    if (state.disposed())
-        return;
-    state.setFleetListOpen(true);
-    state._setFavouritesOnly(true);
 }
 
 void LiveMapFavouritesAndSearch::openAction(const NativeHubAction &action, const QString &title)

@@ -20,8 +20,7 @@ class QWidget;
 // The live map screen's favourites and account search: the favourites'
 // status over the fleet list with its retry and way out, the account
 // search's activity and account, and where its hits' actions lead. The
-// screen makes one; whatever opens the favourites goes through it (the
-// toolbar opens search by focusing the search field).
+// screen makes one.
 class LiveMapFavouritesAndSearch : public QObject
 {
     Q_OBJECT
@@ -33,9 +32,6 @@ public:
 
     LiveMapFavouritesAndSearch(LiveMapScreen &screen, FleetPanel &panel);
 
-    // The favourites: of every client where the account has several,
-    // else the favourites among the client's assets.
-    void openFavourites();
     void setPrestartOpener(PrestartOpener opener) { m_openPrestart = std::move(opener); }
 
     // The status shown now (none: hidden).

@@ -208,6 +208,10 @@ QCoro::Task<> LiveMapScreenState::_applyFleetSearchFilter(MapFleetSearchFilter f
     FleetSearchApplyRoute route = FleetSearchScope::applyRoute(filter, searchApplyContext());
     if (route == FleetSearchApplyRoute::ignore)
         co_return;
+    // An asset opened from the search keeps the way back to that search, as
+    // it stands before anything changes.
+    std::optional<MapFleetOrigin> origin
+        = filter.type() == u"asset" ? _captureFleetOrigin(true) : std::nullopt;
     resetScope(LiveMapScopeReset {});
     if (route == FleetSearchApplyRoute::openThroughSearchAction) {
         if (m_hooks.openSearchResult)
@@ -264,14 +268,20 @@ QCoro::Task<> LiveMapScreenState::_applyFleetSearchFilter(MapFleetSearchFilter f
         }
     }
     clearSelectionAndFollowing();
+    // Following ended by this application is no change of the user's: the
+    // way back still gives the followed asset back.
+    if (origin)
+        origin->followGeneration = m_followGeneration;
     m_fleetListOpen = false;
     if (m_hooks.showSearchFilter)
         m_hooks.showSearchFilter(filter);
     // An asset the map holds opens at once.
     if (filter.type() == u"asset") {
         const std::optional<LiveMapAsset> asset = _data->assetById(filter.id());
-        if (asset && filter.matches(*asset, QJsonObject(), _data->selectedClientId()))
+        if (asset && filter.matches(*asset, QJsonObject(), _data->selectedClientId())) {
             _select(*asset);
+            m_fleetOrigin = std::move(origin);
+        }
     }
     Q_EMIT changed();
     if (m_hooks.loadTrail)

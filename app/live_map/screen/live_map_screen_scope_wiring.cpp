@@ -61,6 +61,13 @@ void LiveMapScreen::installScopeWiring()
         if (reset.layersPanel && toolbar->hooks().closeLayersPanel)
             toolbar->hooks().closeLayersPanel();
     };
+    hooks.fleetOriginInput = [panel, toolbar](MapFleetOriginInput &origin) {
+        origin.searchExpanded = toolbar->searchExpanded();
+        origin.filters = panel->localFilters();
+    };
+    hooks.setSearchExpanded = [toolbar](bool expanded) { toolbar->setSearchExpanded(expanded); };
+    hooks.restoreLocalFilters
+        = [panel](const MapFleetLocalFilters &filters) { panel->restoreLocalFilters(filters); };
     hooks.fleetSearchFilter = [panel] { return panel->fleetSearchFilter(); };
     hooks.setFleetSearchFilter = [panel](const std::optional<MapFleetSearchFilter> &filter) {
         panel->setFleetSearchFilter(filter);

@@ -88,20 +88,7 @@ void LiveMapScreenState::_select(const LiveMapAsset &asset, bool fromFleet,
     if (m_disposed)
         return;
     if (fromFleet) {
-        m_fleetOrigin.reset();
-        const std::optional<MapViewCaptureInput> view
-            = m_hooks.viewInput ? m_hooks.viewInput() : std::nullopt;
-        if (view) {
-            MapFleetOriginInput origin;
-            origin.fleetShown = m_hooks.fleetShown && m_hooks.fleetShown();
-            origin.view = *view;
-            origin.selectedClientId = _data->selectedClientId();
-            if (m_accountScope)
-                origin.accountNamespace = m_accountScope->accountNamespace();
-            origin.followedId = m_followedId;
-            origin.followGeneration = m_followGeneration;
-            m_fleetOrigin = MapAssetSelection::captureFleetOrigin(origin);
-        }
+        m_fleetOrigin = _captureFleetOrigin();
     } else if (!m_selectedId) {
         // Moving from one asset to another keeps the way back.
         m_fleetOrigin.reset();
@@ -282,14 +269,83 @@ QCoro::Task<bool> LiveMapScreenState::_handleLocalBack()
     co_return true;
 }
 
-QCoro::Task<> LiveMapScreenState::_runFleetOrigin(MapFleetOrigin origin)
+std::optional<MapFleetOrigin> LiveMapScreenState::_captureFleetOrigin(bool restoreFilters) const
+{
+    const std::optional<MapViewCaptureInput> view
+        = m_hooks.viewInput ? m_hooks.viewInput() : std::nullopt;
+    if (!view)
+        return std::nullopt;
+    MapFleetOriginInput origin;
+    origin.fleetShown = m_hooks.fleetShown && m_hooks.fleetShown();
+    origin.view = *view;
+    origin.selectedClientId = _data->selectedClientId();
+    if (m_accountScope)
+        origin.accountNamespace = m_accountScope->accountNamespace();
+    origin.followedId = m_followedId;
+    origin.followGeneration = m_followGeneration;
+    if (m_hooks.fleetOriginInput)
+        m_hooks.fleetOriginInput(origin);
+    return MapAssetSelection::captureFleetOrigin(origin, restoreFilters);
+}
+
+bool LiveMapScreenState::fleetOriginCurrent(const QPointer<LiveMapScreenState> &self,
+                                            const MapFleetOrigin &origin) const
 {
     const QString accountNamespace
         = m_accountScope ? m_accountScope->accountNamespace() : QString();
-    if (m_disposed || !m_active || origin.accountNamespace != accountNamespace)
+    return self && !m_disposed && m_active && accountNamespace == origin.accountNamespace;
+}
+
+QCoro::Task<> LiveMapScreenState::_runFleetOrigin(MapFleetOrigin origin)
+{
+    QPointer<LiveMapScreenState> self(this);
+    if (!fleetOriginCurrent(self, origin))
         co_return;
+    const std::optional<QString> followed
+        = origin.followedToRestore(m_followGeneration, m_followedId);
+    if (origin.restoreFilters) {
+        // The search the asset was opened from: its client, its view and
+        // its filters, unless the user asked for another scope meanwhile.
+        const quint64 request = _nextFleetRequest();
+        if (accountFavouritesAvailable() && !origin.view.clientId()) {
+            co_await _data->clearClientSelection();
+            if (!fleetOriginCurrent(self, origin) || request != m_fleetRequestGeneration)
+                co_return;
+        }
+        bool failed = false;
+        try {
+            failed = (co_await _applyView(origin.view)).has_value();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        if (!self || m_disposed || !m_active)
+            co_return;
+        if (failed) {
+            Q_EMIT message(kSearchRestoreFailed);
+            co_return;
+        }
+        // The application's own request is the only one since.
+        if (!fleetOriginCurrent(self, origin) || m_fleetRequestGeneration != request + 1)
+            co_return;
+    }
+    resetScope(LiveMapScopeReset {});
+    if (m_hooks.revealFleet)
+        m_hooks.revealFleet();
+    ++m_immobilisationGeneration;
     m_selectedId.reset();
+    m_immobilisation.reset();
     m_fleetListOpen = true;
+    m_sidebarCollapsed = false;
+    if (m_hooks.setSearchExpanded)
+        m_hooks.setSearchExpanded(origin.searchExpanded);
+    if (origin.restoreFilters) {
+        if (m_hooks.restoreLocalFilters)
+            m_hooks.restoreLocalFilters(origin.filters);
+        if (followed && followed != m_followedId && _data->assetById(*followed)) {
+            ++m_followGeneration;
+            m_followedId = followed;
+        }
+    }
     if (m_hooks.loadTrail)
         m_hooks.loadTrail(false);
     if (m_hooks.refreshStats)

@@ -32,6 +32,8 @@ const QString LiveMapScreenState::kKeepAwakeFailed
     = QStringLiteral("Could not change the display setting.");
 const QString LiveMapScreenState::kBackToAssets = QStringLiteral("Back to assets");
 const QString LiveMapScreenState::kBackToMap = QStringLiteral("Back to map");
+const QString LiveMapScreenState::kSearchRestoreFailed
+    = QStringLiteral("Could not restore the asset search. Try opening Assets.");
 
 LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenTimings timings,
                                        MapKeepAwake *keepAwake, QObject *parent)

@@ -169,8 +169,16 @@ struct LiveMapScreenHooks
     // sidebar shows (a way back to it can be captured).
     std::function<bool()> fleetCoversMap;
     std::function<bool()> fleetShown;
-    // What a way back to the fleet captures of the view.
+    // What a way back to the fleet captures of the view, and of the search
+    // and the panel's filters.
     std::function<std::optional<MapViewCaptureInput>()> viewInput;
+    std::function<void(MapFleetOriginInput &origin)> fleetOriginInput;
+    // A way back gives them back: the search expanded or not, the panel's
+    // filters, and the fleet panel in sight (out of the map's focus and
+    // expanded).
+    std::function<void(bool expanded)> setSearchExpanded;
+    std::function<void(const MapFleetLocalFilters &filters)> restoreLocalFilters;
+    std::function<void()> revealFleet;
     // The visible fleet in the order the fleet panel shows it now.
     std::function<QList<LiveMapAsset>()> shownOrder;
 
@@ -224,6 +232,7 @@ public:
     static const QString kKeepAwakeFailed;
     static const QString kBackToAssets;
     static const QString kBackToMap;
+    static const QString kSearchRestoreFailed;
     static constexpr double kDefaultSheetExtent = 0.54;
 
     explicit LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenTimings timings = {},
@@ -231,7 +240,6 @@ public:
     // Disposes.
     ~LiveMapScreenState() override;
 
-    void setHooks(LiveMapScreenHooks hooks) { m_hooks = std::move(hooks); }
     // Each part of the screen fills in its own hooks.
     LiveMapScreenHooks &hooks() { return m_hooks; }
 
@@ -521,6 +529,13 @@ private:
     void _afterSelectFrame(QString assetId, std::optional<LatLng> receiverFix);
     void _cameraStep();
     void _dropVanishedSelection();
+    // The way back to the fleet as the screen shows it now; none unless the
+    // fleet list or the sidebar shows. `restoreFilters` when the way back
+    // gives the search and its filters back too (an asset opened from the
+    // search).
+    std::optional<MapFleetOrigin> _captureFleetOrigin(bool restoreFilters = false) const;
+    bool fleetOriginCurrent(const QPointer<LiveMapScreenState> &self,
+                            const MapFleetOrigin &origin) const;
     QCoro::Task<> _runFleetOrigin(MapFleetOrigin origin);
     void afterFrame(std::function<void()> step);
     QTimer *startPeriodic(std::chrono::milliseconds interval, std::function<void()> tick);

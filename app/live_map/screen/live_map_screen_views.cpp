@@ -12,6 +12,7 @@
 #include "app/platform_data/map_favourites_controller.h"
 #include "toolkit/foundation/app_exception.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -381,6 +382,9 @@ QCoro::Task<> LiveMapScreenState::writeRemembered(MapViewScope scope, MapViewPre
     const std::shared_ptr<Latch<>> previous = m_rememberedWrite;
     const std::shared_ptr<Latch<>> done = Latch<>::create();
     m_rememberedWrite = done;
+    // Released on every way out: a write left waiting would hold up every
+    // later one, and the view would stop being remembered.
+    const auto release = qScopeGuard([done] { done->complete(); });
     MapViewPreferencesStore *store = m_inputs.viewStore;
     QPointer<LiveMapScreenState> self(this);
     if (previous)
@@ -388,19 +392,21 @@ QCoro::Task<> LiveMapScreenState::writeRemembered(MapViewScope scope, MapViewPre
     bool failed = false;
     try {
         co_await store->saveRemembered(scope, view);
-    } catch (const AppException &error) {
-        qCWarning(lcLiveMap) << "remembered view:" << error.message();
+    } catch (const std::exception &error) {
+        qCWarning(lcLiveMap) << "remembered view:" << error.what();
         failed = true;
     }
-    done->complete();
     if (!self || m_disposed)
         co_return;
-    // The toolbar's saved views say so until a later save succeeds.
-    const std::optional<QString> message
-        = failed ? std::optional(kSaveFailed) : std::optional<QString>();
-    if (m_preferencesMessage == message)
+    // The toolbar's saved views say so until a later save succeeds; what a
+    // success clears is that failure alone, never a refused restore.
+    const bool shown = m_preferencesMessage == kSaveFailed;
+    if (failed == shown)
         co_return;
-    m_preferencesMessage = message;
+    if (failed)
+        m_preferencesMessage = kSaveFailed;
+    else
+        m_preferencesMessage.reset();
     Q_EMIT changed();
 }
 

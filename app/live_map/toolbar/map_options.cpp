@@ -1,5 +1,7 @@
 #include "app/live_map/toolbar/map_options.h"
 
+#include "app/live_map/panels/map_panel_arrangement.h"
+
 namespace {
 
 using A = MapOptionAction;
@@ -107,14 +109,16 @@ QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
                              current ? QStringLiteral("check") : QStringLiteral("density_medium"),
                              current, true, name));
         }
-        const QList<std::pair<QString, QString>> arrangements {
-            {QStringLiteral("mapFirst"), QStringLiteral("Map first")},
-            {QStringLiteral("fleetDesk"), QStringLiteral("Fleet desk")},
-            {QStringLiteral("assetInspection"), QStringLiteral("Asset inspection")},
+        const std::pair<MapPanelArrangement, QString> arrangements[] {
+            {MapPanelArrangement::mapFirst, QStringLiteral("Map first")},
+            {MapPanelArrangement::fleetDesk, QStringLiteral("Fleet desk")},
+            {MapPanelArrangement::assetInspection, QStringLiteral("Asset inspection")},
         };
-        for (const auto &[name, text] : arrangements)
+        for (const auto &[arrangement, text] : arrangements) {
+            const QString name = mapPanelArrangementName(arrangement);
             list.append(item(in, A::arrangement, QStringLiteral("map-layout-") + name, text,
                              QStringLiteral("dashboard_customize"), false, true, name));
+        }
         list.append(item(in, A::edgeSnapping, QStringLiteral("map-edge-snapping"),
                          QStringLiteral("Snap panels to map edges"), checkBox(in.edgeSnapping),
                          std::nullopt));

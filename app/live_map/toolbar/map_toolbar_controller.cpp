@@ -685,6 +685,16 @@ void MapToolbarController::_openSearch(bool showAssets)
     });
 }
 
+void MapToolbarController::setSearchExpanded(bool expanded)
+{
+    if (!expanded)
+        unfocusSearch();
+    if (expanded == m_searchExpanded)
+        return;
+    m_searchExpanded = expanded;
+    changed();
+}
+
 void MapToolbarController::_collapseFleetSearch()
 {
     unfocusSearch();

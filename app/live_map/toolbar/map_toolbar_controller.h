@@ -103,6 +103,8 @@ public:
     NativeMapDensity density() const;
     bool mapMenuOpen() const { return m_menuOpen; }
     bool searchExpanded() const { return m_searchExpanded; }
+    // A way back to the fleet gives the search its expansion back.
+    void setSearchExpanded(bool expanded);
 
     // The toolbar's inputs and the menu's entries as they stand now.
     MapToolbarInputs toolbarInputs() const;

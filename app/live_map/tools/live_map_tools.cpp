@@ -190,8 +190,13 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
         connect(panel, &FleetPanel::statisticsRefreshRequested, this,
                 [this] { _refreshStats(true); });
         connect(panel, &FleetPanel::mapFiltersChanged, this, [this] { _refreshStats(); });
-        // Selection mode decides what a marker tap does.
-        connect(panel, &FleetPanel::multiSelectionChanged, this, &LiveMapTools::syncCanvas);
+        // Selection mode decides what a marker tap does; a finished circle's
+        // banner counts the selection.
+        connect(panel, &FleetPanel::multiSelectionChanged, this, [this] {
+            syncCanvas();
+            if (m_circle.complete())
+                Q_EMIT changed();
+        });
     }
 
     m_panels = new MapToolPanels(*this);
@@ -782,6 +787,12 @@ void LiveMapTools::circlePoint(const LatLng &point)
     // The panel reports the new selection, which refreshes the statistics.
     panel->setMultiSelection(selection);
     Q_EMIT changed();
+}
+
+int LiveMapTools::multiSelectionSize() const
+{
+    const auto *panel = qobject_cast<const FleetPanel *>(m_screen.fleetPanel());
+    return panel ? int(panel->multiSelection().selectedAssetIds().size()) : 0;
 }
 
 void LiveMapTools::circleChanged()

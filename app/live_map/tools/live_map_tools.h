@@ -184,6 +184,8 @@ public:
     bool layersPanelCollapsed() const { return m_layersPanelCollapsed; }
     void setLayersPanelCollapsed(bool collapsed);
     int circleAddedCount() const { return m_circleAddedCount; }
+    // The assets of the fleet's multi-selection, whatever added them.
+    int multiSelectionSize() const;
     bool locating() const { return m_locating; }
     const std::optional<QString> &locationError() const { return m_locationError; }
     const std::optional<LatLng> &myLocation() const { return m_myLocation; }

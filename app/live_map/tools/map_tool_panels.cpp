@@ -150,18 +150,16 @@ QWidget *MapToolPanels::makeBanner()
     m_bannerAgain->setFlat(true);
     connect(m_bannerAgain, &QPushButton::clicked, this,
             [this] { m_tools.open(MapTool::circleSelection); });
-    auto *cancel = new QPushButton(QStringLiteral("Done"), content);
-    cancel->setObjectName(QStringLiteral("map-tool-banner-done"));
-    cancel->setFlat(true);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    m_bannerEnd = new QPushButton(content);
+    m_bannerEnd->setObjectName(QStringLiteral("map-tool-banner-done"));
+    m_bannerEnd->setFlat(true);
+    connect(m_bannerEnd, &QPushButton::clicked, this, [this] {
         m_tools.circleSelection().close();
         m_tools.cancelDrawing();
     });
     row->addWidget(m_bannerAgain);
-    row->addWidget(cancel);
-    auto *banner = new MapPanel(content, 16, this);
-    banner->setObjectName(QStringLiteral("map-tool-banner"));
-    return banner;
+    row->addWidget(m_bannerEnd);
+    return new MapPanel(content, 16, this);
 }
 
 void MapToolPanels::rebuild()
@@ -178,15 +176,22 @@ void MapToolPanels::rebuild()
             ? QStringLiteral("Click the map again to set the circle radius.")
             : QStringLiteral("Click the map to set the geofence centre.");
     } else if (circle.picking()) {
-        banner = circle.centre() ? QStringLiteral("Click the map again to set the circle radius.")
-                                 : QStringLiteral("Click the map to set the circle centre.");
+        banner = circle.centre()
+            ? QStringLiteral("Click or tap the circle edge to select assets inside.")
+            : QStringLiteral("Click or tap the map to set the selection centre.");
     } else if (circle.complete()) {
         const int added = m_tools.circleAddedCount();
-        banner = added == 1 ? QStringLiteral("1 asset added to the selection.")
-                            : QStringLiteral("%1 assets added to the selection.").arg(added);
+        banner = QStringLiteral("%1 %2 added · %3 selected")
+                     .arg(added)
+                     .arg(added == 1 ? QStringLiteral("asset") : QStringLiteral("assets"))
+                     .arg(m_tools.multiSelectionSize());
     }
     m_bannerText->setText(banner);
     m_bannerAgain->setVisible(circle.complete());
+    m_bannerEnd->setText(circle.complete() ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    m_banner->setObjectName(m_tools.drawingGeofence()
+                                ? QStringLiteral("map-geofence-drawing-banner")
+                                : QStringLiteral("map-circle-selection-banner"));
     m_banner->setVisible(!banner.isEmpty());
     place();
 }

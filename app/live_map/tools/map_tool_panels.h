@@ -51,4 +51,6 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     QPushButton *m_bannerAgain = nullptr;
+    // "Cancel" while a circle or geofence is drawn, "Done" once a circle is.
+    QPushButton *m_bannerEnd = nullptr;
 };

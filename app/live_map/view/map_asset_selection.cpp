@@ -67,13 +67,7 @@ MapAssetSelection::captureFleetOrigin(const MapFleetOriginInput &input, bool res
         .followedId = input.followedId,
         .followGeneration = input.followGeneration,
         .searchExpanded = input.searchExpanded,
-        .searchFilter = input.searchFilter,
-        .bucketAssetIds = input.bucketAssetIds,
-        .clusterAssetIds = input.clusterAssetIds,
-        .bucketLabel = input.bucketLabel,
-        .categoryFilterKey = input.categoryFilterKey,
-        .categoryFilterLabel = input.categoryFilterLabel,
-        .tree = input.tree,
+        .filters = input.filters,
         .camera = input.view.camera,
     };
 }

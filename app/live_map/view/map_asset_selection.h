@@ -47,13 +47,8 @@ struct MapFleetOrigin
     std::optional<QString> followedId;
     quint64 followGeneration = 0;
     bool searchExpanded = false;
-    std::optional<MapFleetSearchFilter> searchFilter;
-    std::optional<QSet<QString>> bucketAssetIds;
-    std::optional<QSet<QString>> clusterAssetIds;
-    std::optional<QString> bucketLabel;
-    std::optional<QString> categoryFilterKey;
-    std::optional<QString> categoryFilterLabel;
-    MapTreeScope tree;
+    // Given back only with `restoreFilters`.
+    MapFleetLocalFilters filters;
     // Only when the map was ready.
     std::optional<MapCamera> camera;
 
@@ -73,13 +68,7 @@ struct MapFleetOriginInput
     std::optional<QString> followedId;
     quint64 followGeneration = 0;
     bool searchExpanded = false;
-    std::optional<MapFleetSearchFilter> searchFilter;
-    std::optional<QSet<QString>> bucketAssetIds;
-    std::optional<QSet<QString>> clusterAssetIds;
-    std::optional<QString> bucketLabel;
-    std::optional<QString> categoryFilterKey;
-    std::optional<QString> categoryFilterLabel;
-    MapTreeScope tree;
+    MapFleetLocalFilters filters;
 };
 
 // Selecting an asset on the live map and the way back to the fleet.

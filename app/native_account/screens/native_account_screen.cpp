@@ -698,7 +698,7 @@ QWidget *NativeAccountScreen::_thisDevice(QWidget *parent)
     QWidget *inner = device->child();
     layout->addWidget(heading(QStringLiteral("This device"), inner));
     layout->addWidget(
-        strong(enrollment ? enrollment->deviceName : QStringLiteral("Device alerts"), inner));
+        strong(enrollment ? enrollment->deviceName() : QStringLiteral("Device alerts"), inner));
     QLabel *status
         = muted(Rules::deviceAlertStatus(enrollment, m_inputs.deviceAlertsUnavailable), inner);
     status->setObjectName(QStringLiteral("native-account-device-status"));

@@ -128,11 +128,11 @@ std::optional<QString> connectedSignIn(const QList<NativeAccountProvider> &provi
 QString deviceAlertStatus(const std::optional<DeviceAlertEnrollment> &enrollment,
                           const std::optional<QString> &unavailableReason)
 {
-    if (enrollment && enrollment->record && enrollment->record->active
-        && enrollment->record->serverConfigured)
+    if (enrollment && enrollment->ready())
         return QStringLiteral("Device alerts are ready.");
-    if (enrollment && enrollment->testPushUnavailableReason)
-        return *enrollment->testPushUnavailableReason;
+    if (const std::optional<QString> reason
+        = enrollment ? enrollment->testPushUnavailableReason() : std::nullopt)
+        return *reason;
     if (unavailableReason)
         return *unavailableReason;
     return QStringLiteral("Set up alerts to receive notifications on this device.");
@@ -140,7 +140,7 @@ QString deviceAlertStatus(const std::optional<DeviceAlertEnrollment> &enrollment
 
 bool canTestPush(const std::optional<DeviceAlertEnrollment> &enrollment)
 {
-    return enrollment && !enrollment->testPushUnavailableReason;
+    return enrollment && !enrollment->testPushUnavailableReason();
 }
 
 QString failureMessage(const std::exception_ptr &failure, const QString &fallback)

@@ -52,9 +52,7 @@ double boundedNumber(const QJsonObject &json, const QString &key, double minimum
 
 QRectF geometryFromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        throw WorkspaceFormatException(QStringLiteral("Invalid workspace window bounds."));
-    const QJsonObject json = value.toObject();
+    const QJsonObject json = workspaceObject(value);
     return QRectF(boundedNumber(json, QStringLiteral("x"), -kMaxOffset, kMaxOffset),
                   boundedNumber(json, QStringLiteral("y"), -kMaxOffset, kMaxOffset),
                   boundedNumber(json, QStringLiteral("width"), kMinExtent, kMaxExtent),

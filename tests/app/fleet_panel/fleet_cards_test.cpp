@@ -1,8 +1,6 @@
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/map_category_drag_card.h"
-#include "app/fleet_panel/map_fleet_asset_card.h"
 #include "app/fleet_panel/map_fleet_stats.h"
-#include "app/widgets/cv.h"
 #include "tests/app/fleet_panel/fleet_panel_test_support.h"
 #include "tests/support/screenshots.h"
 
@@ -14,26 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-namespace {
-
-const char *kOnBackup = R"j({
-    "reference": "NW-7", "mobility": "1",
-    "canbus_counters": {"Fuel_Level_(L)": "52 L", "Fuel_Level": 12},
-    "location": {"external_voltage": 0, "battery_voltage": 3.7, "cellular_quality": 64,
-                 "satellites": 0, "fix_status": "0"}
-})j";
-
-QStringList chipNames(const FleetAssetTelemetry &telemetry)
-{
-    QStringList names;
-    for (const FleetTelemetryChip *chip : telemetry.chips())
-        names.append(chip->objectName());
-    return names;
-}
-
-} // namespace
 
 TEST(FleetCardsTest, TelemetryChipsWrapTwelveApartWithLinesFourApart)
 {
@@ -45,76 +23,6 @@ TEST(FleetCardsTest, TelemetryChipsWrapTwelveApartWithLinesFourApart)
     EXPECT_EQ(layoutFleetTelemetryChips({QSize(200, 16), QSize(10, 16)}, 100),
               (QList<QRect> {QRect(0, 4, 200, 16), QRect(0, 24, 10, 16)}));
     EXPECT_TRUE(layoutFleetTelemetryChips({}, 100).isEmpty());
-}
-
-TEST(FleetCardsTest, TelemetryShowsOneChipPerReadingAndNothingWithout)
-{
-    QWidget holder;
-    auto *layout = new QVBoxLayout(&holder);
-    auto *telemetry = new FleetAssetTelemetry(&holder);
-    layout->addWidget(telemetry);
-    telemetry->setAsset(assetFrom(kOnBackup, u"7"_qs));
-    EXPECT_EQ(chipNames(*telemetry),
-              (QStringList {u"fleet-telemetry-7-fuel"_qs, u"fleet-telemetry-7-voltage"_qs,
-                            u"fleet-telemetry-7-battery"_qs, u"fleet-telemetry-7-signal"_qs,
-                            u"fleet-telemetry-7-gps"_qs}));
-    const QList<FleetTelemetryChip *> chips = telemetry->chips();
-    const QColor error = CV::materialTheme(CV::of(telemetry)).error;
-    EXPECT_EQ(chips[0]->colour(), error) << "12 % of fuel warns";
-    EXPECT_EQ(chips[1]->accessibleName(), u"External power disconnected: 0 V");
-    EXPECT_TRUE(chips[1]->toolTip().contains(u"External power disconnected: 0 V"));
-    EXPECT_EQ(chips[2]->colour(), error) << "running on the backup battery";
-    EXPECT_EQ(chips[3]->colour(), CV::muted(telemetry));
-    EXPECT_EQ(chips[4]->colour(), error) << "no satellites";
-    holder.resize(150, 200);
-    holder.show();
-    EXPECT_TRUE(telemetry->isVisible());
-    EXPECT_GT(telemetry->heightForWidth(150), telemetry->heightForWidth(1000))
-        << "narrow rows wrap";
-    saveScreenshot(&holder, u"fleetui-telemetry-chips"_qs);
-
-    telemetry->setAsset(assetFrom(R"({"reference": "bare"})", u"8"_qs));
-    EXPECT_TRUE(telemetry->chips().isEmpty());
-    EXPECT_FALSE(telemetry->isVisible());
-    EXPECT_EQ(telemetry->sizeHint(), QSize(0, 0));
-    EXPECT_EQ(telemetry->heightForWidth(150), 0);
-}
-
-TEST(FleetCardsTest, AssetCardIsAButtonWhoseSelectionIsTheListsToSet)
-{
-    const QColor ink(Qt::black);
-    const QColor primary(0, 0, 255);
-    EXPECT_NEAR(MapFleetAssetCard::fillColour(ink, primary, false).alphaF(), 0.06, 0.001);
-    const QColor selected = MapFleetAssetCard::fillColour(ink, primary, true);
-    EXPECT_GT(selected.blueF(), 0.5f) << "the primary colour lies over the fill";
-    EXPECT_EQ(MapFleetAssetCard::borderColour(ink, primary, true), primary);
-    EXPECT_NEAR(MapFleetAssetCard::borderColour(ink, primary, false).alphaF(), 0.18, 0.01);
-
-    MapFleetAssetCard card;
-    card.setTitle(u"<b>NW-7</b>"_qs);
-    auto *telemetry = new FleetAssetTelemetry;
-    telemetry->setAsset(assetFrom(kOnBackup, u"7"_qs));
-    card.details()->addWidget(new QLabel(u"North depot"_qs));
-    card.details()->addWidget(telemetry);
-    auto *footer = new QLabel(u"Footer"_qs);
-    card.setFooter(footer);
-    card.resize(300, card.heightForWidth(300));
-    card.show();
-    QSignalSpy tapped(&card, &QAbstractButton::clicked);
-    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(200, 10));
-    EXPECT_EQ(tapped.size(), 1);
-    EXPECT_FALSE(card.isSelected()) << "a click does not select";
-    card.setSelected(true);
-    EXPECT_TRUE(card.isSelected());
-    EXPECT_EQ(card.title(), u"<b>NW-7</b>");
-    EXPECT_TRUE(telemetry->isVisible()) << "placed in the card after its readings came";
-    EXPECT_GT(card.heightForWidth(300), card.heightForWidth(1000)) << "the chips wrap";
-    EXPECT_EQ(card.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
-    EXPECT_EQ(card.findChild<QLabel *>()->textFormat(), Qt::PlainText);
-    saveScreenshot(&card, u"fleetui-asset-card"_qs);
-    EXPECT_EQ(card.footer(), footer);
-    card.setFooter(nullptr);
-    EXPECT_EQ(card.footer(), nullptr);
 }
 
 TEST(FleetCardsTest, LowFuelChipsAndFleetStatusNotes)

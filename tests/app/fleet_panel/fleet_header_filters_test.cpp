@@ -18,6 +18,8 @@
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/event_counter.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <gtest/gtest.h>
@@ -395,12 +397,6 @@ QCoro::Task<void> applyOn(FleetPanel *panel, int *opened, MapViewPreferences vie
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> renameTo(QString name)
-{
-    std::optional<QString> chosen = name;
-    co_return chosen;
-}
-
 // A live map screen on the demo platform's fleet, with its fleet panel.
 class FleetHeaderScreenTest : public SidebarScreenTest
 {
@@ -516,13 +512,27 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     EXPECT_EQ(panel->statusFilters(), (QList<LiveMapStatus> {S::active, S::normal}));
 
     // A view removed elsewhere after the sheet loaded cannot be renamed.
-    sheet = std::make_unique<MapSavedViewsSheet>(&store, scope, current, open);
-    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kLimit));
-    ASSERT_EQ(sheet->document()->views().size(), 1);
+    sheet.reset();
+    Navigator navigator;
+    auto *again = new MapSavedViewsSheet(&store, scope, current, open);
+    QCoro::Task<QVariant> shown = navigator.push(new Route(u"/"_s, again));
+    navigator.resize(520, 640);
+    navigator.show();
+    ASSERT_TRUE(awaitCondition([&] { return !again->busy(); }, kLimit));
+    ASSERT_EQ(again->document()->views().size(), 1);
     awaitTask(store.remove(scope, saved.id));
-    sheet->setDialogs([](QString) { return renameTo(u"Yard"_s); }, {});
-    awaitTask(sheet->rename(saved));
-    EXPECT_EQ(sheet->messageText(), u"This saved map view no longer exists.");
+    QCoro::Task<void> renaming = again->rename(saved);
+    QLineEdit *name = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            name = navigator.findChild<QLineEdit *>(u"map-view-rename-name"_s);
+            return name && name->isVisible();
+        },
+        kLimit));
+    name->setText(u"Yard"_s);
+    Q_EMIT name->returnPressed();
+    awaitTask(std::move(renaming), kLimit);
+    EXPECT_EQ(again->messageText(), u"This saved map view no longer exists.");
 }
 
 TEST_F(FleetHeaderScreenTest, ThePowerFilterOfTheStatusViewNarrowsTheListAndShowsAsAChip)

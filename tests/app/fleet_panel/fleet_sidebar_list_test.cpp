@@ -293,6 +293,25 @@ TEST_F(FleetSidebarListTest, SearchResultRowsApplyAnAssetFilter)
     EXPECT_EQ(filter.clientId(), asset.clientId());
 }
 
+// The rows as the list draws them: each asset a card, framed in the accent
+// while it is the open asset.
+TEST_F(FleetSidebarListTest, TheOpenAssetsCardIsFramedInTheAccent)
+{
+    const int open = assetRow(1);
+    list->setOpenAssetId(list->rows().at(open).asset->id());
+    QApplication::processEvents();
+    const QImage shown = list->view()->viewport()->grab().toImage();
+    const auto topEdge = [&](int row) {
+        const QRect card = FleetRowGeometry::cardRect(
+            list->view()->visualRect(list->view()->model()->index(row, 0)));
+        return shown.pixelColor(card.center().x(), card.top());
+    };
+    const QColor accent = CV::accent(list->view());
+    EXPECT_EQ(topEdge(open).rgb(), accent.rgb());
+    EXPECT_NE(topEdge(assetRow(0)).rgb(), accent.rgb());
+    EXPECT_NE(topEdge(assetRow(2)).rgb(), accent.rgb());
+}
+
 TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
 {
     list->setEmptyMessage(FleetFreshness::emptyFleetMessage(false, true, false));

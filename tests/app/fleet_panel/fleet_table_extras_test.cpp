@@ -1,6 +1,4 @@
-#include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_copy_cell.h"
-#include "app/fleet_panel/map_fleet_asset_card.h"
 #include "app/fleet_panel/map_fleet_column_drag.h"
 #include "app/fleet_panel/map_fleet_table.h"
 #include "app/fleet_panel/map_fleet_table_model.h"
@@ -14,7 +12,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -264,7 +261,7 @@ TEST(FleetTableExtrasTest, HeaderTakesThisTablesColumnDropsOnMovableCells)
     EXPECT_EQ(changed.size(), 2);
 }
 
-TEST(FleetTableExtrasTest, TwentyThousandDemoAssetsWithCardsAndTheCopyButton)
+TEST(FleetTableExtrasTest, TwentyThousandDemoAssetsAndTheCopyButton)
 {
     DemoFleet fleet;
     fleet.setPushInterval(std::chrono::milliseconds(0));
@@ -274,39 +271,18 @@ TEST(FleetTableExtrasTest, TwentyThousandDemoAssetsWithCardsAndTheCopyButton)
         assets.append(LiveMapAsset::fromJson(id, fleet.asset(id)));
     ASSERT_EQ(assets.size(), 20000);
 
-    QWidget window;
-    window.resize(1500, 700);
-    auto *layout = new QHBoxLayout(&window);
-    auto *cards = new QWidget(&window);
-    cards->setFixedWidth(340);
-    auto *column = new QVBoxLayout(cards);
-    for (int at = 0; at < 4; ++at) {
-        const LiveMapAsset &asset = assets[at];
-        auto *card = new MapFleetAssetCard(cards);
-        card->setTitle(asset.reference().isEmpty() ? asset.name() : asset.reference());
-        auto *name = new QLabel(asset.name(), card);
-        name->setTextFormat(Qt::PlainText);
-        card->details()->addWidget(name);
-        auto *telemetry = new FleetAssetTelemetry(card);
-        card->details()->addWidget(telemetry);
-        telemetry->setAsset(asset);
-        card->setSelected(at == 1);
-        column->addWidget(card);
-    }
-    column->addStretch(1);
-    layout->addWidget(cards);
-    auto *table = new MapFleetTable(&window);
-    table->setAssets(assets);
-    layout->addWidget(table, 1);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MapFleetTable table;
+    table.resize(1160, 700);
+    table.setAssets(assets);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
 
-    const QModelIndex cell = table->model()->index(3, 3);
-    QTest::mouseMove(table->view()->viewport(), table->view()->visualRect(cell).center());
-    EXPECT_EQ(table->copyCells().first()->buttonCell(), cell);
-    EXPECT_TRUE(table->copyCells().first()->button()->isVisible());
-    EXPECT_EQ(table->model()->rowCount(), 20000);
-    saveScreenshot(&window, u"fleetui-table-20000-cards-copy"_qs);
+    const QModelIndex cell = table.model()->index(3, 3);
+    QTest::mouseMove(table.view()->viewport(), table.view()->visualRect(cell).center());
+    EXPECT_EQ(table.copyCells().first()->buttonCell(), cell);
+    EXPECT_TRUE(table.copyCells().first()->button()->isVisible());
+    EXPECT_EQ(table.model()->rowCount(), 20000);
+    saveScreenshot(&table, u"fleetui-table-20000-copy"_qs);
 }
 
 TEST(FleetTableExtrasTest, HeaderOptionsOpenTheColumnMenuAndASecondaryClickTheAssetMenu)

@@ -111,7 +111,7 @@ TEST_F(NativePreferencesSyncTest,
        AProcessEndedBetweenTheWriteAndThePushLosesNothingAndSendsNothingTwice)
 {
     SyncDevice laptop(demo());
-    const NativePreferencesSync::Fetcher real = nativePreferencesFetcher(laptop.api.get());
+    const NativePreferencesSync::Fetcher real = LiveMapAccountSyncs::transport(laptop.api.get());
     laptop.reopen(demo(), kUser, [real](QString cursor, std::optional<QJsonArray> operations) {
         return refusePush(real, std::move(cursor), std::move(operations));
     });
@@ -220,6 +220,19 @@ TEST_F(NativePreferencesSyncTest, PagesRejectionsAndFailuresShowInTheStatus)
     } catch (const NativePreferencesStateException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Map sync account is closed."));
     }
+}
+
+TEST_F(NativePreferencesSyncTest, ASessionThePlatformEndedSendsNothingAndKeepsTheChange)
+{
+    SyncDevice laptop(demo());
+    awaitTask(laptop.sync->refresh());
+    ASSERT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Synced);
+    awaitTask(laptop.sync->applyChanges({favourite(QStringLiteral("1001"))}));
+    demo().state().endSession(laptop.session);
+    awaitTask(laptop.sync->refresh());
+    EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Unavailable);
+    EXPECT_EQ(laptop.sync->status().pending, 1);
+    EXPECT_TRUE(platform().receivedOpIds.isEmpty());
 }
 
 TEST_F(NativePreferencesSyncTest, LegacyItemsGetTheSameOpIdOnEveryDevice)

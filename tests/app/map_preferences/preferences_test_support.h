@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/platform_data/live_map_api.h"
 #include "tests/support/async.h"
@@ -28,19 +29,20 @@ inline QCoro::Task<std::optional<QString>> fixedSession(QString session)
 }
 
 // One device of the demo account: its own platform client, session and
-// support folder.
+// support folder, syncing through the transport the app's syncs use.
 struct SyncDevice
 {
     QTemporaryDir folder;
+    QString session;
     std::unique_ptr<LiveMapApi> api;
     std::unique_ptr<NativePreferencesSync> sync;
 
     explicit SyncDevice(DemoPlatformFixture &demo,
                         qint64 websiteUserId = DemoPlatformFixture::kDemoManagerId)
     {
-        const QString session = demo.signIn(websiteUserId).key;
+        session = demo.signIn(websiteUserId).key;
         api = std::make_unique<LiveMapApi>(demo.origin(),
-                                           [session] { return fixedSession(session); });
+                                           [key = session] { return fixedSession(key); });
         reopen(demo, websiteUserId);
     }
 
@@ -53,7 +55,8 @@ struct SyncDevice
             sync->dispose();
         sync = std::make_unique<NativePreferencesSync>(
             demo.origin(), websiteUserId, demo.origin(),
-            fetcher.value_or(nativePreferencesFetcher(api.get())), directoryAt(folder.path()));
+            fetcher.value_or(LiveMapAccountSyncs::transport(api.get())),
+            directoryAt(folder.path()));
     }
 
     QString filePath() const

@@ -126,11 +126,6 @@ TEST(WatchlistEditorChecks, PresetsAndCountTextsTakeTheSingularForOne)
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(0), u"Watchlist");
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(1), u"Watchlist · 1 rule");
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(3), u"Watchlist · 3 rules");
-    EXPECT_EQ(LiveMapWatchlist::unknownAssetsText(0), std::nullopt);
-    EXPECT_EQ(LiveMapWatchlist::unknownAssetsText(1),
-              u"1 asset has unknown watchlist readings and is excluded.");
-    EXPECT_EQ(LiveMapWatchlist::unknownAssetsText(4),
-              u"4 assets have unknown watchlist readings and are excluded.");
 }
 
 TEST(MapToolsReaders, LocationAnswersArePositionsOnlyWhenValid)

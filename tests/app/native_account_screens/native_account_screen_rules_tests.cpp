@@ -78,13 +78,19 @@ TEST(NativeAccountScreenRules, connectedProvidersTurnPasswordSignInOff)
 TEST(NativeAccountScreenRules, theDeviceLineSaysWhatHoldsAlertsBack)
 {
     const QString linux = u"No push service here."_s;
-    DeviceAlertEnrollment ready;
-    ready.record = NativePushDeviceRecord {true, true};
-    DeviceAlertEnrollment unconfigured = ready;
-    unconfigured.record->serverConfigured = false;
-    unconfigured.testPushUnavailableReason = u"Needs server configuration."_s;
+    const QMap<QString, QString> granted {{u"permission_status"_s, u"granted"_s},
+                                          {u"payload_version"_s, u"3"_s}};
+    NativePushDeviceRecord record {.alertsEnabled = true,
+                                   .active = true,
+                                   .serverConfigured = true,
+                                   .pushRegistered = true,
+                                   .signedIn = true};
+    const DeviceAlertEnrollment ready(u"ns"_s, granted, true, false, record);
+    record.serverConfigured = false;
+    const DeviceAlertEnrollment unconfigured(u"ns"_s, granted, true, false, record);
     EXPECT_EQ(Rules::deviceAlertStatus(ready, linux), u"Device alerts are ready."_s);
-    EXPECT_EQ(Rules::deviceAlertStatus(unconfigured, linux), u"Needs server configuration."_s);
+    EXPECT_EQ(Rules::deviceAlertStatus(unconfigured, linux),
+              u"Push delivery still needs server configuration before it can be tested."_s);
     EXPECT_EQ(Rules::deviceAlertStatus(std::nullopt, linux), linux);
     EXPECT_EQ(Rules::deviceAlertStatus(std::nullopt, std::nullopt),
               u"Set up alerts to receive notifications on this device."_s);

@@ -4,9 +4,11 @@
 #include "app/workspace/recovery/workspace_session_document.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
 #include "tests/support/async.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -106,7 +108,11 @@ TEST_F(WorkspaceRecoveryTest, aRestoreBringsBackPanesWebAndNativeTabsAndClosedTa
 
     auto after = makeState();
     const QString startupHome = after->selectedTab()->id;
+    const QPointer<WorkspaceLayoutController> startupLayout
+        = after->layoutFor(after->primaryViewId);
     const WorkspaceRestoreResult result = awaitTask(after->restoreWorkspace(account()));
+    EXPECT_TRUE(awaitCondition([&] { return startupLayout.isNull(); }))
+        << "the layout the restored one replaced is let go";
 
     // The first tab of the earlier start never had an address to keep.
     EXPECT_EQ(result.opened, 2);

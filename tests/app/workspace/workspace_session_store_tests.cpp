@@ -234,6 +234,7 @@ TEST(WorkspaceSessionSnapshotTest, readingRefusesTheWholeDocumentAtTheFirstFault
          std::nullopt},
         {"a window beyond the screens", inWindow("geometry", geometry(100001, 800)), bounds},
         {"a geometry of null", inWindow("geometry", QJsonValue::Null), std::nullopt},
+        {"a geometry that is no object", inWindow("geometry", QJsonArray {0, 0, 800, 600}), object},
         {"an active window that is not there",
          [](QJsonObject &json) { json.insert("active_window", "window-9"); }, std::nullopt},
         {"a blank active window", [](QJsonObject &json) { json.insert("active_window", " "); },

@@ -364,6 +364,14 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
     DemoNativeHub &hub = state->feature<DemoNativeHub>();
     hub.requests.append({request.method, request.path, request.query,
                          QJsonDocument::fromJson(request.body).object()});
+    if (hub.holdNext.remove(endpoint)) {
+        DemoResponse held = answer(*state, request, endpoint);
+        // Until released, or the state is reset under it.
+        const DemoNativeHub *holder = &hub;
+        while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return held;
+    }
     const std::chrono::milliseconds delay = hub.delay;
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -58,6 +59,11 @@ struct DemoNativeHub
     std::optional<QString> forbiddenClient;
     // Every answer waits this long.
     std::chrono::milliseconds delay {0};
+    // The next answer of each endpoint named is made at once and sent only
+    // once `releaseHeld` is set: a reply that tells of the moment it was
+    // asked, arriving late.
+    QSet<QString> holdNext;
+    bool releaseHeld = false;
     // Replies name this website user instead of the session's.
     std::optional<qint64> replyUserId;
     // Scoped replies echo another client.

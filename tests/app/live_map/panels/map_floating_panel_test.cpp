@@ -86,7 +86,14 @@ TEST(MapFloatingPanelTest, NarrowPanelsMoveLockThenCollapseIntoTheMenu)
         EXPECT_EQ(host.part(QStringLiteral("map-panel-collapse-fleet"))->isVisible(),
                   c.collapseShown);
         EXPECT_EQ(host.part(QStringLiteral("map-panel-lock-fleet"))->isVisible(), c.lockShown);
-        EXPECT_EQ(host.panel->menuValues(), c.values) << c.width;
+        QMenu *menu = host.panel->openOptionsMenu();
+        QStringList values;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                values.append(action->data().toString());
+        }
+        menu->close();
+        EXPECT_EQ(values, c.values) << c.width;
     }
     Host hiding;
     MapFloatingPanelInputs inputs = hiding.panel->inputs();

@@ -14,6 +14,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/map_preferences/map_view_application.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/platform_data/live_map_api.h"
@@ -35,6 +36,8 @@
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -84,8 +87,10 @@ protected:
         return MapViewPreferences(fields);
     }
 
+    // Waits for the fleet unless `withFleet` is false (a view that leaves
+    // none to show).
     void open(qint64 user, std::optional<MapViewPreferences> initialView = std::nullopt,
-              std::optional<MapFavouriteRef> focusedAsset = std::nullopt)
+              std::optional<MapFavouriteRef> focusedAsset = std::nullopt, bool withFleet = true)
     {
         *slot = demo().signIn(user).key;
         scope = *AccountScope::make(demo().origin(), user, demo().origin());
@@ -114,7 +119,7 @@ protected:
                 const LiveMapScreenState &state = screen->state();
                 return state.active() && state.accountScope() && !state.preferencesLoading()
                     && state.data().bootstrap() && !state.data().loading() && !state.applyingView()
-                    && !state.data().assets().isEmpty();
+                    && (!withFleet || !state.data().assets().isEmpty());
             },
             kLimit));
     }
@@ -174,8 +179,14 @@ protected:
     // The account sync the store writes through; none by default.
     std::shared_ptr<QPointer<NativePreferencesSync>> sync
         = std::make_shared<QPointer<NativePreferencesSync>>();
+    // Set, finding the sync fails with a plain standard exception.
+    std::shared_ptr<bool> syncFault = std::make_shared<bool>(false);
     MapViewPreferencesStore store {demo().origin(),
-                                   [sync = sync](const MapViewScope &) { return *sync; },
+                                   [sync = sync, fault = syncFault](const MapViewScope &) {
+                                       if (*fault)
+                                           throw std::runtime_error("no sync");
+                                       return *sync;
+                                   },
                                    [path = support.path()] { return readPath(path); }};
     std::optional<MapViewScope> scope;
     std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
@@ -389,6 +400,28 @@ TEST_F(LiveMapClientScopeTest, aRememberedViewThatCannotBeSavedSaysSoUntilASaveS
     *sync = nullptr;
     state._viewChanged();
     ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kLimit));
+
+    // A failure of another kind says the same, and the next write still runs.
+    *syncFault = true;
+    state._viewChanged();
+    ASSERT_TRUE(awaitCondition([&] { return state.preferencesMessage().has_value(); }, kLimit));
+    *syncFault = false;
+    state._viewChanged();
+    ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kLimit));
+}
+
+TEST_F(LiveMapClientScopeTest, aRememberedViewSavedAfterARefusedRestoreKeepsTheRefusal)
+{
+    open(DemoPlatformFixture::kDemoAdminId, viewOf(u"99"_s), std::nullopt, false);
+    LiveMapScreenState &state = screen->state();
+    ASSERT_EQ(state.preferencesMessage(), MapViewApplication::kClientUnavailable);
+    ASSERT_FALSE(awaitTask(store.load(*scope)).remembered());
+    state._viewChanged();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return awaitTask(store.load(*scope)).remembered().has_value(); }, kLimit))
+        << "the view is remembered";
+    awaitTask(state.rememberedSaved());
+    EXPECT_EQ(state.preferencesMessage(), MapViewApplication::kClientUnavailable);
 }
 
 TEST_F(LiveMapClientScopeTest, closingTheDetailsOfATabsOneAssetReturnsToTheFleetOnce)

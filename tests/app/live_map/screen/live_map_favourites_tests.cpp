@@ -1,4 +1,5 @@
 #include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_header.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
@@ -176,7 +177,7 @@ TEST_F(LiveMapFavouritesTest, aStarSavedFromTheListComesBackOnTheNextMapAndItsFa
             return asset && screen->state().isFavourite(*asset);
         },
         kLimit));
-    screen->favouritesAndSearch()->openFavourites();
+    panel->header()->findChild<QPushButton *>(QStringLiteral("map-favourites-filter"))->click();
     ASSERT_TRUE(
         awaitCondition([&] { return idsOf(panel->visibleAssets()) == QStringList {id}; }, kLimit))
         << idsOf(panel->visibleAssets()).join(u',').toStdString() << " all clients "

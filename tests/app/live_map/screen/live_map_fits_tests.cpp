@@ -7,6 +7,8 @@
 #include "app/platform_data/map_asset_status_filter.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 
+#include <QTest>
+
 using namespace live_map_screen_fixture;
 
 namespace {
@@ -104,7 +106,8 @@ TEST_F(LiveMapScreenTest, inSelectionModeAMarkerTapSelectsItsAssetAndTheSelectio
 
     button(screen.data(), QStringLiteral("map-select-assets"))->click();
     ASSERT_TRUE(panel.multiSelection().selectionMode());
-    screen->canvas().tapAt(onMap(*screen, at.latitude, at.longitude));
+    QTest::mouseClick(screen->map(), Qt::LeftButton, {},
+                      onMap(*screen, at.latitude, at.longitude).toPoint());
     EXPECT_TRUE(panel.multiSelection().contains(asset.id()));
     EXPECT_FALSE(state.selectedId()) << "a tap in selection mode opens no details";
     const auto highlighted = [&] {
@@ -137,7 +140,8 @@ TEST_F(LiveMapScreenTest, inSelectionModeAMarkerTapSelectsItsAssetAndTheSelectio
 
     // A second tap takes it out again, which ends showing only the
     // selection; "Select all" takes every visible asset.
-    screen->canvas().tapAt(onMap(*screen, at.latitude, at.longitude));
+    QTest::mouseClick(screen->map(), Qt::LeftButton, {},
+                      onMap(*screen, at.latitude, at.longitude).toPoint());
     EXPECT_TRUE(panel.multiSelection().isEmpty());
     EXPECT_FALSE(panel.multiSelection().selectedOnly());
     EXPECT_FALSE(highlighted());

@@ -3,6 +3,8 @@
 // narrow layout's list and sheet.
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 
+#include <QTest>
+
 using namespace live_map_screen_fixture;
 
 TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsToTheListAndCamera)
@@ -55,6 +57,65 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
     EXPECT_FALSE(state.selectedId());
     EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to map"))
         << "the sidebar is the next thing back closes";
+}
+
+// A pick from the list goes back to the list as it was; a pick from the
+// search gives the search back, with the asset followed before it unless
+// the user changed what is followed since.
+TEST_F(LiveMapScreenTest, theWayBackGivesBackTheListOrTheSearchAnAssetWasPickedFrom)
+{
+    open();
+    ASSERT_TRUE(fleetShown(*screen, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+    LiveMapScreenState &state = screen->state();
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    QLineEdit *search = panel->header()->searchField()->edit();
+    MapToolbarController *toolbar = screen->toolbar();
+    const LiveMapAsset followed = positionedAsset(*screen);
+    const LiveMapAsset picked = positionedAsset(*screen, 1);
+    const QString query = picked.reference();
+    const struct
+    {
+        const char *name;
+        bool fromSearch;
+        bool followPickedMeanwhile;
+        QString followedAfter;
+        QString searchAfter;
+    } cases[] = {
+        {"a pick from the list", false, false, followed.id(), QString()},
+        {"a pick from the search", true, false, followed.id(), query},
+        {"a pick from the search, then following changed", true, true, picked.id(), query},
+    };
+    for (const auto &c : cases) {
+        search->clear();
+        toolbar->setSearchExpanded(false);
+        if (state.selectedId())
+            state._closeDetails();
+        if (state.followedId() != followed.id())
+            state._toggleFollow(followed);
+        if (c.fromSearch) {
+            toolbar->_openSearch();
+            search->setText(query);
+            Q_EMIT panel->searchFilterChosen(MapFleetSearchFilter(QStringLiteral("asset"),
+                                                                  picked.id(), picked.reference(),
+                                                                  DemoFleet::kManagerClientId));
+        } else {
+            Q_EMIT panel->list()->assetOpened(picked);
+        }
+        ASSERT_TRUE(awaitCondition([&] { return state.selectedId() == picked.id(); })) << c.name;
+        EXPECT_EQ(state._localBackLabel(), LiveMapScreenState::kBackToAssets) << c.name;
+        if (c.followPickedMeanwhile)
+            state._toggleFollow(picked);
+
+        ASSERT_TRUE(awaitTask(state._handleLocalBack())) << c.name;
+        ASSERT_TRUE(awaitCondition([&] { return !state.selectedId() && state.fleetListOpen(); }))
+            << c.name;
+        EXPECT_EQ(state.followedId(), c.followedAfter) << c.name;
+        EXPECT_EQ(search->text(), c.searchAfter) << c.name;
+        EXPECT_EQ(toolbar->searchExpanded(), c.fromSearch) << c.name;
+        EXPECT_FALSE(panel->fleetSearchFilter()) << c.name << ": the asset's filter goes";
+        if (c.fromSearch && !c.followPickedMeanwhile)
+            saveScreenshot(screen, QStringLiteral("live-map-way-back-to-the-search"));
+    }
 }
 
 TEST_F(LiveMapScreenTest, theDetailsCounterStepsThroughTheFleetInThePanelsOrder)
@@ -223,7 +284,8 @@ TEST_F(LiveMapScreenTest, aFollowedAssetStaysInViewAsItMovesUntilTheUserMovesThe
     ASSERT_NE(single, screen->canvas().markers().cend());
     const LiveMapAsset asset = single->list[single->members.first()];
     const LatLng marker = single->position;
-    screen->canvas().tapAt(onMap(*screen, marker.latitude, marker.longitude));
+    QTest::mouseClick(screen->map(), Qt::LeftButton, {},
+                      onMap(*screen, marker.latitude, marker.longitude).toPoint());
     ASSERT_TRUE(awaitCondition([&] { return screen->detailsPanel()->assetId() == asset.id(); }));
     EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to map")) << "not picked from the list";
 

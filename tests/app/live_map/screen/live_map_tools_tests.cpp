@@ -290,8 +290,18 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     const LatLng centre {inside->mapPosition()->latitude, inside->mapPosition()->longitude};
     tools().open(MapTool::circleSelection);
     EXPECT_TRUE(tools().circleSelection().picking());
+    QWidget *banner = tools().panels()->banner();
+    const auto bannerText
+        = [&] { return banner->findChild<QLabel *>(u"map-tool-banner-text"_qs)->text(); };
+    const auto bannerEnd
+        = [&] { return banner->findChild<QPushButton *>(u"map-tool-banner-done"_qs)->text(); };
+    EXPECT_EQ(banner->objectName(), u"map-circle-selection-banner");
+    EXPECT_EQ(bannerText(), u"Click or tap the map to set the selection centre.");
+    EXPECT_EQ(bannerEnd(), u"Cancel");
     const auto &circle = screen->canvas().callbacks().circlePoint;
     circle(centre);
+    EXPECT_EQ(bannerText(), u"Click or tap the circle edge to select assets inside.");
+    EXPECT_EQ(bannerEnd(), u"Cancel");
     // The pointer over the map previews the radius under a cross-hair.
     TileMapWidget *map = screen->map();
     EXPECT_EQ(map->cursor().shape(), Qt::CrossCursor);
@@ -308,7 +318,13 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     EXPECT_NE(map->cursor().shape(), Qt::CrossCursor);
     EXPECT_GE(tools().circleAddedCount(), 1);
     EXPECT_TRUE(panel->list()->selection().contains(inside->id()));
-    EXPECT_TRUE(tools().panels()->banner()->isVisible());
+    EXPECT_TRUE(banner->isVisible());
+    const int added = tools().circleAddedCount();
+    const auto selected = panel->multiSelection().selectedAssetIds().size();
+    EXPECT_EQ(bannerText(),
+              QString::number(added) + (added == 1 ? u" asset added · "_qs : u" assets added · "_qs)
+                  + QString::number(selected) + u" selected"_qs);
+    EXPECT_EQ(bannerEnd(), u"Done");
 
     QList<QUrl> opened;
     tools().openUrl = [&](const QUrl &url) {

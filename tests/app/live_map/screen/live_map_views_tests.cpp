@@ -32,12 +32,13 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
         screen = new LiveMapScreen(std::move(inputs), options());
         int captures = 0;
         MapViewPreferences view(DemoFleet::kManagerClientId);
-        LiveMapScreenHooks hooks;
+        // Only the test's capture: the screen's other parts do nothing.
+        LiveMapScreenHooks &hooks = screen->state().hooks();
+        hooks = {};
         hooks.captureView = [&]() -> std::optional<MapViewPreferences> {
             ++captures;
             return view;
         };
-        screen->state().setHooks(hooks);
         screen->show();
         // Nothing is saved while the fleet loads.
         ASSERT_TRUE(awaitCondition(
