@@ -116,6 +116,8 @@ protected:
 
     bool idle() const
     {
+        if (!screen())
+            return false;
         const MaintenanceInventoryState *state = inventoryState();
         return state->page() && !state->loading() && !state->selecting() && !state->busy();
     }
@@ -136,8 +138,11 @@ protected:
         ASSERT_TRUE(awaitCondition([this] { return idle(); }, kLimit));
     }
 
+    // Null while another page is on top, as during a route change.
     template<typename T> T *child(const QString &name) const
     {
+        if (!screen())
+            return nullptr;
         for (T *found : screen()->findChildren<T *>(name)) {
             if (found->isVisible())
                 return found;
@@ -173,6 +178,8 @@ protected:
 
     MaintenanceInventoryEditor *editor() const
     {
+        if (!screen())
+            return nullptr;
         for (auto *found : screen()->findChildren<MaintenanceInventoryEditor *>()) {
             if (found->isVisible())
                 return found;
@@ -284,7 +291,9 @@ TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
     ASSERT_NO_FATAL_FAILURE(open(u"suppliers"_qs));
     const auto shown
         = [this](const char *name) { return child<QWidget>(QString::fromLatin1(name)) != nullptr; };
-    EXPECT_TRUE(child<QAbstractButton>(u"maintenance-inventory-row-851"_qs));
+    // The rows are drawn on the turn after the list's state goes idle.
+    EXPECT_TRUE(awaitCondition(
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); }, kLimit));
     EXPECT_FALSE(shown("maintenance-inventory-details"));
 
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-create"_qs));
@@ -369,10 +378,12 @@ TEST_P(InventoryShortfallTest, PlansAShortfallOrderAndLandsOnIt)
     EXPECT_EQ(order[u"status"].toText(), u"draft"_qs);
     EXPECT_EQ(order[u"data"][u"lines"].items().size(), 2u)
         << "only the oil and air filters are short";
-    EXPECT_TRUE(child<QAbstractButton>(u"maintenance-inventory-row-"_qs + order[u"id"].toText()))
+    const QString orderRow = u"maintenance-inventory-row-"_qs + order[u"id"].toText();
+    EXPECT_TRUE(awaitCondition([&] { return child<QAbstractButton>(orderRow); }, kLimit))
         << "the new order is listed beside its details";
-    EXPECT_TRUE(
-        child<QAbstractButton>(u"maintenance-inventory-chip-purchase_orders"_qs)->isChecked());
+    auto *chip = child<QAbstractButton>(u"maintenance-inventory-chip-purchase_orders"_qs);
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->isChecked());
     saveScreenshot(screen(), u"inventory-list-details-"_qs + theme);
 }
 
@@ -420,7 +431,8 @@ TEST_F(InventoryScreenTest, ImportsAPickedAndAPastedFile)
         QByteArray::fromBase64(inventory().imports.at(0).value("base64").toString().toLatin1()),
         picked);
     ASSERT_NO_FATAL_FAILURE(done());
-    EXPECT_TRUE(child<QAbstractButton>(u"maintenance-inventory-row-2001"_qs))
+    EXPECT_TRUE(awaitCondition(
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-2001"_qs); }, kLimit))
         << "the list is read again with the new part";
 
     // Too large a file is refused before anything is sent.
