@@ -45,7 +45,7 @@ TEST(HistoryExportsTest, everyRecordBecomesARowWithEveryPropertyKeyInOrder)
         {localTime(10, 1) + std::chrono::microseconds(250), std::nullopt, std::nullopt,
          QJsonObject {{u"flag"_s, true}, {u"gone"_s, QJsonValue::Null}}},
     });
-    const QByteArray bytes = HistoryExports::csv(history);
+    const QByteArray bytes = HistoryExports::csv(history).value_or(QByteArray());
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(bytes.endsWith("\r\n"));
     const QStringList rows = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s);
@@ -61,7 +61,8 @@ TEST(HistoryExportsTest, everyRecordBecomesARowWithEveryPropertyKeyInOrder)
               u"\"2024-05-03T10:01:00.000250\",\"\",\"\",\"\",\"\",\"true\",\"\",\"\","
               "\"\",\"\",\"\""_s);
     EXPECT_EQ(QString::fromUtf8(
-                  HistoryExports::csv(historyfixture::history({{localTime(9, 0), 1.0, 2.0, {}}})))
+                  HistoryExports::csv(historyfixture::history({{localTime(9, 0), 1.0, 2.0, {}}}))
+                      .value_or(QByteArray()))
                   .split(u"\r\n"_s)
                   .first(),
               u"\"Time\",\"Event\",\"Latitude\",\"Longitude\""_s);
