@@ -97,3 +97,12 @@ QCoro::Task<std::invoke_result_t<Work &>> runInBackground(QThreadPool &pool, Wor
         co_return value;
     }
 }
+
+// Lets `value` go on a thread of `pool`: freeing the hundreds of megabytes
+// of a decoded photo takes longer than a frame. Nothing else may share what
+// `value` holds, or the last of them frees it wherever that one goes.
+template<typename T> void releaseInBackground(QThreadPool &pool, T value)
+{
+    const auto held = std::make_shared<std::optional<T>>(std::move(value));
+    pool.start([held] { held->reset(); });
+}

@@ -9,6 +9,7 @@
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -393,9 +395,16 @@ QCoro::Task<> DashcamMediaViewer::_load()
             if (player)
                 player->setLoops(QMediaPlayer::Once);
         } else if (self && _current(generation)) {
-            m_surface = new DashcamPhotoView(file.path);
-            m_surface->setAccessibleName(
-                u"Selected "_s + dashcamSourceLabel(m_media.source).toLower() + u" camera photo"_s);
+            QCoro::Task<DashcamPhoto> decoding = decodeDashcamPhoto(file.path);
+            DashcamPhoto photo = co_await std::move(decoding);
+            if (self && _current(generation)) {
+                m_surface = new DashcamPhotoView(std::move(photo));
+                m_surface->setAccessibleName(u"Selected "_s
+                                             + dashcamSourceLabel(m_media.source).toLower()
+                                             + u" camera photo"_s);
+            } else {
+                releaseInBackground(*QThreadPool::globalInstance(), std::move(photo));
+            }
         }
     } catch (...) {
         failure = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_transport.h"
+#include "app/native_account/screens/native_account_document_text.h"
 #include "app/native_account/screens/native_account_labels.h"
 #include "app/native_account/screens/native_account_readable_document.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
@@ -442,14 +443,10 @@ QWidget *NativeAccountDocumentScreen::textBody(const QString &text, const QList<
     column->setSpacing(12);
     const QString shown
         = text.isEmpty() ? QStringLiteral("No details are available in this document.") : text;
-    QLabel *label = nativeAccountLabel({}, NativeAccountText::body, content);
-    label->setObjectName(QStringLiteral("native-account-document-text"));
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QString html = shown.toHtmlEscaped();
-    html.replace(u'\n', QStringLiteral("<br>"));
-    label->setText(QStringLiteral("<div style=\"line-height:160%\">") + html
-                   + QStringLiteral("</div>"));
+    // A history runs to megabytes: laid out on a worker, painted by the
+    // lines in view.
+    auto *label = new NativeAccountDocumentText(shown, content);
+    styleNativeAccountText(label, NativeAccountText::body);
     column->addWidget(label);
     for (const QUrl &medium : media)
         column->addWidget(new AccountMediaPreview(m_transport, medium, content));
