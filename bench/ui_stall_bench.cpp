@@ -12,8 +12,10 @@
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/native_account/screens/native_account_document_text.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_history_endpoints.h"
 #include "app/widgets/cv_theme.h"
 #include "bench/bench_demo_platform.h"
+#include "bench/history_fixture.h"
 #include "bench/ui_stall_bench_meter.h"
 #include "host/map_files/map_file_dialogs.h"
 #include "host/map_files/map_files_channel.h"
@@ -537,6 +539,78 @@ void BM_EvidencePdf20MiB(benchmark::State &state)
     state.counters["file_MiB"] = double(pdf.size()) / (1 << 20);
 }
 
+// --- A 4 MiB maintenance evidence image ----------------------------------
+
+constexpr qint64 kEvidenceImageBytes = 4LL << 20;
+
+// A photo of a part, as large as an evidence image may be.
+const QByteArray &evidenceImage()
+{
+    static const QByteArray bytes = [] {
+        QImage image(2600, 1950, QImage::Format_RGB32);
+        QRandomGenerator random(5);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
+        }
+        for (int quality = 95; quality > 10; quality -= 5) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(quality);
+            writer.write(image);
+            if (jpeg.size() <= kEvidenceImageBytes)
+                return jpeg;
+        }
+        return QByteArray();
+    }();
+    return bytes;
+}
+
+QCoro::Task<void> showEvidenceImage(QWidget *host, QByteArray jpeg)
+{
+    auto *viewer = new MaintenanceEvidenceViewer(
+        MaintenanceEvidenceFile {u"part.jpg"_s, u"image/jpeg"_s, jpeg}, {}, host);
+    host->layout()->addWidget(viewer);
+    viewer->show();
+    co_await untilTrue([viewer] { return !viewer->decoding(); });
+    if (viewer->image().isNull())
+        throw std::runtime_error("the image did not decode");
+    auto *painted = new PaintCounter(viewer);
+    viewer->update();
+    co_await untilTrue([painted] { return painted->paints > 0; });
+    delete viewer;
+}
+
+void BM_EvidenceImage4MiB(benchmark::State &state)
+{
+    const QByteArray &jpeg = evidenceImage();
+    QWidget host;
+    new QVBoxLayout(&host);
+    host.resize(1200, 800);
+    host.show();
+    measureGaps(state, "4 MiB evidence image", [&] { return showEvidenceImage(&host, jpeg); });
+    state.counters["file_MiB"] = double(jpeg.size()) / (1 << 20);
+}
+
+// --- A week of history: 200,000 records read -------------------------------
+
+QCoro::Task<void> readWeek(QByteArray body)
+{
+    const AssetHistory history = co_await readHistoryReply(body);
+    if (history.records().size() < 190000)
+        throw std::runtime_error("the week holds too few records");
+}
+
+void BM_HistoryWeekOf200kRecordsRead(benchmark::State &state)
+{
+    const QByteArray &body = historyWeekReply();
+    measureGaps(state, "a week of history, 200,000 records read", [&] { return readWeek(body); });
+    state.counters["reply_MiB"] = double(body.size()) / (1 << 20);
+}
+
 // --- A 4 MiB account text --------------------------------------------------
 
 constexpr qsizetype kAccountTextChars = 4 << 20;
@@ -572,6 +646,8 @@ void BM_AccountText4MiB(benchmark::State &state)
     const QString &text = accountText();
     QScrollArea scroll;
     scroll.setWidgetResizable(true);
+    // As the document screen holds a text that is sure to scroll.
+    scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll.resize(900, 760);
     scroll.show();
     measureGaps(state, "4 MiB account text", [&] { return showAccountText(&scroll, text); });
@@ -683,6 +759,11 @@ BENCHMARK(BM_HistoryCsv92Days200kRecords)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashcamPhoto40MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvidencePdf20MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvidenceImage4MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryWeekOf200kRecordsRead)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountText4MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)
     ->UseManualTime()

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -136,13 +135,12 @@ QCoro::Task<QVariant> MapFilesChannel::save(QVariant arguments)
     if (!path)
         co_return QVariant();
     // A report of many megabytes, flushed to disk: off the UI thread.
-    QCoro::Task<void> writing
-        = runInBackground(*QThreadPool::globalInstance(), [target = *path, content] {
-              QSaveFile file(target);
-              if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-                  || !file.commit())
-                  throw PlatformException(QStringLiteral("save_failed"), file.errorString());
-          });
+    QCoro::Task<void> writing = runInBackground(backgroundWorkers(), [target = *path, content] {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+            || !file.commit())
+            throw PlatformException(QStringLiteral("save_failed"), file.errorString());
+    });
     co_await std::move(writing);
     co_return QFileInfo(*path).fileName();
 }

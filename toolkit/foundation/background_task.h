@@ -62,6 +62,12 @@ template<typename Work> struct BackgroundJob
 
 } // namespace detail
 
+// The threads for work on the user's data that has no thread of its own (a
+// decode, a layout, an export). Not Qt's global pool: Qt's own image and
+// text code splits its work over that one and waits for it on the calling
+// thread, so long jobs there would hold up the very thread they spare.
+QThreadPool &backgroundWorkers();
+
 // Runs `work` on a thread of `pool` and resumes the caller on its own thread,
 // through its event loop, with the work's value or its exception: a read, a
 // parse, a decode or an fsync over the user's data takes longer than a frame,

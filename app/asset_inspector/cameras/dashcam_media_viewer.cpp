@@ -21,7 +21,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -403,7 +402,7 @@ QCoro::Task<> DashcamMediaViewer::_load()
                                              + dashcamSourceLabel(m_media.source).toLower()
                                              + u" camera photo"_s);
             } else {
-                releaseInBackground(*QThreadPool::globalInstance(), std::move(photo));
+                releaseInBackground(backgroundWorkers(), std::move(photo));
             }
         }
     } catch (...) {

@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <QVideoSink>
 #include <QWheelEvent>
 
@@ -47,7 +46,7 @@ void DashcamVideoView::paintEvent(QPaintEvent *)
 
 QCoro::Task<DashcamPhoto> decodeDashcamPhoto(QString file)
 {
-    return runInBackground(*QThreadPool::globalInstance(), [file = std::move(file)] {
+    return runInBackground(backgroundWorkers(), [file = std::move(file)] {
         QImageReader reader(file);
         reader.setAutoTransform(true);
         const QImage read = reader.read();
@@ -74,7 +73,7 @@ DashcamPhotoView::DashcamPhotoView(DashcamPhoto photo, QWidget *parent)
 
 DashcamPhotoView::~DashcamPhotoView()
 {
-    releaseInBackground(*QThreadPool::globalInstance(),
+    releaseInBackground(backgroundWorkers(),
                         DashcamPhoto {std::move(m_image), std::move(m_preview)});
 }
 

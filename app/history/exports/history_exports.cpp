@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVariantMap>
@@ -227,7 +226,7 @@ QCoro::Task<std::optional<QString>> HistoryExports::_save(QString name, QByteArr
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QCoro::Task<QString> writing = runInBackground(
-        *QThreadPool::globalInstance(), [folder, name = std::move(name), bytes = std::move(bytes)] {
+        backgroundWorkers(), [folder, name = std::move(name), bytes = std::move(bytes)] {
             QDir().mkpath(folder);
             const QString path = unusedPath(folder, name);
             saveHistoryExport(bytes, path);
@@ -274,7 +273,7 @@ QCoro::Task<std::optional<QString>> HistoryExports::records(HistoryExportRequest
     });
     poll.start();
     QCoro::Task<std::optional<QByteArray>> building
-        = runInBackground(*QThreadPool::globalInstance(), [history = request.history, progress] {
+        = runInBackground(backgroundWorkers(), [history = request.history, progress] {
               return csv(history, progress.get());
           });
     const std::optional<QByteArray> bytes = co_await std::move(building);

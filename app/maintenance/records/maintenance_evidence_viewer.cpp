@@ -17,7 +17,6 @@
 #include <QPdfView>
 #include <QPointer>
 #include <QProgressBar>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -114,12 +113,11 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
 QCoro::Task<void> MaintenanceEvidenceViewer::showImage()
 {
     QPointer<MaintenanceEvidenceViewer> self(this);
-    QCoro::Task<QImage> decoding
-        = runInBackground(*QThreadPool::globalInstance(),
-                          [bytes = m_file.bytes] { return maintenanceEvidenceImage(bytes); });
+    QCoro::Task<QImage> decoding = runInBackground(
+        backgroundWorkers(), [bytes = m_file.bytes] { return maintenanceEvidenceImage(bytes); });
     QImage image = co_await std::move(decoding);
     if (!self) {
-        releaseInBackground(*QThreadPool::globalInstance(), std::move(image));
+        releaseInBackground(backgroundWorkers(), std::move(image));
         co_return;
     }
     m_decoding = false;
@@ -146,7 +144,7 @@ MaintenanceEvidenceViewer::~MaintenanceEvidenceViewer()
     // on a worker: tens of megapixels take longer than a frame to free.
     delete m_imageView;
     if (!m_image.isNull())
-        releaseInBackground(*QThreadPool::globalInstance(), std::move(m_image));
+        releaseInBackground(backgroundWorkers(), std::move(m_image));
 }
 
 int MaintenanceEvidenceViewer::pdfPageCount() const

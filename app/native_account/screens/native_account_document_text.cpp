@@ -12,7 +12,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -189,7 +188,7 @@ NativeAccountDocumentText::layOut(std::shared_ptr<NativeAccountTextLayout::Progr
 {
     QPointer<NativeAccountDocumentText> self(this);
     QCoro::Task<std::optional<NativeAccountTextLayout>> laying = runInBackground(
-        *QThreadPool::globalInstance(),
+        backgroundWorkers(),
         [text = m_text, font = m_runningFont, width = m_runningWidth, progress] {
             return NativeAccountTextLayout::lay(text, font, width, progress.get());
         });
