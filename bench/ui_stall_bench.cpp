@@ -3,6 +3,7 @@
 // measured in the same run. Run it with --benchmark_repetitions=N for N
 // runs of each; the table at the end prints the medians.
 #include "app/asset_inspector/cameras/dashcam_video_view.h"
+#include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/history/exports/history_exports.h"
 #include "app/maintenance/data/native_maintenance_api.h"
 #include "app/maintenance/maintenance_record_list.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -611,6 +613,62 @@ void BM_HistoryWeekOf200kRecordsRead(benchmark::State &state)
     state.counters["reply_MiB"] = double(body.size()) / (1 << 20);
 }
 
+// --- A bookmark saved into a 4 MiB bookmarks file ------------------------
+
+const QString kBookmarkAccount = u"https://platform.test|7"_s;
+
+struct BookmarkFile
+{
+    std::unique_ptr<HistoryBookmarksStore> store;
+    int saved = 0;
+};
+
+// 1,800 bookmarks with long notes: a file of nearly 4 MiB, the store's cap.
+BookmarkFile &bookmarkFile()
+{
+    static std::unique_ptr<BookmarkFile> slot;
+    return scene(slot, [] {
+        auto made = std::make_unique<BookmarkFile>();
+        const QString support = benchFolder(u"bookmarks"_s);
+        const QString account = QString::fromLatin1(
+            QCryptographicHash::hash(kBookmarkAccount.toUtf8(), QCryptographicHash::Sha256)
+                .toHex());
+        QList<QByteArray> items;
+        const QString note(1900, u'n');
+        for (int i = 0; i < 1800; ++i)
+            items.append(HistoryBookmark(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                         u"1001"_s, u"Truck 7"_s, u"Stop %1"_s.arg(i), note,
+                                         HistoryInstant(std::chrono::seconds(1714700000 + i)))
+                             .toJsonText());
+        QByteArray text = "{\"version\":1,\"account\":\"" + account.toLatin1()
+            + "\",\"groups\":{\"own\":[" + items.join(',') + "]}}";
+        QDir().mkpath(QDir(support).filePath(u"history_bookmarks"_s));
+        QFile file(QDir(support).filePath(u"history_bookmarks/"_s + account + u".json"_s));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        made->store = std::make_unique<HistoryBookmarksStore>(
+            [](const QString &) { return QPointer<NativePreferencesSync>(); },
+            [support] { return folderOf(support); });
+        return made;
+    });
+}
+
+QCoro::Task<void> saveBookmark(HistoryBookmarksStore *store, int saved)
+{
+    const HistoryBookmark bookmark(
+        u"6f1c7a8e-0d3b-4c55-9a1e-5b2f7d9c%1"_s.arg(saved % 10000, 4, 10, QChar(u'0')), u"1001"_s,
+        u"Truck 7"_s, u"Depot"_s, u"Loading bay"_s,
+        HistoryInstant(std::chrono::seconds(1714800000 + saved)));
+    co_await store->put(kBookmarkAccount, bookmark, std::nullopt);
+}
+
+void BM_BookmarkSavedInto4MiBFile(benchmark::State &state)
+{
+    BookmarkFile &file = bookmarkFile();
+    measureGaps(state, "a bookmark saved into a 4 MiB file",
+                [&] { return saveBookmark(file.store.get(), ++file.saved); });
+}
+
 // --- A 4 MiB account text --------------------------------------------------
 
 constexpr qsizetype kAccountTextChars = 4 << 20;
@@ -761,6 +819,10 @@ BENCHMARK(BM_DashcamPhoto40MiB)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_EvidencePdf20MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvidenceImage4MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryWeekOf200kRecordsRead)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookmarkSavedInto4MiBFile)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
