@@ -1,7 +1,7 @@
 // The UI thread never waits: the event loop's longest gap while work that
 // grows with the user's data runs at its size, each against the idle loop
-// measured in the same run. Run it with --benchmark_repetitions=N for N
-// runs of each; the table at the end prints the medians.
+// measured in the same run. Each runs five times; the table at the end
+// prints the medians.
 #include "app/asset_inspector/cameras/dashcam_video_view.h"
 #include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/history/exports/history_exports.h"
@@ -112,7 +112,13 @@ QCoro::Task<void> idle()
     co_await QCoro::sleepFor(500ms);
 }
 
+// Measured first and last, so that the reference spans the run's load.
 void BM_IdleEventLoop(benchmark::State &state)
+{
+    measureGaps(state, kIdleSubject, [] { return idle(); });
+}
+
+void BM_IdleEventLoopAtTheEnd(benchmark::State &state)
 {
     measureGaps(state, kIdleSubject, [] { return idle(); });
 }
@@ -805,32 +811,25 @@ void BM_PointerEventsOverThreeMaintenanceTabs(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_IdleEventLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreferenceSyncRound32MiB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanOver200CachedTiles)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryCsv92Days200kRecords)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DashcamPhoto40MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvidencePdf20MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvidenceImage4MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryWeekOf200kRecordsRead)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookmarkSavedInto4MiBFile)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AccountText4MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Five runs of each by default, for the table's medians.
+void gapRuns(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
+        benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_IdleEventLoop)->Apply(gapRuns);
+BENCHMARK(BM_PreferenceSyncRound32MiB)->Apply(gapRuns);
+BENCHMARK(BM_PanOver200CachedTiles)->Apply(gapRuns);
+BENCHMARK(BM_HistoryCsv92Days200kRecords)->Apply(gapRuns);
+BENCHMARK(BM_DashcamPhoto40MiB)->Apply(gapRuns);
+BENCHMARK(BM_EvidencePdf20MiB)->Apply(gapRuns);
+BENCHMARK(BM_EvidenceImage4MiB)->Apply(gapRuns);
+BENCHMARK(BM_HistoryWeekOf200kRecordsRead)->Apply(gapRuns);
+BENCHMARK(BM_BookmarkSavedInto4MiBFile)->Apply(gapRuns);
+BENCHMARK(BM_AccountText4MiB)->Apply(gapRuns);
+BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)->Apply(gapRuns);
+BENCHMARK(BM_IdleEventLoopAtTheEnd)->Apply(gapRuns);
 
 int main(int argc, char **argv)
 {

@@ -222,7 +222,13 @@ QCoro::Task<NativePreferencesDocument> NativePreferencesSync::read(AccountJsonFi
     });
     FileRead found = co_await std::move(reading);
     if (!found.document) {
-        // The turn on this path is the caller's: the copy is still there.
+        // The turn on this path is the caller's, so the copy is still
+        // there; were it not, the file is read after all rather than taken
+        // for empty.
+        if (!documentCache().contains(path)) {
+            NativePreferencesDocument fresh = co_await read(file, forChange);
+            co_return fresh;
+        }
         // An action that changes the document takes it over, so that it
         // changes it in place; its write puts the new one back.
         if (forChange)
