@@ -336,22 +336,49 @@ TileScene &tileScene()
     });
 }
 
+// The old tiles gone, the map at the start and a provider of its own: every
+// tile of the pan comes from the disk.
+QCoro::Task<void> freshMap(TileScene *tiles, std::set<QString> *asked)
+{
+    asked->clear();
+    tiles->map->setBasemap(TileUrlTemplate());
+    tiles->map->setCamera(tiles->start);
+    auto disk = std::make_unique<DiskCachedTileProvider>(
+        QHash<QByteArray, QByteArray> {}, std::make_shared<NoNetwork>(), tiles->cacheParent);
+    tiles->map->basemap().setProvider(std::make_unique<CountingProvider>(std::move(disk), asked));
+    co_await QCoro::sleepFor(50ms);
+}
+
+QCoro::Task<void> panFromTheStart(TileScene *tiles, std::set<QString> *asked)
+{
+    tiles->map->setBasemap(TileUrlTemplate(kTileTemplate));
+    co_await pan(tiles->map.get(), tiles->start, tiles->stepDegrees, asked, kPanTiles);
+}
+
 void BM_PanOver200CachedTiles(benchmark::State &state)
 {
     TileScene &tiles = tileScene();
     std::set<QString> asked;
-    measureGaps(state, "panning over 200 cached tiles", [&] {
-        asked.clear();
-        // A provider and a layer of their own each time: every tile comes
-        // from the disk.
-        auto disk = std::make_unique<DiskCachedTileProvider>(
-            QHash<QByteArray, QByteArray> {}, std::make_shared<NoNetwork>(), tiles.cacheParent);
-        tiles.map->basemap().setProvider(
-            std::make_unique<CountingProvider>(std::move(disk), &asked));
-        tiles.map->setBasemap(TileUrlTemplate(kTileTemplate));
-        return pan(tiles.map.get(), tiles.start, tiles.stepDegrees, &asked, kPanTiles);
-    });
+    measureGaps(
+        state, "panning over 200 cached tiles", [&] { return freshMap(&tiles, &asked); },
+        [&] { return panFromTheStart(&tiles, &asked); });
     state.counters["tiles"] = double(asked.size());
+}
+
+// The same pan over the tiles the layer still holds: no disk at all, the
+// map's own painting and camera, to tell the cache's share from theirs.
+QCoro::Task<void> panOverHeldTiles(TileScene *tiles, std::set<QString> *asked)
+{
+    asked->clear();
+    co_await pan(tiles->map.get(), tiles->start, tiles->stepDegrees, asked, kPanTiles);
+}
+
+void BM_PanOver200HeldTiles(benchmark::State &state)
+{
+    TileScene &tiles = tileScene();
+    std::set<QString> asked;
+    measureGaps(state, "panning over the same tiles held in memory",
+                [&] { return panOverHeldTiles(&tiles, &asked); });
 }
 
 // --- A 92-day CSV of 200,000 records ---------------------------------------
@@ -821,6 +848,7 @@ void gapRuns(benchmark::internal::Benchmark *benchmark)
 BENCHMARK(BM_IdleEventLoop)->Apply(gapRuns);
 BENCHMARK(BM_PreferenceSyncRound32MiB)->Apply(gapRuns);
 BENCHMARK(BM_PanOver200CachedTiles)->Apply(gapRuns);
+BENCHMARK(BM_PanOver200HeldTiles)->Apply(gapRuns);
 BENCHMARK(BM_HistoryCsv92Days200kRecords)->Apply(gapRuns);
 BENCHMARK(BM_DashcamPhoto40MiB)->Apply(gapRuns);
 BENCHMARK(BM_EvidencePdf20MiB)->Apply(gapRuns);

@@ -71,7 +71,19 @@ double longestGapWhile(benchmark::State &state, const std::function<QCoro::Task<
 void measureGaps(benchmark::State &state, const std::string &subject,
                  const std::function<QCoro::Task<void>()> &work, std::chrono::milliseconds limit)
 {
+    measureGaps(state, subject, {}, work, limit);
+}
+
+void measureGaps(benchmark::State &state, const std::string &subject,
+                 const std::function<QCoro::Task<void>()> &prepare,
+                 const std::function<QCoro::Task<void>()> &work, std::chrono::milliseconds limit)
+{
     for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            awaitTask(prepare(), limit);
+            state.ResumeTiming();
+        }
         const double gap = longestGapWhile(state, work, limit);
         state.SetIterationTime(gap / 1000);
         gapsOf(subject).push_back(gap);

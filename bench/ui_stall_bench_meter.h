@@ -23,6 +23,12 @@ double longestGapWhile(benchmark::State &state, const std::function<QCoro::Task<
 void measureGaps(benchmark::State &state, const std::string &subject,
                  const std::function<QCoro::Task<void>()> &work,
                  std::chrono::milliseconds limit = std::chrono::seconds(120));
+// The same, with `prepare` run to its end before each measurement: what
+// sets the scene is not the subject's.
+void measureGaps(benchmark::State &state, const std::string &subject,
+                 const std::function<QCoro::Task<void>()> &prepare,
+                 const std::function<QCoro::Task<void>()> &work,
+                 std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 // The idle loop's subject name; its median is every other subject's
 // reference.
