@@ -223,6 +223,16 @@ QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
         = iconButton(u"history-export"_s, u"Export"_s, u"Export trips and stops"_s, parent);
     button->setIcon(historyIcon(exporting ? u"hourglass_empty"_s : u"download"_s, Qt::white, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A CSV of months of records takes seconds: the button counts them up,
+    // in the room of its widest text, so that nothing beside it moves.
+    button->setText(u"Export 100%"_s);
+    button->setMinimumWidth(button->sizeHint().width());
+    const auto showProgress = [this, button] {
+        const std::optional<double> done = m_exports->progress();
+        button->setText(done ? u"Export %1%"_s.arg(qRound(*done * 100)) : u"Export"_s);
+    };
+    showProgress();
+    connect(m_exports, &HistoryExportActions::progressChanged, button, showProgress);
     button->setEnabled(m_exports->available());
     opensMenu(button);
     auto *menu = new QMenu(button);

@@ -254,11 +254,17 @@ bool MaintenanceWorkspace::event(QEvent *event)
 
 bool MaintenanceWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    const bool inside = widget && (widget == this || isAncestorOf(widget));
-    if (!inside)
+    // Every event of the whole app passes here, once per open workspace:
+    // the type is the cheap test, the parent chain is walked only for the
+    // few this workspace takes.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease && type != QEvent::KeyPress)
         return false;
-    switch (event->type()) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         m_controller->pointerDown();

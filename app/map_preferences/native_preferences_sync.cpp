@@ -7,6 +7,7 @@
 #include "app/platform_data/live_map_log.h"
 #include "app/storage/account_store_exception.h"
 #include "app/storage/serial_file_chain.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QCryptographicHash>
@@ -49,6 +50,20 @@ QHash<QString, CachedDocument> &documentCache()
     return cache;
 }
 
+// Every read, parse, encode and fsync of the sync files, one after another:
+// a file of up to 32 MiB takes longer than a frame to go through, and the
+// serial chain already orders the actions on each file.
+QThreadPool &fileThread()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("native-map-sync-files"));
+        return made;
+    }();
+    return *pool;
+}
+
 [[noreturn]] void fail(const char16_t *message)
 {
     throw NativePreferencesFormatException(QString::fromUtf16(message));
@@ -75,6 +90,40 @@ QString unreadableReason(const QString &path)
                 .isObject())
         return QStringLiteral("Invalid saved map sync data.");
     return QStringLiteral("Saved map sync account could not be verified.");
+}
+
+// What the file thread found: nothing new when `cached` is still the file's
+// version, else the document the file holds (an empty one without a file).
+struct FileRead
+{
+    std::optional<AccountJsonFile::Version> version;
+    std::optional<NativePreferencesDocument> document;
+    // The file did not change while it was read: the copy may be cached.
+    bool stable = false;
+};
+
+FileRead readOnFileThread(const AccountJsonFile &file, const AccountScope &scope,
+                          std::optional<AccountJsonFile::Version> cached)
+{
+    FileRead result;
+    result.version = file.version(scope);
+    if (result.version && cached && *result.version == *cached)
+        return result;
+    std::optional<QJsonObject> object;
+    try {
+        object = file.read(scope);
+    } catch (const AccountFileUnreadableException &) {
+        // The file stays as it is: its queued changes (deletions, renames)
+        // exist nowhere else, so every action fails until it is repaired.
+        throw NativePreferencesFormatException(unreadableReason(file.path(scope)));
+    }
+    if (!object) {
+        result.document.emplace();
+        return result;
+    }
+    result.document = NativePreferencesDocument::fromJson(*object, scope.origin());
+    result.stable = result.version && file.version(scope) == result.version;
+    return result;
 }
 
 } // namespace
@@ -132,77 +181,99 @@ AccountJsonFile NativePreferencesSync::file() const
                            m_supportDirectory.value_or(QString()));
 }
 
-NativePreferencesDocument NativePreferencesSync::read(const AccountJsonFile &file,
-                                                      bool forChange) const
+QCoro::Task<NativePreferencesDocument> NativePreferencesSync::read(AccountJsonFile file,
+                                                                   bool forChange) const
 {
-    const QString path = file.path(m_scope);
-    const std::optional<AccountJsonFile::Version> version = file.version(m_scope);
+    // Only statics and locals after the await: the caller checks that the
+    // sync is still there.
+    const AccountScope scope = m_scope;
+    const QString path = file.path(scope);
     const auto cached = documentCache().constFind(path);
-    if (version && cached != documentCache().cend() && cached->version == *version) {
-        // An action that changes the document takes the copy over, so that
-        // it changes it in place; its write puts the new one back.
+    const std::optional<AccountJsonFile::Version> cachedVersion
+        = cached != documentCache().cend() ? std::optional(cached->version) : std::nullopt;
+    QCoro::Task<FileRead> reading = runInBackground(fileThread(), [file, scope, cachedVersion] {
+        return readOnFileThread(file, scope, cachedVersion);
+    });
+    FileRead found = co_await std::move(reading);
+    if (!found.document) {
+        // The turn on this path is the caller's, so the copy is still
+        // there; were it not, the file is read after all rather than taken
+        // for empty.
+        if (!documentCache().contains(path)) {
+            NativePreferencesDocument fresh = co_await read(file, forChange);
+            co_return fresh;
+        }
+        // An action that changes the document takes it over, so that it
+        // changes it in place; its write puts the new one back.
         if (forChange)
-            return documentCache().take(path).document;
-        return cached->document;
+            co_return documentCache().take(path).document;
+        NativePreferencesDocument current = documentCache().value(path).document;
+        co_return current;
     }
     documentCache().remove(path);
-    std::optional<QJsonObject> object;
-    try {
-        object = file.read(m_scope);
-    } catch (const AccountFileUnreadableException &) {
-        // The file stays as it is: its queued changes (deletions, renames)
-        // exist nowhere else, so every action fails until it is repaired.
-        throw NativePreferencesFormatException(unreadableReason(path));
-    }
-    if (!object)
-        return {};
-    NativePreferencesDocument document
-        = NativePreferencesDocument::fromJson(*object, m_scope.origin());
-    if (!forChange && version && file.version(m_scope) == version)
-        documentCache().insert(path, {*version, document});
-    return document;
+    if (!forChange && found.stable)
+        documentCache().insert(path, {*found.version, *found.document});
+    NativePreferencesDocument document = std::move(*found.document);
+    co_return document;
 }
 
-void NativePreferencesSync::write(const AccountJsonFile &file,
-                                  NativePreferencesDocument &document) const
+QCoro::Task<void> NativePreferencesSync::write(AccountJsonFile file,
+                                               NativePreferencesDocument document) const
 {
     checkOpen();
     document.fitLimits();
-    QByteArray head = AccountJsonFile::encode(m_scope, {});
-    head.chop(1);
-    // Kept from one write to the next: a round writes a document of up to
-    // megabytes after every page, and a fresh buffer each time is mapped
-    // and faulted in afresh.
-    thread_local QByteArray text;
-    document.encodeAfter(head, text);
-    // Everything runs on one thread: nothing can close the sync between
-    // this check and the rename inside write().
-    checkOpen();
-    const QString path = file.path(m_scope);
+    const AccountScope scope = m_scope;
+    const std::shared_ptr<const std::atomic<bool>> closed = m_closedFlag;
+    const QString path = file.path(scope);
     documentCache().remove(path);
-    file.write(m_scope, text);
-    if (const std::optional<AccountJsonFile::Version> version = file.version(m_scope))
-        documentCache().insert(path, {*version, document});
+    // The document's entries are shared with the caller's copy: nothing
+    // else touches them while the turn on this path is the caller's.
+    QCoro::Task<std::optional<AccountJsonFile::Version>> writing
+        = runInBackground(fileThread(), [file, scope, document, closed] {
+              QByteArray head = AccountJsonFile::encode(scope, {});
+              head.chop(1);
+              // Kept from one write to the next: a round writes a document
+              // of up to megabytes after every page, and a fresh buffer
+              // each time is mapped and faulted in afresh.
+              thread_local QByteArray text;
+              document.encodeAfter(head, text);
+              try {
+                  // A sync closed while its bytes went to disk leaves the
+                  // old file.
+                  file.write(scope, text, [closed] { return !closed->load(); });
+              } catch (const AccountStoreException &) {
+                  if (closed->load())
+                      throw NativePreferencesStateException(kClosed);
+                  throw;
+              }
+              return file.version(scope);
+          });
+    const std::optional<AccountJsonFile::Version> version = co_await std::move(writing);
+    if (version)
+        documentCache().insert(path, {*version, std::move(document)});
 }
 
 void NativePreferencesSync::checkOpen() const
 {
-    if (m_closed)
+    if (m_closedFlag->load())
         throw NativePreferencesStateException(kClosed);
 }
 
 QCoro::Task<QList<NativePreferenceEntry>> NativePreferencesSync::entries(QString kind)
 {
-    if (m_closed)
+    if (isClosed())
         co_return QList<NativePreferenceEntry> {};
     if (!NativePreferenceRules::kinds().contains(kind))
         fail(u"Invalid map preference kind.");
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return QList<NativePreferenceEntry> {};
-    const NativePreferencesDocument document = read(file());
+    const AccountJsonFile source = file();
+    const NativePreferencesDocument document = co_await read(source);
+    if (!self || isClosed())
+        co_return QList<NativePreferenceEntry> {};
     QList<NativePreferenceEntry> merged = document.entries();
     QHash<QString, qsizetype> index;
     for (qsizetype i = 0; i < merged.size(); ++i)
@@ -262,14 +333,17 @@ QCoro::Task<void> NativePreferencesSync::batch(QList<NativePreferenceEntry> chan
         throw NativePreferencesStateException(kClosed);
     checkOpen();
     const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
+    NativePreferencesDocument document = co_await read(target);
+    if (!self)
+        throw NativePreferencesStateException(kClosed);
     bool queued = false;
     for (const NativePreferenceEntry &change : changes)
         queued = queue(document, change, legacy) || queued;
     if (!queued)
         co_return;
-    write(target, document);
-    publish(NativePreferencesSyncState::Pending, document);
+    co_await write(target, document);
+    if (self)
+        publish(NativePreferencesSyncState::Pending, document);
 }
 
 bool NativePreferencesSync::queue(NativePreferencesDocument &document,
@@ -323,7 +397,7 @@ bool NativePreferencesSync::queue(NativePreferencesDocument &document,
 
 QCoro::Task<void> NativePreferencesSync::refresh()
 {
-    if (m_closed)
+    if (isClosed())
         co_return;
     QPointer<NativePreferencesSync> self(this);
     QString path;
@@ -356,7 +430,7 @@ QCoro::Task<void> NativePreferencesSync::round()
         if (!self)
             co_return;
         co_await pullPages();
-        for (int batches = 0; self && !m_closed && batches < kMaxBatchesPerRound; ++batches) {
+        for (int batches = 0; self && !isClosed() && batches < kMaxBatchesPerRound; ++batches) {
             const QList<NativePreferenceOperation> pushed = co_await takeBatch();
             if (!self || pushed.isEmpty())
                 break;
@@ -391,16 +465,19 @@ QCoro::Task<void> NativePreferencesSync::startRound()
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return;
-    publish(NativePreferencesSyncState::Syncing, read(file()));
+    const AccountJsonFile source = file();
+    const NativePreferencesDocument document = co_await read(source);
+    if (self)
+        publish(NativePreferencesSyncState::Syncing, document);
 }
 
 QCoro::Task<void> NativePreferencesSync::pullPages()
 {
     QPointer<NativePreferencesSync> self(this);
     bool more = true;
-    while (more && self && !m_closed)
+    while (more && self && !isClosed())
         more = co_await pullOnce();
 }
 
@@ -408,7 +485,7 @@ QCoro::Task<bool> NativePreferencesSync::pullOnce()
 {
     QPointer<NativePreferencesSync> self(this);
     const QString cursor = co_await readCursor();
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return false;
     Fetcher fetcher = m_fetcher;
     QJsonObject reply = co_await fetcher(cursor, std::nullopt);
@@ -426,7 +503,9 @@ QCoro::Task<QString> NativePreferencesSync::readCursor()
     const auto turn = co_await SerialFileChain::turn(path);
     if (!self)
         throw NativePreferencesStateException(kClosed);
-    QString cursor = read(file()).cursor;
+    const AccountJsonFile source = file();
+    const NativePreferencesDocument document = co_await read(source);
+    QString cursor = document.cursor;
     co_return cursor;
 }
 
@@ -435,10 +514,12 @@ QCoro::Task<QList<NativePreferenceOperation>> NativePreferencesSync::takeBatch()
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return QList<NativePreferenceOperation> {};
     const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
+    NativePreferencesDocument document = co_await read(target);
+    if (!self || isClosed())
+        co_return QList<NativePreferenceOperation> {};
     QList<NativePreferenceOperation> pushed;
     qsizetype estimate = 512;
     for (NativePreferencePending &pending : document.outbox) {
@@ -453,10 +534,10 @@ QCoro::Task<QList<NativePreferenceOperation>> NativePreferencesSync::takeBatch()
         pending.sent = true;
         pushed.append(pending.operation);
     }
-    // Marked sent before anything leaves, so that a crash after the push
-    // sends the same op ids again rather than new ones.
+    // Marked sent and on disk before anything leaves, so that a crash after
+    // the push sends the same op ids again rather than new ones.
     if (!pushed.isEmpty())
-        write(target, document);
+        co_await write(target, document);
     co_return pushed;
 }
 
@@ -465,17 +546,19 @@ QCoro::Task<bool> NativePreferencesSync::accept(QJsonObject reply,
 {
     const NativePreferencesResponse response = NativePreferencesResponse::parse(
         reply, m_scope.websiteUserId(), pushed, m_scope.origin());
-    if (m_closed)
+    if (isClosed())
         co_return false;
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return false;
     const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target, true);
+    NativePreferencesDocument document = co_await read(target, true);
+    if (!self || isClosed())
+        co_return false;
     merge(document, response, pushed);
-    write(target, document);
+    co_await write(target, document);
     co_return response.hasMore;
 }
 
@@ -540,9 +623,12 @@ QCoro::Task<void> NativePreferencesSync::publishEnd()
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
+    if (!self || isClosed())
         co_return;
-    const NativePreferencesDocument document = read(file());
+    const AccountJsonFile source = file();
+    const NativePreferencesDocument document = co_await read(source);
+    if (!self || isClosed())
+        co_return;
     const auto state = document.outbox.isEmpty() ? NativePreferencesSyncState::Synced
                                                  : NativePreferencesSyncState::Pending;
     publish(state, document,
@@ -553,7 +639,7 @@ void NativePreferencesSync::publish(NativePreferencesSyncState state,
                                     const NativePreferencesDocument &document,
                                     std::optional<QString> message)
 {
-    if (m_closed)
+    if (isClosed())
         return;
     m_status = {state, document.outbox.size(), document.conflicts, std::move(message)};
     Q_EMIT statusChanged();
@@ -561,7 +647,7 @@ void NativePreferencesSync::publish(NativePreferencesSyncState state,
 
 void NativePreferencesSync::unavailable()
 {
-    if (m_closed)
+    if (isClosed())
         return;
     m_status = {NativePreferencesSyncState::Unavailable, m_status.pending, m_status.conflicts,
                 kUnavailableMessage};
@@ -570,5 +656,5 @@ void NativePreferencesSync::unavailable()
 
 void NativePreferencesSync::dispose()
 {
-    m_closed = true;
+    m_closedFlag->store(true);
 }

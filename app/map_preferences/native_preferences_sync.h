@@ -14,7 +14,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NativePreferencesDocument;
@@ -40,7 +42,11 @@ struct NativePreferencesStatus
 //
 // The local sync document lives in one per-account file under
 // "native_map_sync"; every action reads it afresh and writes it whole in the
-// file's serial chain, so sync objects of one account share one state. A
+// file's serial chain, so sync objects of one account share one state. The
+// reads, parses, encodes and fsyncs run on one thread of their own, while the
+// turn waits for them, so the UI thread never waits on the file; a change is
+// on disk before the status says so, and a batch is marked sent on disk
+// before it leaves. A
 // file that no longer reads stays where it is: every action fails with the
 // reason and a round ends unavailable, so that changes queued on this device
 // are there when the file is repaired.
@@ -63,7 +69,7 @@ public:
 
     const AccountScope &scope() const { return m_scope; }
     QString accountNamespace() const { return m_scope.accountNamespace(); }
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return m_closedFlag->load(); }
     const NativePreferencesStatus &status() const { return m_status; }
 
     // The current items of `kind`, local changes laid over them; no
@@ -92,9 +98,13 @@ Q_SIGNALS:
 private:
     QCoro::Task<QString> filePath();
     AccountJsonFile file() const;
-    // With `forChange`, the caller will change and write the document.
-    NativePreferencesDocument read(const AccountJsonFile &file, bool forChange = false) const;
-    void write(const AccountJsonFile &file, NativePreferencesDocument &document) const;
+    // On the sync files' thread, inside the caller's turn on the file's
+    // serial chain. With `forChange`, the caller will change and write the
+    // document. The caller checks that the sync is still there afterwards.
+    QCoro::Task<NativePreferencesDocument> read(AccountJsonFile file, bool forChange = false) const;
+    // Fails with "Map sync account is closed." once closed, also when it
+    // closes while the bytes go to disk (the old file stays).
+    QCoro::Task<void> write(AccountJsonFile file, NativePreferencesDocument document) const;
     void checkOpen() const;
 
     QCoro::Task<void> batch(QList<NativePreferenceEntry> changes, bool legacy);
@@ -120,6 +130,7 @@ private:
     Fetcher m_fetcher;
     SupportDirectoryProvider m_directory;
     std::optional<QString> m_supportDirectory;
-    bool m_closed = false;
+    // Shared with the writes on the file thread, which may outlive the sync.
+    std::shared_ptr<std::atomic<bool>> m_closedFlag = std::make_shared<std::atomic<bool>>(false);
     NativePreferencesStatus m_status;
 };

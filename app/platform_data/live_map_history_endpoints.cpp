@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_history_endpoints.h"
 
 #include "app/platform_data/live_map_immobilisation.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -110,8 +111,17 @@ QCoro::Task<AssetHistory> fetchHistoryRange(LiveMapApi &api, QString assetId,
     options.query = windowQuery(assetId, window);
     options.context = std::move(context);
     const LiveMapResponse reply = co_await api.request("GET", kTrips, std::move(options));
+    AssetHistory history = co_await readHistoryReply(reply.body);
+    co_return history;
+}
+
+QCoro::Task<AssetHistory> readHistoryReply(QByteArray body)
+{
+    QCoro::Task<AssetHistory> reading = runInBackground(
+        backgroundWorkers(), [body = std::move(body)] { return AssetHistory::fromJson(body); });
     try {
-        co_return AssetHistory::fromJson(reply.body);
+        AssetHistory history = co_await std::move(reading);
+        co_return history;
     } catch (const AssetHistoryJsonException &) {
         throw LiveMapException(QStringLiteral("The platform returned unexpected map data."));
     } catch (const AssetHistoryFormatException &) {

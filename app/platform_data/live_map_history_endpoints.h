@@ -18,6 +18,12 @@
 // frame fails (see live_map_api.h) or with the messages below. Callers that
 // need a particular client wrap them in LiveMapApi::withMapClient.
 
+// A "/map-view/trips/" reply read into a history on a worker: weeks of
+// reports every few seconds are hundreds of thousands of records, and their
+// trips and stops are derived as they are read. Fails with the messages of
+// fetchHistoryRange.
+QCoro::Task<AssetHistory> readHistoryReply(QByteArray body);
+
 // The history of `assetId` (LiveMapArgumentException "assetId" unless a
 // positive integer without a leading zero) over `window`. A reply that is not
 // a history fails with "The platform returned unexpected asset history data.".

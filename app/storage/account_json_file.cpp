@@ -67,11 +67,12 @@ QByteArray AccountJsonFile::encode(const AccountScope &scope, const OrderedJsonM
     return orderedJsonObject(all);
 }
 
-void AccountJsonFile::write(const AccountScope &scope, const QByteArray &text) const
+void AccountJsonFile::write(const AccountScope &scope, const QByteArray &text,
+                            const std::function<bool()> &beforeReplace) const
 {
     if (text.size() > m_settings.sizeCap)
         throw AccountStoreException(m_settings.tooLarge);
-    if (!writePrivateFile(path(scope), text))
+    if (!writePrivateFile(path(scope), text, beforeReplace))
         throw AccountStoreException(m_settings.saveFailed);
 }
 

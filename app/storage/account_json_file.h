@@ -57,8 +57,10 @@ public:
     std::optional<QJsonObject> read(const AccountScope &scope) const;
     // The file's text for `members`, after the account members.
     static QByteArray encode(const AccountScope &scope, const OrderedJsonMembers &members);
-    // Throws AccountStoreException (tooLarge, saveFailed).
-    void write(const AccountScope &scope, const QByteArray &text) const;
+    // Throws AccountStoreException (tooLarge, saveFailed). `beforeReplace`
+    // as writePrivateFile() asks it; its refusal is a saveFailed.
+    void write(const AccountScope &scope, const QByteArray &text,
+               const std::function<bool()> &beforeReplace = {}) const;
     // Moves a file that cannot be taken out of the way, to "<path>.corrupt"
     // (replacing an older one), so that a fresh file can be written; false
     // when it could not be moved.

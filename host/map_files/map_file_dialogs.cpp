@@ -1,5 +1,6 @@
 #include "host/map_files/map_file_dialogs.h"
 
+#include "platform/file_picker/save_folder.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QFileDialog>
@@ -12,8 +13,13 @@ QCoro::Task<std::optional<QString>> QtMapFileDialogs::chooseSavePath(QPointer<QW
     auto *dialog = new QFileDialog(parent.data());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(saveDialogFolder());
     dialog->selectFile(proposedName);
-    return run(dialog);
+    QCoro::Task<std::optional<QString>> chosen = run(dialog);
+    std::optional<QString> path = co_await std::move(chosen);
+    if (path)
+        rememberSaveFolder(*path);
+    co_return path;
 }
 
 QCoro::Task<std::optional<QString>> QtMapFileDialogs::chooseSpreadsheet(QPointer<QWidget> parent)

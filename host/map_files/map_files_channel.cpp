@@ -2,6 +2,7 @@
 
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/engine/window_registry.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,9 +134,14 @@ QCoro::Task<QVariant> MapFilesChannel::save(QVariant arguments)
         = co_await dialogs->chooseSavePath(dialogParent(), lastPathComponent(name.toString()));
     if (!path)
         co_return QVariant();
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw PlatformException(QStringLiteral("save_failed"), file.errorString());
+    // A report of many megabytes, flushed to disk: off the UI thread.
+    QCoro::Task<void> writing = runInBackground(backgroundWorkers(), [target = *path, content] {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+            || !file.commit())
+            throw PlatformException(QStringLiteral("save_failed"), file.errorString());
+    });
+    co_await std::move(writing);
     co_return QFileInfo(*path).fileName();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/file_picker/dialog_file_picker.h"
 
 #include "platform/delete_later.h"
+#include "platform/file_picker/save_folder.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -38,7 +39,9 @@ QCoro::Task<QStringList> DialogFilePicker::pickFiles(FilePickOptions options)
 
 QCoro::Task<std::optional<QString>> DialogFilePicker::saveFile(FileSaveOptions options)
 {
-    auto dialog = makeDialog(options.title, options.nameFilters, options.startDirectory);
+    const QString folder
+        = options.startDirectory.isEmpty() ? saveDialogFolder() : options.startDirectory;
+    auto dialog = makeDialog(options.title, options.nameFilters, folder);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!options.suggestedName.isEmpty())
@@ -52,5 +55,6 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::saveFile(FileSaveOptions o
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         co_return std::nullopt;
+    rememberSaveFolder(chosen.first());
     co_return chosen.first();
 }

@@ -34,7 +34,8 @@ bool makePrivateFolder(const QString &folder)
     return true;
 }
 
-bool writePrivateFile(const QString &path, const QByteArray &bytes)
+bool writePrivateFile(const QString &path, const QByteArray &bytes,
+                      const std::function<bool()> &beforeReplace)
 {
     const QFileInfo target(path);
     if (!makePrivateFolder(target.absolutePath()))
@@ -44,6 +45,8 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
     QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!part.open() || !part.setPermissions(kPrivateFile) || part.write(bytes) != bytes.size()
         || !part.flush() || ::fsync(part.handle()) != 0)
+        return false;
+    if (beforeReplace && !beforeReplace())
         return false;
     // rename(2) replaces the old file in one step; QFile::rename would not.
     if (std::rename(QFile::encodeName(part.fileName()).constData(),

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // What the app keeps for itself under the user's folders (wallpaper, theme,
 // recovery and preference files) is the user's alone, whatever the umask:
 // folders 0700, files 0600.
@@ -14,4 +16,8 @@ bool makePrivateFolder(const QString &folder);
 // Replaces the file at `path` with `bytes`, 0600, in a private folder: the
 // bytes go to a temporary file beside it that is renamed over the old one
 // once complete, so that a failed write leaves the old file as it was.
-bool writePrivateFile(const QString &path, const QByteArray &bytes);
+// `beforeReplace`, when given, is asked once the bytes are safely on disk,
+// just before they take the old file's place: false leaves the old file and
+// fails the write (a store closed while its write ran on another thread).
+bool writePrivateFile(const QString &path, const QByteArray &bytes,
+                      const std::function<bool()> &beforeReplace = {});

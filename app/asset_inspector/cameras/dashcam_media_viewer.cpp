@@ -9,6 +9,7 @@
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/navigator_observer.h"
@@ -457,9 +458,16 @@ QCoro::Task<> DashcamMediaViewer::_load()
             if (player)
                 player->setLoops(QMediaPlayer::Once);
         } else if (self && _current(generation)) {
-            m_surface = new DashcamPhotoView(file.path);
-            m_surface->setAccessibleName(
-                u"Selected "_s + dashcamSourceLabel(m_media.source).toLower() + u" camera photo"_s);
+            QCoro::Task<DashcamPhoto> decoding = decodeDashcamPhoto(file.path);
+            DashcamPhoto photo = co_await std::move(decoding);
+            if (self && _current(generation)) {
+                m_surface = new DashcamPhotoView(std::move(photo));
+                m_surface->setAccessibleName(u"Selected "_s
+                                             + dashcamSourceLabel(m_media.source).toLower()
+                                             + u" camera photo"_s);
+            } else {
+                releaseInBackground(backgroundWorkers(), std::move(photo));
+            }
         }
     } catch (...) {
         failure = std::current_exception();

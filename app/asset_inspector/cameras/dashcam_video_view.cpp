@@ -1,5 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_video_view.h"
 
+#include "toolkit/foundation/background_task.h"
+
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,13 +44,37 @@ void DashcamVideoView::paintEvent(QPaintEvent *)
     m_frame.paint(&painter, target, {Qt::black, Qt::KeepAspectRatio, {}});
 }
 
-DashcamPhotoView::DashcamPhotoView(const QString &file, QWidget *parent)
+QCoro::Task<DashcamPhoto> decodeDashcamPhoto(QString file)
+{
+    return runInBackground(backgroundWorkers(), [file = std::move(file)] {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage read = reader.read();
+        if (read.isNull())
+            return DashcamPhoto {};
+        DashcamPhoto photo;
+        photo.image = read.convertToFormat(
+            read.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        const QSize side(DashcamPhoto::kPreviewSide, DashcamPhoto::kPreviewSide);
+        photo.preview = photo.image.size().boundedTo(side) == photo.image.size()
+            ? photo.image
+            : photo.image.scaled(side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return photo;
+    });
+}
+
+DashcamPhotoView::DashcamPhotoView(DashcamPhoto photo, QWidget *parent)
     : QWidget(parent)
+    , m_image(std::move(photo.image))
+    , m_preview(std::move(photo.preview))
 {
     setObjectName(QStringLiteral("dashcam-photo"));
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    m_image = reader.read();
+}
+
+DashcamPhotoView::~DashcamPhotoView()
+{
+    releaseInBackground(backgroundWorkers(),
+                        DashcamPhoto {std::move(m_image), std::move(m_preview)});
 }
 
 QRectF DashcamPhotoView::fitted() const
@@ -83,7 +109,11 @@ void DashcamPhotoView::paintEvent(QPaintEvent *)
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(fitted(), m_image);
+    const QRectF target = fitted();
+    // Zoomed past the preview's own size, the photo's detail shows.
+    const bool detail = m_preview.isNull() || target.width() > m_preview.width()
+        || target.height() > m_preview.height();
+    painter.drawImage(target, detail ? m_image : m_preview);
 }
 
 void DashcamPhotoView::wheelEvent(QWheelEvent *event)

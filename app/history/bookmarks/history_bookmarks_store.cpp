@@ -4,6 +4,7 @@
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/storage/ordered_json.h"
 #include "app/storage/serial_file_chain.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/private_files.h"
 
 #include <QCryptographicHash>
@@ -202,15 +203,31 @@ QByteArray HistoryBookmarksStore::_encode(const File &file, const Groups &groups
     return text;
 }
 
-void HistoryBookmarksStore::_write(const File &file, const Groups &groups,
-                                   const QPointer<NativePreferencesSync> &sync, bool withSync)
+QCoro::Task<HistoryBookmarksStore::Groups> HistoryBookmarksStore::_readInBackground(File file)
+{
+    return runInBackground(backgroundWorkers(), [file = std::move(file)] { return _read(file); });
+}
+
+QCoro::Task<QByteArray> HistoryBookmarksStore::_encodeInBackground(File file, Groups groups)
+{
+    return runInBackground(
+        backgroundWorkers(),
+        [file = std::move(file), groups = std::move(groups)] { return _encode(file, groups); });
+}
+
+QCoro::Task<void> HistoryBookmarksStore::_write(File file, QByteArray text,
+                                                QPointer<NativePreferencesSync> sync, bool withSync)
 {
     if (withSync && (!sync || sync->isClosed()))
         throw HistoryBookmarksStorageException(kClosed);
     // The new text goes to a private file beside the old one and replaces it
     // in one rename, so that a failure leaves the old file as it was.
-    if (!writePrivateFile(file.path, _encode(file, groups)))
-        throw HistoryBookmarksStorageException(kStorage);
+    QCoro::Task<void> writing
+        = runInBackground(backgroundWorkers(), [path = file.path, text = std::move(text)] {
+              if (!writePrivateFile(path, text))
+                  throw HistoryBookmarksStorageException(kStorage);
+          });
+    co_await std::move(writing);
 }
 
 QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountNamespace,
@@ -222,7 +239,8 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
     QList<HistoryBookmark> local;
     {
         const auto turn = co_await SerialFileChain::turn(file.path);
-        for (const HistoryBookmark &bookmark : _read(file).value(group)) {
+        const Groups groups = co_await _readInBackground(file);
+        for (const HistoryBookmark &bookmark : groups.value(group)) {
             if (bookmark.assetId() == assetId)
                 local.append(bookmark);
         }
@@ -250,7 +268,7 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
     }
     synced = sortedByTime(synced);
     const auto turn = co_await SerialFileChain::turn(file.path);
-    Groups groups = _read(file);
+    Groups groups = co_await _readInBackground(file);
     if (!sync || sync->isClosed())
         throw HistoryBookmarksStorageException(kClosed);
     QList<HistoryBookmark> mirrored;
@@ -260,7 +278,8 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
     }
     mirrored.append(synced);
     groups.insert(group, mirrored);
-    _write(file, groups, sync, true);
+    const QByteArray text = co_await _encodeInBackground(file, groups);
+    co_await _write(file, text, sync, true);
     co_return synced;
 }
 
@@ -272,13 +291,14 @@ QCoro::Task<void> HistoryBookmarksStore::put(QString accountNamespace, HistoryBo
     const bool withSync = !sync.isNull();
     {
         const auto turn = co_await SerialFileChain::turn(file.path);
-        Groups groups = _read(file);
+        Groups groups = co_await _readInBackground(file);
         QList<HistoryBookmark> list = withoutId(groups.value(_group(clientId)), bookmark.id());
         if (list.size() >= kGroupCap)
             throw HistoryBookmarksStorageException(kTooMany);
         list.append(bookmark);
         groups.insert(_group(clientId), list);
-        _encode(file, groups);
+        // Known to fit before the sync hears of it.
+        const QByteArray text = co_await _encodeInBackground(file, groups);
         if (withSync) {
             if (!sync)
                 throw HistoryBookmarksStorageException(kClosed);
@@ -286,7 +306,7 @@ QCoro::Task<void> HistoryBookmarksStore::put(QString accountNamespace, HistoryBo
                 _entry(accountNamespace, clientId, bookmark)};
             co_await sync->applyChanges(changes);
         }
-        _write(file, groups, sync, withSync);
+        co_await _write(file, text, sync, withSync);
     }
     if (sync)
         sync->refresh();
@@ -301,12 +321,12 @@ QCoro::Task<void> HistoryBookmarksStore::remove(QString accountNamespace, QStrin
     bool queued = false;
     {
         const auto turn = co_await SerialFileChain::turn(file.path);
-        Groups groups = _read(file);
+        Groups groups = co_await _readInBackground(file);
         const QList<HistoryBookmark> list = groups.value(_group(clientId));
         const auto found = std::find_if(list.begin(), list.end(),
                                         [&](const HistoryBookmark &b) { return b.id() == id; });
         groups.insert(_group(clientId), withoutId(list, id));
-        _encode(file, groups);
+        const QByteArray text = co_await _encodeInBackground(file, groups);
         if (withSync) {
             const QString key = found != list.end() ? _entry(accountNamespace, clientId, *found).key
                                                     : _key(clientId, assetId, id);
@@ -316,7 +336,7 @@ QCoro::Task<void> HistoryBookmarksStore::remove(QString accountNamespace, QStrin
             co_await sync->applyChanges(changes);
             queued = true;
         }
-        _write(file, groups, sync, withSync);
+        co_await _write(file, text, sync, withSync);
     }
     if (queued && sync)
         sync->refresh();

@@ -26,7 +26,9 @@ struct NativePreferenceEntry;
 // With the account's preference sync each bookmark is also an item of kind
 // "bookmark", so that it follows the user to other devices; a load mirrors
 // the synced set of the asset back into the file. Every operation reads the
-// file afresh in the file's serial chain; nothing is kept in memory.
+// file afresh in the file's serial chain; nothing is kept in memory. The
+// reads, encodes and writes (up to 4 MiB, flushed to disk) run on a worker
+// while the turn waits for them.
 class HistoryBookmarksStore
 {
 public:
@@ -74,9 +76,12 @@ private:
     QCoro::Task<File> _file(const QString &accountNamespace);
     QPointer<NativePreferencesSync> _sync(const QString &accountNamespace) const;
     static Groups _read(const File &file);
+    static QCoro::Task<Groups> _readInBackground(File file);
     static QByteArray _encode(const File &file, const Groups &groups);
-    static void _write(const File &file, const Groups &groups,
-                       const QPointer<NativePreferencesSync> &sync, bool withSync);
+    static QCoro::Task<QByteArray> _encodeInBackground(File file, Groups groups);
+    // Throws kClosed when the write belongs with a sync that is gone.
+    static QCoro::Task<void> _write(File file, QByteArray text,
+                                    QPointer<NativePreferencesSync> sync, bool withSync);
     static NativePreferenceEntry _entry(const QString &accountNamespace,
                                         const std::optional<QString> &clientId,
                                         const HistoryBookmark &bookmark);

@@ -101,10 +101,20 @@ void HistoryExportActions::stop()
 
 void HistoryExportActions::setExporting(bool exporting)
 {
+    if (!exporting)
+        setProgress(std::nullopt);
     if (m_exporting == exporting)
         return;
     m_exporting = exporting;
     Q_EMIT exportingChanged();
+}
+
+void HistoryExportActions::setProgress(std::optional<double> progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged();
 }
 
 bool HistoryExportActions::available() const
@@ -168,6 +178,10 @@ QCoro::Task<> HistoryExportActions::_export(QString format)
     const quint64 generation = ++m_generation;
     request.stillWanted = [self, generation, sameHistory] {
         return self && self->current(generation) && sameHistory();
+    };
+    request.onProgress = [self, generation](double done) {
+        if (self && self->current(generation))
+            self->setProgress(done);
     };
     HistoryExports exports(m_api);
     exports.setPollInterval(m_pollInterval);

@@ -52,6 +52,9 @@ public:
     HistoryExportActions(QPointer<LiveMapApi> api, AssetHistoryScreen *screen);
 
     bool exporting() const { return m_exporting; }
+    // How far the CSV of the running export has been built, from 0 to 1;
+    // none before it starts and for the other formats.
+    std::optional<double> progress() const { return m_progress; }
     quint64 generation() const { return m_generation; }
     // Not loading, no export running, and a history with a record or a stop.
     bool available() const;
@@ -62,16 +65,19 @@ public:
 
 Q_SIGNALS:
     void exportingChanged();
+    void progressChanged();
 
 private:
     void stop();
     void setExporting(bool exporting);
+    void setProgress(std::optional<double> progress);
     bool current(quint64 generation) const;
 
     QPointer<LiveMapApi> m_api;
     QPointer<AssetHistoryScreen> m_screen;
     QPointer<HistoryEmailDialog> m_emailDialog;
     bool m_exporting = false;
+    std::optional<double> m_progress;
     quint64 m_generation = 0;
     std::chrono::milliseconds m_pollInterval {2000};
 };

@@ -5,6 +5,7 @@
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/live_map_history_endpoints.h"
 #include "toolkit/engine/method_channel.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <qcoro/qcorotimer.h>
@@ -117,8 +119,24 @@ QString HistoryExports::_csv(const QString &text)
     return u'"' + cell + u'"';
 }
 
-QByteArray HistoryExports::csv(const AssetHistory &history)
+double HistoryCsvProgress::fraction() const
 {
+    const qsizetype steps = total.load();
+    return steps > 0 ? std::min(1.0, double(done.load()) / double(steps)) : 0.0;
+}
+
+std::optional<QByteArray> HistoryExports::csv(const AssetHistory &history,
+                                              HistoryCsvProgress *progress)
+{
+    // Each record is a step twice: its properties read, then its row.
+    const auto step = [progress] {
+        if (!progress)
+            return true;
+        progress->done.fetch_add(1, std::memory_order_relaxed);
+        return !progress->cancelled.load(std::memory_order_relaxed);
+    };
+    if (progress)
+        progress->total = 2 * qsizetype(history.records().size());
     std::set<QString> keys;
     QList<QJsonObject> properties;
     properties.reserve(qsizetype(history.records().size()));
@@ -126,6 +144,8 @@ QByteArray HistoryExports::csv(const AssetHistory &history)
         properties.append(record.properties());
         for (auto it = properties.last().begin(); it != properties.last().end(); ++it)
             keys.insert(it.key());
+        if (!step())
+            return std::nullopt;
     }
     QStringList header {u"Time"_s, u"Event"_s, u"Latitude"_s, u"Longitude"_s};
     header.append(QStringList(keys.begin(), keys.end()));
@@ -148,6 +168,8 @@ QByteArray HistoryExports::csv(const AssetHistory &history)
         for (const QString &key : keys)
             cells.append(valueText(values.value(key)));
         rows.append(rowOf(cells));
+        if (!step())
+            return std::nullopt;
     }
     return (QString(QChar(0xFEFF)) + rows.join(u"\r\n"_s)).toUtf8();
 }
@@ -200,10 +222,17 @@ QCoro::Task<std::optional<QString>> HistoryExports::_save(QString name, QByteArr
             co_return std::nullopt;
         co_return u"Saved "_s + reply.toString();
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QDir().mkpath(folder);
-    const QString path = unusedPath(folder, name);
-    saveHistoryExport(bytes, path);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCoro::Task<QString> writing = runInBackground(
+        backgroundWorkers(), [folder, name = std::move(name), bytes = std::move(bytes)] {
+            QDir().mkpath(folder);
+            const QString path = unusedPath(folder, name);
+            saveHistoryExport(bytes, path);
+            return path;
+        });
+    const QString path = co_await std::move(writing);
     co_return u"Saved "_s + path;
 }
 
@@ -222,13 +251,40 @@ QCoro::Task<QString> HistoryExports::timeZoneLabel()
 QCoro::Task<std::optional<QString>> HistoryExports::exportHistory(HistoryExportRequest request)
 {
     if (request.format == u"csv") {
-        const QByteArray bytes = csv(request.history);
-        const QString name = csvFileName(request.asset, request.window);
-        std::optional<QString> saved = co_await _save(name, bytes);
+        std::optional<QString> saved = co_await records(std::move(request));
         co_return saved;
     }
     std::optional<QString> result = co_await report(std::move(request));
     co_return result;
+}
+
+QCoro::Task<std::optional<QString>> HistoryExports::records(HistoryExportRequest request)
+{
+    const auto progress = std::make_shared<HistoryCsvProgress>();
+    // Polled rather than signalled from the worker: the screen hears how
+    // far it has come, and the worker hears that it went stale.
+    QTimer poll;
+    poll.setInterval(kProgressInterval);
+    QObject::connect(&poll, &QTimer::timeout, [&request, progress] {
+        if (!request.stillWanted())
+            progress->cancelled = true;
+        else if (request.onProgress)
+            request.onProgress(progress->fraction());
+    });
+    poll.start();
+    QCoro::Task<std::optional<QByteArray>> building
+        = runInBackground(backgroundWorkers(), [history = request.history, progress] {
+              return csv(history, progress.get());
+          });
+    const std::optional<QByteArray> bytes = co_await std::move(building);
+    poll.stop();
+    if (!bytes || !request.stillWanted())
+        co_return std::nullopt;
+    if (request.onProgress)
+        request.onProgress(1);
+    const QString name = csvFileName(request.asset, request.window);
+    std::optional<QString> saved = co_await _save(name, *bytes);
+    co_return saved;
 }
 
 QCoro::Task<std::optional<QJsonObject>>

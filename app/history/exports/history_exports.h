@@ -12,11 +12,24 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 
 class LiveMapApi;
+
+// How far a CSV build on a worker has come, and the UI thread's word that it
+// is no longer wanted.
+struct HistoryCsvProgress
+{
+    std::atomic<qsizetype> done {0};
+    std::atomic<qsizetype> total {0};
+    std::atomic<bool> cancelled {false};
+
+    // From 0 to 1.
+    double fraction() const;
+};
 
 // What one export of a history screen takes.
 struct HistoryExportRequest
@@ -46,17 +59,22 @@ struct HistoryExportRequest
     // False once the export is stale (another export, a load, the screen
     // gone): nothing more is asked or saved.
     std::function<bool()> stillWanted;
+    // Told, from 0 to 1, how far a CSV has been built.
+    std::function<void(double)> onProgress;
 };
 
-// One export of a history: the records as a CSV file built here, or the
+// One export of a history: the records as a CSV file built here, on a
+// worker (92 days of records make hundreds of thousands of rows), or the
 // platform's trips and stops report as a spreadsheet or PDF file or an
 // e-mail. Files go through the host's save panel ("corvessen/map_files"
-// "save"); without a host, into the documents folder under a name that is
-// not taken yet.
+// "save"); without a host, into the downloads folder (else the documents
+// folder) under a name that is not taken yet.
 class HistoryExports
 {
 public:
     static constexpr int kSummaryPasses = 30;
+    // How often a CSV build reports its progress and hears that it is stale.
+    static constexpr std::chrono::milliseconds kProgressInterval {100};
 
     explicit HistoryExports(LiveMapApi *api);
 
@@ -69,8 +87,11 @@ public:
     void setPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
 
     // The UTF-8 CSV file of every record (with a byte order mark): "Time",
-    // "Event", "Latitude", "Longitude" and each property key in order.
-    static QByteArray csv(const AssetHistory &history);
+    // "Event", "Latitude", "Longitude" and each property key in order. Safe
+    // on any thread; with `progress`, counts its steps there and stops early
+    // (returning nothing) once cancelled.
+    static std::optional<QByteArray> csv(const AssetHistory &history,
+                                         HistoryCsvProgress *progress = nullptr);
     // One quoted cell; a text a spreadsheet would run as a formula gets an
     // apostrophe first, a plain decimal number does not.
     static QString _csv(const QString &text);
@@ -84,6 +105,7 @@ public:
     static QString unusedPath(const QString &folder, const QString &name);
 
 private:
+    QCoro::Task<std::optional<QString>> records(HistoryExportRequest request);
     QCoro::Task<std::optional<QString>> report(HistoryExportRequest request);
     QCoro::Task<std::optional<QJsonObject>> readySummaries(const HistoryExportRequest &request,
                                                            std::optional<QJsonObject> summaries);

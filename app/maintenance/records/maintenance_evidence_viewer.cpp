@@ -5,6 +5,7 @@
 #include "app/maintenance/records/maintenance_tool_page.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_image_view.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -52,6 +53,7 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
     setObjectName(QStringLiteral("maintenance-evidence-viewer"));
     applyMaintenanceTheme(this);
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *back = new QToolButton(this);
@@ -102,19 +104,34 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
         if (m_pdf->status() == QPdfDocument::Status::Error)
             pdfFailed();
     } else {
-        const QImage image = maintenanceEvidenceImage(m_file.bytes);
-        if (image.isNull()) {
-            QLabel *failed = maintenanceToolLabel(
-                QStringLiteral("This image could not be displayed."), this, 13, 400, true);
-            failed->setObjectName(QStringLiteral("maintenance-evidence-image-error"));
-            failed->setAlignment(Qt::AlignCenter);
-            column->addWidget(failed, 1);
-        } else {
-            m_image = image;
-            auto *view = new CVImageView(image, 0.25, 8, this);
-            view->setObjectName(QStringLiteral("maintenance-evidence-image"));
-            column->addWidget(view, 1);
-        }
+        m_decoding = true;
+        showImage();
+    }
+    refresh();
+}
+
+QCoro::Task<void> MaintenanceEvidenceViewer::showImage()
+{
+    QPointer<MaintenanceEvidenceViewer> self(this);
+    QCoro::Task<QImage> decoding = runInBackground(
+        backgroundWorkers(), [bytes = m_file.bytes] { return maintenanceEvidenceImage(bytes); });
+    QImage image = co_await std::move(decoding);
+    if (!self) {
+        releaseInBackground(backgroundWorkers(), std::move(image));
+        co_return;
+    }
+    m_decoding = false;
+    if (image.isNull()) {
+        QLabel *failed = maintenanceToolLabel(QStringLiteral("This image could not be displayed."),
+                                              this, 13, 400, true);
+        failed->setObjectName(QStringLiteral("maintenance-evidence-image-error"));
+        failed->setAlignment(Qt::AlignCenter);
+        m_column->addWidget(failed, 1);
+    } else {
+        m_image = std::move(image);
+        m_imageView = new CVImageView(m_image, 0.25, 8, this);
+        m_imageView->setObjectName(QStringLiteral("maintenance-evidence-image"));
+        m_column->addWidget(m_imageView, 1);
     }
     refresh();
 }
@@ -123,6 +140,11 @@ MaintenanceEvidenceViewer::~MaintenanceEvidenceViewer()
 {
     if (m_pdfView)
         m_pdfView->setDocument(nullptr);
+    // The view's copy goes first, so that the last of the picture is freed
+    // on a worker: tens of megapixels take longer than a frame to free.
+    delete m_imageView;
+    if (!m_image.isNull())
+        releaseInBackground(backgroundWorkers(), std::move(m_image));
 }
 
 int MaintenanceEvidenceViewer::pdfPageCount() const
@@ -145,7 +167,7 @@ void MaintenanceEvidenceViewer::pdfFailed()
 void MaintenanceEvidenceViewer::refresh()
 {
     m_save->setEnabled(!m_saving);
-    m_progress->setVisible(m_saving);
+    m_progress->setVisible(m_saving || m_decoding);
     m_errorText->setVisible(m_error.has_value());
     m_errorText->setText(m_error.value_or(QString()));
 }

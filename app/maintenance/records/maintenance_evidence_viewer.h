@@ -16,11 +16,13 @@ class QPdfDocument;
 class QPdfView;
 class QProgressBar;
 class QToolButton;
+class QVBoxLayout;
 
 // One file from the maintenance server on a page of its own: a PDF, pages
 // one under the other (Ctrl and the wheel zoom), or an image fitted in a
-// pan-and-zoom view, with "Save file" through the host's save panel. It may
-// be left while a save runs; the save still reports its end.
+// pan-and-zoom view, decoded on a worker while the progress bar runs, with
+// "Save file" through the host's save panel. It may be left while a save
+// runs; the save still reports its end.
 class MaintenanceEvidenceViewer : public QWidget
 {
     Q_OBJECT
@@ -35,11 +37,14 @@ public:
 
     const MaintenanceEvidenceFile &file() const { return m_file; }
     bool saving() const { return m_saving; }
+    // An image is being decoded.
+    bool decoding() const { return m_decoding; }
     const std::optional<QString> &error() const { return m_error; }
     // The pages of a PDF once it is open; 0 before, for a failed one and
     // for an image.
     int pdfPageCount() const;
-    // The decoded image; null when it could not be shown or for a PDF.
+    // The decoded image; null while decoding, when it could not be shown and
+    // for a PDF.
     const QImage &image() const;
 
     QCoro::Task<void> save();
@@ -51,10 +56,12 @@ protected:
 private:
     void refresh();
     void pdfFailed();
+    QCoro::Task<void> showImage();
 
     MaintenanceEvidenceFile m_file;
     std::function<void(bool)> m_onSavingChanged;
     bool m_saving = false;
+    bool m_decoding = false;
     std::optional<QString> m_error;
     QBuffer m_buffer;
     QPdfDocument *m_pdf = nullptr;
@@ -62,6 +69,8 @@ private:
     QToolButton *m_save = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_errorText = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_imageView = nullptr;
     QImage m_image;
 };
 

@@ -1,5 +1,6 @@
 #include "app/map_engines/tiles/disk_cached_tile_provider.h"
 
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/private_files.h"
 #include "toolkit/map/network_tile_provider.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -17,6 +19,21 @@ namespace {
 
 const QString kFolderName = QStringLiteral("corvessen_map_tiles");
 const QString kTileSuffix = QStringLiteral(".tile");
+
+// The stat, read and decode of cached tiles, and the decode of fetched ones:
+// a pan asks for dozens of tiles at once, each a millisecond or more of disk
+// and decoding, which the UI thread must not wait for. Shared by every
+// provider, so that a provider that goes away leaves no pool to wind down.
+QThreadPool &tileReaders()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("tile-cache-readers"));
+        return made;
+    }();
+    return *pool;
+}
 
 // The file's bytes when it holds a tile that decodes; a null image otherwise
 // (missing, empty, cut short, unreadable).
@@ -33,6 +50,24 @@ bool isFresh(const QFileInfo &info)
     const qint64 ageMs = info.lastModified().msecsTo(QDateTime::currentDateTime());
     return info.size() > 0
         && ageMs <= std::chrono::milliseconds(DiskCachedTileProvider::kMaxFreshAge).count();
+}
+
+QCoro::Task<QImage> readFreshTile(QString path)
+{
+    return runInBackground(tileReaders(), [path = std::move(path)] {
+        return isFresh(QFileInfo(path)) ? readTileFile(path) : QImage();
+    });
+}
+
+QCoro::Task<QImage> readAnyTile(QString path)
+{
+    return runInBackground(tileReaders(), [path = std::move(path)] { return readTileFile(path); });
+}
+
+QCoro::Task<QImage> decodeTile(QByteArray bytes)
+{
+    return runInBackground(tileReaders(),
+                           [bytes = std::move(bytes)] { return TileProvider::decode(bytes); });
 }
 
 } // namespace
@@ -100,14 +135,15 @@ QCoro::Task<QImage> DiskCachedTileProvider::tileImage(QUrl url)
         tilePath = QDir(*folder).filePath(cacheKeyForUrl(url.toString(QUrl::FullyEncoded))
                                           + kTileSuffix);
 
-    if (!tilePath.isEmpty() && isFresh(QFileInfo(tilePath))) {
-        QImage fresh = readTileFile(tilePath);
+    // Read before the await: the provider may be gone after it.
+    const std::shared_ptr<TileHttpClient> client = m_client;
+    const QNetworkRequest request = NetworkTileProvider::requestFor(url, m_headers);
+    if (!tilePath.isEmpty()) {
+        QImage fresh = co_await readFreshTile(tilePath);
         if (!fresh.isNull())
             co_return fresh;
     }
 
-    const std::shared_ptr<TileHttpClient> client = m_client;
-    const QNetworkRequest request = NetworkTileProvider::requestFor(url, m_headers);
     std::exception_ptr failure;
     TileHttpResponse response;
     try {
@@ -120,7 +156,9 @@ QCoro::Task<QImage> DiskCachedTileProvider::tileImage(QUrl url)
 
     if (failure) {
         // Whatever its age, a copy beats an empty square.
-        QImage stale = tilePath.isEmpty() ? QImage() : readTileFile(tilePath);
+        QImage stale;
+        if (!tilePath.isEmpty())
+            stale = co_await readAnyTile(tilePath);
         if (!stale.isNull())
             co_return stale;
         std::rethrow_exception(failure);
@@ -128,6 +166,6 @@ QCoro::Task<QImage> DiskCachedTileProvider::tileImage(QUrl url)
 
     if (self && !tilePath.isEmpty() && !response.body.isEmpty())
         self->m_writer->write(tilePath, response.body);
-    QImage image = decode(response.body);
+    QImage image = co_await decodeTile(response.body);
     co_return image;
 }

@@ -2,6 +2,7 @@
 
 #include "app/native_account/native_account_exception.h"
 #include "app/native_account/native_account_transport.h"
+#include "app/native_account/screens/native_account_document_text.h"
 #include "app/native_account/screens/native_account_labels.h"
 #include "app/native_account/screens/native_account_readable_document.h"
 #include "app/native_account/screens/native_account_screen_rules.h"
@@ -13,6 +14,7 @@
 #include "app/widgets/cv_image_view.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme_host.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -28,9 +30,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -42,6 +41,8 @@ const QString kAnswersPath = QStringLiteral("/asset-usage-history-answers/");
 constexpr qint64 kMostPixels = 40'000'000;
 constexpr double kMostPdfZoom = 20;
 constexpr double kMostImageZoom = 5;
+// Characters of readable text that fill more than any window.
+constexpr qsizetype kSureToScroll = 20000;
 
 QImage decodedImage(const QByteArray &bytes)
 {
@@ -53,6 +54,17 @@ QImage decodedImage(const QByteArray &bytes)
     if (!size.isValid() || qint64(size.width()) * size.height() > kMostPixels)
         return {};
     return reader.read();
+}
+
+// Decoded on a worker: tens of megapixels take longer than a frame.
+QCoro::Task<QImage> decodeInBackground(QByteArray bytes, QSize fitting = {})
+{
+    return runInBackground(backgroundWorkers(), [bytes = std::move(bytes), fitting] {
+        const QImage image = decodedImage(bytes);
+        if (image.isNull() || !fitting.isValid() || image.size().boundedTo(fitting) == image.size())
+            return image;
+        return image.scaled(fitting, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
 }
 
 bool isPdf(const NativeAccountDownload &download)
@@ -136,6 +148,13 @@ private:
         try {
             download = co_await transport->download(m_uri);
         } catch (...) { }
+        std::optional<QImage> preview;
+        if (self && download && download->contentType.startsWith(u"image/")) {
+            // Under the progress indicator, on a worker.
+            const QSize fitting(560, 320);
+            QCoro::Task<QImage> decoding = decodeInBackground(download->bytes, fitting);
+            preview = co_await std::move(decoding);
+        }
         if (!self || generation != m_generation)
             co_return;
         clear();
@@ -149,8 +168,8 @@ private:
             m_column->addWidget(retry, 0, Qt::AlignLeft);
             co_return;
         }
-        if (download->contentType.startsWith(u"image/"))
-            showImage(decodedImage(download->bytes));
+        if (preview)
+            showImage(*preview);
         auto *open = new CVButton(
             QStringLiteral("Open attachment"), [this] { openAttachment(); }, this);
         open->setObjectName(QStringLiteral("native-account-media-open"));
@@ -170,10 +189,7 @@ private:
         auto *view = new QLabel(this);
         view->setObjectName(QStringLiteral("native-account-media-image"));
         view->setAlignment(Qt::AlignCenter);
-        view->setPixmap(QPixmap::fromImage(
-            image.size().boundedTo({560, 320}) == image.size()
-                ? image
-                : image.scaled(560, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        view->setPixmap(QPixmap::fromImage(image));
         m_column->addWidget(view);
     }
 
@@ -273,13 +289,19 @@ QCoro::Task<void> NativeAccountDocumentScreen::load()
     std::optional<NativeAccountDownload> download;
     std::optional<QString> error;
     Readable shown;
+    QImage image;
     try {
         download = co_await transport->download(uri);
         const bool html = isHtml(*download);
         if (!isPdf(*download) && (html || download->contentType.startsWith(u"text/"))) {
-            QFuture<Readable> reading = QtConcurrent::run(
-                readable, download->bytes, html, uri.path() == kAnswersPath, download->uri);
-            shown = co_await reading;
+            QCoro::Task<Readable> reading = runInBackground(
+                backgroundWorkers(),
+                [bytes = download->bytes, html, answers = uri.path() == kAnswersPath,
+                 from = download->uri] { return readable(bytes, html, answers, from); });
+            shown = co_await std::move(reading);
+        } else if (!isPdf(*download) && download->contentType.startsWith(u"image/")) {
+            QCoro::Task<QImage> decoding = decodeInBackground(download->bytes);
+            image = co_await std::move(decoding);
         }
     } catch (...) {
         error = NativeAccountScreenRules::failureMessage(
@@ -293,6 +315,7 @@ QCoro::Task<void> NativeAccountDocumentScreen::load()
     if (download) {
         m_download = std::move(download);
         m_text = shown.text;
+        m_image = std::move(image);
         m_title->setText(m_download->fileName);
     }
     if (!m_error && m_download) {
@@ -386,8 +409,7 @@ void NativeAccountDocumentScreen::setZoom(double zoom)
 
 QWidget *NativeAccountDocumentScreen::imageBody()
 {
-    const QImage image = decodedImage(m_download->bytes);
-    if (image.isNull()) {
+    if (m_image.isNull()) {
         QLabel *failed = nativeAccountLabel(
             QStringLiteral("This image could not be displayed. Use Save or share to open it."),
             NativeAccountText::body, this);
@@ -395,7 +417,7 @@ QWidget *NativeAccountDocumentScreen::imageBody()
         failed->setAlignment(Qt::AlignCenter);
         return centred(failed, this);
     }
-    auto *view = new CVImageView(image, 1, kMostImageZoom, this);
+    auto *view = new CVImageView(m_image, 1, kMostImageZoom, this);
     view->setObjectName(QStringLiteral("native-account-document-image"));
     return view;
 }
@@ -442,14 +464,13 @@ QWidget *NativeAccountDocumentScreen::textBody(const QString &text, const QList<
     column->setSpacing(12);
     const QString shown
         = text.isEmpty() ? QStringLiteral("No details are available in this document.") : text;
-    QLabel *label = nativeAccountLabel({}, NativeAccountText::body, content);
-    label->setObjectName(QStringLiteral("native-account-document-text"));
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QString html = shown.toHtmlEscaped();
-    html.replace(u'\n', QStringLiteral("<br>"));
-    label->setText(QStringLiteral("<div style=\"line-height:160%\">") + html
-                   + QStringLiteral("</div>"));
+    // A history runs to megabytes: laid out on a worker, painted by the
+    // lines in view. A text that is sure to scroll has its scroll bar from
+    // the start, so that its lines are not found again once it appears.
+    if (shown.size() > kSureToScroll)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *label = new NativeAccountDocumentText(shown, content);
+    styleNativeAccountText(label, NativeAccountText::body);
     column->addWidget(label);
     for (const QUrl &medium : media)
         column->addWidget(new AccountMediaPreview(m_transport, medium, content));

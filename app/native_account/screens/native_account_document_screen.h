@@ -3,6 +3,7 @@
 #include "app/native_account/native_account_response.h"
 #include "app/native_account/screens/native_account_share.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -53,8 +54,8 @@ public:
     // and offers what to do with it.
     QCoro::Task<void> share();
 
-    // What an HTML or text download reads as, worked out off the UI thread:
-    // a large page takes a while.
+    // What an HTML or text download reads as, worked out off the UI thread
+    // (as an image is decoded): a large page takes a while.
     struct Readable
     {
         QString text;
@@ -82,6 +83,8 @@ private:
     std::optional<NativeAccountDownload> m_download;
     std::optional<QString> m_error;
     QString m_text;
+    // An image download, decoded.
+    QImage m_image;
     bool m_loading = true;
     bool m_sharing = false;
     int m_generation = 0;

@@ -39,21 +39,26 @@ QLabel *nativeAccountLabel(const QString &text, NativeAccountText role, QWidget 
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    auto restyle = [label, role, size, weight] {
-        CVTextStyle style = styleFor(role, label);
+    styleNativeAccountText(label, role, size, weight);
+    return label;
+}
+
+void styleNativeAccountText(QWidget *widget, NativeAccountText role, qreal size, int weight)
+{
+    auto restyle = [widget, role, size, weight] {
+        CVTextStyle style = styleFor(role, widget);
         if (size > 0)
             style.size = size;
         if (weight > 0)
             style.weight = weight;
-        label->setFont(style.font(label->font()));
-        QPalette palette = label->palette();
+        widget->setFont(style.font(widget->font()));
+        QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, style.colour);
         palette.setColor(QPalette::Text, style.colour);
-        label->setPalette(palette);
+        widget->setPalette(palette);
     };
     restyle();
-    new CVThemeDependency(label, restyle);
-    return label;
+    new CVThemeDependency(widget, restyle);
 }
 
 CVButton *nativeAccountButton(const QString &label, const QString &icon, const QString &key,

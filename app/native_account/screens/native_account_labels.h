@@ -16,6 +16,10 @@ enum class NativeAccountText { body, small, muted, heading, error };
 // (0 keeps them).
 QLabel *nativeAccountLabel(const QString &text, NativeAccountText role, QWidget *parent,
                            qreal size = 0, int weight = 0);
+// Gives `widget` the font and text colour of `role`, now and whenever the
+// theme around it changes.
+void styleNativeAccountText(QWidget *widget, NativeAccountText role, qreal size = 0,
+                            int weight = 0);
 
 // A button of those screens with its element key and Material Icons name;
 // quiet: text only, without the filled background.

@@ -315,7 +315,10 @@ TEST_F(EvidenceTest, AReferenceImageNoLongerLinkedOpensNoViewer)
     EXPECT_FALSE(screen->state()->busy());
     ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-view-ref:51")));
     ASSERT_TRUE(awaitCondition([&] { return top<MaintenanceEvidenceViewer>(); }, 5s));
-    EXPECT_FALSE(top<MaintenanceEvidenceViewer>()->image().isNull());
+    auto *viewer = top<MaintenanceEvidenceViewer>();
+    // Decoded on a worker, under the progress bar.
+    ASSERT_TRUE(awaitCondition([&] { return !viewer->decoding(); }, 5s));
+    EXPECT_FALSE(viewer->image().isNull());
     EXPECT_TRUE(screen->state()->busy()) << "busy while its viewer is open";
     navigator->pop();
     ASSERT_TRUE(awaitCondition([&] { return !screen->state()->busy(); }, 5s));

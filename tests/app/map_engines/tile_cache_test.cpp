@@ -160,6 +160,29 @@ TEST_F(TileCacheTest, aWeekOldCopyIsFreshAnOlderOneIsFetchedAgainAndShownWhenThe
     EXPECT_EQ(failures, 2);
 }
 
+TEST_F(TileCacheTest, aProviderGoneWhileItsCopyIsReadOnAWorkerStillHandsTheTileOver)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QImage marked(256, 256, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(Qt::magenta);
+    writeFile(fileOf(tileUrl(1)), pngOf(marked));
+    writeFile(fileOf(tileUrl(2)), pngOf(marked), 400 * 24 * 3600);
+    knobs().failStatus = 503;
+
+    // The layer drops its provider while the fresh copy, and the stale one
+    // after a failed fetch, are still on the readers' threads.
+    auto fresh = provider();
+    QCoro::Task<QImage> freshRead = fresh->tileImage(tileUrl(1));
+    fresh.reset();
+    auto stale = provider();
+    QCoro::Task<QImage> staleRead = stale->tileImage(tileUrl(2));
+    stale.reset();
+
+    EXPECT_EQ(awaitTask(std::move(freshRead)).pixel(0, 0), marked.pixel(0, 0));
+    EXPECT_EQ(awaitTask(std::move(staleRead)).pixel(0, 0), marked.pixel(0, 0));
+    EXPECT_EQ(knobs().requests, 1);
+}
+
 TEST_F(TileCacheTest, aCutShortOrEmptyCopyCountsAsAbsent)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));

@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QGeoPositionInfo>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -290,9 +292,15 @@ TEST_F(MapFilesChannelTest, desktopDialogsOpenOnAVisibleWindowAndAnswerTheChoice
     MapFilesServices services;
     services.dialogs = desktop;
     open(std::move(services));
+    // A desktop with a downloads folder, and no save made yet.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QSettings().remove(QStringLiteral("FileDialogs"));
     QList<QWidget *> dialogParents;
+    QStringList openedIn;
     QObject::connect(desktop.get(), &QtMapFileDialogs::dialogShown, [&](QFileDialog *dialog) {
         dialogParents << dialog->parentWidget();
+        openedIn << dialog->directory().absolutePath();
         EXPECT_TRUE(dialog->isVisible());
         const QString target = path(QStringLiteral("report-%1.csv").arg(dialogParents.size()));
         // Typed into the name field, as a user would; accept() reads it.
@@ -313,6 +321,10 @@ TEST_F(MapFilesChannelTest, desktopDialogsOpenOnAVisibleWindowAndAnswerTheChoice
 
     EXPECT_EQ(dialogParents, (QList<QWidget *> {mainWindow.get(), nullptr}));
     EXPECT_EQ(readFile(path("report-2.csv")), "a,b\n");
+    // Never the working directory: the downloads first, then where the user
+    // saved last.
+    EXPECT_EQ(openedIn,
+              (QStringList {QDir(downloads).absolutePath(), QDir(dir.path()).absolutePath()}));
 }
 
 TEST_F(MapFilesChannelTest, getLocationAnswersAFreshFixAndIsBusyMeanwhile)

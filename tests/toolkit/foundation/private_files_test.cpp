@@ -80,4 +80,23 @@ TEST_F(PrivateFilesTest, aFailedWriteKeepsTheOldFile)
               QStringList {QStringLiteral("wallpaper.img")});
 }
 
+TEST_F(PrivateFilesTest, aWriteRefusedJustBeforeTheReplaceKeepsTheOldFileAndLeavesNoPart)
+{
+    const QString path = home.filePath(QStringLiteral("sync.json"));
+    ASSERT_TRUE(writePrivateFile(path, "old"));
+
+    int asked = 0;
+    EXPECT_FALSE(writePrivateFile(path, "new", [&] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(read(path), "old");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("sync.json")});
+
+    EXPECT_TRUE(writePrivateFile(path, "new", [] { return true; }));
+    EXPECT_EQ(read(path), "new");
+}
+
 } // namespace

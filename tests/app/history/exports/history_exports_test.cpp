@@ -3,14 +3,19 @@
 // every property, and names that never replace a file.
 #include "app/history/exports/history_exports.h"
 #include "tests/app/history/history_fixtures.h"
+#include "tests/support/async.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace historyfixture;
 
 TEST(HistoryExportsTest, cellsAreQuotedAndFormulaStartsDefusedButDecimalsStayNumbers)
@@ -45,7 +50,7 @@ TEST(HistoryExportsTest, everyRecordBecomesARowWithEveryPropertyKeyInOrder)
         {localTime(10, 1) + std::chrono::microseconds(250), std::nullopt, std::nullopt,
          QJsonObject {{u"flag"_s, true}, {u"gone"_s, QJsonValue::Null}}},
     });
-    const QByteArray bytes = HistoryExports::csv(history);
+    const QByteArray bytes = HistoryExports::csv(history).value_or(QByteArray());
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(bytes.endsWith("\r\n"));
     const QStringList rows = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s);
@@ -61,7 +66,8 @@ TEST(HistoryExportsTest, everyRecordBecomesARowWithEveryPropertyKeyInOrder)
               u"\"2024-05-03T10:01:00.000250\",\"\",\"\",\"\",\"\",\"true\",\"\",\"\","
               "\"\",\"\",\"\""_s);
     EXPECT_EQ(QString::fromUtf8(
-                  HistoryExports::csv(historyfixture::history({{localTime(9, 0), 1.0, 2.0, {}}})))
+                  HistoryExports::csv(historyfixture::history({{localTime(9, 0), 1.0, 2.0, {}}}))
+                      .value_or(QByteArray()))
                   .split(u"\r\n"_s)
                   .first(),
               u"\"Time\",\"Event\",\"Latitude\",\"Longitude\""_s);
@@ -89,4 +95,38 @@ TEST(HistoryExportsTest, fileNamesTakeTheAssetAndTheFirstDayAndNeverReplaceAFile
     }
     EXPECT_EQ(HistoryExports::unusedPath(folder.path(), u"trips.pdf"_s),
               folder.filePath(u"trips (3).pdf"_s));
+}
+
+TEST(HistoryExportsTest, aCsvTellsItsProgressAndGoesToTheDownloadsWithoutAHostButNotOnceStale)
+{
+    // Enough records that the build spans several progress ticks.
+    std::vector<RecordShape> shapes;
+    for (int i = 0; i < 40000; ++i)
+        shapes.push_back(driving(localTime(0, 0) + std::chrono::seconds(2 * i), i % 500));
+    const AssetHistory history = historyfixture::history(shapes);
+    const LiveMapAsset asset
+        = LiveMapAsset::fromJson(u"9"_s, QJsonObject {{u"reference"_s, u"ABC-1"_s}});
+    HistoryExportRequest request(asset, history, AssetHistoryWindow::forDay(QDate(2024, 5, 3)));
+    request.format = u"csv"_s;
+    request.stillWanted = [] { return true; };
+    QList<double> told;
+    request.onProgress = [&told](double done) { told.append(done); };
+    HistoryExports exports(nullptr);
+
+    const std::optional<QString> saved = awaitTask(exports.exportHistory(request), 60s);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString path = QDir(downloads).filePath(u"history_ABC-1_2024-05-03.csv"_s);
+    EXPECT_EQ(saved, u"Saved "_s + path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 40000);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(std::is_sorted(told.cbegin(), told.cend()));
+    EXPECT_EQ(told.last(), 1.0);
+
+    // Stale from the start (another export, a load, the screen gone):
+    // nothing is saved.
+    request.stillWanted = [] { return false; };
+    EXPECT_EQ(awaitTask(exports.exportHistory(request), 60s), std::nullopt);
+    EXPECT_FALSE(QFile::exists(QDir(downloads).filePath(u"history_ABC-1_2024-05-03 (2).csv"_s)));
 }
