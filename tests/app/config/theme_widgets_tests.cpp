@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -288,6 +289,27 @@ TEST_F(ThemeHost, pressesInsideHostsAreReportedOncePerPress)
     EXPECT_EQ(presses.count(), 2);
 }
 
+// What no theme host holds (the host's menus, a scroll bar under a style
+// sheet) takes the application's palette: it follows the chosen theme, and
+// goes back to the desktop's without a choice.
+TEST_F(ThemeHost, theApplicationPaletteFollowsTheChosenTheme)
+{
+    const QPalette desktop = QApplication::palette();
+    CVThemeHost host(new QWidget);
+    platformTheme().setValue(CVTheme::dark);
+    QMenu menu;
+    QScrollArea styled;
+    styled.setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    for (const QWidget *loose :
+         std::initializer_list<const QWidget *> {&menu, styled.verticalScrollBar()})
+        EXPECT_LT(loose->palette().color(QPalette::Window).lightness(), 128);
+    platformTheme().setValue(CVTheme::light);
+    EXPECT_TRUE(
+        awaitCondition([&] { return menu.palette().color(QPalette::Window).lightness() > 128; }));
+    platformTheme().setValue(std::nullopt);
+    EXPECT_EQ(QApplication::palette(), desktop);
+}
+
 // A long form in a theme host: scrolling over its controls scrolls the
 // form and changes none of them, until one is focused.
 TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
@@ -342,12 +364,12 @@ TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 
     // Outside a scrolled view the wheel works as Qt's own does.
-    QComboBox loose;
-    loose.addItems({QStringLiteral("a"), QStringLiteral("b")});
-    CVThemeHost plain(&loose);
+    auto *loose = new QComboBox;
+    loose->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    CVThemeHost plain(loose);
     plain.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
-    EXPECT_FALSE(CVWheelGuard::passesWheelOn(&loose));
+    EXPECT_FALSE(CVWheelGuard::passesWheelOn(loose));
     EXPECT_TRUE(CVWheelGuard::passesWheelOn(combo));
     EXPECT_FALSE(CVWheelGuard::passesWheelOn(scroll->verticalScrollBar()));
 }
