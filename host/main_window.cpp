@@ -192,6 +192,10 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_windowDelegate)
         m_windowDelegate->windowDidBecomeKey(*this);
+    // The library's theme reaches the host through the application's
+    // palette: the floating menu bar follows it.
+    if (event->type() == QEvent::PaletteChange && m_menuBar)
+        m_menuBar->setStyleSheet(floatingMenuBarStyle(palette()));
 }
 
 void MainWindow::restoreFrame()

@@ -61,19 +61,11 @@ const QList<WebTabMenu::TabCommand> &WebTabMenu::tabCommands()
     return commands;
 }
 
-bool WebTabMenu::worksYet(const QString &method)
-{
-    // The library has no saved tabs yet: these would do nothing.
-    static const QStringList savedTabs {QStringLiteral("saveTab"), QStringLiteral("saveTabSet"),
-                                        QStringLiteral("savedTabs")};
-    return !savedTabs.contains(method);
-}
-
 QAction *WebTabMenu::makeTabItem(const TabCommand &command, MainWindow &window, QObject *owner)
 {
     auto *item = new QAction(command.title, owner);
     item->setShortcut(command.shortcut);
-    item->setEnabled(m_available && worksYet(command.method));
+    item->setEnabled(m_available);
     item->setData(command.method);
     connect(item, &QAction::triggered, this,
             [this, window = QPointer(&window), method = command.method] {
@@ -114,7 +106,7 @@ void WebTabMenu::setAvailable(bool available)
     m_available = available;
     m_allTabItems.removeAll(nullptr);
     for (QAction *item : std::as_const(m_allTabItems))
-        item->setEnabled(available && worksYet(item->data().toString()));
+        item->setEnabled(available);
 }
 
 void WebTabMenu::sendWebTabCommand(const QString &method, ViewId viewId) const

@@ -21,8 +21,7 @@ class QMenu;
 // window that carries the menu bar, and each additional window has its own
 // shortcut items. The library says with "setAvailable" whether the commands
 // apply; until it says true every tab item is disabled and no shortcut is
-// taken. The saved-tab items stay disabled whatever it says: the library has
-// no saved tabs to offer yet, and an item is only enabled when it works.
+// taken.
 class WebTabMenu : public QObject
 {
     Q_OBJECT
@@ -70,7 +69,6 @@ private:
 
     static QCoro::Task<QVariant> handleWebTabCall(QPointer<WebTabMenu> self, MethodCall call);
     static const QList<TabCommand> &tabCommands();
-    static bool worksYet(const QString &method);
     QAction *makeTabItem(const TabCommand &command, MainWindow &window, QObject *owner);
     QAction *makeCloseWindowItem(MainWindow &window, QObject *owner) const;
     void setAvailable(bool available);

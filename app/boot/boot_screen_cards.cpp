@@ -21,15 +21,24 @@ BootCard signInErrorCard(const BootCardState &state, const QString &brandName)
 
 BootCard lockedCard(const BootCardState &state, const QString &brandName)
 {
+    const QString title = brandName + QStringLiteral(" is locked");
+    // Where this computer cannot check the password, unlocking can only bring
+    // the same card back: signing in again is the one way on.
+    if (state.unlockUnavailable) {
+        return {title,
+                QStringLiteral("This computer cannot check your account password, so your saved "
+                               "sign-in cannot be unlocked here. Sign in again to continue."),
+                std::nullopt,
+                QStringLiteral("Sign in again"),
+                BootCardAction::signInAfresh,
+                std::nullopt,
+                std::nullopt};
+    }
     // Signing in again is always offered: an account whose password this
     // machine never accepts would otherwise stay locked out for good.
-    const QString message = state.unlockUnavailable
-        ? QStringLiteral("This computer cannot check your account password, so your saved "
-                         "sign-in cannot be unlocked here. Sign in again to continue.")
-        : QStringLiteral("Enter your Linux account password to unlock your saved sign-in, or "
-                         "sign in again.");
-    return {brandName + QStringLiteral(" is locked"),
-            message,
+    return {title,
+            QStringLiteral("Enter your Linux account password to unlock your saved sign-in, or "
+                           "sign in again."),
             std::nullopt,
             QStringLiteral("Unlock again"),
             BootCardAction::unlockAgain,

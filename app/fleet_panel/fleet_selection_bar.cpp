@@ -1,5 +1,7 @@
 #include "app/fleet_panel/fleet_selection_bar.h"
 
+#include "app/widgets/cv_wrap_layout.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -40,18 +42,18 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
     line->addWidget(m_summary, 1);
     line->addWidget(m_done);
     layout->addLayout(line);
-    // Two lines of actions: a sidebar is too narrow for the four in one.
-    auto *actions = new QHBoxLayout;
+    // The actions wrap onto as many lines as the sidebar needs: a button
+    // squeezed to fit would cut its words.
+    auto *actions = new CVWrapLayout(6, 4);
     actions->setObjectName(u"actions"_s);
-    for (QPushButton *button : {m_circle, m_selectAll, m_fit})
+    m_actionsHolder = new QWidget(this);
+    auto *holder = new QHBoxLayout(m_actionsHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_actionsHolder->hide();
+    actions->addWidget(m_actionsHolder);
+    for (QPushButton *button : {m_circle, m_selectAll, m_fit, m_selectedOnly, m_clear})
         actions->addWidget(button);
-    actions->addStretch();
     layout->addLayout(actions);
-    auto *more = new QHBoxLayout;
-    for (QPushButton *button : {m_selectedOnly, m_clear})
-        more->addWidget(button);
-    more->addStretch();
-    layout->addLayout(more);
 
     connect(m_done, &QPushButton::clicked, this, &FleetSelectionBar::doneRequested);
     connect(m_circle, &QPushButton::clicked, this, &FleetSelectionBar::selectInCircleRequested);
@@ -84,8 +86,7 @@ void FleetSelectionBar::setState(const FleetMultiSelection &selection,
     const bool any = !selection.isEmpty();
     for (QPushButton *button : {m_fit, m_selectedOnly, m_clear})
         button->setEnabled(any);
-    if (m_actions)
-        m_actions->setVisible(any);
+    m_actionsHolder->setVisible(m_actions && any);
     m_selectedOnly->setChecked(selection.selectedOnly());
 }
 
@@ -93,10 +94,9 @@ void FleetSelectionBar::setSelectionActions(QWidget *actions)
 {
     delete m_actions;
     m_actions = actions;
-    if (!actions)
-        return;
-    auto *row = static_cast<QBoxLayout *>(layout()->itemAt(1)->layout());
-    row->insertWidget(0, actions);
+    m_actionsHolder->setVisible(actions != nullptr);
+    if (actions)
+        m_actionsHolder->layout()->addWidget(actions);
 }
 
 QString FleetSelectionBar::summaryText() const

@@ -49,6 +49,8 @@ private:
     QPushButton *m_done;
     bool m_doneOffered = true;
     QWidget *m_actions = nullptr;
+    // Where the selection's actions go, first of the wrapping row.
+    QWidget *m_actionsHolder = nullptr;
     QPushButton *m_circle;
     QPushButton *m_selectAll;
     QPushButton *m_fit;

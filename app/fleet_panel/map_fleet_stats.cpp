@@ -99,6 +99,8 @@ MapFleetStats::MapFleetStats(QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Everything wraps to the sidebar's width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *holder = new QWidget(scroll);
     m_content = new QVBoxLayout(holder);
     m_content->setContentsMargins(12, 12, 12, 12);
@@ -258,9 +260,20 @@ QWidget *MapFleetStats::section(const QString &key, const QString &title, const 
     toggle->setChecked(open);
     toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     // A button's text is plain; "&" would become a shortcut.
-    QString text = title + (subtitle.isEmpty() ? QString() : QStringLiteral(" — ") + subtitle);
-    toggle->setText(CV::literalLabel(text));
-    layout->addWidget(toggle);
+    toggle->setText(CV::literalLabel(title));
+    // The subtitle beside it wraps in a narrow sidebar, where a button's
+    // text would only be cut.
+    auto *header = new QHBoxLayout;
+    header->addWidget(toggle);
+    if (!subtitle.isEmpty()) {
+        QLabel *note = plainLabel(subtitle, box);
+        note->setObjectName(key + QStringLiteral("-subtitle"));
+        note->setForegroundRole(QPalette::PlaceholderText);
+        header->addWidget(note, 1);
+    } else {
+        header->addStretch(1);
+    }
+    layout->addLayout(header);
     auto *content = new QWidget(box);
     body = new QVBoxLayout(content);
     body->setContentsMargins(8, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "app/history/comparison/history_comparison_screen.h"
 #include "app/history/controls/history_action_switches.h"
 #include "app/history/controls/history_event_controls.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
@@ -53,52 +54,16 @@ using namespace AssetHistoryScreenPrivate;
 
 namespace {
 
-const QColor kBarColour(0xFF20262D);
 constexpr int kMapColumnLeastHeight = 420;
-
-// Buttons, chips and scrolled columns on the dark page: outlined, filled
-// while checked, and nothing painting a light background of its own.
-const QString kPageStyle
-    = u"QPushButton { color: white; background: transparent;"
-      " border: 1px solid rgba(255, 255, 255, 77); border-radius: 14px;"
-      " padding: 4px 12px; }"
-      "QPushButton:checked { background: #303a43;"
-      " border-color: rgba(255, 255, 255, 160); }"
-      "QPushButton:disabled { color: rgba(255, 255, 255, 97); }"
-      "QPushButton:flat { border: none; }"
-      "QLabel { color: white; }"
-      "QLabel:disabled { color: rgba(255, 255, 255, 97); }"
-      "QToolButton { color: white; background: transparent; border: none;"
-      " padding: 4px 6px; }"
-      "QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
-      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-      "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
-      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-      "QScrollBar::handle { background: rgba(255, 255, 255, 90); border-radius: 3px; }"
-      "QScrollBar::handle:horizontal { min-width: 24px; }"
-      "QScrollBar::handle:vertical { min-height: 24px; }"
-      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-      "QProgressBar { border: none; background: transparent; }"
-      "QProgressBar::chunk { background: #4aa3ff; }"
-      "QTableView#history-data-table { color: white; background: #262e36;"
-      " gridline-color: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 40); }"
-      "QTableView#history-data-table QHeaderView { background: #303a43;"
-      " border-bottom: 1px solid rgba(255, 255, 255, 40); }"
-      "QTableView#history-data-table QHeaderView::section { color: white; background: #303a43;"
-      " border: none; border-right: 1px solid rgba(255, 255, 255, 30);"
-      " border-bottom: 1px solid rgba(255, 255, 255, 40); padding: 4px 6px; }"
-      "QLineEdit#history-data-search, QLineEdit#history-can-search { color: white;"
-      " background: #262e36; border: 1px solid rgba(255, 255, 255, 77); border-radius: 6px;"
-      " padding: 3px 6px; }"_s;
 
 // Text drawn on the page in the page's own colour, whatever palette the
 // theme around it hands down.
 void pageText(QWidget *widget)
 {
+    const HistoryLook look = HistoryLook::of(widget);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 97));
+    palette.setColor(QPalette::WindowText, look.text);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, look.dimmed);
     widget->setPalette(palette);
 }
 
@@ -108,28 +73,19 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
     : QWidget(parent)
     , m_inputs(std::move(inputs))
 {
-    // The whole screen reads as the glass over the map, on the app bar's
-    // dark page colour.
-    auto *page = new QWidget;
-    page->setAutoFillBackground(true);
+    // The page follows the app's theme; the map in it keeps its glass.
+    m_page = new QWidget(this);
+    m_page->setObjectName(u"history-page"_s);
+    m_page->setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new MapGlassTheme(page, this));
-    QPalette pagePalette = page->palette();
-    pagePalette.setColor(QPalette::Window, kBarColour);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pagePalette.setColor(role, Qt::white);
-    pagePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 97));
-    pagePalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
-    page->setPalette(pagePalette);
-    page->setStyleSheet(kPageStyle);
-    auto *column = new QVBoxLayout(page);
+    outer->addWidget(m_page);
+    auto *column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new MacosAppBar(u"Location history"_s, page);
-    m_appBar->setBackgroundColour(kBarColour);
-    m_appBar->setForegroundColour(Qt::white);
+    m_appBar = new MacosAppBar(u"Location history"_s, m_page);
     column->addWidget(m_appBar);
+    QWidget *page = m_page;
     m_bodyHost = new QWidget(page);
     column->addWidget(m_bodyHost, 1);
     // The layout follows the space the body gets, not the screen's.
@@ -137,6 +93,10 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
     if (m_inputs.onBack) {
         m_appBar->setLeading(new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s));
     }
+    applyLook();
+    // After the theme hosts around it have taken the new theme.
+    connect(&platformTheme(), &ChangeNotifier::changed, this, &AssetHistoryScreen::themeChanged,
+            Qt::QueuedConnection);
     if (m_inputs.bluetoothHistory || m_inputs.asset.bluetoothOnly()) {
         buildBluetoothHistory();
         return;
@@ -184,6 +144,37 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
 }
 
 AssetHistoryScreen::~AssetHistoryScreen() = default;
+
+void AssetHistoryScreen::themeChanged()
+{
+    applyLook();
+    // The rail and the views' column are drawn in the theme they were made
+    // in: they are made again.
+    if (!m_controller || !m_bodyHost->layout())
+        return;
+    delete m_bodyHost->layout();
+    relayout();
+    refreshPanel();
+}
+
+void AssetHistoryScreen::applyLook()
+{
+    const HistoryLook look = HistoryLook::of(this);
+    m_page->setPalette(look.palette(m_page->palette()));
+    // A style sheet takes its palette from the application's: the page's
+    // ground is in the sheet too.
+    m_page->setStyleSheet(u"#history-page { background: %1; }"_s.arg(look.page.name())
+                          + look.pageStyle());
+    m_appBar->setBackgroundColour(look.page);
+    m_appBar->setForegroundColour(look.text);
+    // The page's own icon buttons; those over the map and on the replay
+    // panel keep their white.
+    for (CVIconButton *button : m_page->findChildren<CVIconButton *>()) {
+        if (!(m_map && m_map->isAncestorOf(button))
+            && !(m_replay && m_replay->isAncestorOf(button)))
+            button->setColour(look.text);
+    }
+}
 
 void AssetHistoryScreen::buildBluetoothHistory()
 {
@@ -240,11 +231,11 @@ void AssetHistoryScreen::buildFrame()
 {
     QList<QWidget *> actions;
     if (m_inputs.accountSync && !NativePreferencesSyncIndicatorScope::presentOf(this))
-        actions.append(
-            new NativePreferencesSyncIndicator(m_inputs.accountSync, std::nullopt, Qt::white));
+        actions.append(new NativePreferencesSyncIndicator(m_inputs.accountSync, std::nullopt,
+                                                          HistoryLook::of(this).text));
     auto *refresh = new CVIconButton(u"refresh"_s, u"Refresh history"_s, QSize(36, 36), 20);
     refresh->setObjectName(u"history-refresh"_s);
-    refresh->setColour(Qt::white);
+    refresh->setColour(HistoryLook::of(this).text);
     connect(refresh, &CVIconButton::clicked, this, [this] { m_controller->load(); });
     actions.append(refresh);
     m_appBar->setActions(actions);
@@ -278,9 +269,12 @@ void AssetHistoryScreen::buildMap()
     options.mapboxOrigin = m_inputs.mapboxOrigin.isEmpty()
         ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
         : m_inputs.mapboxOrigin;
-    m_mapView = new HistoryMapView(*m_selection, options, m_bodyHost);
+    m_mapView = new HistoryMapView(*m_selection, options);
     m_mapView->setMinimumHeight(120);
-    m_map = m_mapView;
+    // What floats over the map is glass, dark whatever the page's theme.
+    auto *glass = new MapGlassTheme(m_mapView, m_bodyHost);
+    glass->setStyleSheet(HistoryLook::forTheme(CVTheme::dark).pageStyle());
+    m_map = glass;
     const std::optional<MapPosition> &position = m_inputs.asset.mapPosition();
     m_mapView->setInitialPosition(
         position ? std::optional(LatLng {position->latitude, position->longitude}) : std::nullopt);
@@ -335,6 +329,8 @@ void AssetHistoryScreen::buildMap()
 
     m_replay = new QWidget(m_bodyHost);
     m_replay->setObjectName(u"history-replay"_s);
+    // The replay panel is dark whatever the page's theme.
+    m_replay->setStyleSheet(HistoryLook::forTheme(CVTheme::dark).pageStyle());
     auto *replayColumn = new QVBoxLayout(m_replay);
     replayColumn->setContentsMargins(0, 0, 0, 0);
     // The full bar, and the compact one the usage graph and a crowded data
@@ -827,7 +823,7 @@ void AssetHistoryScreen::refreshLeading()
         auto *collapse = new CVIconButton(u"close_fullscreen"_s, u"Return to map and data list"_s,
                                           QSize(36, 36), 20);
         collapse->setObjectName(u"history-data-list-collapse"_s);
-        collapse->setColour(Qt::white);
+        collapse->setColour(HistoryLook::of(this).text);
         connect(collapse, &CVIconButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleDataListExpanded,
                                       Qt::QueuedConnection);
@@ -839,7 +835,7 @@ void AssetHistoryScreen::refreshLeading()
         auto *collapse = new CVIconButton(u"close_fullscreen"_s, u"Return to map and history"_s,
                                           QSize(36, 36), 20);
         collapse->setObjectName(u"history-graph-collapse"_s);
-        collapse->setColour(Qt::white);
+        collapse->setColour(HistoryLook::of(this).text);
         connect(collapse, &CVIconButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleGraphExpanded,
                                       Qt::QueuedConnection);

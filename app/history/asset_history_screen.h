@@ -142,6 +142,9 @@ protected:
 private:
     void buildBluetoothHistory();
     void buildFrame();
+    // The page's colours in the app's theme, again after every switch.
+    void applyLook();
+    void themeChanged();
     QWidget *desktopDateControls();
     QWidget *compactDateControls();
     QToolButton *rangeMenu(bool desktop);
@@ -220,6 +223,9 @@ private:
     QPointer<QWidget> m_comparison;
 
     // Kept across layouts: reparented when the layout changes.
+    // The page under the app bar, in the app's theme.
+    QWidget *m_page = nullptr;
+    // The map in its glass.
     QWidget *m_map = nullptr;
     QWidget *m_replay = nullptr;
     HistoryMapSelection *m_selection = nullptr;

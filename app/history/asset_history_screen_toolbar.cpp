@@ -5,6 +5,7 @@
 #include "app/history/bookmarks/history_bookmark_actions.h"
 #include "app/history/comparison/history_comparison_screen.h"
 #include "app/history/controls/history_action_switches.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/exports/history_export_actions.h"
 #include "app/history/history_date_pickers.h"
@@ -53,7 +54,7 @@ QToolButton *dayStep(int delta, QWidget *parent)
     const bool back = delta < 0;
     auto *button = iconButton(back ? u"history-previous-day"_s : u"history-next-day"_s, QString(),
                               back ? u"Previous day"_s : u"Next day"_s, parent);
-    button->setIcon(historyIcon(back ? u"chevron_left"_s : u"chevron_right"_s, Qt::white, 22));
+    button->setIcon(historyThemedIcon(back ? u"chevron_left"_s : u"chevron_right"_s, 22));
     button->setIconSize(QSize(22, 22));
     button->setAccessibleName(button->toolTip());
     return button;
@@ -67,7 +68,7 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
                               u"Choose history date range"_s, nullptr);
     opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(historyIcon(desktop ? u"calendar_today"_s : u"date_range"_s, Qt::white, 18));
+    button->setIcon(historyThemedIcon(desktop ? u"calendar_today"_s : u"date_range"_s, 18));
     auto *menu = new QMenu(button);
     if (desktop) {
         connect(menu->addAction(u"Pick a day…"_s), &QAction::triggered, this,
@@ -208,7 +209,7 @@ QWidget *AssetHistoryScreen::desktopActions()
 QPushButton *AssetHistoryScreen::bookmarksButton(QWidget *parent)
 {
     auto *button
-        = keyed(new QPushButton(historyIcon(u"bookmarks"_s, Qt::white, 18), u"Bookmarks"_s, parent),
+        = keyed(new QPushButton(historyThemedIcon(u"bookmarks"_s, 18), u"Bookmarks"_s, parent),
                 u"history-bookmarks"_s);
     button->setFlat(true);
     button->setEnabled(!m_bookmarks->busy());
@@ -221,7 +222,7 @@ QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
     const bool exporting = m_exports->exporting();
     auto *button
         = iconButton(u"history-export"_s, u"Export"_s, u"Export trips and stops"_s, parent);
-    button->setIcon(historyIcon(exporting ? u"hourglass_empty"_s : u"download"_s, Qt::white, 18));
+    button->setIcon(historyThemedIcon(exporting ? u"hourglass_empty"_s : u"download"_s, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // A CSV of months of records takes seconds: the button counts them up,
     // in the room of its widest text, so that nothing beside it moves.
@@ -251,9 +252,9 @@ QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
 
 QPushButton *AssetHistoryScreen::compareButton(QWidget *parent)
 {
-    auto *button = keyed(
-        new QPushButton(historyIcon(u"compare_arrows"_s, Qt::white, 18), u"Compare"_s, parent),
-        u"history-compare"_s);
+    auto *button
+        = keyed(new QPushButton(historyThemedIcon(u"compare_arrows"_s, 18), u"Compare"_s, parent),
+                u"history-compare"_s);
     button->setFlat(true);
     const std::optional<AssetHistory> &history = m_controller->history();
     button->setEnabled(history && !history->records().empty());
@@ -316,7 +317,7 @@ QWidget *AssetHistoryScreen::viewSelector()
                               u"Choose history view"_s, nullptr);
     opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(historyIcon(HistoryLayout::viewIcon(m_controller->view()), Qt::white, 18));
+    button->setIcon(historyThemedIcon(HistoryLayout::viewIcon(m_controller->view()), 18));
     QFont semibold = button->font();
     semibold.setWeight(QFont::DemiBold);
     button->setFont(semibold);
@@ -338,7 +339,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     connect(m_controller, &HistoryScreenController::viewChanged, button,
             [button](HistoryPanelType view) {
                 button->setText(CV::literalLabel(HistoryLayout::viewTitle(view)));
-                button->setIcon(historyIcon(HistoryLayout::viewIcon(view), Qt::white, 18));
+                button->setIcon(historyThemedIcon(HistoryLayout::viewIcon(view), 18));
             });
     return button;
 }

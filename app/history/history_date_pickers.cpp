@@ -1,6 +1,7 @@
 #include "app/history/history_date_pickers.h"
 
 #include "app/history/controls/history_dialog_look.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/history_range.h"
 
@@ -110,7 +111,7 @@ HistoryRangeDialog::HistoryRangeDialog(const AssetHistoryWindow &window, QWidget
     const auto button = [&](const QString &key, const QString &icon) {
         auto *made = new QPushButton(content);
         made->setObjectName(u"history-range-"_s + key);
-        made->setIcon(historyIcon(icon, Qt::white, 18));
+        made->setIcon(historyThemedIcon(icon, 18));
         return made;
     };
     m_startDate = button(u"start-date"_s, u"calendar_today"_s);

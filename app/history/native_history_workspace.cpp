@@ -90,8 +90,8 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryTabRequest request,
     if (m_inputs.onBack)
         bar->setLeading(new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s));
     if (m_inputs.accountSync && !NativePreferencesSyncIndicatorScope::presentOf(this))
-        bar->setActions(
-            {new NativePreferencesSyncIndicator(m_inputs.accountSync, std::nullopt, Qt::white)});
+        bar->setActions({new NativePreferencesSyncIndicator(m_inputs.accountSync, std::nullopt,
+                                                            CV::ink(this))});
     openingColumn->addWidget(bar);
     auto *centre = new QWidget(m_opening);
     centre->setMaximumWidth(440);

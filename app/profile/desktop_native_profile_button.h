@@ -58,14 +58,16 @@ struct DesktopNativeProfileMenuOptions
 };
 
 // The account button of a native tab's title bar: an account icon, and in a
-// window at least kCompactWidth wide the name and a small arrow. Pressing it
+// window at least kCompactWidth wide the name and a small arrow (narrower,
+// the tabs need the room; the page's account button of a web tab follows
+// the same width, so that the two take one place). Pressing it
 // drops the profile menu down from it and runs the chosen row's action.
 class DesktopNativeProfileButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    static constexpr int kCompactWidth = 1000;
+    static constexpr int kCompactWidth = 1400;
     static constexpr int kHeight = 36;
     static constexpr int kWideWidth = 120;
 

@@ -10,11 +10,14 @@
 
 namespace {
 
+// The name in quotes: a set keeps the dialog's suggestion "Saved tabs", and
+// "Saved Saved tabs." reads as a slip.
 QString savedMessage(const QString &name, int skipped)
 {
+    const QString saved = QStringLiteral("Saved \u201C") + name + QStringLiteral("\u201D.");
     if (skipped == 0)
-        return QStringLiteral("Saved ") + name + QLatin1Char('.');
-    return QStringLiteral("Saved ") + name + QStringLiteral(". ") + QString::number(skipped)
+        return saved;
+    return saved + u' ' + QString::number(skipped)
         + QStringLiteral(" generated or unavailable tabs were skipped.");
 }
 

@@ -252,7 +252,8 @@ QWidget *SavedTabsScreen::emptyCard(QWidget *parent)
     layout->addWidget(heading);
     QLabel *text = CV::body(this).label(
         QStringLiteral(
-            "Use Save tab or Save all tabs above your web pages, or create a set below."),
+            "Use the Saved tabs button beside your tabs (Save current tab… or Save all tabs "
+            "as a set…), or create a set below."),
         body);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);

@@ -29,6 +29,14 @@ CVIconView::CVIconView(QString name, QColor colour, int size, QWidget *parent)
     setFixedSize(size, size);
 }
 
+void CVIconView::setIconName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    update();
+}
+
 void CVIconView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -20,6 +20,9 @@ class CVIconView : public QWidget
 public:
     CVIconView(QString name, QColor colour, int size, QWidget *parent = nullptr);
 
+    const QString &iconName() const { return m_name; }
+    void setIconName(const QString &name);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

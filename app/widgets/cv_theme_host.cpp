@@ -3,6 +3,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
 #include "app/widgets/cv_child_p.h"
+#include "app/widgets/cv_wheel_guard.h"
 
 #include <QApplication>
 #include <QInputEvent>
@@ -61,6 +62,39 @@ private:
     QEvent::Type m_lastType = QEvent::None;
 };
 
+// The application's own palette follows the theme the user chose, so that
+// what no theme host holds reads in it too: the host's menus, dialogs, and
+// scroll bars under a style sheet (which takes the application's palette,
+// not its parent's). Without a choice the desktop's palette stays.
+class ApplicationPalette : public QObject
+{
+public:
+    static void ensureInstalled()
+    {
+        static auto *palette = new ApplicationPalette(qApp);
+        Q_UNUSED(palette);
+    }
+
+private:
+    explicit ApplicationPalette(QObject *parent)
+        : QObject(parent)
+        , m_desktop(QApplication::palette())
+    {
+        connect(&platformTheme(), &ChangeNotifier::changed, this, &ApplicationPalette::apply);
+        apply();
+    }
+
+    void apply()
+    {
+        const std::optional<CVTheme> chosen = platformTheme().value();
+        const QPalette wanted = chosen ? CV::materialTheme(*chosen, false).palette() : m_desktop;
+        if (wanted != QApplication::palette())
+            QApplication::setPalette(wanted);
+    }
+
+    QPalette m_desktop;
+};
+
 } // namespace
 
 CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
@@ -71,6 +105,8 @@ CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
     detail::layOutSingleChild(this);
     setChild(child);
     PressWatcher::ensureInstalled();
+    CVWheelGuard::ensureInstalled();
+    ApplicationPalette::ensureInstalled();
     connect(&platformTheme(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
     connect(&platformWallpaper(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
     followEnclosingScope();

@@ -185,9 +185,17 @@ QAbstractButton *DesktopWebChromeActions::button(DesktopWebChromeAction action) 
 {
     for (QAbstractButton *button : m_buttons) {
         if (static_cast<ChromeButton *>(button)->action() == action)
-            return !isHidden() && !button->isHidden() ? button : nullptr;
+            return !isHidden() && !button->isHidden() && button->isEnabled() ? button : nullptr;
     }
     return nullptr;
+}
+
+void DesktopWebChromeActions::setNativeAccount(QWidget *account)
+{
+    m_nativeAccount = account;
+    // Right after the page's account button, in the same place.
+    m_row->insertWidget(m_row->indexOf(m_buttons.last()) + 1, account);
+    apply();
 }
 
 QString DesktopWebChromeActions::notificationsLabel(int count)
@@ -224,20 +232,24 @@ void DesktopWebChromeActions::paintBadge(QPainter &painter, const QRectF &iconBo
 void DesktopWebChromeActions::apply()
 {
     const DesktopWebChromeState &state = m_model.state;
-    setVisible(state.hasActions());
+    const bool native = m_model.native;
     static_cast<Divider *>(m_divider)->setColour(CV::faded(m_model.foreground, 0.35));
     const QColor highlight = CV::faded(m_model.accent, 0.18);
     for (QAbstractButton *widget : std::as_const(m_buttons)) {
         auto *button = static_cast<ChromeButton *>(widget);
         const DesktopWebChromeAction action = button->action();
-        bool shown = state.offers(action);
+        // Only these two change with the window, never with the tab.
         if (action == DesktopWebChromeAction::notifications)
-            shown = shown && m_model.notificationsAllowed;
-        button->setVisible(shown);
-        if (!shown)
-            continue;
-        const bool open = state.activeMenu == desktopWebChromeActionName(action)
-            || (action == DesktopWebChromeAction::ai && m_model.aiPanelOpen);
+            button->setVisible(m_model.notificationsAllowed);
+        if (action == DesktopWebChromeAction::account)
+            button->setVisible(!native || !m_nativeAccount);
+        bool offered = m_model.active && !native && state.ready && state.offers(action);
+        if (native && action == DesktopWebChromeAction::ai)
+            offered = m_model.active && m_model.nativeAi;
+        button->setEnabled(offered);
+        const bool open = offered
+            && (state.activeMenu == desktopWebChromeActionName(action)
+                || (action == DesktopWebChromeAction::ai && m_model.aiPanelOpen));
         const QColor background = open ? highlight : QColor(Qt::transparent);
         switch (action) {
         case DesktopWebChromeAction::navigation:
@@ -248,18 +260,24 @@ void DesktopWebChromeActions::apply()
             button->present(QStringLiteral("Corvessen AI"), m_model.foreground, background, {}, {},
                             false);
             break;
-        case DesktopWebChromeAction::notifications:
-            button->present(notificationsLabel(state.notificationCount), m_model.foreground,
-                            background, badgeText(state.notificationCount), {}, false);
+        case DesktopWebChromeAction::notifications: {
+            const int count = offered ? state.notificationCount : 0;
+            button->present(notificationsLabel(count), m_model.foreground, background,
+                            badgeText(count), {}, false);
             break;
+        }
         case DesktopWebChromeAction::account: {
             const QString name
-                = state.userName.isEmpty() ? QStringLiteral("Account") : state.userName;
+                = !offered || state.userName.isEmpty() ? QStringLiteral("Account") : state.userName;
             button->present(name, m_model.foreground, background, {}, name, !m_model.narrow);
             break;
         }
         case DesktopWebChromeAction::feedback:
             break;
         }
+    }
+    if (m_nativeAccount) {
+        m_nativeAccount->setVisible(native);
+        m_nativeAccount->setEnabled(m_model.active);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/desktop_web_chrome_state.h"
 
 #include <QColor>
@@ -26,21 +27,33 @@ struct DesktopWebChromeActionsModel
     bool aiPanelOpen = false;
     // The window is narrower than kNarrowWindow: the account button is an icon.
     bool narrow = false;
+    // The shown tab is a native screen: its AI button opens the workspace's
+    // own panel (when `nativeAi`), and the native account button given with
+    // setNativeAccount() stands in the account's place.
+    bool native = false;
+    bool nativeAi = false;
+    // The group's place is kept while no tab is shown or the tab's session
+    // ended: every button is disabled then.
+    bool active = true;
 
     bool operator==(const DesktopWebChromeActionsModel &) const = default;
 };
 
-// The native buttons a platform page's hidden navigation bar gets in the
-// window header: navigation, AI, notifications (with its badge) and the
-// account, after a thin divider. Nothing shows unless the state is ready and
-// offers an action; pressing a button calls onAction with its action.
+// The buttons of the shown tab in the window header: navigation, AI,
+// notifications (with its badge) and the account, after a thin divider.
+// For a platform page they stand in for its hidden navigation bar; for a
+// native screen the AI and account are the workspace's own. Every button
+// keeps its place whatever the tab: one the tab does not offer is disabled,
+// so that the same spot always does the same thing. Pressing a button calls
+// onAction with its action.
 class DesktopWebChromeActions : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kButtonSize = 36;
     static constexpr int kAccountWidth = 120;
-    static constexpr int kNarrowWindow = 1000;
+    // The native account button's width: the two share one place.
+    static constexpr int kNarrowWindow = DesktopNativeProfileButton::kCompactWidth;
     static constexpr int kMaxBadge = 99;
 
     explicit DesktopWebChromeActions(QWidget *parent = nullptr);
@@ -48,8 +61,11 @@ public:
     void setModel(const DesktopWebChromeActionsModel &model);
     const DesktopWebChromeActionsModel &model() const { return m_model; }
 
-    // The shown button of `action`, or null.
+    // The button of `action` while the shown tab offers it, or null.
     QAbstractButton *button(DesktopWebChromeAction action) const;
+    // Takes in the native screens' account button, shown in the account's
+    // place while the model is native.
+    void setNativeAccount(QWidget *account);
 
     // "Notifications" or "Notifications (n)"; the badge "n" or "99+".
     static QString notificationsLabel(int count);
@@ -67,4 +83,5 @@ private:
     QHBoxLayout *m_row = nullptr;
     QWidget *m_divider = nullptr;
     QList<QAbstractButton *> m_buttons;
+    QWidget *m_nativeAccount = nullptr;
 };

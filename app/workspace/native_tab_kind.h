@@ -86,8 +86,8 @@ struct NativeTabKind
     std::function<std::optional<NativeTabRequest>(const QUrl &url, const QUrl &origin,
                                                   bool pageCommitted)>
         requestFromLink;
-    // Shown in the workspace header while the kind is available; the header
-    // lists the actions in registration order.
+    // Shown in the workspace header, disabled while the kind is not
+    // available; the header lists the actions in registration order.
     std::optional<NativeTabHeaderAction> headerAction;
     // The platform page the kind's screen stands in for ("/map/", ...): the
     // navigation menu marks it while one of the kind's tabs is shown.

@@ -166,10 +166,21 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     gap->setFixedSize(8, kHeight);
     m_row->addWidget(gap);
 
+    // Left to right: home, the kinds' actions (built in), the account's
+    // search and inbox, then the shown tab's buttons.
     auto *actions = new QWidget;
     m_actionsRow = new QHBoxLayout(actions);
     m_actionsRow->setContentsMargins(0, 0, 0, 0);
     m_actionsRow->setSpacing(0);
+    m_homeDivider = new HeaderDivider(16, 20);
+    m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
+    m_actionsRow->addWidget(m_homeDivider);
+    m_home = headerButton(QStringLiteral("home"), QStringLiteral("App home"));
+    m_actionsRow->addWidget(m_home);
+    connect(m_home, &QAbstractButton::clicked, this, [this] {
+        if (onAppHome)
+            onAppHome();
+    });
     m_search = headerButton(QStringLiteral("search"), QStringLiteral("Search my account"));
     m_search->setObjectName(QStringLiteral("workspace-search"));
     m_actionsRow->addWidget(m_search);
@@ -186,21 +197,15 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_chrome = new DesktopWebChromeActions;
     m_actionsRow->addWidget(m_chrome);
     m_chrome->onAction = [this](DesktopWebChromeAction action) {
-        if (onChromeAction)
-            onChromeAction(action);
+        if (!m_model.chrome.native) {
+            if (onChromeAction)
+                onChromeAction(action);
+        } else if (action == DesktopWebChromeAction::ai && onNativeAi) {
+            onNativeAi();
+        }
     };
     m_nativeProfile = new DesktopNativeProfileButton;
-    m_nativeProfile->hide();
-    m_actionsRow->addWidget(m_nativeProfile);
-    m_homeDivider = new HeaderDivider(16, 20);
-    m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
-    m_actionsRow->addWidget(m_homeDivider);
-    m_home = headerButton(QStringLiteral("home"), QStringLiteral("App home"));
-    m_actionsRow->addWidget(m_home);
-    connect(m_home, &QAbstractButton::clicked, this, [this] {
-        if (onAppHome)
-            onAppHome();
-    });
+    m_chrome->setNativeAccount(m_nativeProfile);
     m_actionsRegion = new MacosInteractiveRegion(actions, this);
     m_row->addWidget(m_actionsRegion);
 
@@ -261,14 +266,20 @@ void WebviewShellHeader::setAccountSyncIndicator(QWidget *indicator)
 
 QAbstractButton *WebviewShellHeader::action(const QString &tooltip) const
 {
+    const auto applies = [](QAbstractButton *button) {
+        return button && !button->isHidden() && button->isEnabled() ? button : nullptr;
+    };
     if (m_home->toolTip() == tooltip)
-        return m_home->isHidden() ? nullptr : m_home;
+        return applies(m_home);
     if (m_search->toolTip() == tooltip)
-        return m_search->isHidden() ? nullptr : m_search;
+        return applies(m_search);
     for (QAbstractButton *button : m_actions) {
         if (button->toolTip() == tooltip)
-            return button;
+            return applies(button);
     }
+    QAbstractButton *ai = m_chrome->button(DesktopWebChromeAction::ai);
+    if (m_model.chrome.native && ai && ai->toolTip() == tooltip)
+        return ai;
     return nullptr;
 }
 
@@ -286,6 +297,7 @@ void WebviewShellHeader::buildActions()
     for (const WebviewShellHeaderAction &action : std::as_const(m_builtActions)) {
         auto *button = headerButton(action.icon, action.label);
         button->setObjectName(action.kind);
+        button->setEnabled(action.enabled);
         if (action.highlighted) {
             // A light tint of the header's own colour.
             QColor tint = m_model.foreground;
@@ -295,7 +307,8 @@ void WebviewShellHeader::buildActions()
             button->setPalette(palette);
             button->setAutoFillBackground(true);
         }
-        m_actionsRow->addWidget(button);
+        // After home and the kinds built before it.
+        m_actionsRow->insertWidget(m_actionsRow->indexOf(m_search), button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {
             if (onAction)
@@ -318,7 +331,9 @@ void WebviewShellHeader::apply()
     m_leadingGap->setFixedWidth(metrics.active() ? qRound(metrics.leadingInset()) : 0);
     m_trailingRegion->setFixedWidth(metrics.active() ? qRound(metrics.trailingInset()) : 0);
 
-    m_sidebarToggleRegion->setVisible(m_model.sidebarAvailable);
+    // In its place while the shown tab has no sidebar (a page loading, a
+    // session ended): the back button and the tabs after it stay put.
+    m_sidebarToggle->setEnabled(m_model.sidebarAvailable);
     m_sidebarToggle->setChecked(m_model.sidebarVisible);
     m_sidebarToggle->setLabel(m_model.sidebarVisible ? QStringLiteral("Hide menu")
                                                      : QStringLiteral("Show menu"));
@@ -352,11 +367,7 @@ void WebviewShellHeader::apply()
     chrome.narrow = width() < DesktopWebChromeActions::kNarrowWindow;
     m_chrome->setModel(chrome);
     m_home->setVisible(m_model.appHome);
-    m_nativeProfile->setVisible(m_model.nativeProfile);
-    const bool anyAction
-        = m_model.appHome || !m_actions.isEmpty() || !m_chrome->isHidden() || m_model.nativeProfile;
-    m_homeDivider->setVisible(anyAction);
-    m_actionsRegion->setVisible(anyAction);
+    m_homeDivider->setVisible(m_model.appHome || !m_actions.isEmpty());
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(CV::withAlpha(m_model.foreground, 0.3));
     m_home->setColour(m_model.foreground);
     for (CVIconButton *button : std::as_const(m_actions))

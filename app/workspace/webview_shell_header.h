@@ -28,6 +28,8 @@ struct WebviewShellHeaderAction
     QString label;
     // Drawn highlighted (what it opens shows now).
     bool highlighted = false;
+    // Disabled while the kind is not available: the button keeps its place.
+    bool enabled = true;
 
     bool operator==(const WebviewShellHeaderAction &) const = default;
 };
@@ -45,15 +47,14 @@ struct WebviewShellHeaderModel
     bool appHome = false;
     // After "App home", in this order.
     QList<WebviewShellHeaderAction> actions;
-    // The menu button of the window's native sidebar: shown while the
+    // The menu button of the window's native sidebar: enabled while the
     // sidebar is available for the shown tab, highlighted while it shows.
     bool sidebarAvailable = false;
     bool sidebarVisible = false;
-    // The buttons of the shown web tab's desktop chrome (the window's
-    // width decides the account button's form).
+    // The shown tab's buttons: a web tab's desktop chrome, or a native
+    // tab's AI and account (the window's width decides the account
+    // button's form).
     DesktopWebChromeActionsModel chrome;
-    // The account button of a native tab (its inputs go to the button).
-    bool nativeProfile = false;
     // The account the sync indicator's panel names.
     QString accountLabel;
     // The account's search and inbox buttons, and the count of what needs
@@ -69,7 +70,8 @@ struct WebviewShellHeaderModel
 // The workspace's 52-point header in the window's title band: room for the
 // window buttons, the back button, the tab strip (or, while the window is
 // split, the pane count and title, "Merge panes" and a controls-only strip),
-// the native actions, and drag areas between them.
+// the native actions, and drag areas between them. The actions keep their
+// places from tab to tab: one that does not apply now is disabled.
 class WebviewShellHeader : public QWidget
 {
     Q_OBJECT
@@ -103,14 +105,17 @@ public:
     std::function<void(const QString &kind)> onAction;
     // A button of the shown page's desktop chrome was pressed.
     std::function<void(DesktopWebChromeAction action)> onChromeAction;
+    // The AI button of a native tab was pressed.
+    std::function<void()> onNativeAi;
 
     CVIconButton *backButton() const { return m_back; }
     CVIconButton *sidebarToggle() const { return m_sidebarToggle; }
     CVIconButton *mergeButton() const { return m_merge; }
     CVIconButton *inboxButton() const { return m_inbox; }
     QLabel *splitTitle() const { return m_splitTitle; }
-    // The action button with this tooltip ("App home", "Open map", ...), or
-    // null when it is not shown.
+    // The action button with this tooltip ("App home", "Open map", ...,
+    // "Corvessen AI" of a native tab), or null when it is not shown or
+    // does not apply now.
     QAbstractButton *action(const QString &tooltip) const;
     DesktopWebChromeActions *chromeActions() const { return m_chrome; }
     DesktopNativeProfileButton *nativeProfileButton() const { return m_nativeProfile; }

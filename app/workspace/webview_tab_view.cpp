@@ -8,6 +8,7 @@
 #include "app/workspace/native_map_tab_toolbar_target.h"
 #include "app/workspace/webview_tab_colours.h"
 #include "app/workspace/webview_tabs_bar.h"
+#include "app/workspace/webview_tabs_bar_metrics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,6 +133,8 @@ bool WebviewTabView::event(QEvent *event)
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
         m_hovered = event->type() == QEvent::HoverEnter;
         animateFill();
+        placeChildren();
+        update();
     }
     return QWidget::event(event);
 }
@@ -249,8 +252,14 @@ void WebviewTabView::placeChildren()
 {
     const int middle = height() / 2;
     int right = width() - 6;
+    // A narrow tab in the background gives its title the close button's room
+    // until the pointer comes to it; nothing else moves.
+    const bool closeShown
+        = m_selected || m_hovered || width() >= WebviewTabsBarMetrics::kCloseOnHoverBelow;
+    m_close->setVisible(closeShown);
     m_close->move(right - m_close->width(), middle - m_close->height() / 2);
-    right -= m_close->width();
+    if (closeShown)
+        right -= m_close->width();
     if (m_selected) {
         m_actions->move(right - m_actions->width(), middle - m_actions->height() / 2);
         right -= m_actions->width();
@@ -309,8 +318,8 @@ void WebviewTabView::paintStatusMark(QPainter &painter, const QColor &accent) co
 
 void WebviewTabView::paintTitle(QPainter &painter) const
 {
-    const qreal left = kMarkLeft + 14 + 8;
-    const qreal width = qMax<qreal>(0, m_titleRight - left);
+    const qreal left = kTitleLeft;
+    const qreal width = titleRoom();
     QFont titleFont = font();
     titleFont.setPixelSize(12);
     titleFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);

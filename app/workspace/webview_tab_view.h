@@ -31,6 +31,9 @@ public:
     // Whether the strip has room for the tab's docked toolbar.
     void setDockRoom(bool room);
 
+    // How wide the title is drawn: what is left after the mark and buttons.
+    int titleRoom() const { return qMax(0, m_titleRight - kTitleLeft); }
+
     // The bar goes away: the drag ends without a word to it.
     void abandonDrag();
 
@@ -57,6 +60,7 @@ private:
     void paintTitle(QPainter &painter) const;
 
     static constexpr int kMarkLeft = 10;
+    static constexpr int kTitleLeft = kMarkLeft + 14 + 8;
 
     WebviewTabsBar *m_bar;
     WebviewTabInfo m_tab;

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include <cmath>
 
 using Metrics = WebviewTabsBarMetrics;
+using detail::accentOf;
 using detail::blend;
 using detail::kColourAnimationMs;
 
@@ -39,6 +41,20 @@ QIcon menuIcon(const QString &name, const QColor &colour, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    return QIcon(pixmap);
+}
+
+// The mark of a tab without a kind's icon: a dot in its accent.
+QIcon dotIcon(const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QPointF(size / 2.0, size / 2.0), 4, 4);
     return QIcon(pixmap);
 }
 
@@ -112,6 +128,34 @@ WebviewTabsBar::WebviewTabsBar(WebviewTabsBarOptions options, QWidget *parent)
                                          QSize(40, 40), 20, nullptr);
     m_reopenButton = new CVIconButton(
         QStringLiteral("restore"), QStringLiteral("Reopen closed tab"), QSize(40, 40), 20, nullptr);
+    // The overflow controls, one interactive region for the three.
+    auto *overflow = new QWidget;
+    auto *overflowRow = new QHBoxLayout(overflow);
+    overflowRow->setContentsMargins(0, 0, 0, 0);
+    overflowRow->setSpacing(0);
+    m_scrollLeft = new CVIconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous tab"),
+                                    QSize(28, 28), 18);
+    m_scrollRight = new CVIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next tab"),
+                                     QSize(28, 28), 18);
+    m_tabList = new CVIconButton(QStringLiteral("expand_more"), QStringLiteral("All tabs"),
+                                 QSize(28, 28), 18);
+    m_scrollLeft->setObjectName(QStringLiteral("webview-tabs-scroll-left"));
+    m_scrollRight->setObjectName(QStringLiteral("webview-tabs-scroll-right"));
+    m_tabList->setObjectName(QStringLiteral("webview-tab-list"));
+    for (CVIconButton *button : {m_scrollLeft, m_scrollRight, m_tabList})
+        overflowRow->addWidget(button);
+    m_overflowRegion = new MacosInteractiveRegion(overflow, this);
+    m_overflowRegion->hide();
+    // A tab at a time, the selection with it: the strip follows, and the
+    // selected tab never leaves the view.
+    const auto step = [this](int direction) {
+        const std::optional<qsizetype> next = neighbourOfSelected(direction);
+        if (next && m_options.onSelect)
+            m_options.onSelect(m_options.tabs.at(*next).id);
+    };
+    connect(m_scrollLeft, &QAbstractButton::clicked, this, [step] { step(-1); });
+    connect(m_scrollRight, &QAbstractButton::clicked, this, [step] { step(1); });
+    connect(m_tabList, &QAbstractButton::clicked, this, &WebviewTabsBar::toggleTabList);
     m_newTabRegion = new MacosInteractiveRegion(m_newTabButton, this);
     m_savedTabsRegion = new MacosInteractiveRegion(m_savedTabsButton, this);
     m_reopenRegion = new MacosInteractiveRegion(m_reopenButton, this);
@@ -209,11 +253,46 @@ void WebviewTabsBar::syncButtons()
     place(m_newTabRegion, buttons.newTab, 8);
     m_reopenButton->setEnabled(m_options.canReopen);
     const QColor foreground = m_options.foregroundColour;
-    for (CVIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton})
+    for (CVIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton, m_scrollLeft,
+                                 m_scrollRight, m_tabList})
         button->setColour(foreground);
+    QList<bool> wide;
+    std::optional<qsizetype> selected;
+    for (const WebviewTabInfo &tab : std::as_const(m_options.tabs)) {
+        if (tab.id == m_options.selectedId)
+            selected = wide.size();
+        wide.append(tab.toolbarDocked);
+    }
+    const bool overflow = webviewTabsOverflow(wide, qMax(0, right), selected);
+    m_overflowRegion->setVisible(overflow);
+    if (overflow) {
+        right -= int(kWebviewTabOverflowControls);
+        m_overflowRegion->setGeometry(right + 2, (height - 28) / 2, 3 * 28, 28);
+    }
     const QRect stripRect(0, 0, qMax(0, right), height);
     m_strip->setGeometry(stripRect);
     relayout();
+}
+
+std::optional<qsizetype> WebviewTabsBar::neighbourOfSelected(int direction) const
+{
+    const auto selected = std::find_if(
+        m_options.tabs.cbegin(), m_options.tabs.cend(),
+        [this](const WebviewTabInfo &tab) { return tab.id == m_options.selectedId; });
+    if (m_options.tabs.isEmpty())
+        return std::nullopt;
+    if (selected == m_options.tabs.cend())
+        return direction < 0 ? m_options.tabs.size() - 1 : 0;
+    const qsizetype next = (selected - m_options.tabs.cbegin()) + direction;
+    if (next < 0 || next >= m_options.tabs.size())
+        return std::nullopt;
+    return next;
+}
+
+void WebviewTabsBar::syncOverflowButtons()
+{
+    m_scrollLeft->setEnabled(neighbourOfSelected(-1).has_value());
+    m_scrollRight->setEnabled(neighbourOfSelected(1).has_value());
 }
 
 void WebviewTabsBar::syncTabs()
@@ -253,16 +332,21 @@ void WebviewTabsBar::relayout()
     if (!m_strip)
         return;
     const qreal stripWidth = m_strip->width();
-    const WebviewTabWidths widths = webviewTabWidths(m_options.tabs, stripWidth);
+    const WebviewTabWidths widths
+        = webviewTabWidths(m_options.tabs, stripWidth, m_options.selectedId);
     QList<QWidget *> regions;
+    std::optional<qsizetype> selected;
     for (qsizetype i = 0; i < m_options.tabs.size(); ++i) {
+        if (m_options.tabs[i].id == m_options.selectedId)
+            selected = i;
         if (WebviewTabView *view = m_tabViews.value(m_options.tabs[i].id)) {
             // Without room in the strip the map keeps its toolbar over the map.
             view->setDockRoom(widths.docked.value(i));
             regions.append(view->parentWidget());
         }
     }
-    m_strip->setRow(regions, widths, m_options.integrated);
+    m_strip->setRow(regions, widths, m_options.integrated, selected);
+    syncOverflowButtons();
     _revealSelected(widths.widths, stripWidth);
 }
 
@@ -281,10 +365,16 @@ void WebviewTabsBar::_revealSelected(const QList<qreal> &widths, qreal stripWidt
         return;
     const qsizetype index = selected - m_options.tabs.cbegin();
     QTimer::singleShot(0, this, [this, widths, index, stripWidth] {
-        const std::optional<qreal> target = webviewTabRevealOffset(
-            widths, index, stripWidth, m_strip->offset(), m_strip->maxOffset());
-        if (target)
-            m_strip->setOffset(*target);
+        const qreal current = m_strip->offset();
+        const qreal target
+            = webviewTabRevealOffset(widths, index, stripWidth, current, m_strip->maxOffset())
+                  .value_or(current);
+        // A tab, not a sliver of one, at the strip's left edge, also when the
+        // selected tab shows already.
+        const auto [least, most]
+            = webviewTabKeepInViewRange(widths, index, stripWidth, m_strip->maxOffset());
+        m_strip->setOffset(
+            webviewTabSnappedOffset(widths, target, target > current ? 1 : -1, least, most));
     });
 }
 
@@ -517,6 +607,31 @@ void WebviewTabsBar::showTabMenu(const QString &tabId, const QPoint &globalPos)
         });
     }
     showMenu(menu, globalPos);
+}
+
+void WebviewTabsBar::toggleTabList()
+{
+    if (m_openMenu && m_openMenu->objectName() == QLatin1String("webview-tab-list-menu")) {
+        m_openMenu->close();
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("webview-tab-list-menu"));
+    styleMenu(menu);
+    const QColor text = popupPalette(m_options.theme).color(QPalette::Text);
+    QPointer<WebviewTabsBar> guard = this;
+    for (const WebviewTabInfo &tab : std::as_const(m_options.tabs)) {
+        const QIcon icon = tab.icon ? menuIcon(*tab.icon, text, 16) : dotIcon(accentOf(tab), 16);
+        QAction *action = menu->addAction(icon, webviewTabDisplayTitle(tab));
+        action->setCheckable(true);
+        action->setChecked(tab.id == m_options.selectedId);
+        action->setToolTip(webviewTabTooltip(tab));
+        connect(action, &QAction::triggered, this, [guard, id = tab.id] {
+            if (guard && guard->m_options.onSelect)
+                guard->m_options.onSelect(id);
+        });
+    }
+    showMenu(menu, m_tabList->mapToGlobal(m_tabList->rect().bottomLeft()));
 }
 
 void WebviewTabsBar::toggleSavedTabsMenu()

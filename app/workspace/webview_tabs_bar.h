@@ -27,9 +27,12 @@ class WebviewTabView;
 } // namespace detail
 
 // The tab strip of one window, or of one pane of a split window: the tabs,
-// then the new-tab, saved-tabs and reopen buttons. Built once per pane and
-// updated in place with setOptions(), which keeps the scroll position, the
-// drop preview and any running drag.
+// then the new-tab, saved-tabs and reopen buttons. While the tabs do not fit
+// even at their least width, the strip scrolls: the wheel never so far that
+// the selected tab leaves the view, its two arrows a tab at a time with the
+// selection, and a menu lists every tab. Built once per pane and updated in place with
+// setOptions(), which keeps the scroll position, the drop preview and any
+// running drag.
 class WebviewTabsBar : public QWidget
 {
     Q_OBJECT
@@ -66,6 +69,14 @@ public:
 
     // Opens the tab's context menu at a global position.
     void showTabMenu(const QString &tabId, const QPoint &globalPos);
+    // The menu of every tab, which the strip offers while its tabs do not
+    // fit; choosing one selects it.
+    void toggleTabList();
+    // The overflow controls: shown while the tabs do not fit. The arrows
+    // select the tab before or after the selected one.
+    CVIconButton *scrollLeftButton() const { return m_scrollLeft; }
+    CVIconButton *scrollRightButton() const { return m_scrollRight; }
+    CVIconButton *tabListButton() const { return m_tabList; }
     // The menu open now (context or saved-tabs menu), if any.
     QMenu *openMenu() const { return m_openMenu; }
 
@@ -86,6 +97,9 @@ private:
     void relayout();
     void syncTabs();
     void syncButtons();
+    void syncOverflowButtons();
+    // The position of the tab before (-1) or after (1) the selected one.
+    std::optional<qsizetype> neighbourOfSelected(int direction) const;
     void animateBackground(const QColor &to);
     void _revealSelected(const QList<qreal> &widths, qreal stripWidth);
     std::optional<int> _insertionIndexAt(const QString &tabId, const QPointF &globalPos) const;
@@ -112,6 +126,10 @@ private:
     CVIconButton *m_newTabButton = nullptr;
     CVIconButton *m_savedTabsButton = nullptr;
     CVIconButton *m_reopenButton = nullptr;
+    CVIconButton *m_scrollLeft = nullptr;
+    CVIconButton *m_scrollRight = nullptr;
+    CVIconButton *m_tabList = nullptr;
+    QWidget *m_overflowRegion = nullptr;
     QWidget *m_newTabRegion = nullptr;
     QWidget *m_savedTabsRegion = nullptr;
     QWidget *m_reopenRegion = nullptr;

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <utility>
 
 // The tab strip's layout arithmetic, free of widgets.
 
@@ -17,8 +18,14 @@ struct WebviewTabsBarMetrics
     static constexpr qreal kTabGap = 4;
     static constexpr qreal kRowLeading = 8;
     static constexpr qreal kRowTrailing = 4;
-    static constexpr qreal kMinTabWidth = 130;
+    static constexpr qreal kMinTabWidth = 120;
     static constexpr qreal kMaxTabWidth = 220;
+    // The selected tab also holds its actions button: it is never narrower,
+    // so that its title reads as well as the others'.
+    static constexpr qreal kMinSelectedTabWidth = 168;
+    // Narrower than this, a tab that is not selected shows its close button
+    // only while the pointer is over it, leaving the title its room.
+    static constexpr qreal kCloseOnHoverBelow = 168;
     static constexpr qreal kMinWideTabWidth = 360;
     static constexpr qreal kMaxWideTabWidth = 440;
     static constexpr qreal kUnboundedAvailable = 220;
@@ -43,22 +50,56 @@ struct WebviewTabWidths
 };
 
 // One width per tab for a strip `stripWidth` wide (infinite or NaN: unbounded).
-// `wide` marks tabs that would hold a docked toolbar. Every tab takes the
-// same width as without a dock, so that titles stay as readable; a docking
-// tab grows by the dock's room only where the strip can spare it (a filler
-// at least that wide), and otherwise docks nothing.
-WebviewTabWidths webviewTabWidths(const QList<bool> &wide, qreal stripWidth);
-inline WebviewTabWidths webviewTabWidths(const QList<WebviewTabInfo> &tabs, qreal stripWidth)
+// The tabs share the strip, gaps included, within the least and most width;
+// the `selected` one is at least kMinSelectedTabWidth wide. `wide` marks
+// tabs that would hold a docked toolbar. Every tab takes the same width as
+// without a dock, so that titles stay as readable; a docking tab grows by
+// the dock's room only where the strip can spare it (a filler at least that
+// wide), and otherwise docks nothing.
+WebviewTabWidths webviewTabWidths(const QList<bool> &wide, qreal stripWidth,
+                                  std::optional<qsizetype> selected = std::nullopt);
+inline WebviewTabWidths webviewTabWidths(const QList<WebviewTabInfo> &tabs, qreal stripWidth,
+                                         const QString &selectedId = {})
 {
     QList<bool> wide;
+    std::optional<qsizetype> selected;
     wide.reserve(tabs.size());
-    for (const WebviewTabInfo &tab : tabs)
+    for (const WebviewTabInfo &tab : tabs) {
+        if (!selectedId.isEmpty() && tab.id == selectedId)
+            selected = wide.size();
         wide.append(tab.toolbarDocked);
-    return webviewTabWidths(wide, stripWidth);
+    }
+    return webviewTabWidths(wide, stripWidth, selected);
 }
 
 // The width of the tab row, margins included: what the strip scrolls over.
 qreal webviewTabRowExtent(const QList<qreal> &widths);
+
+// How far a strip `stripWidth` wide scrolls: to where the first tab of the
+// last ones that fit starts the view, so that the end of the row shows whole
+// tabs and room after them rather than a sliver of one at the left edge.
+qreal webviewTabScrollLimit(const QList<qreal> &widths, qreal stripWidth);
+
+// The overflow controls (scroll left, scroll right, all tabs) that end a
+// strip whose tabs do not fit: three 28-point buttons and a gap.
+inline constexpr qreal kWebviewTabOverflowControls = 3 * 28 + 4;
+
+// Whether the tabs do not fit a strip `stripWidth` wide even at their least
+// width, so that the strip scrolls and shows its overflow controls.
+bool webviewTabsOverflow(const QList<bool> &wide, qreal stripWidth,
+                         std::optional<qsizetype> selected = std::nullopt);
+
+// `offset` moved on (`direction` 1) or back (-1) to where a tab starts at the
+// strip's left edge, so that no sliver of a tab shows there; as it is when no
+// such offset lies within `least`..`most`.
+qreal webviewTabSnappedOffset(const QList<qreal> &widths, qreal offset, int direction, qreal least,
+                              qreal most);
+
+// The scroll offsets of a strip `stripWidth` wide at which tab `index`
+// shows whole (from, to), within 0..maxOffset; the whole range without
+// such a tab. A tab wider than the strip shows its left edge.
+std::pair<qreal, qreal> webviewTabKeepInViewRange(const QList<qreal> &widths, qsizetype index,
+                                                  qreal stripWidth, qreal maxOffset);
 
 // The scroll offset that brings tab `index` into a strip `stripWidth` wide,
 // moving as little as possible; none when no jump is needed (the change would

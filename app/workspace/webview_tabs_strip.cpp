@@ -29,7 +29,7 @@ qreal WebviewTabsStrip::offset() const
 
 qreal WebviewTabsStrip::maxOffset() const
 {
-    return qMax<qreal>(0, webviewTabRowExtent(m_widths) - width());
+    return webviewTabScrollLimit(m_widths, width());
 }
 
 WebviewTabsDropPreview *WebviewTabsStrip::preview() const
@@ -44,20 +44,50 @@ void WebviewTabsStrip::setOffset(qreal offset)
         return;
     m_offset = offset;
     place();
+    m_bar->syncOverflowButtons();
     if (m_bar->m_options.onReposition)
         m_bar->m_options.onReposition();
 }
 
 void WebviewTabsStrip::setRow(const QList<QWidget *> &regions, const WebviewTabWidths &widths,
-                              bool integrated)
+                              bool integrated, std::optional<qsizetype> selected)
 {
     m_regions = regions;
     m_widths = widths.widths;
     m_filler = widths.filler;
     m_integrated = integrated;
+    m_selected = selected;
     syncFiller();
     m_offset = std::clamp(m_offset, qreal(0), maxOffset());
     place();
+}
+
+std::pair<qreal, qreal> WebviewTabsStrip::userRange() const
+{
+    if (!m_selected)
+        return {0, maxOffset()};
+    return webviewTabKeepInViewRange(m_widths, *m_selected, width(), maxOffset());
+}
+
+qreal WebviewTabsStrip::userTarget(qreal delta) const
+{
+    const auto [from, to] = userRange();
+    // Where the selected tab is already out of reach (a drag, a resize), the
+    // user's scroll only brings it nearer.
+    qreal target = m_offset + delta;
+    if (delta > 0)
+        target = std::min(target, std::max(to, m_offset));
+    else
+        target = std::max(target, std::min(from, m_offset));
+    return webviewTabSnappedOffset(m_widths, target, delta > 0 ? 1 : -1, std::min(from, m_offset),
+                                   std::max(to, m_offset));
+}
+
+bool WebviewTabsStrip::scrollByUser(qreal delta)
+{
+    const qreal before = m_offset;
+    setOffset(userTarget(delta));
+    return m_offset != before;
 }
 
 void WebviewTabsStrip::resizeEvent(QResizeEvent *)
@@ -74,9 +104,7 @@ void WebviewTabsStrip::wheelEvent(QWheelEvent *event)
         delta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
     else
         delta = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 2.0;
-    const qreal before = m_offset;
-    setOffset(m_offset - delta);
-    event->setAccepted(m_offset != before);
+    event->setAccepted(scrollByUser(-delta));
 }
 
 void WebviewTabsStrip::syncFiller()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class MacosDragRegion;
 class WebviewTabsBar;
 
@@ -25,8 +27,14 @@ public:
     WebviewTabsDropPreview *preview() const;
     void setOffset(qreal offset);
 
-    // Lays out `views` (in display order) with `widths`.
-    void setRow(const QList<QWidget *> &regions, const WebviewTabWidths &widths, bool integrated);
+    // Lays out `views` (in display order) with `widths`; `selected` is the
+    // selected tab's position, if any.
+    void setRow(const QList<QWidget *> &regions, const WebviewTabWidths &widths, bool integrated,
+                std::optional<qsizetype> selected);
+
+    // Scrolls as the wheel asks, as far as the selected tab stays whole in
+    // view, to where a tab starts the view; whether the offset changed.
+    bool scrollByUser(qreal delta);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -35,12 +43,15 @@ protected:
 private:
     void syncFiller();
     void place();
+    std::pair<qreal, qreal> userRange() const;
+    qreal userTarget(qreal delta) const;
 
     WebviewTabsBar *m_bar;
     WebviewTabsDropPreview *m_preview;
     QPointer<MacosDragRegion> m_fillerRegion;
     QList<QWidget *> m_regions;
     QList<qreal> m_widths;
+    std::optional<qsizetype> m_selected;
     qreal m_filler = 0;
     qreal m_offset = 0;
     bool m_integrated = false;

@@ -31,8 +31,6 @@ namespace {
 
 // The header action of an additional window that docks it.
 const QString kDockAction = QStringLiteral("workspace-dock-window");
-// The header action of a native tab that opens the AI sidebar.
-const QString kNativeAiAction = QStringLiteral("workspace-native-ai");
 
 // The header and strips of a window whose focused pane shows no tab.
 WebviewPageStatus idleStatus(bool loading, CVTheme theme)
@@ -61,14 +59,17 @@ bool typingInTextField()
 }
 
 // The header actions of the kinds the workspace can show now.
+// Every kind's button, available or not: one that comes or goes with the
+// account's access would move all those before it.
 QList<WebviewShellHeaderAction> headerActions(const WebviewShellOptions &options)
 {
     QList<WebviewShellHeaderAction> actions;
     if (!options.nativeTabs)
         return actions;
     for (const NativeTabKind *kind : options.nativeTabs->kinds()) {
-        if (kind->available() && kind->headerAction)
-            actions.append({kind->name, kind->headerAction->icon, kind->headerAction->label});
+        if (kind->headerAction)
+            actions.append({kind->name, kind->headerAction->icon, kind->headerAction->label, false,
+                            kind->available()});
     }
     return actions;
 }
@@ -189,6 +190,12 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (shown && shown->page)
             shown->page->performDesktopChromeAction(action);
     };
+    m_header->onNativeAi = [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->_toggleNativeAiSidebar(m_viewId);
+    };
     m_header->onSearch = [this] {
         if (!m_state || !m_state->options().onOpenNativeSearch)
             return;
@@ -209,10 +216,6 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
             return;
         }
         focusThisWindow();
-        if (kind == kNativeAiAction) {
-            m_state->_toggleNativeAiSidebar(m_viewId);
-            return;
-        }
         const NativeTabKind *native = m_state->nativeTabKind(kind);
         if (native && native->available() && native->headerAction)
             native->headerAction->open(*m_state);
@@ -302,26 +305,26 @@ void WorkspaceWindowView::refresh()
     model.title = shown ? status.title : QStringLiteral("Workspace");
     model.appHome = bool(options.onAppHome);
     model.actions = headerActions(options);
-    if (shown && shown->isNative() && !m_state->endedSessionMessages().contains(shown->profile.id)
-        && m_state->_canUseNativeAi())
-        model.actions.append({kNativeAiAction, QStringLiteral("auto_awesome"),
-                              QStringLiteral("Corvessen AI"),
-                              m_state->_aiSidebarVisibleIn(m_viewId, shown)});
     if (m_viewId != WebviewShellState::primaryViewId)
         model.actions.append({kDockAction, QStringLiteral("web_asset"),
                               QStringLiteral("Return tabs to main window")});
+    const bool sessionOpen = shown && !m_state->endedSessionMessages().contains(shown->profile.id);
+    model.chrome.active = sessionOpen;
+    model.chrome.native = shown && shown->isNative();
     if (shown && !shown->isNative()) {
         if (!shown->status.loading && !shown->status.hasError)
             model.chrome.state = shown->chromeState;
         model.chrome.accent = shown->profile.accentColor;
     }
+    model.chrome.nativeAi = model.chrome.native && m_state->_canUseNativeAi();
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
     const std::optional<DesktopNativeProfileButtonInputs> profileInputs
         = m_state->_desktopNativeProfileInputs(m_viewId, theme, model.foreground, this);
-    model.nativeProfile = profileInputs.has_value();
     if (profileInputs)
         m_header->nativeProfileButton()->setInputs(*profileInputs);
+    else if (model.chrome.native)
+        model.chrome.active = false;
     model.accountLabel = m_state->_desktopNativeAccountName();
     model.search = bool(options.onOpenNativeSearch);
     model.inbox = bool(options.onOpenNativeInbox);

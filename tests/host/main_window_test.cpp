@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include <QGuiApplication>
@@ -68,6 +70,23 @@ TEST_F(MainWindowTest, theAboutBoxTakesTheAppsWindowPalette)
     windowPalette().setValue(themed);
     EXPECT_EQ(window.aboutBox()->palette().color(QPalette::Window), QColor(0xf4, 0xf6, 0xf8));
     windowPalette().setValue(std::nullopt);
+}
+
+// The library's theme reaches the host through the application's palette:
+// the floating menu bar is drawn in it.
+TEST_F(MainWindowTest, theFloatingMenuBarFollowsTheApplicationPalette)
+{
+    MainWindow window(engine);
+    window.installMenus(engine);
+    auto *bar = window.findChild<QMenuBar *>(QStringLiteral("WorkspaceMenuBar"));
+    ASSERT_TRUE(bar);
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(awaitCondition([&] { return bar->styleSheet().contains(u"#e0232323"); }))
+        << bar->styleSheet().toStdString();
+    QApplication::setPalette(desktop);
 }
 
 namespace {

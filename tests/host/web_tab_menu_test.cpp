@@ -94,16 +94,18 @@ TEST_F(WebTabMenuTest, theFileMenuHoldsTheTabItemsDisabledUntilTheLibraryAllowsT
     EXPECT_EQ(enabledItems(), QStringList());
     EXPECT_TRUE(menu().closeWindowAction()->isEnabled());
 
-    // The saved-tab items would do nothing yet, so they stay disabled.
     makeAvailable(true);
     EXPECT_EQ(enabledItems(),
-              (QStringList {"New Tab", "Close Tab", "Back", "Next Tab", "Previous Tab"}));
+              (QStringList {"New Tab", "Close Tab", "Back", "Save Tab\u2026", "Save Tab Set\u2026",
+                            "Saved Tabs\u2026", "Next Tab", "Previous Tab"}));
     makeAvailable(false);
     EXPECT_EQ(enabledItems(), QStringList());
     EXPECT_FALSE(menu().commandsAvailable());
 }
 
-TEST_F(WebTabMenuTest, savedTabShortcutsReachThePageAndSendNothing)
+// The workspace gives the tab keys up to the menu once it is available: the
+// saved-tab items must then act, from whichever window has the keys.
+TEST_F(WebTabMenuTest, savedTabItemsAndShortcutsSendTheirCommands)
 {
     makeAvailable(true);
     type(*mainWindow, Qt::Key_D, Qt::ControlModifier);
@@ -113,11 +115,14 @@ TEST_F(WebTabMenuTest, savedTabShortcutsReachThePageAndSendNothing)
     other->engineView()->setContent(otherRecorder);
     otherRecorder->setFocus();
     type(*other, Qt::Key_D, Qt::ControlModifier);
+    menu().webTabMenuItems().at(5)->trigger();
 
     LibrarySide::settle();
-    EXPECT_TRUE(tabs.received().isEmpty());
-    EXPECT_EQ(recorder->keys.size(), 2);
-    EXPECT_EQ(otherRecorder->keys.size(), 1);
+    EXPECT_EQ(commandsSent(), (QStringList {"saveTab", "saveTabSet", "saveTab", "savedTabs"}));
+    EXPECT_EQ(tabs.received().value(2).arguments,
+              QVariant(viewIdMap(other->workspaceViewIdentifier())));
+    EXPECT_TRUE(recorder->keys.isEmpty());
+    EXPECT_TRUE(otherRecorder->keys.isEmpty());
 }
 
 TEST_F(WebTabMenuTest, onlyABooleanSetsAvailability)

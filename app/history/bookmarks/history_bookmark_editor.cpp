@@ -121,7 +121,7 @@ HistoryBookmarkEditor::HistoryBookmarkEditor(HistoryBookmarkForm form, QWidget *
 {
     setObjectName(u"history-bookmark-editor"_s);
     setWindowTitle(m_form.heading());
-    historyDialogLook(this);
+    historyDialogLook(this, true);
     auto *content = new QWidget;
     content->setFixedWidth(kContentWidth);
     auto *column = new QVBoxLayout(content);

@@ -70,7 +70,7 @@ HistoryBookmarksDialog::HistoryBookmarksDialog(QList<HistoryBookmark> bookmarks,
 {
     setObjectName(u"history-bookmarks-dialog"_s);
     setWindowTitle(u"History bookmarks"_s);
-    historyDialogLook(this);
+    historyDialogLook(this, true);
     auto *content = new QWidget;
     content->setFixedSize(kContentSize);
     auto *column = new QVBoxLayout(content);

@@ -1,6 +1,7 @@
 #include "app/history/comparison/history_comparison_picker.h"
 
 #include "app/history/controls/history_dialog_look.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_range.h"
 #include "app/widgets/cv_theme.h"
@@ -23,6 +24,17 @@ const QString HistoryComparisonPickerModel::kInvalidInterval
     = u"Choose an end after the start, within 92 days."_s;
 
 namespace {
+
+// A tile's own sheet takes the application's palette, not the dialog's:
+// its words must carry the dialog's colour, or they go dark on dark.
+QString tileStyle(const QWidget *dialog, int padding)
+{
+    const HistoryLook look = HistoryLook::of(dialog);
+    return u"QPushButton { text-align: left; padding: %1px 6px; color: %2; border: none;"
+           " border-radius: 6px; }"
+           "QPushButton:checked { background: %3; }"_s.arg(padding)
+               .arg(look.text.name(), look.raised.name());
+}
 
 constexpr qint64 kMostSeconds = 92LL * 24 * 3600;
 
@@ -117,6 +129,7 @@ HistoryComparisonPickerDialog::HistoryComparisonPickerDialog(HistoryComparisonPi
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
 
@@ -131,7 +144,7 @@ HistoryComparisonPickerDialog::HistoryComparisonPickerDialog(HistoryComparisonPi
     m_currentTile->setObjectName(u"history-comparison-asset-"_s + m_model.current().id());
     m_currentTile->setCheckable(true);
     m_currentTile->setFlat(true);
-    m_currentTile->setStyleSheet(u"text-align: left; padding: 6px;"_s);
+    m_currentTile->setStyleSheet(tileStyle(this, 6));
     connect(m_currentTile, &QPushButton::clicked, this, [this] {
         m_model.choose(m_model.current());
         refreshAssets();
@@ -252,7 +265,7 @@ void HistoryComparisonPickerDialog::refreshAssets()
         tile->setCheckable(true);
         tile->setChecked(chosen);
         tile->setFlat(true);
-        tile->setStyleSheet(u"text-align: left; padding: 4px 6px;"_s);
+        tile->setStyleSheet(tileStyle(this, 4));
         connect(tile, &QPushButton::clicked, this, [this, asset] {
             m_model.choose(asset);
             QMetaObject::invokeMethod(this, &HistoryComparisonPickerDialog::refreshAssets,

@@ -1,5 +1,7 @@
 #include "app/history/controls/history_dialog_look.h"
 
+#include "app/history/controls/history_look.h"
+
 #include <QDialog>
 #include <QPalette>
 #include <QScrollArea>
@@ -12,27 +14,14 @@ constexpr QSize kLargestContent(640, 520);
 
 } // namespace
 
-void historyDialogLook(QDialog *dialog)
+void historyDialogLook(QDialog *dialog, bool glass)
 {
-    QPalette palette = dialog->palette();
-    const QColor page(0xFF20262D);
-    const QColor field(0xFF2B333C);
-    const QColor raised(0xFF303A43);
-    const QColor dimmed(255, 255, 255, 97);
-    palette.setColor(QPalette::Window, page);
-    palette.setColor(QPalette::Base, field);
-    palette.setColor(QPalette::AlternateBase, raised);
-    palette.setColor(QPalette::Button, raised);
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText,
-          QPalette::HighlightedText})
-        palette.setColor(role, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0xFF4AA3FF));
-    palette.setColor(QPalette::PlaceholderText, dimmed);
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, dimmed);
-    dialog->setPalette(palette);
+    const QWidget *over = dialog->parentWidget() ? dialog->parentWidget() : dialog;
+    const HistoryLook look = glass ? HistoryLook::forTheme(CVTheme::dark) : HistoryLook::of(over);
+    dialog->setPalette(look.palette(dialog->palette()));
+    // The glass dialogs keep their own sheet against a light page's.
+    if (glass)
+        dialog->setStyleSheet(look.pageStyle());
     dialog->setAutoFillBackground(true);
 }
 

@@ -1,6 +1,7 @@
 #include "app/history/controls/history_go_to_time.h"
 
 #include "app/history/controls/history_dialog_look.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/controls/history_time_format.h"
 
@@ -73,8 +74,7 @@ HistoryGoToTimeDialog::HistoryGoToTimeDialog(HistoryGoToTimeForm form, QWidget *
     content->setFixedWidth(360);
     auto *column = new QVBoxLayout(content);
 
-    m_dateButton
-        = new QPushButton(historyIcon(QStringLiteral("calendar_today"), Qt::white, 18), {});
+    m_dateButton = new QPushButton(historyThemedIcon(QStringLiteral("calendar_today"), 18), {});
     m_dateButton->setObjectName(QStringLiteral("history-replay-time-date"));
     connect(m_dateButton, &QPushButton::clicked, this, &HistoryGoToTimeDialog::pickDate);
     column->addWidget(m_dateButton);

@@ -255,13 +255,6 @@ QWidget *HistoryUsageGraph::header(int graph)
     series->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     series->setMinimumContentsLength(12);
     series->setMaximumWidth(240);
-    // The page is dark in either theme: the style's light box and list would
-    // stand out on it.
-    series->setStyleSheet(u"QComboBox { color: white; background: #303a43;"
-                          " border: 1px solid rgba(255, 255, 255, 77); border-radius: 6px;"
-                          " padding: 2px 8px; }"
-                          "QComboBox QAbstractItemView { color: white; background: #262e36;"
-                          " selection-background-color: #4aa3ff; }"_s);
     connect(series, &QComboBox::textActivated, this, [this, graph](const QString &label) {
         m_model.choose(graph, label);
         QMetaObject::invokeMethod(this, &HistoryUsageGraph::rebuild, Qt::QueuedConnection);

@@ -364,7 +364,7 @@ QWidget *HistoryPanel::fieldCard(const HistoryFieldList &fields)
 {
     auto *card = new QFrame;
     card->setObjectName(u"history-field-card"_s);
-    card->setStyleSheet(u"#history-field-card { background: rgba(255, 255, 255, 18);"
+    card->setStyleSheet(u"#history-field-card { background: rgba(127, 127, 127, 30);"
                         " border-radius: 12px; }"_s);
     auto *grid = new QGridLayout(card);
     grid->setContentsMargins(16, 12, 16, 12);

@@ -1,5 +1,6 @@
 #include "app/history/panels/history_report_panel.h"
 
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/history_screen_controller.h"
 #include "app/history/panels/history_panel.h"
@@ -39,7 +40,7 @@ QLabel *plain(const QString &value, qreal points)
 
 QPushButton *outlined(const QString &icon, const QString &label, const QString &key)
 {
-    auto *button = new QPushButton(historyIcon(icon, Qt::white, 18), label);
+    auto *button = new QPushButton(historyThemedIcon(icon, 18), label);
     button->setObjectName(key);
     return button;
 }
@@ -48,7 +49,7 @@ QWidget *card(QWidget *content)
 {
     auto *frame = new QFrame;
     frame->setObjectName(u"history-report-card"_s);
-    frame->setStyleSheet(u"#history-report-card { background: rgba(255, 255, 255, 18);"
+    frame->setStyleSheet(u"#history-report-card { background: rgba(127, 127, 127, 30);"
                          " border-radius: 12px; }"_s);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(8, 6, 8, 6);

@@ -55,8 +55,9 @@ inline constexpr std::array<double, 5> historyReplaySpeeds = {1, 10, 30, 60, 300
 
 // Replays one history on a clock: a position that moves in real time times
 // `speed()`, over the whole history or a chosen range, skipping silences of
-// more than 300 s between reports while `skipGaps()`, wrapping at the end
-// while `loop()`. Emits `changed()` after every change of what it shows,
+// more than 300 s between reports and stretches of more than 300 s parked
+// (a stop with the ignition off and no movement) while `skipGaps()`,
+// wrapping at the end while `loop()`. Emits `changed()` after every change of what it shows,
 // every tick while playing included. A tick costs two binary searches: the
 // playback path and the event list are computed once and kept until the
 // range or gap skipping changes.

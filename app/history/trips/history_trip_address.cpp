@@ -146,7 +146,7 @@ HistoryTripAddressRow::HistoryTripAddressRow(AssetActivityLocation location, Til
 {
     setObjectName(u"history-trip-address"_s);
     if (m_tile.selected) {
-        setStyleSheet(u"HistoryTripAddressRow { background: rgba(255, 255, 255, 20);"
+        setStyleSheet(u"HistoryTripAddressRow { background: rgba(127, 127, 127, 36);"
                       " border-radius: 8px; }"_s);
     }
     auto *row = new QHBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "app/history/trips/history_trips_view.h"
 
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/panels/history_panel.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -51,7 +52,7 @@ QLabel *hint(const QString &value)
 
 QPushButton *outlined(const QString &icon, const QString &label, const QString &key)
 {
-    auto *button = new QPushButton(historyIcon(icon, Qt::white, 18), label);
+    auto *button = new QPushButton(historyThemedIcon(icon, 18), label);
     button->setObjectName(key);
     return button;
 }
@@ -115,7 +116,7 @@ QFrame *surface(const QString &key, bool selected)
     card->setObjectName(key);
     card->setProperty("selected", selected);
     card->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; }"_s.arg(
-        key, selected ? u"rgba(255, 255, 255, 46)"_s : u"rgba(255, 255, 255, 18)"_s));
+        key, selected ? u"rgba(127, 127, 127, 70)"_s : u"rgba(127, 127, 127, 30)"_s));
     return card;
 }
 
@@ -603,8 +604,8 @@ QWidget *HistoryTripsView::signInCard(const HistoryOperatorSignIn &signIn)
                                HistoryOperatorTimeline::sourceLabel(event) + u" · "_s + event.name,
                                lines, {}));
     if (const std::optional<QString> prestart = event.prestartId) {
-        auto *answers = new QPushButton(historyIcon(u"fact_check"_s, Qt::white, 18),
-                                        u"View pre-start answers"_s);
+        auto *answers
+            = new QPushButton(historyThemedIcon(u"fact_check"_s, 18), u"View pre-start answers"_s);
         answers->setObjectName(u"history-prestart-answers-"_s + *prestart);
         answers->setFlat(true);
         connect(answers, &QPushButton::clicked, this, [this, id = *prestart] {

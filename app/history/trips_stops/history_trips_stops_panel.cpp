@@ -260,7 +260,7 @@ QWidget *HistoryTripsStopsPanel::controls()
     const auto figure = [&](const QString &name, const QString &value) {
         auto *tile = new QFrame;
         tile->setObjectName(u"history-trips-stops-figure"_s);
-        tile->setStyleSheet(u"#history-trips-stops-figure { background: rgba(255, 255, 255, 18);"
+        tile->setStyleSheet(u"#history-trips-stops-figure { background: rgba(127, 127, 127, 30);"
                             " border-radius: 10px; }"_s);
         auto *inside = new QVBoxLayout(tile);
         inside->addWidget(small(name));
@@ -317,7 +317,7 @@ QWidget *HistoryTripsStopsPanel::tableHeader()
     auto *header = new QFrame;
     header->setObjectName(u"history-trips-stops-table-header"_s);
     header->setStyleSheet(
-        u"#history-trips-stops-table-header { border-bottom: 1px solid rgba(255, 255, 255, 60); }"_s);
+        u"#history-trips-stops-table-header { border-bottom: 1px solid rgba(127, 127, 127, 90); }"_s);
     QList<QWidget *> cells;
     for (const QString &name :
          {u"Activity"_s, u"Location"_s, u"Start"_s, u"End"_s, u"Duration"_s, u"Distance"_s}) {
@@ -373,7 +373,7 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     frame->setObjectName(u"history-trips-stops-card-"_s + historyTripsStopsKindName(row.kind) + u'-'
                          + historyInstantText(row.start));
     frame->setStyleSheet(
-        u"QFrame#%1 { background: rgba(255, 255, 255, 18); border-radius: 10px; }"_s.arg(
+        u"QFrame#%1 { background: rgba(127, 127, 127, 30); border-radius: 10px; }"_s.arg(
             frame->objectName()));
     auto *column = new QVBoxLayout(frame);
     // The whole header opens and closes the card, as its arrow does.

@@ -27,11 +27,11 @@ QList<MapToolbarControl> MapToolbar::controls(const MapToolbarInputs &in)
 {
     using K = MapToolbarControlKind;
     QList<MapToolbarControl> row;
-    if (!in.fleetPanelShown) {
-        row.append({K::fleetStatus, QStringLiteral("map-status-filter"),
-                    QStringLiteral("Fleet status"), QStringLiteral("filter_list"),
-                    !in.switchingClient, in.statusFilterCount});
-    }
+    // Always in its place, so that the row does not move whenever the fleet
+    // panel opens or closes: while the panel shows, it has nothing to open.
+    row.append({K::fleetStatus, QStringLiteral("map-status-filter"), QStringLiteral("Fleet status"),
+                QStringLiteral("filter_list"), !in.fleetPanelShown && !in.switchingClient,
+                in.statusFilterCount});
     row.append({K::mapOptions, QStringLiteral("map-type-toggle"), QStringLiteral("Map options"),
                 in.satellite ? QStringLiteral("satellite") : QStringLiteral("map"),
                 !in.fleetCoversMap && !in.switchingClient, 0});

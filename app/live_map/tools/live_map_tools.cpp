@@ -580,8 +580,12 @@ void LiveMapTools::_startMeasurement()
     m_circle.close();
     m_drawingGeofence = false;
     m_drawCentre.reset();
-    m_state.setFleetListOpen(false);
-    _closeDetails();
+    // Beside the sidebar the asset's details stay: one measures from the
+    // asset one is looking at. On the narrow layout they would cover the map.
+    if (!m_screen.geometry().usesSidebar()) {
+        m_state.setFleetListOpen(false);
+        _closeDetails();
+    }
     m_layersPanelOpen = false;
     m_measurement.start(MapMeasurementMode::distance);
     syncCanvas();

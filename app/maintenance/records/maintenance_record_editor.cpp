@@ -342,6 +342,7 @@ void MaintenanceRecordEditor::buildFields()
     } else {
         buildMaintenanceActionForm(*m_form);
     }
+    m_form->end();
     m_fields->setEnabled(!m_saving);
     // After the error panel, before "Unsaved changes".
     m_bodyColumn->insertWidget(m_bodyColumn->indexOf(m_unsaved), m_fields);

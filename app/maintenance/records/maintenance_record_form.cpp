@@ -265,6 +265,23 @@ void MaintenanceRecordForm::begin(QWidget *host, QVBoxLayout *column)
     m_saveHooks.clear();
 }
 
+void MaintenanceRecordForm::end()
+{
+    // Another set of fields: the lines no longer match theirs.
+    if (m_shownChecks.size() != m_checks.size()) {
+        m_shownChecks.clear();
+        return;
+    }
+    for (qsizetype i = 0; i < m_checks.size(); ++i) {
+        const Check &check = m_checks.at(i);
+        if (!m_shownChecks.at(i) || !check.message)
+            continue;
+        check.message->setText(check.run().value_or(QString()));
+        check.message->setMinimumHeight(check.message->fontMetrics().lineSpacing());
+        check.message->show();
+    }
+}
+
 void MaintenanceRecordForm::add(QWidget *widget)
 {
     m_column->addWidget(widget);
@@ -540,12 +557,15 @@ QLabel *MaintenanceRecordForm::addCheck(QWidget *field,
 QWidget *MaintenanceRecordForm::validate()
 {
     QWidget *first = nullptr;
+    m_shownChecks.clear();
     for (const Check &check : std::as_const(m_checks)) {
         const std::optional<QString> error = check.run();
         if (check.message) {
             check.message->setText(error.value_or(QString()));
+            check.message->setMinimumHeight(0);
             check.message->setVisible(error.has_value());
         }
+        m_shownChecks.append(error.has_value());
         if (error && !first)
             first = check.field;
     }

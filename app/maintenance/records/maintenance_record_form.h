@@ -93,8 +93,12 @@ public:
     void setSavingDraft(bool draft) { m_savingDraft = draft; }
 
     // Building: the fields that follow go into `column` of `host`, and the
-    // checks of the previous build are forgotten.
+    // checks of the previous build are forgotten. `end` closes the build:
+    // a message shown by the last validation keeps its line (its text while
+    // its check still fails, else empty) until the next one, so that
+    // answering one field moves no other under the pointer.
     void begin(QWidget *host, QVBoxLayout *column);
+    void end();
     QWidget *host() const { return m_host; }
     void add(QWidget *widget);
 
@@ -182,6 +186,9 @@ private:
     QPointer<QWidget> m_host;
     QVBoxLayout *m_column = nullptr;
     QList<Check> m_checks;
+    // Per check of the build that was validated, in order: whether its
+    // message showed.
+    QList<bool> m_shownChecks;
     QList<std::function<void()>> m_saveHooks;
 };
 

@@ -9,8 +9,10 @@
 #include "toolkit/widgets/navigator.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QStackedLayout>
@@ -71,6 +73,9 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
         pagesColumn->addWidget(
             new CVBanner(*m_document.context, CV::brand(), QStringLiteral("info"), m_pages));
     m_pdf = new QPdfDocument(this);
+    m_renderer = new QPdfPageRenderer(this);
+    m_renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
+    m_renderer->setDocument(m_pdf);
     m_view = new QPdfView(m_pages);
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
@@ -131,8 +136,52 @@ void DocumentViewerScreen::showOpened(std::optional<QString> file, int generatio
         return;
     }
     m_loading = false;
-    m_readable = true;
     showState();
+    checkRendered(*file, 0, generation);
+}
+
+bool DocumentViewerScreen::isBlank(const QImage &page)
+{
+    if (page.isNull())
+        return true;
+    const QImage pixels = page.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+void DocumentViewerScreen::checkRendered(const QString &file, int page, int generation)
+{
+    // Small: only whether anything shows is asked.
+    const QSizeF points = m_pdf->pagePointSize(page);
+    const qreal scale = points.width() > 0 ? 200.0 / points.width() : 1;
+    const QSize size = (points * scale).toSize().expandedTo(QSize(1, 1));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const quint64 request = m_renderer->requestPage(page, size);
+    *connection
+        = connect(m_renderer, &QPdfPageRenderer::pageRendered, this,
+                  [this, connection, request, file, page, generation](
+                      int, QSize, const QImage &image, QPdfDocumentRenderOptions, quint64 id) {
+                      if (id != request)
+                          return;
+                      disconnect(*connection);
+                      if (generation != m_generation)
+                          return;
+                      if (!isBlank(image)) {
+                          m_readable = true;
+                          showState();
+                      } else if (page + 1 < m_pdf->pageCount()) {
+                          checkRendered(file, page + 1, generation);
+                      } else {
+                          failed(file, generation);
+                      }
+                  });
 }
 
 void DocumentViewerScreen::failed(const QString &file, int generation)

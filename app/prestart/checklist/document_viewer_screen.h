@@ -7,16 +7,19 @@
 #include <QWidget>
 
 class CVButton;
+class QImage;
 class QLabel;
 class QPdfDocument;
+class QPdfPageRenderer;
 class QPdfView;
 class QStackedLayout;
 
 // One guide document to read during a pre-start: the cached copy, else a
-// download, in a PDF view with the pages one below the other. Once it
-// shows, "I have read this" closes the route with true; leaving otherwise
-// gives no result. A file that does not open is deleted, so that the next
-// open downloads it again.
+// download, in a PDF view with the pages one below the other. Once a page
+// has rendered with something on it, "I have read this" closes the route
+// with true; leaving otherwise gives no result. A file that does not open,
+// or whose every page renders blank, is deleted, so that the next open
+// downloads it again.
 class DocumentViewerScreen : public QWidget
 {
     Q_OBJECT
@@ -25,6 +28,9 @@ public:
     static inline const QString kNotDownloaded = QStringLiteral(
         "This document has not been downloaded to your device yet, and it cannot be fetched "
         "right now. Connect to the internet once and it will be kept for offline use.");
+    // Whether a rendered page shows nothing: one colour all over.
+    static bool isBlank(const QImage &page);
+
     static inline const QString kNotOpened = QStringLiteral(
         "This document could not be opened. It will be downloaded again next time you have "
         "signal.");
@@ -36,6 +42,8 @@ public:
 private:
     void open();
     void showOpened(std::optional<QString> file, int generation);
+    // Renders page `page` small, off the UI thread, to see that it shows.
+    void checkRendered(const QString &file, int page, int generation);
     void failed(const QString &file, int generation);
     void showState();
 
@@ -47,6 +55,7 @@ private:
     bool m_readable = false;
     QString m_message;
     QPdfDocument *m_pdf = nullptr;
+    QPdfPageRenderer *m_renderer = nullptr;
     QPdfView *m_view = nullptr;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;

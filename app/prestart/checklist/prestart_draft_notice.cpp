@@ -98,7 +98,10 @@ QString PrestartDraftNotice::statusText() const
 
 void PrestartDraftNotice::refresh()
 {
-    setVisible(m_drafts->noticeShown());
+    // While drafts are kept, saving may start after any answer: its line is
+    // there from the start, so that the cards never move under the pointer.
+    const bool keepsDrafts = m_drafts->scope().has_value();
+    setVisible(keepsDrafts || m_drafts->noticeShown());
     m_loading->setVisible(m_drafts->loading());
     const std::optional<PrestartDraft> &offered = m_drafts->savedDraft();
     m_offer->setVisible(offered.has_value());
@@ -107,8 +110,9 @@ void PrestartDraftNotice::refresh()
     m_resume->setEnabled(!m_drafts->resuming());
     m_discard->setEnabled(!m_drafts->resuming());
     const QString status = statusText();
-    m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
+    // A blank keeps the line's height while there is nothing to say.
+    m_status->setText(status.isEmpty() && keepsDrafts ? QStringLiteral(" ") : status);
+    m_status->setVisible(keepsDrafts || !status.isEmpty());
     const std::optional<QString> &message = m_drafts->message();
     m_problem->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,9 +96,19 @@ QString PrestartResultScreen::uploadNoteOf(PrestartOutcome outcome)
             "Saved on this device. The defect will be reported as soon as you have signal.");
 }
 
+QString PrestartResultScreen::sentNoteOf(PrestartOutcome outcome)
+{
+    return outcome == PrestartOutcome::success
+        ? QStringLiteral("Sent. The pre-start is on the record.")
+        : QStringLiteral("Sent. The defect has been reported.");
+}
+
 PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOutcome outcome,
-                                           std::function<void()> onDone, QWidget *parent)
+                                           std::function<void()> onDone, std::function<bool()> sent,
+                                           QWidget *parent)
     : QWidget(parent)
+    , m_outcome(outcome)
+    , m_sent(std::move(sent))
 {
     setObjectName(QStringLiteral("prestart-result"));
     auto *body = new QWidget(this);
@@ -122,10 +133,11 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
         cardColumn->addWidget(divider);
     }
     auto *uploadRow = new QHBoxLayout;
-    uploadRow->addWidget(new CVIconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody));
-    QLabel *note = prestartLabel(&CV::body, uploadNoteOf(outcome), cardBody);
-    note->setObjectName(QStringLiteral("prestart-result-upload"));
-    uploadRow->addWidget(note, 1);
+    m_noteIcon = new CVIconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody);
+    uploadRow->addWidget(m_noteIcon);
+    m_note = prestartLabel(&CV::body, uploadNoteOf(outcome), cardBody);
+    m_note->setObjectName(QStringLiteral("prestart-result-upload"));
+    uploadRow->addWidget(m_note, 1);
     cardColumn->addLayout(uploadRow);
     column->addWidget(new CVCard(cardBody, body));
     column->addStretch(1);
@@ -137,4 +149,22 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PrestartScaffold(body, nullptr, colourOf(outcome), nullptr, this));
+
+    if (!m_sent)
+        return;
+    m_poll = new QTimer(this);
+    m_poll->setInterval(std::chrono::seconds(1));
+    connect(m_poll, &QTimer::timeout, this, &PrestartResultScreen::checkSent);
+    m_poll->start();
+    checkSent();
+}
+
+void PrestartResultScreen::checkSent()
+{
+    if (m_sentShown || !m_sent())
+        return;
+    m_sentShown = true;
+    m_poll->stop();
+    m_note->setText(sentNoteOf(m_outcome));
+    m_noteIcon->setIconName(QStringLiteral("cloud_done"));
 }

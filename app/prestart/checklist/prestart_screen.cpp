@@ -658,6 +658,8 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
     const std::shared_ptr<PrestartDraftController> drafts = self->m_drafts;
     std::optional<QString> failure;
     std::optional<PrestartOutcome> outcome;
+    // Without a draft scope every call gives a new one.
+    const QString clientUuid = drafts->clientUuid();
     try {
         if (drafts->resumed()) {
             const std::optional<PrestartDraftScope> current = co_await offlineDraftScope(
@@ -669,8 +671,8 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
         }
         if (self && !failure)
             outcome = storeOfflineSubmission(
-                *self->m_inputs.cache, *self->m_inputs.queue, *self->m_checklist,
-                drafts->clientUuid(), drafts->scope().has_value(), self->m_inputs.platformOrigin,
+                *self->m_inputs.cache, *self->m_inputs.queue, *self->m_checklist, clientUuid,
+                drafts->scope().has_value(), self->m_inputs.platformOrigin,
                 self->kioskOperatorId());
     } catch (const std::exception &) {
         failure = kNotStored;
@@ -696,8 +698,20 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
         if (guard)
             guard->maybePop();
     };
-    auto *route = new Route(
-        QStringLiteral("/prestart/result"),
-        themedPrestartPage<PrestartResultScreen>(self->m_inputs.asset, *outcome, std::move(done)));
+    // With signal the drain that the recording starts sends it at once.
+    std::function<bool()> sent = [queue = std::weak_ptr(self->m_inputs.queue), uuid = clientUuid] {
+        const std::shared_ptr<OutboundQueue> held = queue.lock();
+        if (!held)
+            return false;
+        try {
+            const std::optional<QueuedSubmission> row = held->submissionFor(uuid);
+            return row && row->state == QueueState::uploaded;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    auto *route = new Route(QStringLiteral("/prestart/result"),
+                            themedPrestartPage<PrestartResultScreen>(
+                                self->m_inputs.asset, *outcome, std::move(done), std::move(sent)));
     [[maybe_unused]] QCoro::Task<QVariant> shown = navigator->pushReplacement(route);
 }

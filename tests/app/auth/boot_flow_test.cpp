@@ -304,10 +304,12 @@ TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffe
     for (const QLabel *label : card()->findChildren<QLabel *>())
         EXPECT_GE(label->height(), label->heightForWidth(label->width()))
             << label->text().toStdString();
-    ASSERT_TRUE(card()->secondaryButton());
-    EXPECT_EQ(card()->secondaryButton()->text(), QStringLiteral("Sign in again"));
+    // Unlocking cannot work here: signing in again is the card's one action.
+    EXPECT_EQ(card()->primaryButton()->text(), QStringLiteral("Sign in again"));
+    EXPECT_TRUE(!card()->secondaryButton() || card()->secondaryButton()->isHidden());
+    shoot(app, QStringLiteral("locked_card_unlock_unavailable"));
 
-    card()->secondaryButton()->click();
+    pressCardButton();
     signInInWindow();
     ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
     EXPECT_NE(keychainEntry(kValue), QStringLiteral("savedsessionvalue12"));

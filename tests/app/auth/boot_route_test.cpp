@@ -103,19 +103,25 @@ TEST(BootCard, firstApplyingCardWinsInOrder)
     EXPECT_EQ(deleted.action, BootCardAction::signInAfterAccountDeleted);
 }
 
-TEST(BootCard, lockedCardAlwaysOffersAFreshSignInAndSaysWhyWhereUnlockingIsUnavailable)
+TEST(BootCard, lockedCardOffersAFreshSignInAndOnlyThatWhereUnlockingIsUnavailable)
 {
     BootCardState state;
     state.locked = true;
     const BootCard refused = *bootCardFor(state, kBrand);
+    EXPECT_EQ(refused.action, BootCardAction::unlockAgain);
+    EXPECT_EQ(refused.secondaryLabel, QStringLiteral("Sign in again"));
+    EXPECT_EQ(refused.secondaryAction, BootCardAction::signInAfresh);
+    EXPECT_TRUE(refused.message->contains(QStringLiteral("Linux account password")));
+
+    // Unlocking would only bring the same card back.
     state.unlockUnavailable = true;
     const BootCard unavailable = *bootCardFor(state, kBrand);
-    for (const BootCard &card : {refused, unavailable}) {
-        EXPECT_EQ(card.secondaryLabel, QStringLiteral("Sign in again"));
-        EXPECT_EQ(card.secondaryAction, BootCardAction::signInAfresh);
-    }
-    EXPECT_TRUE(refused.message->contains(QStringLiteral("Linux account password")));
-    EXPECT_NE(unavailable.message, refused.message);
+    EXPECT_EQ(unavailable.buttonLabel, QStringLiteral("Sign in again"));
+    EXPECT_EQ(unavailable.action, BootCardAction::signInAfresh);
+    EXPECT_FALSE(unavailable.secondaryLabel);
+    EXPECT_FALSE(unavailable.secondaryAction);
+    EXPECT_TRUE(
+        unavailable.message->contains(QStringLiteral("cannot check your account password")));
 }
 
 namespace {

@@ -341,7 +341,7 @@ TEST_F(BootStartupTabsTest, theShellSavesItsOpenTabsAsANamedSet)
     shoot(app, QStringLiteral("boot-save-tab-set"));
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(awaitCondition([&] {
-        return messages.contains(QStringLiteral("Saved Depot run."));
+        return messages.contains(QStringLiteral("Saved \u201CDepot run\u201D."));
     })) << messages.join(u'|').toStdString();
 
     SavedTabsStore store(nullptr, directory());

@@ -6,17 +6,26 @@
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/widgets/cv_wheel_guard.h"
 #include "tests/app/config/theme_fixture.h"
 #include "tests/support/async.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -278,6 +287,91 @@ TEST_F(ThemeHost, pressesInsideHostsAreReportedOncePerPress)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&outside));
     QTest::mouseClick(&outside, Qt::LeftButton);
     EXPECT_EQ(presses.count(), 2);
+}
+
+// What no theme host holds (the host's menus, a scroll bar under a style
+// sheet) takes the application's palette: it follows the chosen theme, and
+// goes back to the desktop's without a choice.
+TEST_F(ThemeHost, theApplicationPaletteFollowsTheChosenTheme)
+{
+    const QPalette desktop = QApplication::palette();
+    CVThemeHost host(new QWidget);
+    platformTheme().setValue(CVTheme::dark);
+    QMenu menu;
+    QScrollArea styled;
+    styled.setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    for (const QWidget *loose :
+         std::initializer_list<const QWidget *> {&menu, styled.verticalScrollBar()})
+        EXPECT_LT(loose->palette().color(QPalette::Window).lightness(), 128);
+    platformTheme().setValue(CVTheme::light);
+    EXPECT_TRUE(
+        awaitCondition([&] { return menu.palette().color(QPalette::Window).lightness() > 128; }));
+    platformTheme().setValue(std::nullopt);
+    EXPECT_EQ(QApplication::palette(), desktop);
+}
+
+// A long form in a theme host: scrolling over its controls scrolls the
+// form and changes none of them, until one is focused.
+TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
+{
+    auto *scroll = new QScrollArea;
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+    auto *spin = new QSpinBox;
+    spin->setValue(50);
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setValue(50);
+    auto *date = new QDateEdit(QDate(2024, 5, 1));
+    const QList<QWidget *> controls {combo, spin, slider, date};
+    for (QWidget *control : controls)
+        column->addWidget(control);
+    column->addSpacing(2000);
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    CVThemeHost host(scroll);
+    host.resize(300, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const auto wheelDown = [](QWidget *target) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    const auto values = [&] {
+        return QList<QVariant> {combo->currentIndex(), spin->value(), slider->value(),
+                                date->date()};
+    };
+    const QList<QVariant> before = values();
+    for (QWidget *control : controls) {
+        const int offset = scroll->verticalScrollBar()->value();
+        wheelDown(control);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), offset)
+            << control->metaObject()->className();
+    }
+    EXPECT_EQ(values(), before) << "the wheel changed a value on its way past";
+    EXPECT_FALSE(QApplication::focusWidget() && controls.contains(QApplication::focusWidget()));
+
+    // Chosen for it: a focused control takes the wheel.
+    scroll->verticalScrollBar()->setValue(0);
+    spin->setFocus();
+    ASSERT_TRUE(awaitCondition([&] { return spin->hasFocus(); }));
+    wheelDown(spin);
+    EXPECT_EQ(spin->value(), 49);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    // Outside a scrolled view the wheel works as Qt's own does.
+    auto *loose = new QComboBox;
+    loose->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    CVThemeHost plain(loose);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_FALSE(CVWheelGuard::passesWheelOn(loose));
+    EXPECT_TRUE(CVWheelGuard::passesWheelOn(combo));
+    EXPECT_FALSE(CVWheelGuard::passesWheelOn(scroll->verticalScrollBar()));
 }
 
 // A navigator in a window, with one page to open sheets and dialogs from.

@@ -597,6 +597,14 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
         EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
+    // In the least sidebar every button keeps its words whole: they wrap.
+    bar.resize(280, bar.heightForWidth(280));
+    QApplication::processEvents();
+    for (QPushButton *button : bar.findChildren<QPushButton *>()) {
+        if (button->isVisible()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
 
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -91,6 +93,9 @@ TEST(FleetStatsTest, PanelTogglesStatusesAndOffersReset)
     auto *reset = stats.findChild<QPushButton *>(u"fleet-status-show-all"_qs);
     ASSERT_NE(reset, nullptr);
     EXPECT_FALSE(reset->isEnabled());
+    // It wraps to a sidebar's least width: nothing runs past its edge.
+    const QWidget *content = stats.findChild<QScrollArea *>()->widget();
+    EXPECT_LE(content->minimumSizeHint().width(), 280);
     EXPECT_EQ(stats.findChild<QCheckBox *>(u"status-filter-unknown"_qs), nullptr);
 
     QSignalSpy changed(&stats, &MapFleetStats::statusesChanged);
@@ -101,10 +106,8 @@ TEST(FleetStatsTest, PanelTogglesStatusesAndOffersReset)
     inputs.shownAssets = {inputs.contextAssets[1]};
     stats.setInputs(inputs);
     EXPECT_TRUE(stats.findChild<QPushButton *>(u"fleet-status-show-all"_qs)->isEnabled());
-    EXPECT_TRUE(stats.findChild<QWidget *>(u"fleet-status-group-pre-starts"_qs)
-                    ->findChild<QToolButton *>()
-                    ->text()
-                    .endsWith(u"2 selected"));
+    EXPECT_EQ(stats.findChild<QLabel *>(u"fleet-status-group-pre-starts-subtitle"_qs)->text(),
+              u"2 selected");
     EXPECT_EQ(stats.toggledStatuses(LiveMapStatus::immobilised),
               (QSet<LiveMapStatus> {LiveMapStatus::preStarted, LiveMapStatus::preStartBreach}));
 

@@ -122,13 +122,26 @@ TEST_F(HistoryTabTest, locationHistoryOpensATabThatFollowsItsRangeAndReopensTher
     EXPECT_TRUE(awaitCondition(
         [&] { return workspace->screen()->body() == HistoryLayout::Body::desktop; }));
     // Pictures for a person to look at: desktop and compact, light and dark.
+    // A switch of theme makes the views' column again: the map shows in
+    // the new one first.
     const auto picture = [&](const QString &name) {
+        EXPECT_TRUE(awaitCondition([&] {
+            const auto *map = workspace->screen()->findChild<HistoryMapView *>();
+            return map && map->isVisible();
+        }));
         awaitTask(QCoro::sleepFor(500ms));
         saveScreenshot(shell, name);
     };
     shell->resize(1600, 1000);
     picture(u"history-tab-desktop-light"_s);
+    // The page follows the app's theme; the map's glass stays dark.
+    const auto pageGround = [&] {
+        QWidget *page = workspace->screen()->findChild<QWidget *>(u"history-page"_s);
+        return page ? page->grab().toImage().pixelColor(2, page->height() - 2).lightness() : -1;
+    };
+    EXPECT_GT(pageGround(), 128);
     platformTheme().setValue(CVTheme::dark);
+    EXPECT_TRUE(awaitCondition([&] { return pageGround() < 128; }));
     picture(u"history-tab-desktop-dark"_s);
     shell->resize(700, 900);
     ASSERT_TRUE(awaitCondition(

@@ -10,6 +10,7 @@
 #include "app/maintenance/rules/maintenance_rule_editor_state.h"
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_wheel_guard.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "platform/image_picker/image_picker.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
@@ -19,6 +20,7 @@
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -31,6 +33,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -334,6 +337,54 @@ TEST_F(RecordEditorTest, CompletionRefusesFailedSafetyAndMissingPhotoThenSendsTh
     EXPECT_EQ(answers.at(0).toObject().value("answer"), false);
     EXPECT_EQ(answers.at(1).toObject().value("photos").toArray().size(), 1);
     EXPECT_EQ(maintenanceText(read(MaintenanceSection::orders, u"1900"_qs).data[u"status"]), u"3");
+}
+
+// "Choose Yes or No." under each open question after a refused submit: the
+// answer to one rebuilds the form, and the others must stay where they are.
+TEST_F(RecordEditorTest, AnsweringAfterARefusedSubmitMovesNothingBelowIt)
+{
+    show();
+    MaintenanceRecordEditor *shown
+        = open(u"complete"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(submitted(shown).isEmpty());
+    const auto top = [&](const QString &name) {
+        QWidget *widget = child<QWidget>(name);
+        return widget ? widget->mapTo(shown, QPoint(0, 0)).y() : -1;
+    };
+    QCoreApplication::processEvents();
+    const int before = top(u"maintenance-answer-72-true"_qs);
+    ASSERT_GT(before, 0);
+    saveScreenshot(shown, u"maintenance-completion-refused"_qs);
+
+    // Scrolling the form over the asset's condition scrolls past it (the
+    // app's theme hosts install the guard; this editor stands in none).
+    CVWheelGuard::ensureInstalled();
+    auto *usable = child<QComboBox>(u"maintenance-field-usable"_qs);
+    ASSERT_TRUE(usable);
+    const int condition = usable->currentIndex();
+    for (const int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), usable->mapToGlobal(QPointF(5, 5)), {}, {0, delta},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(usable, &wheel);
+    }
+    EXPECT_EQ(usable->currentIndex(), condition) << "the wheel answered the asset's condition";
+    shown->findChild<QScrollArea *>()->verticalScrollBar()->setValue(0);
+
+    press(u"maintenance-answer-71-true"_qs);
+    ASSERT_TRUE(awaitCondition(
+        [this] {
+            auto *yes = child<QPushButton>(u"maintenance-answer-71-true"_qs);
+            return yes && yes->isChecked();
+        },
+        kLimit));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(top(u"maintenance-answer-72-true"_qs), before);
+    const QList<QLabel *> errors = shown->findChildren<QLabel *>(u"maintenance-field-error"_qs);
+    EXPECT_TRUE(std::any_of(errors.cbegin(), errors.cend(), [](const QLabel *label) {
+        return label->isVisible() && label->text() == u"Choose Yes or No.";
+    })) << "the question still open keeps its message";
+    saveScreenshot(shown, u"maintenance-completion-answered"_qs);
 }
 
 TEST_F(RecordEditorTest, SavingProgressSendsUnansweredQuestionsAsNull)

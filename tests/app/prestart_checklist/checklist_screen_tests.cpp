@@ -3,8 +3,10 @@
 // drain that takes what it stored to the platform.
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/cache/document_cache.h"
+#include "app/prestart/checklist/document_viewer_screen.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/prestart/checklist/prestart_result_screen.h"
 #include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
@@ -246,6 +248,8 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     fillIn(screen, true);
     EXPECT_EQ(discarded.size(), 2) << "each host capture is handed back";
     EXPECT_EQ(reason(screen), u"Documents outstanding");
+    EXPECT_FALSE(child(screen, QStringLiteral("prestart-submit"))->isEnabled())
+        << "completing waits for the required document";
     settle();
     saveScreenshot(navigator, QStringLiteral("prestart-half-done-light"));
     readDocument(screen);
@@ -284,10 +288,18 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
                        .isEmpty())
         << "a stored checklist keeps no draft";
 
+    auto *result = navigator->findChild<PrestartResultScreen *>();
+    ASSERT_TRUE(result);
+    auto *note = child<QLabel>(result, QStringLiteral("prestart-result-upload"));
+    EXPECT_EQ(note->text(), PrestartResultScreen::uploadNoteOf(PrestartOutcome::successNo));
     QueueDrain drain(api(), queue(), photosFolder());
     const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
     EXPECT_EQ(report.submissionsUploaded, 1);
     EXPECT_EQ(report.photosUploaded, 3);
+    // Sent while the operator still looks at it: it says so.
+    EXPECT_TRUE(awaitCondition([&] { return result->showsSent(); }));
+    EXPECT_EQ(note->text(), PrestartResultScreen::sentNoteOf(PrestartOutcome::successNo));
+    saveScreenshot(navigator, QStringLiteral("prestart-result-defect-sent"));
     const DemoHandsetSubmission submitted = handsetApi().submissions.value(clientUuid);
     EXPECT_EQ(submitted.payload.value(QStringLiteral("template_id")).toInteger(), 1);
     EXPECT_TRUE(submitted.payload.value(QStringLiteral("signature"))
@@ -485,6 +497,57 @@ void expectPreviewFitsAndZooms(QWidget *card)
     ASSERT_TRUE(close);
     close->click();
     EXPECT_TRUE(awaitCondition([&] { return !preview || !preview->isVisible(); }));
+}
+
+// The draft's "Saving…" and "Draft saved" line appears after the first
+// answer: it must not push the next question away from the pointer.
+TEST_F(ChecklistScreenTest, AnsweringMovesNoCardUnderThePointer)
+{
+    PrestartScreen *screen = open();
+    settle();
+    QWidget *next = card(screen, 1);
+    const QPoint before = next->mapTo(screen, QPoint(0, 0));
+    answer(screen, 0, QStringLiteral("Yes"));
+    ASSERT_TRUE(awaitCondition([&] { return screen->drafts().savedAt().has_value(); }));
+    settle();
+    EXPECT_EQ(next->mapTo(screen, QPoint(0, 0)), before);
+    saveScreenshot(navigator, QStringLiteral("prestart-draft-saved"));
+}
+
+// A document whose pages render white has shown the operator nothing: it
+// cannot be confirmed as read, and the required one keeps the checklist open.
+TEST_F(ChecklistScreenTest, ADocumentThatRendersBlankCannotBeConfirmedAsRead)
+{
+    handsetApi().mediaFaults.insert(QStringLiteral("401.pdf"), DemoHandsetApi::MediaFault::blank);
+    // Fetched now, not a good copy an earlier checklist kept.
+    if (const std::optional<QString> kept = awaitTask(DocumentCache().fileFor(401)))
+        QFile::remove(*kept);
+    PrestartScreen *screen = open();
+    child(screen, QStringLiteral("prestart-document-401"))->click();
+    QLabel *message = nullptr;
+    QWidget *viewer = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            viewer = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+            message = viewer
+                ? viewer->findChild<QLabel *>(QStringLiteral("prestart-document-message"))
+                : nullptr;
+            return message && message->isVisible();
+        },
+        20s));
+    EXPECT_EQ(message->text(), DocumentViewerScreen::kNotOpened);
+    EXPECT_FALSE(child<QWidget>(viewer, QStringLiteral("prestart-document-read"))->isVisible());
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-document-blank"));
+
+    // Once the platform serves a document with something on it, it reads.
+    handsetApi().mediaFaults.remove(QStringLiteral("401.pdf"));
+    button(viewer, QStringLiteral("Try again"))->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return child<QWidget>(viewer, QStringLiteral("prestart-document-read"))->isVisible();
+        },
+        20s));
 }
 
 TEST_F(ChecklistScreenTest, ANoWithoutAPhotoIsRecordedAsSuchUntilOneIsAdded)

@@ -103,8 +103,8 @@ TEST(PrestartResultScreen, EachOutcomeShowsItsOwnWords)
          {PrestartOutcome::success, PrestartOutcome::successNo, PrestartOutcome::failed}) {
         for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            std::unique_ptr<CVThemeHost> page(
-                themedPrestartPage<PrestartResultScreen>(asset, outcome, [] {}));
+            std::unique_ptr<CVThemeHost> page(themedPrestartPage<PrestartResultScreen>(
+                asset, outcome, [] {}, nullptr));
             page->resize(480, 800);
             QStringList texts;
             for (const QLabel *label : page->findChildren<QLabel *>())

@@ -119,7 +119,8 @@ protected:
 
 TEST_F(ProfileShellTest, theAccountButtonOfANativeTabOpensTheProfileMenu)
 {
-    open(DemoPlatformFixture::kDemoManagerId);
+    // Wide enough for the name; narrower the tabs take the room.
+    open(DemoPlatformFixture::kDemoManagerId, DesktopNativeProfileButton::kCompactWidth);
     EXPECT_EQ(button()->toolTip(), QStringLiteral("Demo Manager"));
     EXPECT_EQ(button()->width(), DesktopNativeProfileButton::kWideWidth);
 

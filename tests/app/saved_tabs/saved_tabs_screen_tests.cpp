@@ -414,8 +414,9 @@ TEST_F(SavedTabsScreenTest, SavingCapturedTabsAppendsASetAndSaysWhatWasLeftOut)
     QLineEdit *name = window.dialog()->findChild<QLineEdit *>();
     name->setText(QStringLiteral("Evening"));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(awaitTask(std::move(saving)),
-              QStringLiteral("Saved Evening. 3 generated or unavailable tabs were skipped."));
+    EXPECT_EQ(
+        awaitTask(std::move(saving)),
+        QStringLiteral("Saved \u201CEvening\u201D. 3 generated or unavailable tabs were skipped."));
     const SavedTabsDocument after = stored();
     ASSERT_EQ(after.sets.size(), 3);
     EXPECT_EQ(after.sets.last().name, QStringLiteral("Evening"));

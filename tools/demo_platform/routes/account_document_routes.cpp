@@ -81,31 +81,6 @@ QByteArray zipOf(const QByteArray &name, const QByteArray &content)
     return local + central + end;
 }
 
-// A PDF of one page per line of text.
-QByteArray pdfOf(const QStringList &pages)
-{
-    QList<QByteArray> objects;
-    QByteArray kids;
-    const int first = 4;
-    for (int i = 0; i < pages.size(); ++i)
-        kids += QByteArray::number(first + 2 * i) + " 0 R ";
-    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size())
-                   + " >>");
-    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < pages.size(); ++i) {
-        QByteArray text = pages[i].toLatin1();
-        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-        const QByteArray stream = "BT /F1 24 Tf 72 760 Td (" + text + ") Tj ET";
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents "
-                       + QByteArray::number(first + 2 * i + 1)
-                       + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream
-                       + "\nendstream");
-    }
-    return pdfOfObjects(objects);
-}
-
 QByteArray imageOf(const QColor &colour, const char *format, int seed)
 {
     QImage image(480, 320, QImage::Format_RGB32);
@@ -449,7 +424,7 @@ DemoAccountDocument accountFixtureDocument(const QString &fileName, const QStrin
     const QByteArray type = accountDocumentType(fileName);
     QByteArray bytes;
     if (type == "application/pdf")
-        bytes = pdfOf({title, title + QStringLiteral(" - page 2")});
+        bytes = pdfOfPages({title, title + QStringLiteral(" - page 2")});
     else if (type == "image/jpeg")
         bytes = imageOf(QColor(190, 60, 50), "JPEG", 0);
     else if (type == "image/png")

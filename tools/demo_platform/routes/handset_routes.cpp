@@ -648,6 +648,10 @@ QCoro::Task<DemoResponse> answerMedia(DemoState *state, DemoRequest request, Med
         damaged.body = damaged.body.left(damaged.body.size() / 2).replace('\n', ' ');
         co_return damaged;
     }
+    case DemoHandsetApi::MediaFault::blank:
+        co_return DemoResponse {200,   {{"Content-Type", "application/pdf"}},
+                                {},    pdfOfPages({QString()}),
+                                false, std::nullopt};
     case DemoHandsetApi::MediaFault::stalled:
         break;
     }
@@ -676,12 +680,8 @@ QByteArray demoQuestionImage()
 
 QByteArray demoGuideDocument(qint64 documentId)
 {
-    const QByteArray text = "Guide document " + QByteArray::number(documentId);
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 300 144] >> endobj\n"
-           "% "
-        + text + "\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    return pdfOfPages({QStringLiteral("Guide document %1").arg(documentId),
+                       QStringLiteral("Guide document %1 - page 2").arg(documentId)});
 }
 
 std::optional<QJsonObject> demoHandsetAsset(DemoState &state, const DemoAccount &account,

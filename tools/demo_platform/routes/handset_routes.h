@@ -86,10 +86,11 @@ struct DemoHandsetApi
     std::optional<qsizetype> imageSize;
 
     // Question images and guide documents by file name ("damaged.png",
-    // "401.pdf") -> how they fail: 404, bytes that decode as nothing, or a
-    // reply held for `stallFor`. The guides' "missing.png" and "damaged.png"
-    // fail from the start; take them out to let those images recover.
-    enum class MediaFault { notFound, damaged, stalled };
+    // "401.pdf") -> how they fail: 404, bytes that decode as nothing, a
+    // reply held for `stallFor`, or (documents) a PDF whose page shows
+    // nothing. The guides' "missing.png" and "damaged.png" fail from the
+    // start; take them out to let those images recover.
+    enum class MediaFault { notFound, damaged, stalled, blank };
     QHash<QString, MediaFault> mediaFaults {{QStringLiteral("missing.png"), MediaFault::notFound},
                                             {QStringLiteral("damaged.png"), MediaFault::damaged}};
     // Changes the plant guide's first question, and so the snapshot's tag.

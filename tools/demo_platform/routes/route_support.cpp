@@ -91,3 +91,27 @@ QByteArray pdfOfObjects(const QList<QByteArray> &objects)
         + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
+
+QByteArray pdfOfPages(const QStringList &pages)
+{
+    QList<QByteArray> objects;
+    QByteArray kids;
+    const int first = 4;
+    for (int i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(first + 2 * i) + " 0 R ";
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size())
+                   + " >>");
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages.size(); ++i) {
+        QByteArray text = pages[i].toLatin1();
+        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        const QByteArray stream = "BT /F1 24 Tf 72 760 Td (" + text + ") Tj ET";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents "
+                       + QByteArray::number(first + 2 * i + 1)
+                       + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream
+                       + "\nendstream");
+    }
+    return pdfOfObjects(objects);
+}

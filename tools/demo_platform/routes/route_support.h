@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -48,3 +49,6 @@ QList<DemoFormPart> multipartParts(const DemoRequest &request);
 // A PDF of `objects` (numbered from 1, the first the catalogue) with its
 // cross-reference table, as the demo's documents are written.
 QByteArray pdfOfObjects(const QList<QByteArray> &objects);
+// An A4 PDF with one page per text, each drawn in 24 pt Helvetica near the
+// top (Latin-1); an empty text gives a blank page.
+QByteArray pdfOfPages(const QStringList &pages);

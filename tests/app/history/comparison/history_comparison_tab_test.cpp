@@ -114,7 +114,7 @@ TEST_F(HistoryComparisonTabTest, theGraphDocksUnderTheMapAndTheDataListGoesFullW
         screen->findChild<QPushButton *>(u"history-tab-usageGraph"_s)->click();
         auto *dock = awaitChild<HistoryGraphDock>(screen);
         ASSERT_TRUE(dock);
-        EXPECT_EQ(screen->map()->parentWidget(), dock);
+        EXPECT_TRUE(dock->isAncestorOf(screen->map()));
         EXPECT_TRUE(dock->currentLayout().resizable);
         awaitTask(QCoro::sleepFor(300ms));
         saveScreenshot(host, themed(u"history-usage-dock"_s, dark));
@@ -158,7 +158,7 @@ TEST_F(HistoryComparisonTabTest, theGraphDocksUnderTheMapAndTheDataListGoesFullW
         screen->choosePanel(HistoryPanelType::usageGraph);
         auto *dock = awaitChild<HistoryGraphDock>(screen);
         ASSERT_TRUE(dock);
-        EXPECT_EQ(screen->map()->parentWidget(), dock);
+        EXPECT_TRUE(dock->isAncestorOf(screen->map()));
         awaitTask(QCoro::sleepFor(300ms));
         saveScreenshot(host, themed(u"history-usage-dock-compact"_s, dark));
     }

@@ -1,5 +1,6 @@
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_events.h"
+#include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_replay_activity.h"
 #include "app/history/replay/history_speeding.h"
 #include "tests/app/history/replay/history_fixture.h"
@@ -63,6 +64,21 @@ TEST(HistoryDemoDayTest, bandsFollowTheDaysTripsAndStopFromEitherSource)
                 << (fromPlatform ? " from the platform's trips" : " from the local trips");
         }
     }
+}
+
+// The day starts parked at home until 07:00, reporting every minute.
+TEST(HistoryDemoDayTest, skippingGapsPlaysFromJustBeforeTheMorningDrive)
+{
+    HistoryReplayController replay(demoDay());
+    ASSERT_TRUE(replay.skipGaps());
+    ASSERT_EQ(replay.position(), at(0));
+    replay.play();
+    replay.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(replay.position());
+    EXPECT_GT(*replay.position(), at(6, 55))
+        << historyInstantText(*replay.position()).toStdString();
+    EXPECT_LT(*replay.position(), at(7)) << historyInstantText(*replay.position()).toStdString();
+    replay.dispose();
 }
 
 TEST(HistoryDemoDayTest, speedingStretchesLieOnTheReportsTheyName)

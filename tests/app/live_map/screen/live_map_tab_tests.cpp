@@ -7,6 +7,7 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace live_map_screen_fixture;
@@ -379,7 +380,9 @@ TEST_F(LiveMapTabTest, tabTitlesStayReadableWithTheToolbarDockedOrFloating)
         ASSERT_TRUE(page && chip) << "both tabs show in the strip";
         // Clipped to what shows: neither is pushed out of the strip.
         EXPECT_GE(page->width(), WebviewTabsBarMetrics::kMinTabWidth);
-        EXPECT_NEAR(chip->width(), page->width() + (toolbar->docked() ? dockRoom : 0), 1.0);
+        // The selected chip is never narrower than its actions need.
+        EXPECT_NEAR(chip->width() - (toolbar->docked() ? dockRoom : 0),
+                    std::max(page->width(), WebviewTabsBarMetrics::kMinSelectedTabWidth), 1.0);
         seen.insert(toolbar->docked());
     }
     EXPECT_EQ(seen.size(), 2u) << "both docked and floating toolbars were seen";

@@ -59,9 +59,15 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     EXPECT_TRUE(awaitCondition([&] { return panels->layersPanel()->height() > 80; }, 5s));
     saveScreenshot(navigator, QStringLiteral("live-map-tools-layers-panel"));
 
-    // Measuring closes the panel; two taps measure a distance.
+    // Measuring closes the panel, not the asset's details beside the
+    // sidebar; two taps measure a distance.
+    const QList<LiveMapAsset> &assets = screen->state().data().assets();
+    ASSERT_FALSE(assets.isEmpty());
+    screen->state()._select(assets.first());
+    ASSERT_TRUE(screen->state().selectedId());
     tools().open(MapTool::measure);
     EXPECT_FALSE(panels->layersPanel()->isVisible());
+    EXPECT_EQ(screen->state().selectedId(), assets.first().id()) << "the inspector stays open";
     ASSERT_TRUE(panels->measurementPanel()->isVisible());
     const auto &measure = screen->canvas().callbacks().measurePoint;
     ASSERT_TRUE(measure);

@@ -223,14 +223,16 @@ TEST(MapToolbarModel, theRowFollowsTheFleetAndTheScreen)
         EXPECT_FALSE(controlOf(row, key).enabled) << key;
     EXPECT_EQ(controlOf(row, "map-sync-status").tooltip, QStringLiteral("Loading client"));
 
-    // The fleet panel on screen takes the status button away; the sync
-    // indicator shown above leaves the row ending with refresh.
+    // The fleet panel on screen disables the status button, which keeps its
+    // place; the sync indicator shown above leaves the row ending with
+    // refresh.
     MapToolbarInputs shown {.bootstrapLoaded = true,
                             .fleetPanelShown = true,
                             .preferencesError = true,
                             .syncIndicatorWanted = false};
     row = MapToolbar::controls(shown);
-    EXPECT_FALSE(keysOf(row).contains("map-status-filter"));
+    EXPECT_EQ(row.first().key, QStringLiteral("map-status-filter"));
+    EXPECT_FALSE(row.first().enabled);
     EXPECT_EQ(row.last().key, QStringLiteral("map-refresh-assets"));
     EXPECT_EQ(controlOf(row, "map-saved-views").icon, QStringLiteral("bookmark_remove"));
     EXPECT_TRUE(controlOf(row, "map-saved-views").enabled) << "loading has finished";
@@ -445,8 +447,11 @@ TEST_F(MapToolbarScreenTest, commandFOpensTheSearchWhereLettersTypeAndEscapeClos
     }));
     EXPECT_EQ(toolbar->control(QStringLiteral("map-sync-status"))->accessibleName(),
               QStringLiteral("Live Map connection: Live"));
-    EXPECT_EQ(toolbar->control(QStringLiteral("map-status-filter")), nullptr)
-        << "the fleet sidebar shows";
+    QWidget *status = toolbar->control(QStringLiteral("map-status-filter"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isEnabled()) << "the fleet sidebar shows";
+    const QPoint searchAt
+        = toolbar->control(QStringLiteral("map-search-toggle"))->mapTo(screen, QPoint(0, 0));
     saveScreenshot(screen->slot(LiveMapSlot::headerToolbar), QStringLiteral("map-toolbar"));
     saveScreenshot(screen, QStringLiteral("map-toolbar-on-screen"));
 
@@ -472,8 +477,13 @@ TEST_F(MapToolbarScreenTest, commandFOpensTheSearchWhereLettersTypeAndEscapeClos
     EXPECT_TRUE(screen->state().sidebarCollapsed());
     EXPECT_EQ(screen->state()._localBackLabel(), std::nullopt);
     ASSERT_TRUE(awaitCondition([&] {
-        return toolbar->control(QStringLiteral("map-status-filter")) != nullptr;
+        QWidget *button = toolbar->control(QStringLiteral("map-status-filter"));
+        return button && button->isEnabled();
     })) << "the hidden fleet comes back through its status button";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolbar->control(QStringLiteral("map-search-toggle"))->mapTo(screen, QPoint(0, 0)),
+              searchAt)
+        << "the toolbar moved when the fleet panel closed";
 
     // The search button brings the sidebar back with the search.
     qobject_cast<QAbstractButton *>(toolbar->control(QStringLiteral("map-search-toggle")))->click();

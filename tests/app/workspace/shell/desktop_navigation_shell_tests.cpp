@@ -120,7 +120,7 @@ protected:
 
 TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
 {
-    open(platformUrl(QStringLiteral("/chrome-test/tools/")));
+    open(platformUrl(QStringLiteral("/chrome-test/tools/")), 1600);
     ASSERT_TRUE(waitForChrome(QStringLiteral("/chrome-test/tools/")));
 
     QAbstractButton *account = chrome()->button(DesktopWebChromeAction::account);
@@ -199,7 +199,11 @@ TEST_F(DesktopShellTest, aSignInPathKeepsItsBarAndTheHeaderShowsNoButtons)
         },
         kPageLimit));
     EXPECT_FALSE(shown()->chromeState.ready);
-    EXPECT_TRUE(chrome()->isHidden());
+    // They keep their places, disabled.
+    for (const auto action : {DesktopWebChromeAction::navigation, DesktopWebChromeAction::ai,
+                              DesktopWebChromeAction::account})
+        EXPECT_EQ(chrome()->button(action), nullptr);
+    EXPECT_TRUE(chrome()->isVisible());
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('nav.navbar'))"
                                       ".visibility")),
               QVariant(QStringLiteral("visible")));

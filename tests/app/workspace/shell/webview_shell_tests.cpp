@@ -5,11 +5,13 @@
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/webview_tab_content.h"
+#include "app/workspace/webview_tab_view.h"
 #include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QNetworkCookie>
 #include <QTest>
@@ -350,6 +353,176 @@ TEST_F(WebviewShellTest, theHeaderOffersTheOpenActionsOfAvailableKindsInRegistra
     shown = state().shownTab(WebviewShell::kViewId);
     ASSERT_TRUE(shown && shown->native);
     EXPECT_EQ(shown->native->kind(), QStringLiteral("maintenance"));
+}
+
+// The features a header opens, registered as the app registers them; asset
+// control stays unavailable, as for an account without access.
+std::shared_ptr<NativeTabRegistry> headerFeatures()
+{
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMapTabs(*registry, {.liveMap = [](QWidget *parent) {
+        return new QLabel(QStringLiteral("map"), parent);
+    }});
+    registerAssetControlTabs(*registry);
+    registerMaintenanceTabs(*registry, [](QWidget *parent, const NativeMaintenanceTabRequest &) {
+        return new QLabel(QStringLiteral("maintenance"), parent);
+    });
+    return registry;
+}
+
+WebviewShellOptions headerOptions(WebviewShellOptions options)
+{
+    options.nativeTabs = headerFeatures();
+    options.onAppHome = [] {};
+    options.onOpenNativeSearch = [] {};
+    options.onOpenNativeInbox = [] {};
+    options.onSaveTab = [](const QString &) {};
+    options.onSaveTabSet = [] {};
+    options.onOpenSavedTabs = [] {};
+    return options;
+}
+
+// Where every header button stands, by name, in window coordinates.
+QMap<QString, int> headerPlaces(WebviewShellHeader *header)
+{
+    QMap<QString, int> places;
+    for (QAbstractButton *button : header->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !header->isAncestorOf(button)
+            || (header->tabStrip() && header->tabStrip()->isAncestorOf(button)))
+            continue;
+        const QString name
+            = button->objectName().isEmpty() ? button->toolTip() : button->objectName();
+        places.insert(name, button->mapTo(header->window(), QPoint(0, 0)).x());
+    }
+    return places;
+}
+
+TEST_F(WebviewShellTest, theHeaderKeepsEveryActionInItsPlaceFromTabToTab)
+{
+    showShell(headerOptions(shellOptions(platformUrl(QStringLiteral("/chrome-test/tools/")))),
+              1600);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = state().shownTab(WebviewShell::kViewId);
+            return tab && tab->chromeState.ready;
+        },
+        kPageLimit));
+    settle();
+    WebviewShellHeader *header = shell->header();
+    const QMap<QString, int> web = headerPlaces(header);
+    EXPECT_TRUE(web.contains(QStringLiteral("desktop-web-account")));
+    QAbstractButton *assetControl = nullptr;
+    for (QAbstractButton *button : header->findChildren<QAbstractButton *>())
+        if (button->toolTip() == u"Open native Asset Control")
+            assetControl = button;
+    ASSERT_TRUE(assetControl && assetControl->isVisible()) << "unavailable, yet in its place";
+    EXPECT_FALSE(assetControl->isEnabled());
+    saveScreenshot(header, QStringLiteral("workspace-header-web-tab"));
+
+    QTest::mouseClick(header->action(QStringLiteral("Open map")), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] {
+        const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
+        return shown && shown->isNative();
+    }));
+    settle();
+    QMap<QString, int> native = headerPlaces(header);
+    // The native account button stands where the page's was.
+    native.insert(QStringLiteral("desktop-web-account"),
+                  native.take(QStringLiteral("workspace-native-account")));
+    EXPECT_EQ(native, web) << QStringList(native.keys()).join(u' ').toStdString() << " | "
+                           << QStringList(web.keys()).join(u' ').toStdString();
+    saveScreenshot(header, QStringLiteral("workspace-header-native-tab"));
+
+    // A page that is still loading offers nothing yet, in the same places.
+    state().openTab(platformUrl(QStringLiteral("/guides/")));
+    settle();
+    ASSERT_TRUE(state().shownTab(WebviewShell::kViewId)->status.loading);
+    EXPECT_EQ(headerPlaces(header), web)
+        << QStringList(headerPlaces(header).keys()).join(u' ').toStdString();
+}
+
+// What a newcomer sees of the tabs at the default window width and a wide
+// one, with a few and with many tabs, light and dark: every tab shows its
+// mark and the start of its title, the selected one whole, nothing under
+// the new-tab button, and the overflow controls once they do not fit.
+TEST_F(WebviewShellTest, tabsStayReadableAtEveryWidthAndCount)
+{
+    showShell(headerOptions(shellOptions(platformUrl(QStringLiteral("/")))), 1200);
+    const QStringList pages {"/guides/",    "/settings/",      "/users-2/",  "/kiosk/enrol/",
+                             "/apps/",      "/chrome-test/a/", "/guides/?2", "/settings/?2",
+                             "/users-2/?2", "/apps/?2"};
+    int opened = 1;
+    for (const int count : {3, 6, 12}) {
+        while (opened < count) {
+            if (opened == 1) {
+                QTest::mouseClick(shell->header()->action(QStringLiteral("Open map")),
+                                  Qt::LeftButton);
+            } else {
+                state().openTab(platformUrl(pages.at(opened - 2)));
+            }
+            ++opened;
+        }
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                for (const WebviewTab *tab : state().records())
+                    if (tab->status.loading)
+                        return false;
+                return state().openTabCount() == count;
+            },
+            kPageLimit));
+        for (const int width : {1200, 1600}) {
+            resizeWindow(width);
+            for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+                platformTheme().setValue(theme);
+                settle();
+                auto *bar = qobject_cast<WebviewTabsBar *>(shell->header()->tabStrip());
+                ASSERT_TRUE(bar);
+                const QString name = QStringLiteral("tabs-%1-%2-%3")
+                                         .arg(width)
+                                         .arg(count)
+                                         .arg(theme == CVTheme::dark ? u"dark" : u"light");
+                SCOPED_TRACE(name.toStdString());
+                ASSERT_TRUE(awaitCondition([&] {
+                    const std::optional<QRectF> selected
+                        = bar->tabGlobalRect(bar->options().selectedId);
+                    return selected
+                        && selected->width() >= WebviewTabsBarMetrics::kMinSelectedTabWidth - 0.5;
+                })) << "the selected tab is whole in view";
+                const std::optional<QRectF> strip = bar->stripGlobalRect();
+                ASSERT_TRUE(strip);
+                QAbstractButton *newTab = nullptr;
+                for (QAbstractButton *button : bar->findChildren<QAbstractButton *>())
+                    if (button->toolTip() == u"New tab")
+                        newTab = button;
+                ASSERT_TRUE(newTab);
+                EXPECT_LE(strip->right(), newTab->mapToGlobal(QPoint(0, 0)).x());
+                bool anyHidden = false;
+                for (QWidget *child : bar->findChildren<QWidget *>()) {
+                    auto *view = dynamic_cast<detail::WebviewTabView *>(child);
+                    if (!view)
+                        continue;
+                    const QRectF shown(view->mapToGlobal(QPoint(0, 0)), QSizeF(view->size()));
+                    const QRectF visible = shown.intersected(*strip);
+                    if (visible.width() < shown.width() - 0.5)
+                        anyHidden = true;
+                    if (visible.isEmpty())
+                        continue;
+                    EXPECT_GE(view->titleRoom(), 60) << view->accessibleName().toStdString();
+                    // At the left edge a whole tab, never a sliver of one.
+                    if (visible.left() <= strip->left() + 0.5) {
+                        EXPECT_GE(visible.width(), WebviewTabsBarMetrics::kMinTabWidth - 0.5)
+                            << view->accessibleName().toStdString();
+                    }
+                }
+                EXPECT_EQ(bar->tabListButton()->isVisible(), anyHidden);
+                if (screenshotsWanted()) {
+                    // The bar's colour follows the page's over 200 ms.
+                    QTest::qWait(300);
+                    saveScreenshot(navigator, name);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(WebviewShellTest, theHeaderSearchesTheAccountAndItsBellFollowsTheInboxCount)

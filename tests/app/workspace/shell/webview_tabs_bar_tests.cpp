@@ -1,3 +1,5 @@
+#include "app/widgets/cv_icon_button.h"
+#include "app/workspace/webview_tab_view.h"
 #include "app/workspace/webview_tabs_bar.h"
 
 #include "tests/support/async.h"
@@ -8,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include <memory>
 
 namespace {
+
+using Metrics = WebviewTabsBarMetrics;
 
 constexpr qreal kInf = std::numeric_limits<qreal>::infinity();
 constexpr qreal kNaN = std::numeric_limits<qreal>::quiet_NaN();
@@ -50,11 +55,21 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
         QList<qreal> widths;
         qreal filler;
         QList<bool> docked = {};
+        std::optional<qsizetype> selected = {};
     };
     const Case cases[] = {
         {"roomy strip caps at 220", {false, false, false}, 812, {220, 220, 220}, 128},
-        {"crowded strip floors at 130", QList<bool>(10, false), 600, QList<qreal>(10, 130), 0},
-        {"shared evenly", {false, false, false, false}, 812, {200, 200, 200, 200}, 0},
+        {"crowded strip floors at 120", QList<bool>(10, false), 600, QList<qreal>(10, 120), 0},
+        // The gaps come out of the room: the last tab ends at the strip's end.
+        {"shared evenly, gaps and all", {false, false, false, false}, 812, {196, 196, 196, 196}, 0},
+        {"the selected tab keeps room for its actions",
+         {false, false, false},
+         420,
+         {120, 168, 120},
+         0,
+         {},
+         1},
+        {"a roomy selected tab takes no more", {false, false}, 812, {220, 220}, 352, {}, 0},
         // The dock takes the room the tabs leave; every title keeps its width.
         {"a dock in the spare room",
          {false, true, false},
@@ -67,22 +82,65 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
         {"a crowded strip docks nothing",
          {true, false, false},
          412,
-         {133.33, 133.33, 133.33},
+         {129.33, 129.33, 129.33},
          0,
          {false, false, false}},
         {"unbounded strip counts as 220", {false}, kInf, {220}, 0},
         {"an unbounded strip docks", {true}, kInf, {458}, 0, {true}},
-        {"width not a number counts as 220", {false, false}, kNaN, {130, 130}, 0},
+        {"width not a number counts as 220", {false, false}, kNaN, {120, 120}, 0},
         {"no tabs leaves all filler", {}, 300, {}, 288},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const WebviewTabWidths result = webviewTabWidths(c.wide, c.stripWidth);
+        const WebviewTabWidths result = webviewTabWidths(c.wide, c.stripWidth, c.selected);
         ASSERT_EQ(result.widths.size(), c.widths.size());
         for (qsizetype i = 0; i < c.widths.size(); ++i)
             EXPECT_NEAR(result.widths[i], c.widths[i], 0.01);
         EXPECT_NEAR(result.filler, c.filler, 0.01);
         EXPECT_EQ(result.docked, c.docked.isEmpty() ? QList<bool>(c.wide.size(), false) : c.docked);
+    }
+}
+
+// Tabs at 8..128, 132..300 (selected), 304..424, 428..548; the row is 556.
+TEST(TabsBarLayout, scrollingKeepsTheSelectedTabWholeAndStartsAtATab)
+{
+    const QList<qreal> widths {120, 168, 120, 120};
+    EXPECT_FALSE(webviewTabsOverflow({false, false, false, false}, 556, 1));
+    EXPECT_TRUE(webviewTabsOverflow({false, false, false, false}, 555, 1));
+
+    using Range = std::pair<qreal, qreal>;
+    EXPECT_EQ(webviewTabKeepInViewRange(widths, 1, 250, 302), (Range {50, 132}));
+    EXPECT_EQ(webviewTabKeepInViewRange(widths, 3, 250, 302), (Range {298, 302}));
+    EXPECT_EQ(webviewTabKeepInViewRange(widths, 1, 100, 452), (Range {132, 132}))
+        << "wider than the strip: its left edge";
+    EXPECT_EQ(webviewTabKeepInViewRange(widths, 9, 250, 302), (Range {0, 302})) << "no selection";
+    // The row's end shows whole tabs: 556 - 250 = 306 is not a start; 424 is.
+    EXPECT_EQ(webviewTabScrollLimit(widths, 250), 424);
+    EXPECT_EQ(webviewTabScrollLimit(widths, 556), 0);
+
+    // A tab starts the view at 0, 128, 300 and 424 (its neighbour's gap is the
+    // last thing before it).
+    struct Case
+    {
+        const char *name;
+        qreal offset;
+        int direction;
+        qreal least;
+        qreal most;
+        qreal snapped;
+    };
+    const Case cases[] = {
+        {"on to the next start", 60, 1, 0, 302, 128},
+        {"back to the one before", 200, -1, 0, 302, 128},
+        {"already at a start", 300, 1, 0, 302, 300},
+        {"none on: the one before", 140, 1, 0, 200, 128},
+        {"none either way: unchanged", 140, 1, 130, 200, 140},
+        {"back to the first", 100, -1, 0, 302, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(webviewTabSnappedOffset(widths, c.offset, c.direction, c.least, c.most),
+                  c.snapped);
     }
 }
 
@@ -411,11 +469,97 @@ TEST_F(TabsBarWidget, updatesKeepTheScrollOffsetAndRevealTheSelection)
     QApplication::processEvents();
     EXPECT_EQ(bar->scrollOffset(), 200);
 
-    // Tab 9 ends at 8 + 10 * 134 - 4 = 1344; the strip is 800 - 48 - 40 wide.
+    // Tab 9, selected and so 168 wide, ends at 8 + 9 * 124 + 168 = 1292, the
+    // end of the row; the strip is 800 - 48 - 40 - 88 = 624 wide. Whole tabs
+    // from tab 6 on fill it: tab 6 starts the view at 128 + 5 * 124.
     options.selectedId = QStringLiteral("t9");
     bar->setOptions(options);
     EXPECT_TRUE(awaitCondition([this] { return bar->scrollOffset() != 200; }));
-    EXPECT_EQ(bar->scrollOffset(), 1344 - 712);
+    EXPECT_EQ(bar->scrollOffset(), 748);
+    EXPECT_EQ(bar->maxScrollOffset(), 748);
+}
+
+// Twelve tabs in an 800-point bar: the strip scrolls, its controls say so,
+// and the selected tab never leaves the view.
+TEST_F(TabsBarWidget, tabsThatDoNotFitScrollAroundTheSelectedOneAndAreListed)
+{
+    EXPECT_FALSE(bar->tabListButton()->isVisible()) << "three tabs fit";
+    options.tabs = tabs(12);
+    options.selectedId = QStringLiteral("t5");
+    bar->setOptions(options);
+    ASSERT_TRUE(bar->tabListButton()->isVisible());
+    const QRectF strip = bar->stripGlobalRect().value();
+    const QRectF controls(bar->scrollLeftButton()->mapToGlobal(QPoint(0, 0)), QSizeF(3 * 28, 28));
+    EXPECT_LE(strip.right(), controls.left()) << "no tab sits under the controls";
+    const auto selectedWhole = [&] {
+        const std::optional<QRectF> shown = bar->tabGlobalRect(QStringLiteral("t5"));
+        return shown && shown->width() >= Metrics::kMinSelectedTabWidth - 0.5;
+    };
+    ASSERT_TRUE(awaitCondition(selectedWhole)) << "the selection is revealed";
+
+    // The wheel and the buttons go as far as keeps it whole, no further.
+    for (const int delta : {-120, -120, -120, -120, 120, 120, 120, 120, 120, 120}) {
+        QWheelEvent wheel(QPointF(40, 20), bar->mapToGlobal(QPointF(40, 20)), {}, {0, delta},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar->childAt(40, 20), &wheel);
+        EXPECT_TRUE(selectedWhole()) << "after a wheel of " << delta;
+    }
+    // The arrows step the selection, and the strip follows it.
+    bar->scrollLeftButton()->click();
+    EXPECT_EQ(calls.last(), QStringLiteral("select t4"));
+    for (const char *id : {"t0", "t11"}) {
+        options.selectedId = QString::fromLatin1(id);
+        bar->setOptions(options);
+        ASSERT_TRUE(awaitCondition([&] {
+            const std::optional<QRectF> shown = bar->tabGlobalRect(options.selectedId);
+            return shown && shown->width() >= Metrics::kMinSelectedTabWidth - 0.5;
+        })) << id;
+    }
+    EXPECT_TRUE(bar->scrollLeftButton()->isEnabled());
+    EXPECT_FALSE(bar->scrollRightButton()->isEnabled()) << "nothing after the last";
+    // No sliver of a tab at the left edge: the first visible one shows whole.
+    for (const WebviewTabInfo &info : std::as_const(options.tabs)) {
+        const std::optional<QRectF> shown = bar->tabGlobalRect(info.id);
+        if (shown && shown->left() <= strip.left() + 0.5) {
+            EXPECT_GE(shown->width(), Metrics::kMinTabWidth - 0.5) << info.id.toStdString();
+        }
+    }
+
+    // The list names every tab, the selected one checked, and selects.
+    bar->tabListButton()->click();
+    QMenu *menu = bar->openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 12);
+    EXPECT_EQ(menu->actions().at(11)->text(), QStringLiteral("Tab 11"));
+    EXPECT_TRUE(menu->actions().at(11)->isChecked());
+    EXPECT_FALSE(menu->actions().at(5)->isChecked());
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(calls.last(), QStringLiteral("select t2"));
+}
+
+// A narrow tab in the background gives its title the close button's room
+// until the pointer is on it.
+TEST_F(TabsBarWidget, narrowBackgroundTabsShowTheirCloseButtonOnHover)
+{
+    options.tabs = tabs(8);
+    bar->setOptions(options);
+    QApplication::processEvents();
+    QAbstractButton *close = buttonWithTooltip(bar, QStringLiteral("Close Tab 3"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->isVisible());
+    auto *view = dynamic_cast<detail::WebviewTabView *>(tabView(QStringLiteral("t3")));
+    ASSERT_TRUE(view);
+    const int room = view->titleRoom();
+    EXPECT_GE(room, 80);
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_LT(view->titleRoom(), room);
+    QEvent leave(QEvent::HoverLeave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(buttonWithTooltip(bar, QStringLiteral("Close Tab 0"))->isVisible())
+        << "the selected tab always shows it";
 }
 
 TEST_F(TabsBarWidget, draggingWithinTheStripDropsAtTheInsertionIndex)
