@@ -214,10 +214,11 @@ TEST_F(PinSignInTest, correctPinsBetweenGuessesDoNotLiftTheHourlyStop)
             break;
         }
         ASSERT_TRUE(std::holds_alternative<PinNotRecognised>(outcome)) << wrong;
-        if (wrong % 4 == 0)
+        if (wrong % 4 == 0) {
             ASSERT_TRUE(std::holds_alternative<PinAccepted>(
                 awaitTask(signIn.identify(kAsset, QStringLiteral("4821")))))
                 << wrong;
+        }
     }
     EXPECT_EQ(awaitTask(signIn.lockout()), PinLockout(PinStopped {}));
     EXPECT_TRUE(std::holds_alternative<PinScreenStopped>(
