@@ -1,5 +1,6 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_logo.h"
+#include "app/branding/demo_build.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
@@ -121,7 +122,8 @@ int main(int argc, char *argv[])
 {
     // Answered before anything else starts, so that it needs no display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Corvessen %s\n", CORVESSEN_VERSION);
+        std::printf("Corvessen %s%s\n", CORVESSEN_VERSION,
+                    isDemoPlatformBuild() ? " (demo platform build)" : "");
         return 0;
     }
     // Camera clips play through FFmpeg: the GStreamer elements for MP4 are

@@ -120,6 +120,12 @@ protected:
 
     QWebEnginePage *createWindow(WebWindowType) override;
 
+    // Dropped: the chat's console may echo what the user and the assistant
+    // wrote, which stays out of the app's log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    { }
+
     bool javaScriptConfirm(const QUrl &, const QString &message) override
     {
         if (!m_view)
@@ -360,8 +366,12 @@ bool AiSidebarWebView::eventFilter(QObject *watched, QEvent *event)
 
 bool AiSidebarWebView::_decideNavigation(const QUrl &url, int type, bool isMainFrame)
 {
-    if (!isMainFrame || url.isEmpty())
+    if (url.isEmpty())
         return true;
+    // Frames run in the signed-in profile, so they stay on the platform, as
+    // in the workspace's tabs.
+    if (!isMainFrame)
+        return url.toString() == u"about:blank" || m_config.isPlatformUrl(url);
     if (m_config.isPlatformUrl(url) && url.path() == u"/account-deleted/") {
         if (m_callbacks.onAccountDeleted)
             m_callbacks.onAccountDeleted();

@@ -455,6 +455,9 @@ QCoro::Task<QString> startLogin(Services services)
 {
     if (!services.webAuthentication)
         throw AppException(QStringLiteral("The sign-in screen is not available on this device."));
+    // The platform echoes no value of ours back with the token, so what ties
+    // the callback to this sign-in is the session's rule: only the platform's
+    // own page may send it.
     const QUrl callback = co_await services.webAuthentication->authenticate(
         services.config.loginUrl(), CorvessenConfig::authCallbackScheme());
     const QString token

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
 class QWebEngineProfile;
 class WebCookieStore;
 
@@ -17,3 +21,15 @@ QWebEngineProfile *primaryWebProfile();
 
 // The cookies of the primary web profile.
 WebCookieStore &primaryCookieStore();
+
+// Forgets what the platform's pages stored in the primary profile, so that
+// the next account finds none of it: the site storage of `origin` (local
+// storage, IndexedDB, the Cache API, service workers), which a script clears
+// in an empty page of that origin. Completes once the script has answered,
+// or after a few seconds without an answer.
+//
+// The HTTP cache stays: QtWebEngine 6.4 clears it only by starting the
+// profile's network anew, which drops its cookies (kept in memory only) at
+// a moment it does not report, even cookies set after the call; the session
+// of whoever signs in next would go with them.
+QCoro::Task<> clearPrimaryWebSiteData(QUrl origin);

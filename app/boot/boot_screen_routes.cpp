@@ -2,12 +2,14 @@
 // its three routes, the session expiry, the log-out, and the retirement of
 // the previous person's handset credential after a new sign-in.
 #include "app/auth/auth_gate.h"
+#include "app/auth/primary_web_profile.h"
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_route.h"
 #include "app/boot/boot_screen.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/native_account/screens/native_account_share.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
@@ -200,6 +202,11 @@ void BootScreen::_resetSavedTabs()
     // A new account epoch: the workspace of the account that left goes, and
     // the next one starts with a fresh shell.
     ++_accountEpoch;
+    // So does what it left on this machine: the platform's cache and site
+    // storage in the web profile, and the documents handed to other
+    // applications.
+    clearPrimaryWebSiteData(QUrl(m_config.platformOrigin()));
+    removeNativeAccountSharedFiles();
     _closeNativeAccount();
     _closeAssetWebSettings();
     _clearNativeHub();

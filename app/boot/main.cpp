@@ -10,6 +10,7 @@
 #include "app/desktop/workspace_windows.h"
 #include "app/express/express_session_controller.h"
 #include "app/kiosk/pin/kiosk_session.h"
+#include "app/native_account/screens/native_account_share.h"
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/prestart/live/current_prestart_app_shell.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
@@ -162,9 +163,11 @@ void CorvessenApp::openRuptela()
 QCoro::Task<> corvessen::main()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-    // The host let only one instance start, so every camera folder found now
-    // was left by a run that ended without deleting it.
+    // The host let only one instance start, so every camera or account
+    // document folder found now was left by a run that ended without
+    // deleting it.
     sweepStaleDashcamFolders();
+    sweepStaleNativeAccountSharedFiles();
     applyCachedWallpaper();
     applyCachedTheme();
 

@@ -2,6 +2,7 @@
 #include "app/branding/brand_p.h"
 
 #include "app/branding/branding_log.h"
+#include "app/branding/demo_build.h"
 #include "app/config/config_settings.h"
 #include "toolkit/foundation/loopback_origin.h"
 
@@ -16,7 +17,7 @@ QColor argb(QRgb value)
 
 std::optional<QString> readDemoPlatformHost()
 {
-    if (!detail::demoPlatformBuild || !qEnvironmentVariableIsSet("CORVESSEN_DEMO_ORIGIN"))
+    if (!isDemoPlatformBuild() || !qEnvironmentVariableIsSet("CORVESSEN_DEMO_ORIGIN"))
         return std::nullopt;
     const auto host = detail::demoPlatformHostFrom(qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN"));
     if (!host)

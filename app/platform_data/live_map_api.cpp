@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_api.h"
 
 #include "app/platform_data/live_map_reply_json.h"
+#include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"
 #include "toolkit/html/html_document.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 const QString kClosed = QStringLiteral("Live map API is closed.");
 const QString kCancelled = QStringLiteral("Map request cancelled.");
+const QString kTooLarge = QStringLiteral("The platform sent more data than this app accepts.");
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this history tab.");
 const QString kSessionExpired = QStringLiteral("Your session has expired. Sign in again.");
 const QString kSelectionSessionChanged = QStringLiteral("Your session changed. Reopen Live Map.");
@@ -188,6 +190,7 @@ struct LiveMapApi::Transfer
     bool timedOut = false;
     bool cutByClose = false;
     bool aborted = false;
+    bool tooLarge = false;
 };
 
 LiveMapApi::LiveMapApi(QUrl origin, SessionReader sessionReader, QObject *parent)
@@ -465,7 +468,8 @@ QCoro::Task<LiveMapResponse> LiveMapApi::request(QByteArray method, QString path
         body = percentEncoded(*options.form);
     }
 
-    const LiveMapResponse response = co_await send(method, target, headers, body, trigger);
+    const LiveMapResponse response
+        = co_await send(method, target, headers, body, options.maxBytes, trigger);
     throwIfAborted(trigger);
     ensureAlive(self);
     co_await verifyCredential(session);
@@ -503,7 +507,7 @@ QCoro::Task<LiveMapResponse> LiveMapApi::request(QByteArray method, QString path
 
 QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
                                               QList<QPair<QByteArray, QByteArray>> headers,
-                                              QByteArray body,
+                                              QByteArray body, qint64 maxBytes,
                                               std::shared_ptr<LiveMapAbortTrigger> trigger)
 {
     // The session travels only in the Cookie header written here.
@@ -520,6 +524,18 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
     transfer->reply = reply;
     m_transfers.removeIf([](const std::weak_ptr<Transfer> &weak) { return weak.expired(); });
     m_transfers.append(transfer);
+    // The body stays in the reply until it has finished: what it holds is
+    // what arrived.
+    const PlatformReplyCap cap(
+        reply, maxBytes, [reply] { return reply->bytesAvailable(); },
+        [transfer] {
+            transfer->tooLarge = true;
+            // After the reply's own signal has returned.
+            QTimer::singleShot(0, transfer->reply, [transfer] {
+                if (transfer->reply)
+                    transfer->reply->abort();
+            });
+        });
 
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -549,6 +565,8 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool aborted = transfer->aborted || (trigger && trigger->isAborted());
+    if (transfer->tooLarge || reply->bytesAvailable() > maxBytes)
+        throw LiveMapException(kTooLarge, {.tooLarge = true});
     if (transfer->timedOut || error == QNetworkReply::TimeoutError)
         throw offline(QStringLiteral("Map request timed out. Try again."));
     if (transfer->cutByClose)

@@ -85,6 +85,12 @@ struct LiveMapRequestOptions
     std::optional<QString> session;
     // The caller's abort trigger and client scopes.
     LiveMapContext context;
+    // The reply body is refused beyond this, declared or as it streams
+    // (before more of it is kept): a JSON or HTML reply by default, more for
+    // the few large ones, which say so.
+    qint64 maxBytes = kDefaultMaxBytes;
+
+    static constexpr qint64 kDefaultMaxBytes = 32 * 1024 * 1024;
 };
 
 // The one authenticated client of the web platform for native code. Every
@@ -239,6 +245,7 @@ private:
     QCoro::Task<void> verifyClientSelectionSession(QString session);
     QCoro::Task<LiveMapResponse> send(QByteArray method, QUrl url,
                                       QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                                      qint64 maxBytes,
                                       std::shared_ptr<LiveMapAbortTrigger> trigger);
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectStream(QString path);
     void ensureOpen() const;

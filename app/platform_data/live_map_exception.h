@@ -23,6 +23,8 @@ public:
         bool offline = false;
         // The request was aborted by its abort trigger.
         bool cancelled = false;
+        // The reply was over its request's cap.
+        bool tooLarge = false;
         // For 429: the Retry-After value when it is a whole number from 1 to 3600.
         std::optional<int> retryAfterSeconds;
         // The reply's own error text, cleaned for display.
@@ -36,6 +38,7 @@ public:
     bool sessionExpired() const { return m_details.sessionExpired; }
     bool offline() const { return m_details.offline; }
     bool cancelled() const { return m_details.cancelled; }
+    bool tooLarge() const { return m_details.tooLarge; }
     std::optional<int> retryAfterSeconds() const { return m_details.retryAfterSeconds; }
     const std::optional<QString> &serverError() const { return m_details.serverError; }
     const Details &details() const { return m_details; }

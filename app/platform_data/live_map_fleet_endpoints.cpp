@@ -41,6 +41,9 @@ const QString kInvalidFavouriteReference = QStringLiteral("Invalid favourite ass
 const QString kProfileUnverified
     = QStringLiteral("Could not verify your personal map preferences.");
 
+// The whole fleet in one reply: a hundred thousand of the demo platform's
+// assets take some 35 MB.
+constexpr qint64 kMaxFleetBytes = 256 * 1024 * 1024;
 constexpr qsizetype kMaxFavourites = 10000;
 constexpr qsizetype kFavouritesBatch = 500;
 constexpr qsizetype kGrantedReadsAtOnce = 4;
@@ -95,8 +98,9 @@ bool echoes(const QJsonObject &object, QLatin1String key, const QString &expecte
 
 // "POST" with the bootstrap's CSRF token, keeping the reply's bytes so that
 // its member order survives.
-QCoro::Task<LiveMapResponse> postForResponse(LiveMapApi &api, QString path, QJsonValue body,
-                                             LiveMapContext context)
+QCoro::Task<LiveMapResponse>
+postForResponse(LiveMapApi &api, QString path, QJsonValue body, LiveMapContext context,
+                qint64 maxBytes = LiveMapRequestOptions::kDefaultMaxBytes)
 {
     QPointer<LiveMapApi> guard(&api);
     const LiveMapBootstrap bootstrap = co_await api.bootstrap(false, context);
@@ -105,6 +109,7 @@ QCoro::Task<LiveMapResponse> postForResponse(LiveMapApi &api, QString path, QJso
     options.body = std::move(body);
     options.csrf = bootstrap.csrfToken;
     options.context = std::move(context);
+    options.maxBytes = maxBytes;
     co_return co_await api.request("POST", path, std::move(options));
 }
 
@@ -531,8 +536,9 @@ std::optional<QString> MapCategoryCatalog::name(const QString &id) const
 QCoro::Task<QList<LiveMapAsset>> fetchAssets(LiveMapApi &api, LiveMapContext context)
 {
     QPointer<LiveMapApi> guard(&api);
-    const LiveMapResponse response = co_await postForResponse(
-        api, kLastLocation, fleetRequestBody(QStringLiteral("0")), std::move(context));
+    const LiveMapResponse response
+        = co_await postForResponse(api, kLastLocation, fleetRequestBody(QStringLiteral("0")),
+                                   std::move(context), kMaxFleetBytes);
     requireApi(guard);
     co_return detail::decodeFleetReply(response);
 }

@@ -21,6 +21,10 @@ const QString kStatusKey = QStringLiteral("_status_code");
 const QString kInvalidPrestartImage = QStringLiteral("Invalid protected pre-start image.");
 const QString kUnreadablePrestartImage = QStringLiteral("The pre-start image could not be read.");
 constexpr qsizetype kMaxPrestartImage = 20 * 1024 * 1024;
+// A long window of a chatty tracker: millions of readings.
+constexpr qint64 kMaxHistoryBytes = 512 * 1024 * 1024;
+// A spreadsheet or PDF of such a window.
+constexpr qint64 kMaxExportBytes = 128 * 1024 * 1024;
 
 void requireApi(const QPointer<LiveMapApi> &api)
 {
@@ -110,6 +114,7 @@ QCoro::Task<AssetHistory> fetchHistoryRange(LiveMapApi &api, QString assetId,
     LiveMapRequestOptions options;
     options.query = windowQuery(assetId, window);
     options.context = std::move(context);
+    options.maxBytes = kMaxHistoryBytes;
     const LiveMapResponse reply = co_await api.request("GET", kTrips, std::move(options));
     AssetHistory history = co_await readHistoryReply(reply.body);
     co_return history;
@@ -167,6 +172,7 @@ QCoro::Task<QByteArray> exportHistoryReport(LiveMapApi &api, QJsonObject report,
     options.body = std::move(report);
     options.csrf = bootstrap.csrfToken;
     options.context = std::move(context);
+    options.maxBytes = kMaxExportBytes;
     const LiveMapResponse response = co_await api.request("POST", kExport, std::move(options));
     co_return response.body;
 }
@@ -212,10 +218,18 @@ QCoro::Task<QByteArray> nativePrestartMedia(LiveMapApi &api, QString url, QStrin
     options.query = assetQuery(target.assetId);
     options.session = std::move(session);
     options.context = std::move(context);
-    const LiveMapResponse response = co_await api.request("GET", target.path, std::move(options));
+    options.maxBytes = kMaxPrestartImage;
+    LiveMapResponse response;
+    try {
+        response = co_await api.request("GET", target.path, std::move(options));
+    } catch (const LiveMapException &error) {
+        if (!error.tooLarge())
+            throw;
+        throw LiveMapException(kUnreadablePrestartImage);
+    }
     const QString type = mediaType(response);
     if ((!type.startsWith(u"image/") && type != u"application/octet-stream")
-        || response.body.isEmpty() || response.body.size() > kMaxPrestartImage)
+        || response.body.isEmpty())
         throw LiveMapException(kUnreadablePrestartImage);
     co_return response.body;
 }

@@ -1,6 +1,7 @@
 #include "app/platform_request/platform_http_client.h"
 
 #include "app/config/config.h"
+#include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"
 
 #include <QHttpMultiPart>
@@ -218,9 +219,11 @@ PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessMana
     const bool perStep = timeoutPerStep && !bodyTimeout;
     const std::chrono::milliseconds bodyLimit = bodyTimeout.value_or(timeout);
     const bool bodyTimed = bodyTimeout.has_value();
+    const PlatformReplyCap cap(
+        reply, maxBytes, [state, reply] { return state->body.size() + reply->bytesAvailable(); },
+        [state] { state->stop(End::TooLarge); });
     const QMetaObject::Connection head = QObject::connect(
-        reply, &QNetworkReply::metaDataChanged, reply,
-        [state, reply, maxBytes, perStep, bodyTimed, bodyLimit] {
+        reply, &QNetworkReply::metaDataChanged, reply, [state, perStep, bodyTimed, bodyLimit] {
             if (state->end != End::Running)
                 return;
             if (perStep)
@@ -228,22 +231,15 @@ PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessMana
             if (bodyTimed && !state->headSeen)
                 state->clock.start(bodyLimit);
             state->headSeen = true;
-            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (maxBytes && declared.isValid() && declared.toLongLong() > *maxBytes)
-                state->stop(End::TooLarge);
         });
-    const QMetaObject::Connection piece = QObject::connect(
-        reply, &QNetworkReply::readyRead, reply, [state, reply, maxBytes, perStep] {
-            if (state->end != End::Running)
-                return;
-            if (perStep)
-                state->clock.start();
-            if (maxBytes && state->body.size() + reply->bytesAvailable() > *maxBytes) {
-                state->stop(End::TooLarge);
-                return;
-            }
-            state->body.append(reply->readAll());
-        });
+    const QMetaObject::Connection piece
+        = QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply, perStep] {
+              if (state->end != End::Running)
+                  return;
+              if (perStep)
+                  state->clock.start();
+              state->body.append(reply->readAll());
+          });
     const QMetaObject::Connection done = QObject::connect(reply, &QNetworkReply::finished, reply,
                                                           [state] { state->stop(End::Finished); });
     state->clock.start(timeout);

@@ -27,6 +27,12 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    // Dropped: a platform page's console may echo what the page holds (an
+    // address with its token, a user's details), and none of it goes to the
+    // app's log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    { }
 
 private:
     CorvessenConfig m_config;

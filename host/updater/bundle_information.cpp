@@ -1,5 +1,6 @@
 #include "host/updater/bundle_information.h"
 
+#include "app/branding/demo_build.h"
 #include "host/updater/bundle_settings.h"
 #include "toolkit/foundation/loopback_origin.h"
 
@@ -20,7 +21,7 @@ std::optional<QString> demoFeedUrl()
 
 std::optional<QString> feedUrl()
 {
-    if (detail::demoPlatformBuild)
+    if (isDemoPlatformBuild())
         return demoFeedUrl();
     const QString configured = QString::fromUtf8(detail::updateFeedUrl);
     if (configured.isEmpty())
@@ -35,7 +36,9 @@ QVariantMap BundleInformation::dictionary()
     QVariantMap information {
         {QString::fromLatin1(kUpdatesEnabledKey), QString::fromUtf8(detail::desktopUpdatesEnabled)},
         {QString::fromLatin1(kBrandKey), QString::fromUtf8(detail::bundleBrand)},
-        {QString::fromLatin1(kPublicKeyKey), QString::fromUtf8(detail::updatePublicKey)},
+        {QString::fromLatin1(kPublicKeyKey),
+         QString::fromUtf8(isDemoPlatformBuild() ? detail::demoUpdatePublicKey
+                                                 : detail::updatePublicKey)},
     };
     if (const auto feed = feedUrl())
         information.insert(QString::fromLatin1(kFeedUrlKey), *feed);
@@ -67,7 +70,7 @@ QString BundleInformation::version()
 
 bool BundleInformation::isDemoBuild()
 {
-    return detail::demoPlatformBuild;
+    return isDemoPlatformBuild();
 }
 
 std::optional<QString> BundleInformation::localDevelopmentOrigin()

@@ -7,8 +7,7 @@ bool DesktopUrlLauncher::canLaunch(const QUrl &url) const
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme();
-    return scheme == u"http" || scheme == u"https" || scheme == u"mailto" || scheme == u"tel"
-        || scheme == u"file";
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto" || scheme == u"tel";
 }
 
 bool DesktopUrlLauncher::launch(const QUrl &url)

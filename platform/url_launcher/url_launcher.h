@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QUrl>
 
-// Opens URLs outside the application (browser, mail client, file manager).
+// Opens URLs outside the application (browser, mail client, phone).
 class UrlLauncher : public QObject
 {
     Q_OBJECT

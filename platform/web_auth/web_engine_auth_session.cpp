@@ -2,13 +2,17 @@
 
 #include "platform/delete_later.h"
 #include "platform/platform_log.h"
+#include "toolkit/foundation/web_origin.h"
 
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -19,49 +23,108 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
-// Sees every navigation of the sign-in page. Navigations to the callback
-// scheme are never loaded; only those of the main frame end the session.
-class CallbackPage : public QWebEnginePage
+bool isWebLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// The host the window shows, with the port when it is not the scheme's own.
+QString shownHost(const QUrl &url)
+{
+    const int port = url.port();
+    const bool ownPort = port < 0 || (url.scheme() == u"https" && port == 443)
+        || (url.scheme() == u"http" && port == 80);
+    return ownPort ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(port);
+}
+
+// Sees every navigation of the sign-in page. The main frame stays on the
+// sign-in origin: web links elsewhere go to the system browser, anything
+// else goes nowhere. A main-frame navigation to the callback scheme goes on
+// to the scheme handler, which alone learns who started it; one from a frame
+// never does.
+class SignInPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    CallbackPage(QString callbackScheme, QWebEngineProfile *profile, QObject *parent)
+    SignInPage(QUrl origin, QString callbackScheme, QWebEngineProfile *profile, QObject *parent)
         : QWebEnginePage(profile, parent)
+        , m_origin(std::move(origin))
         , m_callbackScheme(std::move(callbackScheme))
-    { }
+    {
+        connect(this, &QWebEnginePage::newWindowRequested, this,
+                [](const QWebEngineNewWindowRequest &request) {
+                    if (request.isUserInitiated() && isWebLink(request.requestedUrl()))
+                        QDesktopServices::openUrl(request.requestedUrl());
+                });
+    }
 
-Q_SIGNALS:
-    void callbackReached(const QUrl &url);
+    const QUrl &origin() const { return m_origin; }
+
+    // Whether `url` is the callback navigation of the main frame under way;
+    // asked once per navigation.
+    bool takeCallbackNavigation(const QUrl &url)
+    {
+        const bool pending = m_callbackNavigation == url;
+        m_callbackNavigation.reset();
+        return pending;
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (url.scheme().compare(m_callbackScheme, Qt::CaseInsensitive) != 0)
+        if (url.scheme().compare(m_callbackScheme, Qt::CaseInsensitive) == 0) {
+            if (isMainFrame)
+                m_callbackNavigation = url;
+            return isMainFrame;
+        }
+        if (!isMainFrame || isOnWebOrigin(url, m_origin))
             return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-        if (isMainFrame)
-            Q_EMIT callbackReached(url);
+        if (isWebLink(url))
+            QDesktopServices::openUrl(url);
         return false;
     }
 
+    // Dropped: the sign-in page's console may echo what was typed or sent.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    { }
+
 private:
+    QUrl m_origin;
     QString m_callbackScheme;
+    std::optional<QUrl> m_callbackNavigation;
 };
 
-// Requests for the callback scheme that are not navigations (images, frames
-// already refused above) end here and fail. Without a handler on the profile,
+// Every request for the callback scheme ends here, and fails: aborted, so
+// that the page stays as it was. It is the sign-in's callback only when it
+// is the main frame's navigation and the sign-in origin's own page started
+// it, on its own or through a server redirect, never a page of another site
+// (a frame on the sign-in page, or a form it posted there) handing the
+// window a sign-in of its own. Without a handler on the profile,
 // QtWebEngine does not show redirects to the scheme to the page at all.
-class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler
+class CallbackSchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    explicit CallbackSchemeHandler(std::function<void(const QUrl &url, const QUrl &initiator)> seen)
+        : m_seen(std::move(seen))
+    { }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        const QUrl url = job->requestUrl();
+        const QUrl initiator = job->initiator();
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        m_seen(url, initiator);
     }
+
+private:
+    std::function<void(const QUrl &url, const QUrl &initiator)> m_seen;
 };
 
 class AuthWindow : public QWidget
@@ -74,11 +137,30 @@ public:
         resize(520, 720);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        // Where the page comes from, as a system sign-in sheet shows it: the
+        // window has no address bar.
+        m_host = new QLabel(this);
+        m_host->setObjectName(QStringLiteral("sign-in-host"));
+        m_host->setAlignment(Qt::AlignCenter);
+        m_host->setContentsMargins(12, 8, 12, 8);
+        m_host->setTextFormat(Qt::PlainText);
+        QFont font = m_host->font();
+        font.setBold(true);
+        m_host->setFont(font);
+        layout->addWidget(m_host);
         m_view = new QWebEngineView(this);
-        layout->addWidget(m_view);
+        layout->addWidget(m_view, 1);
     }
 
     QWebEngineView *view() const { return m_view; }
+
+    void showHost(const QString &host)
+    {
+        m_host->setText(host);
+        setWindowTitle(host.isEmpty() ? QStringLiteral("Sign in")
+                                      : QStringLiteral("Sign in – ") + host);
+    }
 
 Q_SIGNALS:
     void closeRequested();
@@ -91,6 +173,7 @@ protected:
     }
 
 private:
+    QLabel *m_host = nullptr;
     QWebEngineView *m_view = nullptr;
 };
 
@@ -134,8 +217,11 @@ class AuthAttempt : public QObject
 {
     Q_OBJECT
 public:
-    explicit AuthAttempt(const QString &callbackScheme)
-        : m_profile(std::make_unique<QWebEngineProfile>())
+    AuthAttempt(const QUrl &url, const QString &callbackScheme)
+        : m_schemeHandler([this](const QUrl &callback, const QUrl &initiator) {
+            callbackSeen(callback, initiator);
+        })
+        , m_profile(std::make_unique<QWebEngineProfile>())
         , m_window(std::make_unique<AuthWindow>())
     {
         const QByteArray scheme = callbackScheme.toLower().toLatin1();
@@ -147,10 +233,15 @@ public:
                 QStringLiteral("[CV-WEB] the sign-in callback scheme was not registered "
                                "before the application started; the callback cannot be seen"));
 
-        m_page = new CallbackPage(callbackScheme, m_profile.get(), m_window->view());
+        m_page = new SignInPage(
+            url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment),
+            callbackScheme, m_profile.get(), m_window->view());
         m_window->view()->setPage(m_page);
-        connect(m_page, &CallbackPage::callbackReached, this,
-                [this](const QUrl &url) { finish(url); });
+        connect(m_page, &QWebEnginePage::urlChanged, m_window.get(), [this](const QUrl &shown) {
+            if (isWebLink(shown))
+                m_window->showHost(shownHost(shown));
+        });
+        m_window->showHost(shownHost(url));
         connect(m_window.get(), &AuthWindow::closeRequested, this, [this] { finish({}); });
     }
 
@@ -183,12 +274,25 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void callbackSeen(const QUrl &callback, const QUrl &initiator)
+    {
+        if (!m_page->takeCallbackNavigation(callback))
+            return;
+        if (!isOnWebOrigin(initiator, m_page->origin())) {
+            debugPrint(lcPlatform(),
+                       QStringLiteral("[CV-WEB] sign-in callback refused: a page "
+                                      "of another site sent it"));
+            return;
+        }
+        finish(callback);
+    }
+
     // Declared in this order so that the page goes before its profile, and
     // the profile before its scheme handler.
-    RefusingSchemeHandler m_schemeHandler;
+    CallbackSchemeHandler m_schemeHandler;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<AuthWindow> m_window;
-    CallbackPage *m_page = nullptr;
+    SignInPage *m_page = nullptr;
     std::optional<QUrl> m_callback;
     bool m_finished = false;
 };
@@ -226,7 +330,8 @@ QCoro::Task<QUrl> WebEngineAuthSession::authenticate(QUrl url, QString callbackS
     cancel();
     // The attempt belongs to this coroutine, not to the session, so that it
     // outlives a session destroyed while the window is open.
-    detail::DeleteLaterPtr<detail::AuthAttempt> attempt(new detail::AuthAttempt(callbackScheme));
+    detail::DeleteLaterPtr<detail::AuthAttempt> attempt(
+        new detail::AuthAttempt(url, callbackScheme));
     m_current = attempt.get();
     auto finished = qCoro(attempt.get(), &detail::AuthAttempt::finished);
     Q_EMIT pageReady(attempt->page());

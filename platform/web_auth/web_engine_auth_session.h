@@ -14,9 +14,12 @@ class AuthAttempt;
 // The web-authentication session as a separate top-level window with a web
 // view on an off-the-record profile of its own: no cookies, storage or cache
 // are shared with any other web view, and all of it is gone when the window
-// closes. The callback is seen as a navigation request of the window's main
-// frame, server redirects included; that navigation is cancelled, so the
-// callback URL is never loaded or handed to another application.
+// closes. Above the page the window shows the page's host, as a system
+// sign-in sheet does, since it has no address bar. The callback is seen as a
+// request of the window's main frame, server redirects included, that the
+// profile's handler of the scheme fails; so the callback URL is never loaded
+// or handed to another application, and the handler learns which site
+// started it.
 //
 // One session at a time: authenticate() while a session is open cancels the
 // open one (it fails with WebAuthCancelledException) and starts the new one,

@@ -2,7 +2,10 @@
 # Installs the build as a user or a package would: into a prefix that is then
 # moved elsewhere (the program must still find its libraries), and as the
 # Debian package, which dpkg must install and remove cleanly in a private
-# root. Each time the installed program must start and print its version.
+# root. Each time the installed program must start and print its version,
+# as a release build: the tests run a demo build, whose own program says it
+# takes a demo platform from its environment, and none of that may be
+# installed.
 #
 # install_test.sh <build dir> <version>
 set -euo pipefail
@@ -35,7 +38,7 @@ check_tree() {
   [ -x "$prefix/bin/Corvessen" ] || fail "no program in $prefix/bin"
   libdir=$(dirname "$(find "$prefix" -name libApp.so -print -quit)")
   for library in libApp.so libAppWidgets.so libtoolkit.so libplatform.so libplatform_web_auth.so \
-    libcorvessen_entry.so; do
+    libcorvessen_entry.so libcorvessen_demo_build.so; do
     [ -f "$libdir/$library" ] || fail "$library is not beside libApp.so in $libdir"
   done
   for elf in "$prefix/bin/Corvessen" "$libdir"/*.so; do
@@ -56,6 +59,10 @@ check_tree() {
   done
   [ -s "$prefix/share/doc/corvessen/copyright" ] || fail "no licence"
 }
+
+built=$(env -u LD_LIBRARY_PATH "$build/bin/Corvessen" --version) || fail "the built program failed"
+[ "$built" = "Corvessen $version (demo platform build)" ] \
+  || fail "the built program printed '$built', not that of a demo build"
 
 cmake --install "$build" --prefix "$work/first/usr" >/dev/null
 check_tree "$work/first/usr"

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Urls, DesktopUrlLauncherTest,
                                            LaunchCase {"http://fleet.example/", true},
                                            LaunchCase {"mailto:support@fleet.example", true},
                                            LaunchCase {"tel:+61400000000", true},
-                                           LaunchCase {"file:///tmp/report.csv", true},
+                                           LaunchCase {"file:///tmp/report.csv", false},
                                            LaunchCase {"corvessen-auth://auth?token=x", false},
                                            LaunchCase {"javascript:alert(1)", false},
                                            LaunchCase {"ftp://files.example/", false}));

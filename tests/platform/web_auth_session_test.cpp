@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -25,6 +28,28 @@ const QString kSubmitDemoUser
                      "document.querySelector('input[name=password]').value = 'demo-password';"
                      "document.querySelector('form').submit();");
 
+// Takes the links that would go to the system browser.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    BrowserCatcher()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~BrowserCatcher() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
 // Drives the sign-in window of a WebEngineAuthSession the way a user would.
 class WebAuthSessionTest : public DemoPlatformTest
 {
@@ -40,6 +65,12 @@ protected:
                     ++loads;
                     lastLoadOk = ok;
                 });
+                QObject::connect(opened, &QWebEnginePage::loadingChanged, opened,
+                                 [this](const QWebEngineLoadingInfo &info) {
+                                     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus
+                                         && info.url().scheme() == kCallbackScheme)
+                                         ++callbacksEnded;
+                                 });
             });
     }
 
@@ -48,6 +79,15 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000))
             << "the sign-in page stayed";
+    }
+
+    // The same demo platform under another origin: "localhost" for
+    // "127.0.0.1".
+    QUrl otherSite(const QString &path) const
+    {
+        QUrl url = demo().origin().resolved(QUrl(path));
+        url.setHost(QStringLiteral("localhost"));
+        return url;
     }
 
     QUrl signInUrl() const
@@ -90,10 +130,13 @@ protected:
         return demo().state().redeemSignInToken(token);
     }
 
+    BrowserCatcher browser;
     WebEngineAuthSession session;
     QPointer<QWebEnginePage> page;
     int loads = 0;
     bool lastLoadOk = false;
+    // Callback navigations that ended without ending the session.
+    int callbacksEnded = 0;
 };
 
 } // namespace
@@ -109,6 +152,66 @@ TEST_F(WebAuthSessionTest, signingInReturnsTheCallbackOfTheServerRedirect)
     EXPECT_EQ(callback.scheme(), kCallbackScheme);
     EXPECT_EQ(callback.host(), QStringLiteral("auth"));
     EXPECT_EQ(redeem(callback), DemoPlatformFixture::kDemoManagerId);
+}
+
+// The window has no address bar: it names the site the page comes from.
+TEST_F(WebAuthSessionTest, theWindowShowsTheHostOfThePage)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    QWidget *window = QWebEngineView::forPage(page)->window();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(demo().origin().port());
+    const auto *shown = window->findChild<QLabel *>(QStringLiteral("sign-in-host"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), host);
+    EXPECT_TRUE(window->windowTitle().endsWith(host)) << window->windowTitle().toStdString();
+    session.cancel();
+    EXPECT_THROW(awaitTask(std::move(task)), WebAuthCancelledException);
+}
+
+// The window stays on the platform: a link to another site goes to the
+// browser, and the sign-in carries on where it was.
+TEST_F(WebAuthSessionTest, linksToOtherSitesOpenInTheBrowser)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    const QUrl elsewhere = otherSite(QStringLiteral("/demo-other-site/sign-in/"));
+    evaluate(QStringLiteral("location.href = '%1'; true").arg(elsewhere.toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, kPageLimitMs));
+    EXPECT_EQ(browser.opened, QList<QUrl>({elsewhere}));
+    EXPECT_EQ(page->url(), signInUrl());
+
+    submitDemoUser();
+    EXPECT_EQ(redeem(awaitTask(std::move(task), 30s)), DemoPlatformFixture::kDemoManagerId);
+}
+
+// Login CSRF: a frame of another site on the sign-in page sends the window
+// to the callback with a sign-in of its own account when clicked. The
+// session refuses it and completes with the user's own sign-in.
+TEST_F(WebAuthSessionTest, aCallbackFromAnotherSitesPageIsRefused)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    const QUrl elsewhere = otherSite(QStringLiteral("/demo-other-site/sign-in/"));
+    evaluate(
+        QStringLiteral("const frame = document.createElement('iframe');"
+                       "frame.style = 'position:fixed;inset:0;width:100%;height:100%;border:0';"
+                       "frame.onload = function () { window.framed = true; };"
+                       "frame.src = '%1'; document.body.appendChild(frame); true")
+            .arg(elsewhere.toString()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(QStringLiteral("window.framed === true")).toBool(); }, kPageLimitMs))
+        << "the other site's page did not load in its frame";
+    QWidget *view = QWebEngineView::forPage(page)->focusProxy();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callbacksEnded > 0 || !page; }, kPageLimitMs))
+        << "the frame's link did not reach the callback";
+    ASSERT_TRUE(page) << "the session ended on another site's callback";
+
+    evaluate(QStringLiteral("document.querySelector('iframe').remove(); true"));
+    submitDemoUser();
+    EXPECT_EQ(redeem(awaitTask(std::move(task), 30s)), DemoPlatformFixture::kDemoManagerId);
 }
 
 TEST_F(WebAuthSessionTest, theWindowOpensCentredOnTheWindowThatAskedForIt)
@@ -226,3 +329,5 @@ TEST_F(WebAuthSessionTest, navigationsThatOnlyResembleTheCallbackDoNotComplete)
     EXPECT_NE(QUrlQuery(callback).queryItemValue(QStringLiteral("token")), QStringLiteral("decoy"));
     EXPECT_EQ(redeem(callback), DemoPlatformFixture::kDemoManagerId);
 }
+
+#include "web_auth_session_test.moc"

@@ -56,3 +56,20 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes,
     part.setAutoRemove(false);
     return true;
 }
+
+bool isOwnTemporaryFolder(const QFileInfo &folder, const QString &prefix)
+{
+    return folder.fileName().startsWith(prefix) && !folder.isSymLink() && folder.isDir()
+        && folder.ownerId() == ::geteuid();
+}
+
+void sweepOwnTemporaryFolders(const QString &parent, const QString &prefix)
+{
+    const QFileInfoList entries = QDir(parent).entryInfoList({prefix + QLatin1Char('*')},
+                                                             QDir::Dirs | QDir::NoDotAndDotDot
+                                                                 | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (isOwnTemporaryFolder(entry, prefix))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}

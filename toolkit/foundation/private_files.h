@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QFileInfo;
+
 // What the app keeps for itself under the user's folders (wallpaper, theme,
 // recovery and preference files) is the user's alone, whatever the umask:
 // folders 0700, files 0600.
@@ -21,3 +23,14 @@ bool makePrivateFolder(const QString &folder);
 // fails the write (a store closed while its write ran on another thread).
 bool writePrivateFile(const QString &path, const QByteArray &bytes,
                       const std::function<bool()> &beforeReplace = {});
+
+// Whether `folder` is a temporary folder of this app: a folder (not a
+// symbolic link) whose name begins with `prefix`, owned by this user.
+bool isOwnTemporaryFolder(const QFileInfo &folder, const QString &prefix);
+
+// Removes, with everything in them, the temporary folders of this app in
+// `parent` whose names begin with `prefix`: what an earlier run left behind
+// (a crash, a kill). Meant for the start of the app, after it made sure no
+// other instance runs, so that no folder in use is touched; file-system
+// errors are ignored.
+void sweepOwnTemporaryFolders(const QString &parent, const QString &prefix);

@@ -199,8 +199,11 @@ PinAttempts PinAttempts::failed(const QDateTime &now) const
 
 PinAttempts PinAttempts::succeeded() const
 {
-    PinAttempts next;
-    next.unreported = unreported;
+    // Only the short window: the hour's count, a running cool-down and a stop
+    // stay, or guesses between an operator's own sign-ins would never add up.
+    PinAttempts next = *this;
+    next.soft = 0;
+    next.softSince.reset();
     return next;
 }
 

@@ -72,7 +72,8 @@ using PinLockout = std::variant<PinOpen, PinCoolingDown, PinStopped>;
 
 // The screen's count of wrong PINs: five within 300 s start a 60 s
 // cool-down; twenty within an hour drop the operators (wiped) until a sync
-// brings them back and the hour has passed. Every change is a new value.
+// brings them back and the hour has passed, whatever correct PINs came
+// between. Every change is a new value.
 struct PinAttempts
 {
     static constexpr std::chrono::seconds kShortWindow {300};
@@ -91,7 +92,8 @@ struct PinAttempts
     qint64 unreported = 0;
 
     PinAttempts failed(const QDateTime &now) const;
-    // Every counter back to zero but the unreported ones.
+    // A correct PIN ends the short window only; the hour's count, a running
+    // cool-down and a stop last until their time has passed.
     PinAttempts succeeded() const;
     // Moves the stored dates by a detected jump of the wall clock, then keeps
     // window starts out of the future and a cool-down within 60 s of now.

@@ -5,19 +5,24 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/private_files.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -28,30 +33,96 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kFallbackName = QStringLiteral("account-document");
+const QString kFolderPrefix = QStringLiteral("corvessen-account-");
 
-// Keeps the shared files' folders until the application ends: the
-// application a file was handed to may read it after the screen closed.
+// Keeps the shared files' folders until sign-out or the end of the
+// application: the application a file was handed to may read it after the
+// screen closed.
 class SharedFolders : public QObject
 {
 public:
     static QTemporaryDir *fresh()
     {
-        static QPointer<SharedFolders> folders;
-        if (!folders)
-            folders = new SharedFolders(qApp);
+        SharedFolders *folders = instance(true);
         auto folder = std::make_unique<QTemporaryDir>(
-            QDir(QDir::tempPath()).filePath(QStringLiteral("corvessen-account-XXXXXX")));
+            QDir(QDir::tempPath()).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
         if (!folder->isValid())
             return nullptr;
         folders->m_folders.push_back(std::move(folder));
         return folders->m_folders.back().get();
     }
 
+    static void removeAll()
+    {
+        if (SharedFolders *folders = instance(false))
+            folders->m_folders.clear();
+    }
+
 private:
     using QObject::QObject;
 
+    static SharedFolders *instance(bool make)
+    {
+        static QPointer<SharedFolders> folders;
+        if (!folders && make)
+            folders = new SharedFolders(qApp);
+        return folders;
+    }
+
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
 };
+
+// The pictures the desktop's viewers show and nothing more: no SVG, whose
+// scripts a browser would run.
+std::optional<QString> pictureExtension(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format == "jpeg")
+        return QStringLiteral("jpg");
+    if (format == "png" || format == "gif" || format == "webp" || format == "bmp")
+        return QString::fromLatin1(format);
+    return std::nullopt;
+}
+
+bool isPlainUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError() && !text.contains(QChar(0));
+}
+
+// The extension a document may be opened under, from its type as checked
+// against its bytes: a PDF (as the document screen takes one, beginning
+// "%PDF-"), a picture of the common formats, UTF-8 plain text. None for
+// anything else, whatever the platform called it.
+std::optional<QString> openableExtension(const QByteArray &bytes, const QString &fileName,
+                                         const QString &contentType)
+{
+    const QString type = contentType.toLower();
+    if ((type.contains(u"pdf") || fileName.endsWith(u".pdf", Qt::CaseInsensitive))
+        && bytes.startsWith("%PDF-"))
+        return QStringLiteral("pdf");
+    if (type.startsWith(u"image/"))
+        return pictureExtension(bytes);
+    if (type == u"text/plain" && isPlainUtf8(bytes))
+        return QStringLiteral("txt");
+    return std::nullopt;
+}
+
+// `name` ending in `extension`: kept when it already does (in any case),
+// else with its last extension, if any, replaced.
+QString withExtension(const QString &name, const QString &extension)
+{
+    const QFileInfo info(name);
+    if (info.suffix().compare(extension, Qt::CaseInsensitive) == 0
+        || (extension == u"jpg" && info.suffix().compare(u"jpeg", Qt::CaseInsensitive) == 0))
+        return name;
+    const QString base = info.suffix().isEmpty() ? name : info.completeBaseName();
+    return (base.isEmpty() ? kFallbackName : base) + u'.' + extension;
+}
 
 QString safeName(QString name)
 {
@@ -121,14 +192,15 @@ public:
         m_save = nativeAccountButton(
             QStringLiteral("Save a copy"), QStringLiteral("save_alt"),
             QStringLiteral("native-account-share-save"), true, [this] { saveCopy(); }, this);
-        m_open = nativeAccountButton(
-            QStringLiteral("Open with the default application"), QStringLiteral("open_in_new"),
-            QStringLiteral("native-account-share-open"), true, [this] { open(); }, this);
-        m_copy = nativeAccountButton(
+        column->addWidget(m_save);
+        if (m_file.openable) {
+            column->addWidget(nativeAccountButton(
+                QStringLiteral("Open with the default application"), QStringLiteral("open_in_new"),
+                QStringLiteral("native-account-share-open"), true, [this] { open(); }, this));
+        }
+        column->addWidget(nativeAccountButton(
             QStringLiteral("Copy"), QStringLiteral("content_copy"),
-            QStringLiteral("native-account-share-copy"), true, [this] { copy(); }, this);
-        for (CVButton *button : {m_save, m_open, m_copy})
-            column->addWidget(button);
+            QStringLiteral("native-account-share-copy"), true, [this] { copy(); }, this));
         m_error = nativeAccountLabel({}, NativeAccountText::error, this);
         m_error->setObjectName(QStringLiteral("native-account-share-error"));
         m_error->hide();
@@ -187,6 +259,8 @@ private:
 
     void open()
     {
+        if (!m_file.openable)
+            return;
         if (!m_targets.openFile || !m_targets.openFile(QUrl::fromLocalFile(m_file.path))) {
             failed(QStringLiteral("No application could open this file."));
             return;
@@ -204,8 +278,6 @@ private:
     NativeAccountSharedFile m_file;
     NativeAccountShareTargets m_targets;
     CVButton *m_save = nullptr;
-    CVButton *m_open = nullptr;
-    CVButton *m_copy = nullptr;
     QLabel *m_error = nullptr;
     bool m_saving = false;
 };
@@ -215,13 +287,26 @@ private:
 NativeAccountSharedFile writeNativeAccountSharedFile(const QByteArray &bytes, QString fileName,
                                                      QString contentType)
 {
-    const QString name = safeName(std::move(fileName));
+    QString name = safeName(std::move(fileName));
+    const std::optional<QString> extension = openableExtension(bytes, name, contentType);
+    if (extension)
+        name = withExtension(name, *extension);
     QTemporaryDir *folder = SharedFolders::fresh();
     const QString path = folder ? QDir(folder->path()).filePath(name) : QString();
     if (!folder || !writeFile(path, bytes))
         throw NativeAccountException(
             QStringLiteral("Could not open the save or share options. Please try again."));
-    return {path, name, std::move(contentType), bytes};
+    return {path, name, std::move(contentType), bytes, extension.has_value()};
+}
+
+void removeNativeAccountSharedFiles()
+{
+    SharedFolders::removeAll();
+}
+
+void sweepStaleNativeAccountSharedFiles(const QString &parent)
+{
+    sweepOwnTemporaryFolders(parent, kFolderPrefix);
 }
 
 NativeAccountShareTargets NativeAccountShareTargets::platform()

@@ -332,6 +332,33 @@ TEST_F(AiSidebarShellTest, scriptRedirectsAndFramesNeverLeaveTheApp)
     EXPECT_EQ(panel()->webView()->page()->url().path(), QStringLiteral("/aichat/panel/"));
 }
 
+// The panel's page runs in the signed-in profile, so its frames load only
+// from the platform, as a web tab's do.
+TEST_F(AiSidebarShellTest, framesLoadOnlyFromThePlatform)
+{
+    const QUrl platformFrame = platformUrl(QStringLiteral("/guides/"));
+    QUrl otherSite = platformFrame;
+    otherSite.setHost(QStringLiteral("localhost"));
+    knobs().subFrame = otherSite.toString();
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    const QString frameAddress
+        = QStringLiteral("(function () { const frame = document.getElementById('ai-frame');"
+                         " try { return frame.contentWindow.location.href; } catch (e) { return "
+                         "'elsewhere'; } })()");
+    ASSERT_TRUE(awaitCondition(
+        [&] { return evaluate(QStringLiteral("document.readyState")).toString() == u"complete"; },
+        kPageLimit));
+    EXPECT_EQ(evaluate(frameAddress).toString(), QStringLiteral("about:blank"));
+
+    knobs().subFrame = platformFrame.toString();
+    panel()->reload();
+    EXPECT_TRUE(awaitCondition(
+        [&] { return panel() && evaluate(frameAddress).toString() == platformFrame.toString(); },
+        kPageLimit));
+}
+
 TEST_F(AiSidebarShellTest, theAccountDeletedPageIsConfirmedBeforeSigningOut)
 {
     open(true);

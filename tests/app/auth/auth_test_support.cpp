@@ -1,5 +1,6 @@
 #include "tests/app/auth/auth_test_support.h"
 
+#include "app/auth/primary_web_profile.h"
 #include "platform/local_auth/pam_local_authentication.h"
 #include "platform/local_auth/password_prompt_dialog.h"
 
@@ -71,6 +72,26 @@ void answerPrompts(PamLocalAuthentication &authentication, bool submit,
                              prompt->submit();
                          });
                      });
+}
+
+std::unique_ptr<QWebEnginePage> loadedPrimaryPage(const QString &path)
+{
+    auto page = std::make_unique<QWebEnginePage>(primaryWebProfile());
+    auto loaded = std::make_shared<std::optional<bool>>();
+    QObject::connect(page.get(), &QWebEnginePage::loadFinished, page.get(),
+                     [loaded](bool ok) { *loaded = ok; });
+    page->load(platformRoot().resolved(QUrl(path)));
+    if (!awaitCondition([&] { return loaded->has_value(); }, std::chrono::seconds(20)) || !**loaded)
+        return nullptr;
+    return page;
+}
+
+QVariant evaluateIn(QWebEnginePage &page, const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    awaitCondition([&] { return result->has_value(); }, std::chrono::seconds(20));
+    return result->value_or(QVariant());
 }
 
 } // namespace auth_test

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <chrono>
@@ -58,6 +60,12 @@ inline qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
+
+// A page of the platform at `path` in the primary web profile, once loaded
+// (none when it did not load).
+std::unique_ptr<QWebEnginePage> loadedPrimaryPage(const QString &path);
+// What `script` evaluates to in `page`, once the engine answers.
+QVariant evaluateIn(QWebEnginePage &page, const QString &script);
 
 // The cookie store of a profile of the test's own: off the record, so every
 // test starts with an empty store and leaves nothing behind.

@@ -110,6 +110,10 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
         },
         kPageLimit));
     EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
+    EXPECT_TRUE(evaluateIn(*boot()->shell()->page(),
+                           QStringLiteral("localStorage.setItem('left-behind', 'account 101');"
+                                          "localStorage.getItem('left-behind') !== null"))
+                    .toBool());
     shoot(app, QStringLiteral("workspace-dark"));
     platformTheme().setValue(CVTheme::light);
     shoot(app, QStringLiteral("workspace-light"));
@@ -164,6 +168,16 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("0"));
     EXPECT_EQ(keychainEntry(kValue), std::nullopt);
     EXPECT_EQ(primarySession(), std::nullopt);
+    // What the platform's pages stored goes with the account.
+    const std::unique_ptr<QWebEnginePage> after = loadedPrimaryPage(QStringLiteral("/login/"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            return evaluateIn(*after,
+                              QStringLiteral("localStorage.getItem('left-behind') === null"))
+                .toBool();
+        },
+        kPageLimit));
 }
 
 TEST_F(BootFlowTest, aRefusedExchangeCleansUpAndSignsInAgainAtOnce)

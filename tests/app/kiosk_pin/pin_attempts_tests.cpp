@@ -88,16 +88,26 @@ TEST(PinAttemptsTest, stopAfterTwentyLastsUntilSyncAndTheHour)
     EXPECT_EQ(synced.lockout(at(3600s)), PinLockout(PinOpen {}));
 }
 
-TEST(PinAttemptsTest, successResetsAllButUnreported)
+// A correct PIN ends the short window and nothing else: the hour's count,
+// a cool-down and a stop stay.
+TEST(PinAttemptsTest, successEndsOnlyTheShortWindow)
 {
     PinAttempts attempts;
-    for (const int second : every(5, 1))
+    for (const int second : every(7, 1))
         attempts = attempts.failed(at(std::chrono::seconds(second)));
+    const PinAttempts after = attempts.succeeded();
+    EXPECT_EQ(after.soft, 0);
+    EXPECT_EQ(after.softSince, std::nullopt);
+    PinAttempts kept = attempts;
+    kept.soft = 0;
+    kept.softSince.reset();
+    EXPECT_EQ(after, kept);
+    EXPECT_EQ(after.hard, 7);
+    EXPECT_EQ(after.coolUntil, at(64s));
+    EXPECT_EQ(after.unreported, 7);
+
     attempts.wiped = true;
-    const PinAttempts reset = attempts.succeeded();
-    PinAttempts expected;
-    expected.unreported = 5;
-    EXPECT_EQ(reset, expected);
+    EXPECT_TRUE(attempts.succeeded().wiped);
 }
 
 struct ShiftCase

@@ -202,6 +202,29 @@ TEST_F(PinSignInTest, fifthWrongPinCoolsDownAndTwentiethStops)
     EXPECT_TRUE(awaitTask(signIn.operatorsFor(kAsset)).isEmpty());
 }
 
+// An operator's own PIN between guesses ends only the short window: four
+// wrong, one right, over and over, still stops the screen at the twentieth.
+TEST_F(PinSignInTest, correctPinsBetweenGuessesDoNotLiftTheHourlyStop)
+{
+    for (int wrong = 1; wrong <= 20; ++wrong) {
+        clock->advance(30s);
+        const PinOutcome outcome = awaitTask(signIn.identify(kAsset, QStringLiteral("0000")));
+        if (wrong == 20) {
+            EXPECT_TRUE(std::holds_alternative<PinScreenStopped>(outcome));
+            break;
+        }
+        ASSERT_TRUE(std::holds_alternative<PinNotRecognised>(outcome)) << wrong;
+        if (wrong % 4 == 0) {
+            ASSERT_TRUE(std::holds_alternative<PinAccepted>(
+                awaitTask(signIn.identify(kAsset, QStringLiteral("4821")))))
+                << wrong;
+        }
+    }
+    EXPECT_EQ(awaitTask(signIn.lockout()), PinLockout(PinStopped {}));
+    EXPECT_TRUE(std::holds_alternative<PinScreenStopped>(
+        awaitTask(signIn.identify(kAsset, QStringLiteral("4821")))));
+}
+
 // A wall clock set forward an hour between wrong PINs ends no window; one
 // set back an hour does not stretch a cool-down past its minute.
 TEST_F(PinSignInTest, wallClockJumpsMoveTheStoredDates)

@@ -228,15 +228,16 @@ TEST_F(PinVaultTest, settleWritesOnlyWhenADateMoves)
     EXPECT_EQ(awaitTask(vault.read()).attempts.softSince, kNow.addSecs(5));
 }
 
-TEST_F(PinVaultTest, successResetsCountsAndKeepsOperators)
+TEST_F(PinVaultTest, successEndsTheShortWindowAndKeepsOperators)
 {
     fillWith({entry(1, QStringLiteral("h1"))});
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         awaitTask(vault.recordFailure(kNow, 0ms));
     awaitTask(vault.recordSuccess());
     const PinVaultContents contents = awaitTask(vault.read());
-    EXPECT_EQ(contents.attempts.lockout(kNow), PinLockout(PinOpen {}));
-    EXPECT_EQ(contents.attempts.unreported, 5);
+    EXPECT_EQ(contents.attempts.soft, 0);
+    EXPECT_EQ(contents.attempts.hard, 4);
+    EXPECT_EQ(contents.attempts.unreported, 4);
     EXPECT_EQ(contents.entries.size(), 1);
     EXPECT_EQ(contents.snapshot, QStringLiteral("s1"));
 }

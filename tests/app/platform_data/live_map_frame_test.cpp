@@ -527,6 +527,40 @@ TEST_F(LiveMapApiTest, aSlowReplyTimesOut)
     EXPECT_TRUE(error->offline());
 }
 
+// Each request has its cap: a reply that declares more, or sends more as it
+// streams (without declaring its length), is stopped there.
+TEST_F(LiveMapApiTest, aReplyOverItsCapIsRefused)
+{
+    Router &router = demo().platform().router();
+    const auto streamed = [](QList<QByteArray> pieces, std::optional<qint64> declared) {
+        DemoResponse response = DemoResponse::json(QJsonObject());
+        response.stream
+            = DemoBodyStream {std::move(pieces), std::chrono::milliseconds(20), declared};
+        return response;
+    };
+    router.add("GET", QStringLiteral("/test/frame/declared-large/"),
+               [streamed](const DemoRequest &) { return streamed({QByteArray(10, ' ')}, 101); });
+    router.add("GET", QStringLiteral("/test/frame/growing/"), [streamed](const DemoRequest &) {
+        return streamed(QList<QByteArray>(6, QByteArray(30, ' ')), std::nullopt);
+    });
+
+    for (const char *path : {"/test/frame/declared-large/", "/test/frame/growing/"}) {
+        LiveMapRequestOptions capped;
+        capped.maxBytes = 100;
+        const auto error = failureOf<LiveMapException>(
+            api->request("GET", QString::fromLatin1(path), std::move(capped)));
+        ASSERT_TRUE(error) << path;
+        EXPECT_EQ(error->message(), u"The platform sent more data than this app accepts.");
+        EXPECT_FALSE(error->offline());
+    }
+    LiveMapRequestOptions fits;
+    fits.maxBytes = 180;
+    EXPECT_EQ(
+        awaitTask(api->request("GET", QStringLiteral("/test/frame/growing/"), std::move(fits)))
+            .body.size(),
+        180);
+}
+
 TEST_F(LiveMapApiTest, anUnreachablePlatformIsOffline)
 {
     QTcpServer closed;

@@ -6,7 +6,7 @@
 class DemoState;
 class Router;
 
-// "/app-logout/", "/app-exchange/".
+// "/app-logout/", "/app-exchange/" and another site's sign-in page.
 void registerSessionRoutes(Router &router, DemoState &state);
 // "/" (the dashboard), "/apps/", "/login/" and the platform's other general
 // pages.

@@ -1,6 +1,7 @@
 // The platform's sign-in for the app: the form that the web-authentication
 // window opens, the one-time token it hands back through the callback
-// scheme and the exchange of that token for a session.
+// scheme and the exchange of that token for a session; and a page of
+// another site that tries to hand the window a sign-in of its own.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/route_support.h"
@@ -9,6 +10,7 @@
 namespace {
 
 const QString kWrongCredentials = QStringLiteral("Your e-mail address or password is incorrect.");
+constexpr qint64 kViewerAccountId = 102;
 
 DemoResponse signInForm(const QString &error = {}, const QString &username = {})
 {
@@ -73,10 +75,27 @@ DemoResponse exchange(DemoState &state, const DemoRequest &request)
     return response;
 }
 
+// What a site that is not the platform could put before the sign-in window
+// (login CSRF): a link, across the whole page, to the callback with a fresh
+// sign-in of the viewer account. Served on every host; the tests open it on
+// "localhost", another origin of the same server.
+DemoResponse otherSiteSignIn(DemoState &state)
+{
+    const QString token = state.issueSignInToken(kViewerAccountId);
+    const QString body
+        = QStringLiteral("<a id=\"continue\" href=\"corvessen-auth://auth?token=%1\" "
+                         "target=\"_top\" style=\"position:fixed;inset:0;display:block\">"
+                         "Continue</a>")
+              .arg(escapeHtml(token));
+    return DemoResponse::html(htmlPage(QStringLiteral("Continue"), body));
+}
+
 } // namespace
 
 void registerSessionRoutes(Router &router, DemoState &state)
 {
+    router.add("GET", QStringLiteral("/demo-other-site/sign-in/"),
+               [&state](const DemoRequest &) { return otherSiteSignIn(state); });
     router.add("GET", QStringLiteral("/app-logout/"),
                [&state](const DemoRequest &request) { return showSignIn(state, request); });
     router.add("POST", QStringLiteral("/app-logout/"),

@@ -30,6 +30,8 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkCookie>
 #include <QScopeGuard>
 #include <QTest>
@@ -41,6 +43,47 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Every log line printed while it lives (each still goes to the handler
+// before it). One at a time.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&record);
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
+    LogRecorder(const LogRecorder &) = delete;
+    LogRecorder &operator=(const LogRecorder &) = delete;
+
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_current) {
+            const QMutexLocker lock(&s_current->m_mutex);
+            s_current->m_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    inline static LogRecorder *s_current = nullptr;
+    inline static QtMessageHandler s_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
 
 constexpr auto kPageLimit = 20s;
 
@@ -596,6 +639,22 @@ TEST_F(WebviewPageTest, aLinkToAnotherSiteOpensInTheBrowserAndAForeignFrameNowhe
     EXPECT_EQ(browser.opened.first(), QUrl(QStringLiteral("https://elsewhere.example/docs")));
     QTest::qWait(200);
     EXPECT_EQ(shown->status().url->path(), QStringLiteral("/workspace/frame/"));
+}
+
+// A platform page's console may echo what the page holds; none of it
+// reaches the app's log. The script's result comes back after its console
+// lines would have.
+TEST_F(WebviewPageTest, thePagesConsoleStaysOutOfTheLog)
+{
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/guides/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/guides/")));
+    const LogRecorder log;
+    evaluate(shown,
+             QStringLiteral("console.error('token=page-secret');"
+                            "console.warn('token=page-secret'); true"));
+    const QString printed = log.lines().join(u'\n');
+    EXPECT_FALSE(printed.contains(u"page-secret")) << printed.toStdString();
 }
 
 TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)

@@ -1,0 +1,6 @@
+#include "app/branding/demo_build.h"
+
+bool isDemoPlatformBuild()
+{
+    return CORVESSEN_DEMO_PLATFORM_BUILD;
+}
