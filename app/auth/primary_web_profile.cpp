@@ -1,11 +1,18 @@
 #include "app/auth/primary_web_profile.h"
 
+#include "app/auth/auth_log.h"
 #include "app/auth/web_cookie_store.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/latch.h"
+#include "toolkit/foundation/private_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -46,6 +53,67 @@ const QString kClearSiteData = QStringLiteral(R"js((async function () {
   document.title = %1;
 })(); true)js");
 
+// The HTTP cache lives in a folder of its own under the profile's cache
+// folder, named in kCurrentCache, so that a clearing can move to a new one
+// in one step and remove the old one at leisure.
+const QString kCachePrefix = QStringLiteral("http-");
+const QString kCurrentCache = QStringLiteral("current");
+// The folder QtWebEngine itself kept the cache in before it had one of ours.
+const QString kOwnCache = QStringLiteral("Cache");
+
+QString &cacheRootSlot()
+{
+    static QString root;
+    return root;
+}
+
+QString currentCacheName(const QString &root)
+{
+    static const QRegularExpression name(QStringLiteral("^http-[0-9a-f]{32}$"));
+    QFile file(root + u'/' + kCurrentCache);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString named = QString::fromUtf8(file.read(64)).trimmed();
+    return name.match(named).hasMatch() ? named : QString();
+}
+
+QString newCacheName(const QString &root)
+{
+    const QString named = kCachePrefix + QUuid::createUuid().toString(QUuid::Id128);
+    if (!makePrivateFolder(root) || !writePrivateFile(root + u'/' + kCurrentCache, named.toUtf8()))
+        qCWarning(lcAuth) << "the web cache folder could not be recorded; it is cleared at start";
+    return named;
+}
+
+// Removes every cache folder of `root` but `kept`: what a clearing left
+// behind, or the cache of a run that ended before it could record its own.
+void sweepCaches(const QString &root, const QString &kept)
+{
+    backgroundWorkers().start([root, kept] {
+        const QFileInfoList folders
+            = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo &folder : folders) {
+            const bool cache
+                = folder.fileName() == kOwnCache || isOwnTemporaryFolder(folder, kCachePrefix);
+            if (cache && folder.fileName() != kept && !folder.isSymLink())
+                QDir(folder.filePath()).removeRecursively();
+        }
+    });
+}
+
+// Before the profile has loaded anything: the cache folder recorded last
+// time, or a new one when none was (or a clearing could not record its own).
+void placeCache(QWebEngineProfile *profile)
+{
+    const QString root = profile->cachePath();
+    cacheRootSlot() = root;
+    QString current = currentCacheName(root);
+    if (current.isEmpty())
+        current = newCacheName(root);
+    profile->setCachePath(root + u'/' + current);
+    sweepCaches(root, current);
+}
+
 QPointer<QWebEngineProfile> &profileSlot()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -74,6 +142,7 @@ QWebEngineProfile *primaryWebProfile()
     if (!profile) {
         profile = new QWebEngineProfile(kStorageName);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        placeCache(profile);
         // Added after the web engine's own clean-up, so it runs before it.
         qAddPostRoutine(releasePrimaryProfile);
     }
@@ -114,4 +183,15 @@ QCoro::Task<> clearPrimaryWebSiteData(QUrl origin)
     page->setHtml(QStringLiteral("<!DOCTYPE html><title></title>"),
                   origin.resolved(QUrl(QStringLiteral("/"))));
     co_await Latch<void>::wait(cleared);
+}
+
+void clearPrimaryWebHttpCache(PrimaryCookies cookies)
+{
+    QWebEngineProfile *profile = primaryWebProfile();
+    WebCookieStore &store = primaryCookieStore();
+    const QString root = cacheRootSlot();
+    const QString next = newCacheName(root);
+    profile->setCachePath(root + u'/' + next);
+    store.networkStartedAnew(cookies == PrimaryCookies::Keep);
+    sweepCaches(root, next);
 }

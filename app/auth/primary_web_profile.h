@@ -22,14 +22,25 @@ QWebEngineProfile *primaryWebProfile();
 // The cookies of the primary web profile.
 WebCookieStore &primaryCookieStore();
 
-// Forgets what the platform's pages stored in the primary profile, so that
+// What the primary profile's network does with its cookies when its HTTP
+// cache is cleared (see clearPrimaryWebHttpCache).
+enum class PrimaryCookies {
+    Drop, // a sign-out: the session goes anyway
+    Keep, // a change of account: the next account's session is already in
+};
+
+// Forgets what the platform's pages stored in the primary web profile, so that
 // the next account finds none of it: the site storage of `origin` (local
 // storage, IndexedDB, the Cache API, service workers), which a script clears
 // in an empty page of that origin. Completes once the script has answered,
 // or after a few seconds without an answer.
-//
-// The HTTP cache stays: QtWebEngine 6.4 clears it only by starting the
-// profile's network anew, which drops its cookies (kept in memory only) at
-// a moment it does not report, even cookies set after the call; the session
-// of whoever signs in next would go with them.
 QCoro::Task<> clearPrimaryWebSiteData(QUrl origin);
+
+// Forgets the primary profile's HTTP cache: the profile moves to an empty
+// cache folder of its own, and the old folder is removed on a worker.
+//
+// Moving starts the profile's network anew there and then, which forgets its
+// cookies; `cookies` says whether they are handed back. (QtWebEngine's own
+// clearing of the cache starts the network anew too, but at a later moment
+// it does not report, which would take cookies set after the call with it.)
+void clearPrimaryWebHttpCache(PrimaryCookies cookies);

@@ -104,6 +104,19 @@ QList<QNetworkCookie> WebCookieStore::cookiesFor(const QUrl &url) const
     return cookies;
 }
 
+void WebCookieStore::networkStartedAnew(bool keepCookies)
+{
+    if (!keepCookies || !m_store) {
+        m_entries.clear();
+        return;
+    }
+    // Each comes back reported as added, in the order it is handed back.
+    for (const Entry &entry : std::as_const(m_entries)) {
+        const QString host = entry.host.isEmpty() ? entry.cookie.domain().mid(1) : entry.host;
+        m_store->setCookie(entry.cookie, QUrl(QStringLiteral("https://") + host + u'/'));
+    }
+}
+
 // The conditions are made before they are awaited: g++ 12 destroys a lambda
 // with captures twice when it is made inside a co_await expression.
 

@@ -50,6 +50,12 @@ public:
     // would carry, and waits (briefly) until the mirror has seen them go.
     QCoro::Task<> deleteCookie(QNetworkCookie cookie, QUrl origin);
 
+    // The profile's network was started anew, which forgets its cookies
+    // (kept in memory only) without reporting a single removal. With
+    // `keepCookies` every cookie the mirror holds is handed back at once, so
+    // that what loads next still carries it; else the mirror forgets them too.
+    void networkStartedAnew(bool keepCookies);
+
 private:
     struct Entry
     {

@@ -2,6 +2,7 @@
 
 #include "app/account/saved_tabs_account.h"
 #include "app/asset_control/asset_control_tab.h"
+#include "app/auth/primary_web_profile.h"
 #include "app/boot/boot_screen_cards.h"
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
@@ -171,7 +172,7 @@ private:
     QCoro::Task<> _retirePersonalCredential();
     void _onSessionEstablished();
     void _onExchangeFinishedWithoutTarget();
-    void _resetSavedTabs();
+    void _resetSavedTabs(PrimaryCookies cookies);
     void _endRuptela();
 
     // Workspace recovery at start-up (boot_screen_recovery.cpp).

@@ -199,7 +199,7 @@ void BootScreen::_acceptPrimaryWorkspace(const QString &accountNamespace)
         _primaryWorkspaceNamespace = accountNamespace;
         return;
     }
-    _resetSavedTabs();
+    _resetSavedTabs(PrimaryCookies::Keep);
     _primaryWorkspaceNamespace = accountNamespace;
     setState([&] {
         _webVisible = false;

@@ -197,7 +197,7 @@ void BootScreen::_onExchangeFinishedWithoutTarget()
     });
 }
 
-void BootScreen::_resetSavedTabs()
+void BootScreen::_resetSavedTabs(PrimaryCookies cookies)
 {
     // A new account epoch: the workspace of the account that left goes, and
     // the next one starts with a fresh shell.
@@ -205,6 +205,7 @@ void BootScreen::_resetSavedTabs()
     // So does what it left on this machine: the platform's cache and site
     // storage in the web profile, and the documents handed to other
     // applications.
+    clearPrimaryWebHttpCache(cookies);
     clearPrimaryWebSiteData(QUrl(m_config.platformOrigin()));
     removeNativeAccountSharedFiles();
     _closeNativeAccount();
@@ -250,7 +251,7 @@ void BootScreen::_endRuptela()
 QCoro::Task<> BootScreen::_signOut()
 {
     QPointer<BootScreen> self(this);
-    _resetSavedTabs();
+    _resetSavedTabs(PrimaryCookies::Drop);
     _disableCurrentPrestart();
     // Both steps run even when the first fails: a sign-out never stops
     // half-way with a session left behind.

@@ -6,6 +6,9 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,4 +59,63 @@ TEST(PrimaryWebProfile, clearingForgetsThePlatformsSiteStorage)
     const std::unique_ptr<QWebEnginePage> next = loadedPrimaryPage(QStringLiteral("/login/"));
     ASSERT_TRUE(next);
     EXPECT_EQ(storedIn(*next), QStringLiteral("- - -"));
+}
+
+namespace {
+
+QString pageCookies()
+{
+    const std::unique_ptr<QWebEnginePage> page = loadedPrimaryPage(QStringLiteral("/login/"));
+    return page ? evaluateIn(*page, QStringLiteral("document.cookie")).toString() : QString();
+}
+
+bool setProbe(const QString &name)
+{
+    QNetworkCookie probe(name.toUtf8(), "1");
+    probe.setPath(QStringLiteral("/"));
+    return awaitTask(primaryCookieStore().setCookie(probe, platformRoot()), 20s);
+}
+
+} // namespace
+
+// The cache goes at once with its folder; the network that held it starts
+// anew there and then, so a cookie set just after the clearing is kept
+// (QtWebEngine's own clearing would drop it a little later).
+TEST(PrimaryWebProfile, clearingTheCacheMovesToAFreshFolderAndKeepsWhatComesAfter)
+{
+    ASSERT_TRUE(loadedPrimaryPage(QStringLiteral("/login/")));
+    const QString before = primaryWebProfile()->cachePath();
+    const QString root = QFileInfo(before).path();
+    ASSERT_TRUE(setProbe(QStringLiteral("before-clearing")));
+
+    clearPrimaryWebHttpCache(PrimaryCookies::Drop);
+    const QString after = primaryWebProfile()->cachePath();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(QFileInfo(after).path(), root);
+    ASSERT_TRUE(setProbe(QStringLiteral("after-clearing")));
+
+    EXPECT_TRUE(awaitCondition([&] { return !QFileInfo::exists(before); }, 20s));
+    QFile current(root + QStringLiteral("/current"));
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(current.readAll()), QFileInfo(after).fileName());
+    const QString cookies = pageCookies();
+    EXPECT_TRUE(cookies.contains(QStringLiteral("after-clearing=1"))) << cookies.toStdString();
+    EXPECT_FALSE(cookies.contains(QStringLiteral("before-clearing"))) << cookies.toStdString();
+}
+
+// A change of account keeps the cookies the network had: the next
+// account's session is among them.
+TEST(PrimaryWebProfile, clearingTheCacheForANewAccountHandsTheCookiesBack)
+{
+    ASSERT_TRUE(loadedPrimaryPage(QStringLiteral("/login/")));
+    ASSERT_TRUE(setProbe(QStringLiteral("next-account")));
+
+    clearPrimaryWebHttpCache(PrimaryCookies::Keep);
+    EXPECT_TRUE(awaitCondition(
+        [] { return pageCookies().contains(QStringLiteral("next-account=1")); }, 20s));
+    const QList<QNetworkCookie> mirrored = primaryCookieStore().cookiesFor(platformRoot());
+    EXPECT_EQ(
+        std::count_if(mirrored.cbegin(), mirrored.cend(),
+                      [](const QNetworkCookie &cookie) { return cookie.name() == "next-account"; }),
+        1);
 }
