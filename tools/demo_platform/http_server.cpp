@@ -8,8 +8,6 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <variant>
 
 #include <sys/socket.h>
@@ -231,11 +229,12 @@ class HttpConnection : public QObject
 {
 public:
     HttpConnection(QSslSocket *socket, const Router &router, const HttpServer::Limits &limits,
-                   QObject *webSocketOwner, QObject *parent)
+                   DemoDelays &delays, QObject *webSocketOwner, QObject *parent)
         : QObject(parent)
         , m_socket(socket)
         , m_router(router)
         , m_limits(limits)
+        , m_delays(delays)
         , m_webSocketOwner(webSocketOwner)
     {
         setObjectName(kConnectionName);
@@ -385,11 +384,13 @@ private:
     QCoro::Task<void> sendStream(DemoResponse response, bool headRequest)
     {
         QPointer<HttpConnection> self(this);
+        // The server's, which outlives this connection: false once it went.
+        DemoDelays &delays = m_delays;
         m_socket->write(serialize(response, false, true));
         if (!headRequest) {
             for (const QByteArray &piece : std::as_const(response.stream->pieces)) {
-                if (response.stream->pause.count() > 0)
-                    co_await QCoro::sleepFor(response.stream->pause);
+                if (!co_await delays.wait(response.stream->pause))
+                    co_return;
                 if (!self || !m_socket)
                     co_return;
                 m_socket->write(piece);
@@ -407,10 +408,12 @@ private:
     QCoro::Task<void> resetOnceSent()
     {
         QPointer<HttpConnection> self(this);
+        DemoDelays &delays = m_delays;
         while (self && m_socket
                && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)) {
             m_socket->flush();
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (!co_await delays.wait(std::chrono::milliseconds(5)))
+                co_return;
         }
         if (!self || !m_socket)
             co_return;
@@ -503,12 +506,14 @@ private:
         QSslSocket *socket = m_socket;
         m_socket = nullptr;
         socket->disconnect(this);
-        socket->setParent(nullptr);
 
         // One WebSocket server per upgrade ties the handshake to this
-        // request, so the handler gets the request that asked for it.
+        // request, so the handler gets the request that asked for it. It
+        // owns the socket until the handshake hands it to its WebSocket, so
+        // that a handshake the platform's end cuts short frees it too.
         auto *server = new QWebSocketServer(QStringLiteral("Corvessen Demo"),
                                             QWebSocketServer::NonSecureMode, m_webSocketOwner);
+        socket->setParent(server);
         QPointer<QObject> owner = m_webSocketOwner;
         connect(socket, &QObject::destroyed, server, &QObject::deleteLater);
         connect(server, &QWebSocketServer::newConnection, server,
@@ -532,6 +537,7 @@ private:
     QPointer<QSslSocket> m_socket;
     const Router &m_router;
     HttpServer::Limits m_limits;
+    DemoDelays &m_delays;
     QPointer<QObject> m_webSocketOwner;
     QTimer m_timer;
     State m_state = State::Head;
@@ -581,6 +587,6 @@ void HttpServer::acceptPending()
     while (m_server.hasPendingConnections()) {
         auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection());
         if (socket)
-            new HttpConnection(socket, m_router, m_limits, this, this);
+            new HttpConnection(socket, m_router, m_limits, m_delays, this, this);
     }
 }

@@ -13,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 
 namespace {
@@ -368,13 +366,15 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
         DemoResponse held = answer(*state, request, endpoint);
         // Until released, or the state is reset under it.
         const DemoNativeHub *holder = &hub;
-        while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld) {
+            if (!co_await state->delays().wait(std::chrono::milliseconds(5)))
+                co_return DemoResponse::error(503);
+        }
         co_return held;
     }
     const std::chrono::milliseconds delay = hub.delay;
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    if (!co_await state->delays().wait(delay))
+        co_return DemoResponse::error(503);
     co_return answer(*state, request, endpoint);
 }
 
