@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorowebsocket.h>
 
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <memory>
@@ -90,6 +92,17 @@ TEST_F(PlatformLifetimeTest, aPlatformGoesWithAnOpenWebSocketAndAClosedConnectio
     platform.reset();
     ASSERT_TRUE(
         awaitCondition([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(PlatformLifetimeTest, aClientThatFailsItsHandshakeLeavesNoSocketBehind)
+{
+    const auto sockets = [this] { return platform->server().findChildren<QSslSocket *>().size(); };
+    QTcpSocket plain;
+    plain.connectToHost(QHostAddress::LocalHost, platform->port());
+    ASSERT_TRUE(awaitCondition([&] { return sockets() == 1; }));
+    plain.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(awaitCondition([&] { return sockets() == 0; }))
+        << "a plain-text client is refused and its socket freed";
 }
 
 } // namespace

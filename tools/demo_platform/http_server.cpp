@@ -552,8 +552,19 @@ private:
 HttpServer::HttpServer(const Router &router, QObject *parent)
     : QObject(parent)
     , m_router(router)
+    // A child as well as a member, so that every socket the platform holds
+    // is found below it (the member goes first, leaving the children).
+    , m_server(this)
 {
     connect(&m_server, &QSslServer::pendingConnectionAvailable, this, &HttpServer::acceptPending);
+    // Until its handshake is done, a client's socket is the listening
+    // server's, which keeps it until the platform goes: one whose client
+    // fails the handshake or drops it is freed at once.
+    connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
+        connect(socket, &QSslSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    });
+    connect(&m_server, &QSslServer::errorOccurred, this,
+            [](QSslSocket *socket, QAbstractSocket::SocketError) { socket->deleteLater(); });
 }
 
 HttpServer::~HttpServer()
@@ -586,7 +597,10 @@ void HttpServer::acceptPending()
 {
     while (m_server.hasPendingConnections()) {
         auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection());
-        if (socket)
-            new HttpConnection(socket, m_router, m_limits, m_delays, this, this);
+        if (!socket)
+            continue;
+        // From here its connection decides when it goes.
+        socket->disconnect(this);
+        new HttpConnection(socket, m_router, m_limits, m_delays, this, this);
     }
 }
