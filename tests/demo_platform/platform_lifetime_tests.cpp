@@ -105,4 +105,29 @@ TEST_F(PlatformLifetimeTest, aClientThatFailsItsHandshakeLeavesNoSocketBehind)
         << "a plain-text client is refused and its socket freed";
 }
 
+// A held reply whose route waits again and again, as a route holding until
+// the test lets it go does.
+QCoro::Task<DemoResponse> waitThreeTimes(DemoState *state, std::shared_ptr<int> rounds)
+{
+    while (*rounds < 3) {
+        const bool waited = co_await state->delays().wait(1ms);
+        if (!waited)
+            co_return DemoResponse::error(503);
+        ++*rounds;
+    }
+    co_return DemoResponse::text(QStringLiteral("done"));
+}
+
+TEST_F(PlatformLifetimeTest, aRouteWaitsAsOftenAsItNeeds)
+{
+    auto rounds = std::make_shared<int>(0);
+    DemoState *state = &platform->state();
+    platform->router().addAsync(
+        "GET", QStringLiteral("/three-waits/"),
+        [state, rounds](DemoRequest) { return waitThreeTimes(state, rounds); });
+    DemoClient client(platform->origin());
+    EXPECT_EQ(awaitTask(client.get(QStringLiteral("/three-waits/"))).body, "done");
+    EXPECT_EQ(*rounds, 3);
+}
+
 } // namespace

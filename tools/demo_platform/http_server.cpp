@@ -389,7 +389,8 @@ private:
         m_socket->write(serialize(response, false, true));
         if (!headRequest) {
             for (const QByteArray &piece : std::as_const(response.stream->pieces)) {
-                if (!co_await delays.wait(response.stream->pause))
+                const bool waited = co_await delays.wait(response.stream->pause);
+                if (!waited)
                     co_return;
                 if (!self || !m_socket)
                     co_return;
@@ -412,7 +413,8 @@ private:
         while (self && m_socket
                && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)) {
             m_socket->flush();
-            if (!co_await delays.wait(std::chrono::milliseconds(5)))
+            const bool waited = co_await delays.wait(std::chrono::milliseconds(5));
+            if (!waited)
                 co_return;
         }
         if (!self || !m_socket)

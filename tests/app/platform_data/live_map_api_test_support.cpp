@@ -16,7 +16,8 @@ QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request,
         probe.onRequest(request);
     const std::chrono::milliseconds delay = probe.delay;
     DemoResponse reply = probe.reply;
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return reply;
 }

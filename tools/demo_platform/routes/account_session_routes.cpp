@@ -32,7 +32,8 @@ QCoro::Task<DemoResponse> answerAccountSession(DemoState *state, DemoRequest req
     knobs.lastCookie = request.header("Cookie");
     knobs.lastCacheControl = request.header("Cache-Control");
     const DemoAccountSessionKnobs settings = knobs;
-    if (!co_await state->delays().wait(settings.stall))
+    const bool waited = co_await state->delays().wait(settings.stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     if (settings.dropConnection) {
         DemoResponse dropped;

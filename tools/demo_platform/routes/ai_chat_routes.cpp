@@ -27,7 +27,8 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
     ++knobs.sessionsRequests;
     knobs.lastSessionsCookie = request.header("Cookie");
     const DemoAiChatKnobs settings = knobs;
-    if (!co_await state->delays().wait(settings.sessionsStall))
+    const bool waited = co_await state->delays().wait(settings.sessionsStall);
+    if (!waited)
         co_return DemoResponse::error(503);
     if (!state->sessionAccount(request))
         co_return loginRedirect(request);

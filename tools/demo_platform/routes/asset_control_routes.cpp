@@ -108,7 +108,8 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
 {
     const int count = ++control(*state).requestCounts[route];
     const std::chrono::milliseconds stall = control(*state).stalls.value(route);
-    if (!co_await state->delays().wait(stall))
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     const std::optional<int> gone = state->feature<DemoAssetControlKnobState>().scopeGone;
     if (route == DemoAssetControl::kAssets && gone && count > 1)

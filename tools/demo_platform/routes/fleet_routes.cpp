@@ -630,7 +630,8 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
 {
     ++state->feature<DemoFleet>().requestArrivals[route];
     const std::chrono::milliseconds delay = state->feature<DemoFleet>().delays.value(route);
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }

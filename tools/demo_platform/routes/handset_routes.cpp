@@ -591,7 +591,8 @@ QCoro::Task<DemoResponse> answerInTime(DemoState *state, DemoRequest request, QS
     else if (api.randomDelayUpTo.count() > 0)
         wait = std::chrono::milliseconds(
             std::uniform_int_distribution<qint64>(0, api.randomDelayUpTo.count())(api.random));
-    if (!co_await state->delays().wait(wait))
+    const bool waited = co_await state->delays().wait(wait);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }
@@ -653,7 +654,8 @@ QCoro::Task<DemoResponse> answerMedia(DemoState *state, DemoRequest request, Med
     case DemoHandsetApi::MediaFault::stalled:
         break;
     }
-    if (!co_await state->delays().wait(api.stallFor))
+    const bool waited = co_await state->delays().wait(api.stallFor);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return reply(state->feature<DemoHandsetApi>(), name);
 }

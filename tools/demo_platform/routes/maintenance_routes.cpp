@@ -848,7 +848,8 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
     }
     if (!knobs.delays.isEmpty())
         stall += knobs.delays.takeFirst();
-    if (!co_await state->delays().wait(stall))
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     // Looked up again: a test may have reset the platform during the wait.
     DemoMaintenance &now = state->feature<DemoMaintenance>();
@@ -856,7 +857,8 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
     const std::chrono::milliseconds hold = request.method == "POST"
         ? std::exchange(now.holdNextReply, {})
         : std::chrono::milliseconds(0);
-    if (!co_await state->delays().wait(hold))
+    const bool held = co_await state->delays().wait(hold);
+    if (!held)
         co_return DemoResponse::error(503);
     co_return response;
 }

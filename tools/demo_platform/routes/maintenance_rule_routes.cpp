@@ -357,7 +357,8 @@ QCoro::Task<DemoResponse> answer(Context context, DemoRequest request)
     const QString client = clientOf(request);
     if (head == "rule-meters") {
         const QString asset = parts.value(1);
-        if (!co_await state->delays().wait(rules().stalledMeters.value(asset)))
+        const bool waited = co_await state->delays().wait(rules().stalledMeters.value(asset));
+        if (!waited)
             co_return DemoResponse::error(503);
         if (rules().failingMeters.contains(asset))
             co_return refusal(503,

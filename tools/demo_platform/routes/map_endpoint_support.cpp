@@ -38,7 +38,8 @@ QCoro::Task<DemoResponse> answerAfterDelay(DemoState *state, DemoRequest request
                                            DemoEndpointHandler handler)
 {
     const std::chrono::milliseconds delay = state->feature<DemoMapEndpoints>().delays.value(route);
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }

@@ -95,7 +95,8 @@ QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request)
     search.paths.append(request.path);
     search.arrivals.append(std::chrono::steady_clock::now());
     const std::chrono::milliseconds stall = search.stall;
-    if (!co_await state->delays().wait(stall))
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     if (const int status = state->feature<DemoMapSearch>().failure)
         co_return failure(u"Demo failure"_s, status);

@@ -367,13 +367,15 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
         // Until released, or the state is reset under it.
         const DemoNativeHub *holder = &hub;
         while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld) {
-            if (!co_await state->delays().wait(std::chrono::milliseconds(5)))
+            const bool waited = co_await state->delays().wait(std::chrono::milliseconds(5));
+            if (!waited)
                 co_return DemoResponse::error(503);
         }
         co_return held;
     }
     const std::chrono::milliseconds delay = hub.delay;
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return answer(*state, request, endpoint);
 }

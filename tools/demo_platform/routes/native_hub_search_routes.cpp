@@ -144,7 +144,8 @@ QCoro::Task<DemoResponse> answerSearch(DemoState *state, DemoRequest request)
     DemoNativeHubSearch &knobs = state->feature<DemoNativeHubSearch>();
     knobs.requests.append(request.query);
     const std::chrono::milliseconds delay = knobs.delay;
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return search(*state, request);
 }

@@ -478,7 +478,8 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
         delay = navigation.slowMenuDelay;
     else if (slug.startsWith(u"tool-"))
         delay = navigation.toolMenuDelay;
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     // The platform state may have been reset meanwhile: count on the live one.
     DemoNavigation &now = state->feature<DemoNavigation>();

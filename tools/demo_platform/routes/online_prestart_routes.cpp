@@ -39,7 +39,8 @@ QCoro::Task<DemoResponse> answer(DemoState *state, QString route, Handler handle
     online.lastHeaders[route] = request.headers;
     const std::chrono::milliseconds stall
         = online.stalled.contains(route) ? online.stallFor : std::chrono::milliseconds(0);
-    if (!co_await state->delays().wait(stall))
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     QList<int> &failures = state->feature<DemoOnlinePrestart>().failNext[route];
     if (!failures.isEmpty()) {

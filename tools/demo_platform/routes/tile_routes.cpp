@@ -360,7 +360,8 @@ QCoro::Task<DemoResponse> answerTile(DemoState *state, DemoRequest request)
     const std::chrono::milliseconds stall = knobs.stall;
     const int failStatus = knobs.failStatus;
     const std::optional<QByteArray> body = knobs.body;
-    if (!co_await state->delays().wait(stall))
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
         co_return DemoResponse::error(503);
     if (failStatus != 0)
         co_return DemoResponse::error(failStatus);

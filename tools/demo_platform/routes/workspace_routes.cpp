@@ -161,7 +161,8 @@ QCoro::Task<DemoResponse> slowPage(DemoState *state, DemoRequest request)
         ? std::clamp(std::chrono::milliseconds(asked), std::chrono::milliseconds(0),
                      kSlowPageMaxDelay)
         : kSlowPageDelay;
-    if (!co_await state->delays().wait(delay))
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
         co_return DemoResponse::error(503);
     co_return DemoResponse::html(
         htmlPage(QStringLiteral("Slow page"), QStringLiteral("<h1>Finally here</h1>")));

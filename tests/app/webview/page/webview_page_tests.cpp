@@ -59,7 +59,8 @@ QCoro::Task<DemoResponse> holdSlowPage(DemoState *state, std::shared_ptr<SlowPag
 {
     hold->arrived = true;
     while (!hold->released) {
-        if (!co_await state->delays().wait(5ms))
+        const bool waited = co_await state->delays().wait(5ms);
+        if (!waited)
             co_return DemoResponse::error(503);
     }
     request.query = QUrlQuery(QStringLiteral("ms=0"));
