@@ -79,6 +79,8 @@ DemoState::DemoState()
 
 DemoState::~DemoState()
 {
+    // Held replies wake while the state is still whole, and return at once.
+    m_delays.cancelAll();
     liveStates().removeAll(this);
 }
 

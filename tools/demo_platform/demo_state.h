@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/demo_platform/demo_delays.h"
 #include "tools/demo_platform/demo_request.h"
 
 #include <QHash>
@@ -113,6 +114,10 @@ public:
     // the accounts and route state stay.
     void reset();
 
+    // Where a route holds its reply back and sets its timers, so that none
+    // outlives this state; reset() leaves pending waits alone.
+    DemoDelays &delays() { return m_delays; }
+
 private:
     struct PendingToken
     {
@@ -132,6 +137,7 @@ private:
     QHash<qint64, QString> m_passwords;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_features;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_routeState;
+    DemoDelays m_delays;
 };
 
 // Compares in time that depends on neither input's content.

@@ -8,8 +8,6 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <variant>
 
 #include <sys/socket.h>
@@ -231,11 +229,12 @@ class HttpConnection : public QObject
 {
 public:
     HttpConnection(QSslSocket *socket, const Router &router, const HttpServer::Limits &limits,
-                   QObject *webSocketOwner, QObject *parent)
+                   DemoDelays &delays, QObject *webSocketOwner, QObject *parent)
         : QObject(parent)
         , m_socket(socket)
         , m_router(router)
         , m_limits(limits)
+        , m_delays(delays)
         , m_webSocketOwner(webSocketOwner)
     {
         setObjectName(kConnectionName);
@@ -385,11 +384,14 @@ private:
     QCoro::Task<void> sendStream(DemoResponse response, bool headRequest)
     {
         QPointer<HttpConnection> self(this);
+        // The server's, which outlives this connection: false once it went.
+        DemoDelays &delays = m_delays;
         m_socket->write(serialize(response, false, true));
         if (!headRequest) {
             for (const QByteArray &piece : std::as_const(response.stream->pieces)) {
-                if (response.stream->pause.count() > 0)
-                    co_await QCoro::sleepFor(response.stream->pause);
+                const bool waited = co_await delays.wait(response.stream->pause);
+                if (!waited)
+                    co_return;
                 if (!self || !m_socket)
                     co_return;
                 m_socket->write(piece);
@@ -407,10 +409,13 @@ private:
     QCoro::Task<void> resetOnceSent()
     {
         QPointer<HttpConnection> self(this);
+        DemoDelays &delays = m_delays;
         while (self && m_socket
                && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)) {
             m_socket->flush();
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            const bool waited = co_await delays.wait(std::chrono::milliseconds(5));
+            if (!waited)
+                co_return;
         }
         if (!self || !m_socket)
             co_return;
@@ -503,12 +508,14 @@ private:
         QSslSocket *socket = m_socket;
         m_socket = nullptr;
         socket->disconnect(this);
-        socket->setParent(nullptr);
 
         // One WebSocket server per upgrade ties the handshake to this
-        // request, so the handler gets the request that asked for it.
+        // request, so the handler gets the request that asked for it. It
+        // owns the socket until the handshake hands it to its WebSocket, so
+        // that a handshake the platform's end cuts short frees it too.
         auto *server = new QWebSocketServer(QStringLiteral("Corvessen Demo"),
                                             QWebSocketServer::NonSecureMode, m_webSocketOwner);
+        socket->setParent(server);
         QPointer<QObject> owner = m_webSocketOwner;
         connect(socket, &QObject::destroyed, server, &QObject::deleteLater);
         connect(server, &QWebSocketServer::newConnection, server,
@@ -532,6 +539,7 @@ private:
     QPointer<QSslSocket> m_socket;
     const Router &m_router;
     HttpServer::Limits m_limits;
+    DemoDelays &m_delays;
     QPointer<QObject> m_webSocketOwner;
     QTimer m_timer;
     State m_state = State::Head;
@@ -546,8 +554,19 @@ private:
 HttpServer::HttpServer(const Router &router, QObject *parent)
     : QObject(parent)
     , m_router(router)
+    // A child as well as a member, so that every socket the platform holds
+    // is found below it (the member goes first, leaving the children).
+    , m_server(this)
 {
     connect(&m_server, &QSslServer::pendingConnectionAvailable, this, &HttpServer::acceptPending);
+    // Until its handshake is done, a client's socket is the listening
+    // server's, which keeps it until the platform goes: one whose client
+    // fails the handshake or drops it is freed at once.
+    connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
+        connect(socket, &QSslSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    });
+    connect(&m_server, &QSslServer::errorOccurred, this,
+            [](QSslSocket *socket, QAbstractSocket::SocketError) { socket->deleteLater(); });
 }
 
 HttpServer::~HttpServer()
@@ -580,7 +599,10 @@ void HttpServer::acceptPending()
 {
     while (m_server.hasPendingConnections()) {
         auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection());
-        if (socket)
-            new HttpConnection(socket, m_router, m_limits, this, this);
+        if (!socket)
+            continue;
+        // From here its connection decides when it goes.
+        socket->disconnect(this);
+        new HttpConnection(socket, m_router, m_limits, m_delays, this, this);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/demo_platform/demo_delays.h"
 #include "tools/demo_platform/router.h"
 
 #include <QHash>
@@ -56,4 +57,6 @@ private:
     const Router &m_router;
     QSslServer m_server;
     Limits m_limits;
+    // The connections' paced and draining writes.
+    DemoDelays m_delays;
 };

@@ -155,15 +155,26 @@ TEST_F(AssetControlPanelsTest, TheStatsPanelLoadsEveryTileAndPollsThePreparingOn
     EXPECT_EQ(assetStatsColumns(1499), 4);
     EXPECT_EQ(assetStatsColumns(1500), 6);
     // What the tiles hold never widens the grid past its host, and a row's
-    // tiles share its width.
-    QCoreApplication::processEvents();
+    // tiles share its width. A tile that loads is rebuilt, its old card
+    // hidden and deleted later, and the new one placed by the next layout
+    // pass: the shown cards are measured once they have settled.
+    const auto shownCard = [panel](const QString &name) -> QWidget * {
+        for (QWidget *card : panel->findChildren<QWidget *>(name)) {
+            if (card->isVisible())
+                return card;
+        }
+        return nullptr;
+    };
+    const QString first = u"asset-stats-tile-activity"_qs;
+    const QString second = u"asset-stats-tile-utilisation"_qs;
+    EXPECT_TRUE(awaitCondition([&] {
+        return shownCard(first) && shownCard(second)
+            && shownCard(first)->width() == shownCard(second)->width();
+    })) << "a row's tiles differ in width";
     EXPECT_EQ(host.width(), 1240);
     EXPECT_EQ(panel->columns(), 4);
-    const auto *first = panel->findChild<QWidget *>(u"asset-stats-tile-activity"_qs);
-    const auto *second = panel->findChild<QWidget *>(u"asset-stats-tile-utilisation"_qs);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->width(), second->width());
-    EXPECT_LE(first->geometry().right(), panel->width());
+    ASSERT_TRUE(shownCard(first));
+    EXPECT_LE(shownCard(first)->geometry().right(), panel->width());
     const AssetStatsPanel::TileState *fuel = panel->tileState(u"fuel"_qs);
     ASSERT_TRUE(fuel->tile->followUpOptions) << "still preparing";
     ASSERT_TRUE(awaitCondition(

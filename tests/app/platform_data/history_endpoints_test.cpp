@@ -133,7 +133,9 @@ TEST_F(HistoryEndpointsTest, ADemoDayHasTripsStopsAndRefuels)
 {
     auto api = signedInApi();
     const QString asset = assetOf(DemoFleet::kManagerClientId);
-    const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)));
+    // The demo builds the day as it is asked, and the client reads it
+    // whole: bounded by the api's own limits, not by a quiet machine's time.
+    const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)), 60s);
     // A report a minute, the day's events, one report at [0, 0] and three
     // minutes without a position.
     EXPECT_GT(day.records().size(), 1440u);

@@ -1,7 +1,5 @@
 #include "tests/app/platform_data/live_map_api_test_support.h"
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request,
@@ -18,8 +16,9 @@ QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request,
         probe.onRequest(request);
     const std::chrono::milliseconds delay = probe.delay;
     DemoResponse reply = probe.reply;
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return reply;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/secure_storage/memory_secure_storage.h"
 #include "tests/app/prestart_data/crash_kill_child.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
+#include "toolkit/foundation/leftover_delivery.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,11 @@ int runDrainChild(int argc, char **argv)
         QSslCertificate::fromPath(qEnvironmentVariable("PRESTART_CHILD_CA")));
     QSslConfiguration::setDefaultConfiguration(configuration);
     QTimer::singleShot(0, &application, [] { runChild(); });
-    return application.exec();
+    const int code = application.exec();
+    // The drain's network objects were deleted later, with their TLS state:
+    // freed here, or the leak check fails the last child.
+    deliverLeftovers();
+    return code;
 }
 
 TEST_F(CrashKillTest, nothingIsLostOrStoredTwiceWhateverCrashes)

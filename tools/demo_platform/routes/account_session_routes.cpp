@@ -9,8 +9,6 @@
 
 #include <QJsonObject>
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 DemoResponse accountIdentity(const DemoState &state, const DemoRequest &request)
@@ -34,8 +32,9 @@ QCoro::Task<DemoResponse> answerAccountSession(DemoState *state, DemoRequest req
     knobs.lastCookie = request.header("Cookie");
     knobs.lastCacheControl = request.header("Cache-Control");
     const DemoAccountSessionKnobs settings = knobs;
-    if (settings.stall.count() > 0)
-        co_await QCoro::sleepFor(settings.stall);
+    const bool waited = co_await state->delays().wait(settings.stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     if (settings.dropConnection) {
         DemoResponse dropped;
         dropped.stream = DemoBodyStream {{}, std::chrono::milliseconds(0), qint64(100)};

@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 // An address the page's links and frame may name, written for a script.
@@ -29,8 +27,9 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
     ++knobs.sessionsRequests;
     knobs.lastSessionsCookie = request.header("Cookie");
     const DemoAiChatKnobs settings = knobs;
-    if (settings.sessionsStall.count() > 0)
-        co_await QCoro::sleepFor(settings.sessionsStall);
+    const bool waited = co_await state->delays().wait(settings.sessionsStall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     if (!state->sessionAccount(request))
         co_return loginRedirect(request);
     if (settings.sessionsStatus >= 300 && settings.sessionsStatus <= 399) {

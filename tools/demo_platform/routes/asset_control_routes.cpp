@@ -5,10 +5,7 @@
 // reports, and the change socket that every write pushes to.
 #include "tools/demo_platform/routes/asset_control_fixture.h"
 
-#include <QCoreApplication>
 #include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 using namespace demo_asset_control;
 
@@ -111,8 +108,9 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
 {
     const int count = ++control(*state).requestCounts[route];
     const std::chrono::milliseconds stall = control(*state).stalls.value(route);
-    if (stall.count() > 0)
-        co_await QCoro::sleepFor(stall);
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     const std::optional<int> gone = state->feature<DemoAssetControlKnobState>().scopeGone;
     if (route == DemoAssetControl::kAssets && gone && count > 1)
         co_return DemoResponse::error(*gone);
@@ -178,7 +176,7 @@ void applyDemoAssetControlKnobs(DemoState &state, const DemoAssetControlKnobs &k
         control(state).failures.insert(DemoAssetControl::kDeviceLog, 403);
     if (!knobs.changeEvery)
         return;
-    auto *timer = new QTimer(QCoreApplication::instance());
+    auto *timer = new QTimer(state.delays().context());
     QObject::connect(timer, &QTimer::timeout, timer, [&state] {
         const QString id = QString::number(DemoFleet::kFirstAssetId);
         control(state).edits[id].insert(

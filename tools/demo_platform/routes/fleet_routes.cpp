@@ -18,8 +18,6 @@
 #include <QUrl>
 #include <QWebSocket>
 
-#include <qcoro/qcorotimer.h>
-
 #include <array>
 #include <variant>
 
@@ -632,8 +630,9 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
 {
     ++state->feature<DemoFleet>().requestArrivals[route];
     const std::chrono::milliseconds delay = state->feature<DemoFleet>().delays.value(route);
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }
 

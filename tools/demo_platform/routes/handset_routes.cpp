@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 const QString kApi = QStringLiteral("/api/v1/");
@@ -593,8 +591,9 @@ QCoro::Task<DemoResponse> answerInTime(DemoState *state, DemoRequest request, QS
     else if (api.randomDelayUpTo.count() > 0)
         wait = std::chrono::milliseconds(
             std::uniform_int_distribution<qint64>(0, api.randomDelayUpTo.count())(api.random));
-    if (wait.count() > 0)
-        co_await QCoro::sleepFor(wait);
+    const bool waited = co_await state->delays().wait(wait);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }
 
@@ -655,8 +654,10 @@ QCoro::Task<DemoResponse> answerMedia(DemoState *state, DemoRequest request, Med
     case DemoHandsetApi::MediaFault::stalled:
         break;
     }
-    co_await QCoro::sleepFor(api.stallFor);
-    co_return reply(api, name);
+    const bool waited = co_await state->delays().wait(api.stallFor);
+    if (!waited)
+        co_return DemoResponse::error(503);
+    co_return reply(state->feature<DemoHandsetApi>(), name);
 }
 
 } // namespace

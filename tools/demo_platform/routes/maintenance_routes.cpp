@@ -17,8 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 
 namespace {
@@ -850,11 +848,18 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
     }
     if (!knobs.delays.isEmpty())
         stall += knobs.delays.takeFirst();
-    if (stall.count() > 0)
-        co_await QCoro::sleepFor(stall);
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
+    // Looked up again: a test may have reset the platform during the wait.
+    DemoMaintenance &now = state->feature<DemoMaintenance>();
     DemoResponse response = answer(*state, request, route, parts);
-    if (request.method == "POST" && knobs.holdNextReply.count() > 0)
-        co_await QCoro::sleepFor(std::exchange(knobs.holdNextReply, {}));
+    const std::chrono::milliseconds hold = request.method == "POST"
+        ? std::exchange(now.holdNextReply, {})
+        : std::chrono::milliseconds(0);
+    const bool held = co_await state->delays().wait(hold);
+    if (!held)
+        co_return DemoResponse::error(503);
     co_return response;
 }
 

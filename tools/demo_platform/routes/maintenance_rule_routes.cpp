@@ -8,8 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <qcoro/qcorotimer.h>
-
 #include <cmath>
 #include <memory>
 
@@ -359,8 +357,9 @@ QCoro::Task<DemoResponse> answer(Context context, DemoRequest request)
     const QString client = clientOf(request);
     if (head == "rule-meters") {
         const QString asset = parts.value(1);
-        if (const auto stall = rules().stalledMeters.value(asset); stall.count() > 0)
-            co_await QCoro::sleepFor(stall);
+        const bool waited = co_await state->delays().wait(rules().stalledMeters.value(asset));
+        if (!waited)
+            co_return DemoResponse::error(503);
         if (rules().failingMeters.contains(asset))
             co_return refusal(503,
                               QStringLiteral("The asset's meters are not available right now."));

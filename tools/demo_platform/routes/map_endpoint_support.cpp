@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 
 namespace {
@@ -40,8 +38,9 @@ QCoro::Task<DemoResponse> answerAfterDelay(DemoState *state, DemoRequest request
                                            DemoEndpointHandler handler)
 {
     const std::chrono::milliseconds delay = state->feature<DemoMapEndpoints>().delays.value(route);
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return handler(*state, request);
 }
 

@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <qcoro/qcorotimer.h>
-
 #include <cmath>
 #include <numbers>
 
@@ -97,8 +95,9 @@ QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request)
     search.paths.append(request.path);
     search.arrivals.append(std::chrono::steady_clock::now());
     const std::chrono::milliseconds stall = search.stall;
-    if (stall.count() > 0)
-        co_await QCoro::sleepFor(stall);
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     if (const int status = state->feature<DemoMapSearch>().failure)
         co_return failure(u"Demo failure"_s, status);
     if (request.queryValue(u"access_token"_s) != DemoMapPage::kMapboxToken)

@@ -13,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 
 namespace {
@@ -368,13 +366,17 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
         DemoResponse held = answer(*state, request, endpoint);
         // Until released, or the state is reset under it.
         const DemoNativeHub *holder = &hub;
-        while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (&state->feature<DemoNativeHub>() == holder && !holder->releaseHeld) {
+            const bool waited = co_await state->delays().wait(std::chrono::milliseconds(5));
+            if (!waited)
+                co_return DemoResponse::error(503);
+        }
         co_return held;
     }
     const std::chrono::milliseconds delay = hub.delay;
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return answer(*state, request, endpoint);
 }
 

@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 constexpr int kMaxLimit = 50;
@@ -146,8 +144,9 @@ QCoro::Task<DemoResponse> answerSearch(DemoState *state, DemoRequest request)
     DemoNativeHubSearch &knobs = state->feature<DemoNativeHubSearch>();
     knobs.requests.append(request.query);
     const std::chrono::milliseconds delay = knobs.delay;
-    if (delay.count() > 0)
-        co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return search(*state, request);
 }
 

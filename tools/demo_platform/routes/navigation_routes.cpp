@@ -9,8 +9,6 @@
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QJsonObject>
 #include <QList>
 #include <QRegularExpression>
@@ -475,10 +473,14 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     ++navigation.menuRequests;
     ++navigation.menusInFlight;
     navigation.mostMenusInFlight = std::max(navigation.mostMenusInFlight, navigation.menusInFlight);
+    std::chrono::milliseconds delay {0};
     if (slug == u"maintenance" && navigation.slowMenuDelay > std::chrono::milliseconds::zero())
-        co_await QCoro::sleepFor(navigation.slowMenuDelay);
+        delay = navigation.slowMenuDelay;
     else if (slug.startsWith(u"tool-"))
-        co_await QCoro::sleepFor(navigation.toolMenuDelay);
+        delay = navigation.toolMenuDelay;
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     // The platform state may have been reset meanwhile: count on the live one.
     DemoNavigation &now = state->feature<DemoNavigation>();
     now.menusInFlight = std::max(0, now.menusInFlight - 1);

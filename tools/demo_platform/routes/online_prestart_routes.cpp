@@ -12,8 +12,6 @@
 #include <QUuid>
 #include <QWebSocket>
 
-#include <qcoro/qcorotimer.h>
-
 namespace {
 
 const QString kRoot = QStringLiteral("/api/v1/prestart/online/");
@@ -39,8 +37,11 @@ QCoro::Task<DemoResponse> answer(DemoState *state, QString route, Handler handle
     DemoOnlinePrestart &online = state->feature<DemoOnlinePrestart>();
     ++online.requests[route];
     online.lastHeaders[route] = request.headers;
-    if (online.stalled.contains(route))
-        co_await QCoro::sleepFor(online.stallFor);
+    const std::chrono::milliseconds stall
+        = online.stalled.contains(route) ? online.stallFor : std::chrono::milliseconds(0);
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     QList<int> &failures = state->feature<DemoOnlinePrestart>().failNext[route];
     if (!failures.isEmpty()) {
         const int status = failures.takeFirst();
@@ -242,7 +243,7 @@ void startSession(DemoState &state, qint64 assetId, qint64 person, qint64 histor
     online.commandFails = false;
     if (online.autoIgnition) {
         DemoState *platform = &state;
-        QTimer::singleShot(*online.autoIgnition, [platform, assetId, historyId] {
+        state.delays().after(*online.autoIgnition, [platform, assetId, historyId] {
             const DemoOnlineAsset now
                 = platform->feature<DemoOnlinePrestart>().assets.value(assetId);
             if (now.active && now.historyId == historyId && now.status == u"ENABLED_IGNITION_OFF")

@@ -13,8 +13,6 @@
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/routes.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QBuffer>
 #include <QCache>
 #include <QImage>
@@ -362,8 +360,9 @@ QCoro::Task<DemoResponse> answerTile(DemoState *state, DemoRequest request)
     const std::chrono::milliseconds stall = knobs.stall;
     const int failStatus = knobs.failStatus;
     const std::optional<QByteArray> body = knobs.body;
-    if (stall.count() > 0)
-        co_await QCoro::sleepFor(stall);
+    const bool waited = co_await state->delays().wait(stall);
+    if (!waited)
+        co_return DemoResponse::error(503);
     if (failStatus != 0)
         co_return DemoResponse::error(failStatus);
     if (body)

@@ -12,8 +12,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -155,7 +153,7 @@ DemoResponse notificationsPage(const DemoAccount &account, const DemoRequest &re
 }
 
 // "?ms=" sets the delay (at most 30 s); 3 s without it.
-QCoro::Task<DemoResponse> slowPage(DemoRequest request)
+QCoro::Task<DemoResponse> slowPage(DemoState *state, DemoRequest request)
 {
     bool ok = false;
     const qint64 asked = request.query.queryItemValue(QStringLiteral("ms")).toLongLong(&ok);
@@ -163,7 +161,9 @@ QCoro::Task<DemoResponse> slowPage(DemoRequest request)
         ? std::clamp(std::chrono::milliseconds(asked), std::chrono::milliseconds(0),
                      kSlowPageMaxDelay)
         : kSlowPageDelay;
-    co_await QCoro::sleepFor(delay);
+    const bool waited = co_await state->delays().wait(delay);
+    if (!waited)
+        co_return DemoResponse::error(503);
     co_return DemoResponse::html(
         htmlPage(QStringLiteral("Slow page"), QStringLiteral("<h1>Finally here</h1>")));
 }
@@ -201,7 +201,9 @@ void registerWorkspaceRoutes(Router &router, DemoState &state)
     addSignedInRoute(router, state, QStringLiteral("/workspace/frame/"), framePage);
     addSignedInRoute(router, state, QStringLiteral("/workspace/frame/inner/"), frameInner);
     router.addAsync("GET", QStringLiteral("/workspace/slow/"),
-                    [](DemoRequest request) { return slowPage(std::move(request)); });
+                    [platform = &state](DemoRequest request) {
+                        return slowPage(platform, std::move(request));
+                    });
     router.add("GET", QStringLiteral("/account-deleted/"),
                [&state](const DemoRequest &request) { return accountDeleted(state, request); });
     addSignedInRoute(router, state, QStringLiteral("/native-hub/notifications/"),

@@ -44,6 +44,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr const char *kHeldSlowPage = "/workspace/slow-held/";
+
+struct SlowPageHold
+{
+    bool arrived = false;
+    bool released = false;
+};
+
+// The platform's slow page once the test lets it go, on the platform's own
+// waits, so that a test that ends first leaves nothing behind.
+QCoro::Task<DemoResponse> holdSlowPage(DemoState *state, std::shared_ptr<SlowPageHold> hold,
+                                       Router::AsyncHandler page, DemoRequest request)
+{
+    hold->arrived = true;
+    while (!hold->released) {
+        const bool waited = co_await state->delays().wait(5ms);
+        if (!waited)
+            co_return DemoResponse::error(503);
+    }
+    request.query = QUrlQuery(QStringLiteral("ms=0"));
+    co_return co_await page(std::move(request));
+}
+
 // Every log line printed while it lives (each still goes to the handler
 // before it). One at a time.
 class LogRecorder
@@ -751,14 +774,21 @@ TEST_F(WebviewPageTest, aPopupThatLeavesForTheBrowserBeforeShowingAnythingCloses
 TEST_F(WebviewPageTest, aSlowPageShowsLoadingUntilItArrives)
 {
     signIn();
-    WebviewPage *shown
-        = open(optionsFor(platformUrl(QStringLiteral("/workspace/slow/?ms=1500")), reports));
-    QTest::qWait(600);
+    // The platform's slow page, held until the test has seen it loading.
+    auto hold = std::make_shared<SlowPageHold>();
+    demo().platform().router().addAsync(
+        "GET", QString::fromLatin1(kHeldSlowPage),
+        [hold, state = &demo().state(),
+         page = demo().platform().router().handler("GET", QStringLiteral("/workspace/slow/"))](
+            DemoRequest request) { return holdSlowPage(state, hold, page, std::move(request)); });
+    WebviewPage *shown = open(optionsFor(platformUrl(QString::fromLatin1(kHeldSlowPage)), reports));
+    ASSERT_TRUE(awaitCondition([&] { return hold->arrived; }, kPageLimit));
     EXPECT_TRUE(shown->status().loading);
     EXPECT_FALSE(shown->status().restorable);
     EXPECT_TRUE(shown->findChild<BrandSplash *>()->isVisible());
 
-    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/slow/")));
+    hold->released = true;
+    ASSERT_TRUE(waitForDocument(shown, QString::fromLatin1(kHeldSlowPage)));
     EXPECT_EQ(shown->status().title, QStringLiteral("Slow page"));
 }
 
