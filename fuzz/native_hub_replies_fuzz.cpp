@@ -52,7 +52,11 @@ void checkSummary(const NativeNotificationSummary &summary)
 template<typename Reader> std::optional<QString> outcomeOf(Reader reader)
 {
     try {
-        return QCborValue::fromJsonValue(reader()).toDiagnosticNotation();
+        // The value types, and the JSON written back: 1e18 held as a
+        // double writes back otherwise than Qt's integer.
+        const QJsonObject object = reader();
+        return QCborValue::fromJsonValue(object).toDiagnosticNotation()
+            + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     } catch (const LiveMapException &) {
         return std::nullopt;
     }

@@ -1,11 +1,10 @@
 #include "app/kiosk/kiosk_provisioning.h"
 
+#include "toolkit/foundation/json_integer.h"
+
 #include <QJsonDocument>
 
 namespace {
-
-// Beyond 2^53 a JSON number no longer names one integer.
-constexpr double kLargestExactInteger = 9007199254740992.0;
 
 bool absent(const QJsonValue &value)
 {
@@ -16,13 +15,11 @@ bool readInteger(const QJsonValue &value, std::optional<qint64> &out)
 {
     if (absent(value))
         return true;
-    if (!value.isDouble())
+    const std::optional<qint64> number = jsoninteger::wholeNumber(
+        value, -jsoninteger::kLargestExactInteger, jsoninteger::kLargestExactInteger);
+    if (!number)
         return false;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)) || number > kLargestExactInteger
-        || number < -kLargestExactInteger)
-        return false;
-    out = qint64(number);
+    out = number;
     return true;
 }
 

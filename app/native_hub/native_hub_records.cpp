@@ -2,6 +2,7 @@
 
 #include "app/config/config.h"
 #include "app/native_hub/native_hub_json.h"
+#include "toolkit/foundation/json_integer.h"
 
 #include <QSet>
 
@@ -357,7 +358,7 @@ std::optional<NativeNotificationTarget> NativeNotificationTarget::parse(const QV
     const bool userIsNumber = user.typeId() == QMetaType::Int
         || user.typeId() == QMetaType::LongLong || user.typeId() == QMetaType::UInt
         || user.typeId() == QMetaType::ULongLong
-        || (user.typeId() == QMetaType::Double && user.toDouble() == qint64(user.toDouble()));
+        || (user.typeId() == QMetaType::Double && jsoninteger::wholeNumber(user.toDouble()));
     if (user.typeId() != QMetaType::QString && !userIsNumber)
         return std::nullopt;
     const QString userText = user.toString();

@@ -3,6 +3,7 @@
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_reply_json.h"
 #include "app/platform_data/simdjson_qt_value.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,11 +173,13 @@ simdjson::dom::parser &threadParser()
 // one: the parse refuses all that the platform client's check refuses (Qt's
 // reader takes text that is not JSON), to the same depth, and what it does
 // not take is refused by that check or is a document only Qt's reader
-// holds (an integer beyond 64 bits).
+// holds (an integer beyond 64 bits). Nor is a text taken that may hold a
+// number the tree reads where Qt's reader refuses it.
 std::optional<simdjson::dom::object> parsedObject(const QByteArray &text, qsizetype size)
 {
     element root;
-    if (threadParser().parse(text.constData(), std::size_t(size), false).get(root)
+    if (simdjsontext::mayUnderflow(std::string_view(text.constData(), std::size_t(size)))
+        || threadParser().parse(text.constData(), std::size_t(size), false).get(root)
         || root.type() != element_type::OBJECT)
         return std::nullopt;
     return root.get_object().value_unsafe();

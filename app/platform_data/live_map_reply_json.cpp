@@ -28,9 +28,9 @@ namespace {
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
 using simdjson::SUCCESS;
-using simdjsontext::isIntegerLiteral;
 using simdjsontext::padded;
 using simdjsontext::readKey;
+using simdjsontext::readNumber;
 using simdjsontext::readText;
 using Slot = LiveMapAssetMembers::Slot;
 
@@ -120,26 +120,6 @@ bool isScalar(od::json_type type)
     return type != od::json_type::object && type != od::json_type::array;
 }
 
-// A number as Qt's parser holds it: an integer when it is one that fits 64
-// bits, else a double.
-error_code readNumber(od::value value, std::variant<qint64, double> &out)
-{
-    const std::string_view token = value.raw_json_token();
-    od::number number;
-    if (value.get_number().get(number)) {
-        // simdjson stops at 64 bits; like Qt, take longer integers as doubles.
-        if (!isIntegerLiteral(token))
-            return simdjson::NUMBER_ERROR;
-        out = QByteArray(token.data(), static_cast<qsizetype>(token.size())).toDouble();
-        return SUCCESS;
-    }
-    if (number.is_int64())
-        out = static_cast<qint64>(number.get_int64());
-    else
-        out = number.as_double();
-    return SUCCESS;
-}
-
 // Reads a string, number, boolean or null as Qt's parser would hold it.
 error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
 {
@@ -184,11 +164,8 @@ error_code checkScalar(od::value value, od::json_type type)
         return readText(value, text, plain);
     }
     case od::json_type::number: {
-        const std::string_view token = value.raw_json_token();
-        od::number number;
-        if (value.get_number().get(number) && !isIntegerLiteral(token))
-            return simdjson::NUMBER_ERROR;
-        return SUCCESS;
+        simdjsontext::QtNumber number;
+        return readNumber(value, number);
     }
     case od::json_type::boolean: {
         bool truth = false;

@@ -1,5 +1,7 @@
 #include "app/platform_data/simdjson_qt_value.h"
 
+#include "toolkit/foundation/simdjson_text.h"
+
 #include <QJsonArray>
 
 #include <string_view>
@@ -64,7 +66,10 @@ QJsonValue qtJsonValue(const element &value)
     case element_type::UINT64:
         return double(value.get_uint64().value_unsafe());
     case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
+        // 1e18 as Qt's reader holds it, an integer, so that it writes back
+        // as Qt writes it.
+        return std::visit([](auto held) { return QJsonValue(held); },
+                          simdjsontext::heldNumber(value.get_double().value_unsafe()));
     case element_type::STRING:
         return textValue(value.get_string().value_unsafe());
     case element_type::ARRAY: {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/foundation/json_integer.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -7,7 +9,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <string_view>
+#include <variant>
 
 // The pieces of the simdjson walks over platform replies that read keys and
 // strings, so that every decoder takes a text's bytes, and refuses a number,
@@ -112,6 +116,147 @@ inline bool isIntegerLiteral(std::string_view token)
     if (token.empty() || token.front() == '0')
         return false;
     return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `token` (without blanks) is a number as JSON writes one:
+// "-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?".
+inline bool isJsonNumber(std::string_view token)
+{
+    std::size_t at = 0;
+    const auto digits = [&token, &at] {
+        const std::size_t start = at;
+        while (at < token.size() && token[at] >= '0' && token[at] <= '9')
+            ++at;
+        return at - start;
+    };
+    if (at < token.size() && token[at] == '-')
+        ++at;
+    const std::size_t whole = at;
+    const std::size_t integer = digits();
+    if (integer == 0 || (integer > 1 && token[whole] == '0'))
+        return false;
+    if (at < token.size() && token[at] == '.') {
+        ++at;
+        if (digits() == 0)
+            return false;
+    }
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < token.size() && (token[at] == '+' || token[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == token.size();
+}
+
+// A number as Qt's reader holds it: an integer when it names one that fits
+// 64 bits however it is written (Qt holds 1e18 and 7.0 as integers, and
+// writes them back so), else a double.
+using QtNumber = std::variant<qint64, double>;
+
+inline QtNumber heldNumber(double number)
+{
+    if (const std::optional<qint64> whole = jsoninteger::wholeNumber(number))
+        return *whole;
+    return number;
+}
+
+// A number token read exactly, as Qt's reader reads it: NUMBER_ERROR where
+// Qt refuses it, for a number beyond a double's range and for one that
+// underflows to zero (8.1e-2955). The standard library's reading is
+// correctly rounded, as Qt's is, and reports both as out of range.
+inline simdjson::error_code exactNumber(std::string_view token, QtNumber &out)
+{
+    token = trimmedToken(token);
+    if (!isJsonNumber(token))
+        return simdjson::NUMBER_ERROR;
+    const char *const end = token.data() + token.size();
+    if (isIntegerLiteral(token)) {
+        qint64 integer = 0;
+        const std::from_chars_result read = std::from_chars(token.data(), end, integer);
+        if (read.ec == std::errc() && read.ptr == end) {
+            out = integer;
+            return simdjson::SUCCESS;
+        }
+    }
+    double number = 0;
+    const std::from_chars_result read = std::from_chars(token.data(), end, number);
+    if (read.ec != std::errc() || read.ptr != end)
+        return simdjson::NUMBER_ERROR;
+    out = heldNumber(number);
+    return simdjson::SUCCESS;
+}
+
+// A number as Qt's reader holds it. simdjson's own reading serves where it
+// is right: it refuses integers beyond 64 bits, its get_number() gives 0
+// for a decimal of 19 or more digits (1.2345678901234567890), and it reads
+// an underflow as 0 where Qt refuses it, so those take the exact reading.
+inline simdjson::error_code readNumber(simdjson::ondemand::value value, QtNumber &out)
+{
+    const std::string_view token = value.raw_json_token();
+    simdjson::ondemand::number number;
+    if (value.get_number().get(number) == simdjson::SUCCESS) {
+        if (number.is_int64()) {
+            out = qint64(number.get_int64());
+            return simdjson::SUCCESS;
+        }
+        constexpr std::size_t kShortDecimal = 18;
+        if (number.is_double() && number.get_double() != 0
+            && trimmedToken(token).size() <= kShortDecimal) {
+            out = heldNumber(number.get_double());
+            return simdjson::SUCCESS;
+        }
+    }
+    return exactNumber(token, out);
+}
+
+// A number as a double, as Qt's reader reads it. get_double() is right but
+// for an underflow, which it reads as 0.
+inline simdjson::error_code readDouble(simdjson::ondemand::value value, double &out)
+{
+    if (value.get_double().get(out) == simdjson::SUCCESS && out != 0)
+        return simdjson::SUCCESS;
+    QtNumber exact;
+    SIMDJSON_TRY(exactNumber(value.raw_json_token(), exact));
+    out = std::visit([](auto held) { return double(held); }, exact);
+    return simdjson::SUCCESS;
+}
+
+// Whether `text` may hold a number that simdjson's tree reads where Qt
+// refuses it: a number that underflows to zero needs an exponent of three
+// digits below zero, or a long run of zeros. simdjson's tree keeps no
+// tokens, so a reader that finds one leaves the text to Qt's reader; a
+// string that looks alike only costs that slower reading.
+inline bool mayUnderflow(std::string_view text)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = text.find("e-"); at != std::string_view::npos;
+         at = text.find("e-", at + 2)) {
+        if (at + 4 < text.size() && digit(text[at + 2]) && digit(text[at + 3])
+            && digit(text[at + 4]))
+            return true;
+    }
+    for (std::size_t at = text.find("E-"); at != std::string_view::npos;
+         at = text.find("E-", at + 2)) {
+        if (at + 4 < text.size() && digit(text[at + 2]) && digit(text[at + 3])
+            && digit(text[at + 4]))
+            return true;
+    }
+    // With an exponent of two digits, a number underflows only after some
+    // 220 zeros.
+    constexpr std::string_view kZeros = "0000000000000000";
+    constexpr std::size_t kLongRun = 200;
+    for (std::size_t at = text.find(kZeros); at != std::string_view::npos;
+         at = text.find(kZeros, at)) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == '0')
+            ++end;
+        if (end - at >= kLongRun)
+            return true;
+        at = end;
+    }
+    return false;
 }
 
 } // namespace simdjsontext

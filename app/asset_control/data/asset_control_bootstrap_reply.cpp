@@ -3,6 +3,7 @@
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_reply_json.h"
 #include "app/platform_data/simdjson_qt_value.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,10 +38,12 @@ AssetControlBootstrapReply::AssetControlBootstrapReply(const QByteArray &body)
     // The parse refuses all that the platform client's check refuses (Qt's
     // reader takes text that is not JSON), to the same depth, so the check
     // runs only on what the parse did not take as an object: it refuses it,
-    // or it is a document only Qt's reader holds (an integer beyond 64 bits).
+    // or it is a document only Qt's reader holds (an integer beyond 64 bits)
+    // or reads otherwise (a number that may underflow, which Qt refuses).
     m_tree->text = detail::paddedJsonText(body);
     element root;
-    if (m_tree->parser.parse(m_tree->text.constData(), std::size_t(body.size()), false).get(root)
+    if (simdjsontext::mayUnderflow(std::string_view(body.constData(), std::size_t(body.size())))
+        || m_tree->parser.parse(m_tree->text.constData(), std::size_t(body.size()), false).get(root)
         || root.type() != element_type::OBJECT) {
         detail::requireJsonObjectText(body);
         m_tree->whole = QJsonDocument::fromJson(body).object();

@@ -7,6 +7,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/platform_data/live_map_history_endpoints.h"
+#include "toolkit/foundation/json_integer.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -172,8 +173,11 @@ void requireSameWindow(const QJsonValue &value, const AssetHistoryWindow &window
 
 QString assetIdText(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
+    // A fraction or a number beyond 64 bits names no asset.
+    if (value.isDouble()) {
+        const std::optional<qint64> id = jsoninteger::wholeNumber(value);
+        return id ? QString::number(*id) : QString();
+    }
     return value.toString();
 }
 

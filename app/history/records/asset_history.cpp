@@ -151,12 +151,10 @@ struct AssetHistoryRecordReader
         present = false;
         if (type == od::json_type::number) {
             double number = 0;
-            if (value.get_double().get(number) == SUCCESS) {
-                present = std::isfinite(number);
-                out = number;
-                return SUCCESS;
-            }
-            return validate(value, depth);
+            SIMDJSON_TRY(simdjsontext::readDouble(value, number));
+            present = std::isfinite(number);
+            out = number;
+            return SUCCESS;
         }
         if (type != od::json_type::string)
             return validate(value, depth);

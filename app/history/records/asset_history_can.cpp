@@ -270,9 +270,8 @@ error_code AssetHistoryCanRecordReader::readFieldValue(od::value value, std::opt
     SIMDJSON_TRY(value.type().get(type));
     if (type == od::json_type::number) {
         double number = 0;
-        if (value.get_double().get(number) != SUCCESS) {
-            // Qt reads what simdjson's double refuses (integers beyond 64
-            // bits): its reading decides.
+        if (simdjsontext::readDouble(value, number) != SUCCESS) {
+            // A number Qt's reader refuses: its reading decides.
             unsure = true;
             return validate(value, depth);
         }

@@ -18,7 +18,6 @@ namespace historyjson {
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
 using simdjson::SUCCESS;
-using simdjsontext::isIntegerLiteral;
 using simdjsontext::padded;
 using simdjsontext::readKey;
 using simdjsontext::readText;
@@ -42,10 +41,8 @@ inline error_code checkScalar(od::value value, od::json_type type)
         return readText(value, text, plain);
     }
     case od::json_type::number: {
-        od::number number;
-        if (value.get_number().get(number) && !isIntegerLiteral(value.raw_json_token()))
-            return simdjson::NUMBER_ERROR;
-        return SUCCESS;
+        simdjsontext::QtNumber number;
+        return simdjsontext::readNumber(value, number);
     }
     case od::json_type::boolean: {
         bool truth = false;

@@ -1,6 +1,9 @@
 #include "app/maintenance/data/maintenance_json_p.h"
 
 #include "app/platform_data/live_map_json_walk.h"
+#include "toolkit/foundation/simdjson_text.h"
+
+#include <QJsonDocument>
 
 #include <cmath>
 #include <unordered_map>
@@ -282,6 +285,11 @@ Document::Document(const QByteArray &body)
         pool.pop_back();
     }
     if (m_parser->parse(m_padded.constData(), std::size_t(body.size()), false).get(m_root))
+        fail(kObject);
+    // The tree reads a number that underflows as 0, where Qt's reader
+    // refuses the text; Qt's reading decides where one may be.
+    if (simdjsontext::mayUnderflow(std::string_view(body.constData(), std::size_t(body.size())))
+        && QJsonDocument::fromJson(body).isNull())
         fail(kObject);
 }
 

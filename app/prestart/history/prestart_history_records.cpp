@@ -2,6 +2,7 @@
 
 #include "app/branding/brand.h"
 #include "app/prestart/online/online_prestart_api.h"
+#include "toolkit/foundation/json_integer.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -115,12 +116,8 @@ QString recentIssueTimeText(const QString &iso)
 
 std::optional<qint64> historyRowId(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (number == double(qint64(number)))
-            return qint64(number);
-        return std::nullopt;
-    }
+    if (value.isDouble())
+        return jsoninteger::wholeNumber(value);
     if (!value.isString())
         return std::nullopt;
     bool ok = false;

@@ -1,6 +1,7 @@
 #include "app/prestart_data/store/outbound_queue.h"
 
 #include "app/prestart_data/store/queue_database.h"
+#include "toolkit/foundation/json_integer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,12 +113,10 @@ QMap<qint64, qint64> readAnswerIdMap(const QString &json)
         bool ok = false;
         const qint64 key = it.key().toLongLong(&ok);
         const QJsonValue value = it.value();
-        if (!ok || QString::number(key) != it.key() || !value.isDouble())
+        const std::optional<qint64> number = jsoninteger::wholeNumber(value);
+        if (!ok || QString::number(key) != it.key() || !number)
             continue;
-        const double number = value.toDouble();
-        if (number != double(qint64(number)))
-            continue;
-        answers.insert(key, qint64(number));
+        answers.insert(key, *number);
     }
     return answers;
 }

@@ -3,6 +3,7 @@
 #include "app/prestart_data/api/answer_id_map.h"
 #include "app/prestart_data/api/corvessen_api.h"
 #include "app/prestart_data/store/outbound_queue.h"
+#include "toolkit/foundation/json_integer.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,11 +58,11 @@ QCoro::Task<UploadOutcome> sendSubmission(Pass pass, QueuedSubmission row)
     if (!id.isUndefined()) {
         // Not an integer: the platform's answer cannot be recorded, so the
         // item is sent again later; the platform answers a repeat alike.
-        if (!id.isDouble() || id.toDouble() != double(qint64(id.toDouble()))) {
+        serverId = jsoninteger::wholeNumber(id);
+        if (!serverId) {
             pass.queue->recordSubmissionFailure(row, kNoUsableId, pass.now, UploadOutcome::retry);
             co_return UploadOutcome::retry;
         }
-        serverId = qint64(id.toDouble());
     }
     pass.queue->markSubmissionUploaded(row.clientUuid, answerIdMapFrom(reply, *payload), serverId);
     co_return UploadOutcome::accepted;

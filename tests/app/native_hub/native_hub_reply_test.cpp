@@ -8,6 +8,7 @@
 
 #include <QByteArrayList>
 #include <QCborValue>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@
 
 namespace {
 
-// The object with its value types (an integer is no double), or the refusal.
+// The object with its value types (an integer is no double) and as it
+// writes back, or the refusal.
 struct Outcome
 {
     std::optional<QString> read;
@@ -28,7 +30,9 @@ template<typename Reader> Outcome outcomeOf(Reader reader)
 {
     try {
         const QJsonObject object = reader();
-        return {QCborValue::fromJsonValue(object).toDiagnosticNotation(), std::nullopt};
+        return {QCborValue::fromJsonValue(object).toDiagnosticNotation() + u' '
+                    + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)),
+                std::nullopt};
     } catch (const LiveMapException &error) {
         return {std::nullopt, error.message()};
     }
@@ -91,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"uint64Max", R"({"u":18446744073709551615})"},
         Case {"beyond64Bits", R"({"big":123456789012345678901234567890})"},
         Case {"hugeDouble", R"({"d":1e308,"tiny":1e-320})"},
+        Case {"wholeDoubles", R"({"a":1e18,"b":-9.2e18,"c":9.3e18,"d":7.0,"e":-0.0})"},
+        Case {"longDecimals", R"({"hours":1.2345678901234567890,"n":1234567890123456789.0})"},
+        Case {"underflow", R"({"nread_count":1,"total":8e18,"ege":8.1e-2955})"},
+        Case {"underflowWithoutExponent", "{\"n\":0." + QByteArray(400, '0') + "1}"},
+        Case {"underflowLookalike", R"({"t":"e-999","n":1e-5})"},
         Case {"overflowingDouble", R"({"d":1e309})"}, Case {"leadingZero", R"({"n":012})"},
         Case {"bareDot", R"({"n":1.})"}, Case {"nesting1024", nested(1024)},
         Case {"nesting1025", nested(1025)},

@@ -180,6 +180,19 @@ TEST_F(DrainTest, unreadableAndUnusableItemsNeverHoldTheQueueUp)
     EXPECT_FALSE(handsetApi().photos.contains(QStringLiteral("p-outside")));
 }
 
+TEST_F(DrainTest, aReplyIdBeyond64BitsIsNoIdAndTheItemIsSentAgain)
+{
+    const QString item = enqueueWithPhotos(0);
+    handsetApi().replyId = 1e30;
+    EXPECT_EQ(pass().submissionsUploaded, 0);
+    EXPECT_FALSE(queue()->submissionFor(item)->serverId);
+    handsetApi().replyId = QJsonValue(QJsonValue::Undefined);
+    const DrainReport later
+        = awaitTask(drain()->run(QDateTime::currentDateTime().addSecs(20)), 60s);
+    EXPECT_EQ(later.submissionsUploaded, 1);
+    EXPECT_TRUE(queue()->submissionFor(item)->serverId);
+}
+
 TEST_F(DrainTest, twoDrainsAtOnceSendEachItemOnce)
 {
     for (int i = 0; i < 10; ++i)

@@ -96,6 +96,9 @@ TEST_F(QueueStoreTest, aSubmissionThroughItsStates)
     EXPECT_EQ(a.state, QueueState::uploaded);
     EXPECT_EQ(a.serverId, 77);
     EXPECT_EQ(readAnswerIdMap(*a.answerIdMapJson), (QMap<qint64, qint64> {{-2, 502}, {11, 501}}));
+    EXPECT_EQ(readAnswerIdMap(QStringLiteral(R"({"1":1e30,"2":3,"3":2.5,"4":-1e300,"5":"6"})")),
+              (QMap<qint64, qint64> {{2, 3}}))
+        << "only whole numbers of 64 bits are answer ids";
     const QList<QueuedPhoto> photos = queue.duePhotos(now);
     ASSERT_EQ(photos.size(), 2);
     EXPECT_EQ(queue.answerIdFor(photos[0]), 501);

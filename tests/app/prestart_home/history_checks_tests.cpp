@@ -1,4 +1,5 @@
 // The history replies the platform sends, each refused for one mutation.
+#include "app/prestart/history/prestart_history_records.h"
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/prestart_history_clients.h"
 
@@ -268,4 +269,24 @@ TEST(HistoryFilters, BadLimitsCursorsAndRangesAreRefusedBeforeSending)
                                         {25, QString(4097, u'x')}})
         EXPECT_EQ(refusal([&] { checkFilters(limit, cursor); }), kInvalidFilters) << limit;
     EXPECT_EQ(refusal([&] { checkFilters(25, std::nullopt, kStart, same); }), kInvalidFilters);
+}
+
+TEST(HistoryRowIds, WholeNumbersOf64BitsOrTheirDigits)
+{
+    const struct
+    {
+        QJsonValue value;
+        std::optional<qint64> id;
+    } cases[] = {
+        {7, 7},
+        {7.0, 7},
+        {QStringLiteral("7"), 7},
+        {7.5, std::nullopt},
+        {1e30, std::nullopt},
+        {-1e300, std::nullopt},
+        {QStringLiteral("x"), std::nullopt},
+        {QJsonValue(), std::nullopt},
+    };
+    for (const auto &[value, id] : cases)
+        EXPECT_EQ(historyRowId(value), id) << value.toVariant().toString().toStdString();
 }

@@ -402,11 +402,12 @@ QJsonArray answersFor(DemoHandsetApi &api, const QJsonObject &payload)
 QJsonObject submissionReply(const DemoHandsetApi &api, const QString &clientUuid,
                             const DemoHandsetSubmission &stored)
 {
-    return {
-        {QStringLiteral("id"),
-         api.textIds ? QJsonValue(QStringLiteral("S-%1").arg(stored.id)) : QJsonValue(stored.id)},
-        {QStringLiteral("client_uuid"), clientUuid},
-        {QStringLiteral("answers"), stored.answers}};
+    return {{QStringLiteral("id"),
+             !api.replyId.isUndefined() ? api.replyId
+                 : api.textIds          ? QJsonValue(QStringLiteral("S-%1").arg(stored.id))
+                                        : QJsonValue(stored.id)},
+            {QStringLiteral("client_uuid"), clientUuid},
+            {QStringLiteral("answers"), stored.answers}};
 }
 
 DemoResponse submit(DemoState &state, const DemoRequest &request)

@@ -62,6 +62,8 @@ struct DemoHandsetApi
     std::mt19937 random {49};
     // Submission replies name their id as text.
     bool textIds = false;
+    // Submission replies name this id instead, when it is set.
+    QJsonValue replyId {QJsonValue::Undefined};
     AnswerStyle answerStyle = AnswerStyle::byQuestion;
     // The bare probe of "prestart/sync/" answers 200, as a captive portal.
     bool probeAnswers200 = false;
