@@ -12,6 +12,11 @@ get_target_property(qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
 list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
 set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
 
+# The tests' own code drives the libraries, which are built as the program
+# ships: it is compiled at -O1, which takes a fifth less time than -O2 (a
+# Debug build keeps -O0, the sanitized build has -O1 throughout).
+set(corvessen_test_code_options $<$<NOT:$<CONFIG:Debug>>:-O1>)
+
 # The test programs' precompiled header, made once (see CorvessenBuild.cmake):
 # what every test program links, and so every definition all of them have.
 if(CORVESSEN_PCH_SHARED)
@@ -22,6 +27,7 @@ if(CORVESSEN_PCH_SHARED)
     add_library(corvessen_pch_tests OBJECT EXCLUDE_FROM_ALL "${source}")
     set_target_properties(corvessen_pch_tests PROPERTIES AUTOMOC OFF AUTORCC OFF)
     corvessen_warnings(corvessen_pch_tests)
+    target_compile_options(corvessen_pch_tests PRIVATE ${corvessen_test_code_options})
     target_link_libraries(corvessen_pch_tests PRIVATE
         GTest::gtest Qt6::Widgets Qt6::Network Qt6::Test QCoro6::Core QCoro6::Network)
     target_precompile_headers(corvessen_pch_tests PRIVATE
@@ -31,6 +37,7 @@ endif()
 # Gives a test program, or a library of the tests, the tests' precompiled header.
 function(corvessen_test_target target)
     corvessen_target(${target})
+    target_compile_options(${target} PRIVATE ${corvessen_test_code_options})
     if(CORVESSEN_PCH_SHARED)
         set_property(TARGET ${target} PROPERTY CORVESSEN_PCH_DONOR corvessen_pch_tests)
     endif()
