@@ -51,31 +51,125 @@ endif()
 # libraries' names; the code spells them Q_SIGNALS, Q_SLOTS and Q_EMIT.
 add_compile_definitions(QT_NO_KEYWORDS)
 
-# Warnings and the shared precompiled header. A precompiled header costs
-# about 150 MB of disk and a compile of its own, so only a library of at least
-# CORVESSEN_PCH_MIN_SOURCES sources gets one; programs (tests, fuzz targets,
-# benchmarks, tools) and libraries marked FEW_SOURCES go without. With a
-# header for every library the build outgrew a CI machine's disk.
+# Warnings and the precompiled headers. Parsing Qt, the standard library and
+# GoogleTest is most of what a translation unit costs, and a precompiled
+# header costs a compile of its own and about 150 MB of disk: with g++ the
+# build makes one header for each kind of target and every target of that
+# kind reuses it (REUSE_FROM), instead of one per library. The kinds differ
+# in the definitions their headers are parsed with, which g++ checks when it
+# loads a header (-Winvalid-pch, an error in CI): the libraries that forbid
+# casts from ASCII (QT_NO_CAST_FROM_ASCII), every other library and program,
+# and the test programs, whose header adds GoogleTest and Qt Test
+# (CorvessenTests.cmake). A target that links no Qt goes without. Other
+# compilers (clang++ in the fuzzing build) keep a header per library of at
+# least CORVESSEN_PCH_MIN_SOURCES sources that is not marked FEW_SOURCES.
 set(CORVESSEN_PCH_MIN_SOURCES 12)
+set(CORVESSEN_PCH_SHARED OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(CORVESSEN_PCH_SHARED ON)
+endif()
 
-function(corvessen_target target)
-    cmake_parse_arguments(ARG "FEW_SOURCES" "" "" ${ARGN})
+# The warnings of every target. -Wpedantic also decides how g++ parses (it
+# leaves __cpp_runtime_arrays undefined), so a precompiled header must be
+# made with it too.
+function(corvessen_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
     if(CORVESSEN_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE" AND NOT ARG_FEW_SOURCES)
-        # A library's sources are listed by its folder's CMakeLists.txt, read
-        # after this call: count them once the whole project is read. (A
-        # deferred call reads its arguments when it runs, so the name is
-        # written into it now.)
-        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\"
-            CALL _corvessen_precompile_if_large ${target})")
-    endif()
 endfunction()
 
-function(_corvessen_precompile_if_large target)
+function(corvessen_target target)
+    cmake_parse_arguments(ARG "FEW_SOURCES" "" "" ${ARGN})
+    corvessen_warnings(${target})
+    get_target_property(type ${target} TYPE)
+    if(NOT CORVESSEN_PCH_SHARED AND (ARG_FEW_SOURCES OR type STREQUAL "EXECUTABLE"))
+        return()
+    endif()
+    # A target's sources and definitions are set by its folder's
+    # CMakeLists.txt, read after this call: choose once the whole project is
+    # read. (A deferred call reads its arguments when it runs, so the name is
+    # written into it now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\"
+        CALL _corvessen_precompile ${target})")
+endfunction()
+
+# The target whose precompiled header the targets of one kind reuse: an
+# object library of one empty source, with the definitions that every target
+# of that kind has and no others.
+function(_corvessen_pch_donor donor)
+    if(TARGET ${donor})
+        return()
+    endif()
+    set(source "${CMAKE_BINARY_DIR}/${donor}.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "")
+    endif()
+    add_library(${donor} OBJECT EXCLUDE_FROM_ALL "${source}")
+    set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    corvessen_warnings(${donor})
+    # Qt Core alone brings the definitions every program of Qt has
+    # (QT_CORE_LIB, QT_NO_DEBUG), the include folders of Gui and Widgets
+    # none: the header's parse does not depend on them.
+    target_link_libraries(${donor} PRIVATE Qt6::Core QCoro6::Core)
+    target_include_directories(${donor} PRIVATE
+        $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+    if(donor STREQUAL "corvessen_pch_checked")
+        target_compile_definitions(${donor} PRIVATE QT_NO_CAST_FROM_ASCII)
+    endif()
+    target_precompile_headers(${donor} PRIVATE "${CORVESSEN_PCH_HEADER}")
+endfunction()
+
+# Whether `target` links Qt, directly or through the project's libraries: a
+# target without Qt lacks the definitions the shared headers are made with.
+function(_corvessen_links_qt result target)
+    set(${result} FALSE PARENT_SCOPE)
+    set(pending ${target})
+    set(seen "")
+    while(pending)
+        list(POP_FRONT pending item)
+        if(item IN_LIST seen OR NOT TARGET "${item}")
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        if(item MATCHES "^Qt6::")
+            set(${result} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(links ${item} ${property})
+            if(links)
+                list(APPEND pending ${links})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
+function(_corvessen_precompile target)
+    get_target_property(explicit ${target} CORVESSEN_PCH_DONOR)
+    if(explicit)
+        target_precompile_headers(${target} REUSE_FROM ${explicit})
+        return()
+    endif()
+    if(CORVESSEN_PCH_SHARED)
+        _corvessen_links_qt(links_qt ${target})
+        if(NOT links_qt)
+            return()
+        endif()
+        get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+        if("QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
+            set(donor corvessen_pch_checked)
+        else()
+            set(donor corvessen_pch_plain)
+        endif()
+        _corvessen_pch_donor(${donor})
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+        return()
+    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)

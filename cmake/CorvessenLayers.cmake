@@ -24,7 +24,8 @@ endfunction()
 #
 # An object library whose objects go into the library that links it
 # directly; what it may use is exactly what DEPENDS names. A layer of a few
-# sources says FEW_SOURCES and goes without a precompiled header of its own.
+# sources says FEW_SOURCES: where each library has a precompiled header of its
+# own (not with g++, see CorvessenBuild.cmake), it goes without.
 function(corvessen_layer name)
     cmake_parse_arguments(ARG "FEW_SOURCES" "" "PATHS;DEPENDS" ${ARGN})
     add_library(${name} OBJECT)
