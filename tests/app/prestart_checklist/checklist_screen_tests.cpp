@@ -572,6 +572,7 @@ TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
 {
     // Questions 11, 12 and 13 show images that load, are missing, and cannot
     // be decoded.
+    handsetApi().mediaFaults = DemoHandsetApi::kFailingQuestionImages;
     PrestartScreen *screen = open();
     const auto panel = [&](int index) {
         return card(screen, index)

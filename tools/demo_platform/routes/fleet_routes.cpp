@@ -50,14 +50,27 @@ constexpr std::array<Place, 3> kCities {{
     {-37.8136, 144.9631, "Melbourne VIC"},
 }};
 
-constexpr std::array<const char *, 6> kModels {
-    "Hino 500",          "Isuzu NPR",        "Toyota HiLux",
-    "CAT 320 Excavator", "Kubota Generator", "Tipper Trailer",
-};
-
 constexpr std::array<const char *, 5> kCategories {
     "Light vehicles", "Heavy vehicles", "Plant", "Trailers", "Generators",
 };
+
+struct Model
+{
+    const char *name;
+    // Index into kCategories: an asset sits under what it is.
+    int category;
+    // Whether its engine reports over CANbus.
+    bool engineData;
+};
+
+constexpr std::array<Model, 6> kModels {{
+    {"Hino 500", 1, true},
+    {"Isuzu NPR", 0, true},
+    {"Toyota HiLux", 0, false},
+    {"CAT 320 Excavator", 2, true},
+    {"Kubota Generator", 4, true},
+    {"Tipper Trailer", 3, false},
+}};
 
 constexpr std::array<const char *, 4> kTools {"Chainsaw", "Laser level", "Concrete saw", "Welder"};
 
@@ -189,16 +202,22 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
     };
 }
 
+// Every client runs every kind of machine.
+const Model &modelAt(int index)
+{
+    return kModels[static_cast<std::size_t>((index / 3) % 6)];
+}
+
 QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt)
 {
     const QString id = assetIdAt(index);
     const int clientIndex = index % 3;
     const Place &city = kCities[static_cast<std::size_t>(clientIndex)];
     const int number = index / 3 + 1;
-    const QString model = QLatin1String(kModels[static_cast<std::size_t>(index % 6)]);
-    const QString name = QStringLiteral("%1 #%2").arg(model).arg(number);
+    const Model &model = modelAt(index);
+    const QString name = demoFleetAssetName(index);
     const int siteNumber = (index / 3) % 2 + 1;
-    const int category = index % 5;
+    const int category = model.category;
     QJsonObject asset {
         {"id", DemoFleet::kFirstAssetId + index},
         {"name", name},
@@ -252,8 +271,7 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
                 {"satellites", (index * 7) % 16},
                 {"fix_status", (index * 7) % 16 == 0 ? 0 : 3},
             });
-        // Engine data from the heavier machines.
-        if (index % 6 < 2 || index % 6 == 3)
+        if (model.engineData)
             asset.insert(
                 "canbus_counters",
                 QJsonObject {
@@ -647,6 +665,11 @@ void addFleetRoute(Router &router, DemoState &state, const QByteArray &method, c
 }
 
 } // namespace
+
+QString demoFleetAssetName(int index)
+{
+    return QStringLiteral("%1 #%2").arg(QLatin1String(modelAt(index).name)).arg(index / 3 + 1);
+}
 
 DemoFleet::DemoFleet()
     : m_madeAt(QDateTime::currentDateTimeUtc())

@@ -11,6 +11,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
@@ -28,11 +29,14 @@ struct DemoClient
     QString id;
     QString name;
     int base;
+    // The client's place in the fixture fleet, whose assets it services.
+    int fleetClient;
 };
 
+// The fleet's first two clients, under the maintenance module's own ids.
 const QList<DemoClient> kClients {
-    {QStringLiteral("201"), QStringLiteral("Harbour Fleet Services"), 0},
-    {QStringLiteral("202"), QStringLiteral("Ridgeway Plant Hire"), 5000}};
+    {QStringLiteral("201"), QStringLiteral("Northwind Haulage"), 0, 0},
+    {QStringLiteral("202"), QStringLiteral("Southbank Civil"), 5000, 1}};
 const QStringList kSections {QStringLiteral("orders"), QStringLiteral("guides"),
                              QStringLiteral("parts"), QStringLiteral("service"),
                              QStringLiteral("rules")};
@@ -64,10 +68,10 @@ QJsonArray choices(const QList<QPair<QString, QString>> &items)
 QList<QPair<QString, QString>> assetsOf(const DemoClient &client)
 {
     QList<QPair<QString, QString>> assets;
-    const QString prefix = client.base == 0 ? QStringLiteral("TRK") : QStringLiteral("EXC");
+    // The client's first twelve fleet assets, by the names the map gives them.
     for (int i = 1; i <= 12; ++i)
-        assets.append({idText(client.base + 300 + i),
-                       QStringLiteral("%1-%2").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))});
+        assets.append(
+            {idText(client.base + 300 + i), demoFleetAssetName(client.fleetClient + 3 * (i - 1))});
     return assets;
 }
 
@@ -99,7 +103,7 @@ QJsonObject record(const QString &section, int id, const QString &title, const Q
                         {"section", section},
                         {"title", title},
                         {"subtitle", subtitle},
-                        {"status", status},
+                        {"status", demoMaintenanceStatusLabel(status)},
                         {"priority",
                          id % 3 == 0       ? "High"
                              : id % 3 == 1 ? "Medium"
