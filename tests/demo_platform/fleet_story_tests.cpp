@@ -35,7 +35,8 @@ protected:
     QByteArray body(const QString &path)
     {
         const HttpReply reply = awaitTask(client->get(path));
-        EXPECT_EQ(reply.status, 200) << path.toStdString() << " " << reply.header("location").toStdString();
+        EXPECT_EQ(reply.status, 200)
+            << path.toStdString() << " " << reply.header("location").toStdString();
         return reply.body;
     }
 
@@ -92,11 +93,10 @@ TEST_F(FleetStoryTest, theWebBellCountsWhatTheAppsInboxCounts)
 TEST_F(FleetStoryTest, noTruckSitsUnderAnotherKindsCategory)
 {
     const DemoFleet &fleet = demo().state().feature<DemoFleet>();
-    const QList<std::pair<QString, QString>> kinds {{u"Hino 500"_s, u"Heavy vehicles"_s},
-                                                    {u"Toyota HiLux"_s, u"Light vehicles"_s},
-                                                    {u"Kubota Generator"_s, u"Generators"_s},
-                                                    {u"Tipper Trailer"_s, u"Trailers"_s},
-                                                    {u"CAT 320 Excavator"_s, u"Plant"_s}};
+    const QList<std::pair<QString, QString>> kinds {
+        {u"Hino 500"_s, u"Heavy vehicles"_s},  {u"Toyota HiLux"_s, u"Light vehicles"_s},
+        {u"Isuzu NPR"_s, u"Light vehicles"_s}, {u"Kubota Generator"_s, u"Generators"_s},
+        {u"Tipper Trailer"_s, u"Trailers"_s},  {u"CAT 320 Excavator"_s, u"Plant"_s}};
     QSet<QString> clientCategories;
     for (const QString &id : fleet.assetsOf({DemoFleet::kManagerClientId})) {
         const QJsonObject asset = fleet.asset(id);

@@ -50,7 +50,7 @@ QList<QUrl> appEntryPoints()
     for (const char *path :
          {"/map/", "/asset-control-2/", "/service-reminders/", "/location-history/", "/pre-start/",
           "/pre-starts/", "/native-hub/notifications/", "/messaging/inbox/", "/service-schedule/",
-          "/reports/", "/geofences/"})
+          "/issues/", "/reports/", "/geofences/"})
         entries.append(origin.resolved(QUrl(QLatin1String(path))));
     return entries;
 }

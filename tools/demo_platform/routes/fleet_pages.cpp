@@ -88,6 +88,18 @@ QString breaches(const Scope &scope)
                            QStringLiteral("<span class=\"pill bad\">Pre-start breach</span>")));
 }
 
+// What pre-starts and the trackers raised: assets in breach and assets
+// immobilised.
+QString issues(const Scope &scope)
+{
+    return heading(QStringLiteral("Issues"), QStringLiteral("What needs someone's attention"))
+        + table(QStringLiteral("<th>Asset</th><th>Site</th><th>Issue</th><th></th>"),
+                statusRows(scope, QStringLiteral("pre_start_breach"),
+                           QStringLiteral("<span class=\"pill bad\">Pre-start breach</span>"))
+                    + statusRows(scope, QStringLiteral("immobilised"),
+                                 QStringLiteral("<span class=\"pill warn\">Immobilised</span>")));
+}
+
 QString checkTemplates(const Scope &)
 {
     static const char *const templates[][2] = {
@@ -244,6 +256,7 @@ const QHash<QString, Builder> &builders()
     static const QHash<QString, Builder> table {
         {QStringLiteral("/geofences/"), geofences},
         {QStringLiteral("/pre-starts/breaches/"), breaches},
+        {QStringLiteral("/issues/"), issues},
         {QStringLiteral("/pre-starts/templates/"), checkTemplates},
         {QStringLiteral("/service-reminders/work-orders/"), workOrders},
         {QStringLiteral("/service-schedule/"), serviceSchedule},

@@ -57,19 +57,18 @@ constexpr std::array<const char *, 5> kCategories {
 struct Model
 {
     const char *name;
-    // Index into kCategories: an asset sits under what it is.
-    int category;
     // Whether its engine reports over CANbus.
     bool engineData;
 };
 
-constexpr std::array<Model, 6> kModels {{
-    {"Hino 500", 1, true},
-    {"Isuzu NPR", 0, true},
-    {"Toyota HiLux", 0, false},
-    {"CAT 320 Excavator", 2, true},
-    {"Kubota Generator", 4, true},
-    {"Tipper Trailer", 3, false},
+// The machines of each category, in kCategories' order: an asset is what
+// its category says.
+constexpr std::array<std::array<Model, 2>, 5> kModels {{
+    {{{"Toyota HiLux", false}, {"Isuzu NPR", true}}},
+    {{{"Hino 500", true}, {"Hino 500", true}}},
+    {{{"CAT 320 Excavator", true}, {"CAT 320 Excavator", true}}},
+    {{{"Tipper Trailer", false}, {"Tipper Trailer", false}}},
+    {{{"Kubota Generator", true}, {"Kubota Generator", true}}},
 }};
 
 constexpr std::array<const char *, 4> kTools {"Chainsaw", "Laser level", "Concrete saw", "Welder"};
@@ -202,10 +201,15 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
     };
 }
 
-// Every client runs every kind of machine.
+int categoryAt(int index)
+{
+    return index % 5;
+}
+
 const Model &modelAt(int index)
 {
-    return kModels[static_cast<std::size_t>((index / 3) % 6)];
+    return kModels[static_cast<std::size_t>(categoryAt(index))]
+                  [static_cast<std::size_t>((index / 5) % 2)];
 }
 
 QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt)
@@ -217,7 +221,7 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
     const Model &model = modelAt(index);
     const QString name = demoFleetAssetName(index);
     const int siteNumber = (index / 3) % 2 + 1;
-    const int category = model.category;
+    const int category = categoryAt(index);
     QJsonObject asset {
         {"id", DemoFleet::kFirstAssetId + index},
         {"name", name},

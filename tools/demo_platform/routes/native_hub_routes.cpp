@@ -267,14 +267,14 @@ QJsonArray summarySections(const DemoFleet &fleet, const QStringList &clients)
     QJsonArray messages;
     for (const DemoHubMessage &message : demoHubMessages().mid(0, 2))
         messages.append(preview(QString::number(message.id), message.subject, message.sender,
-                                message.minutesAgo, demoHubMessagePath(message.id)));
+                                message.minutesAgo, QStringLiteral("/messaging/inbox/")));
     const QStringList due = serviceDueAssets(fleet, clients);
     QJsonArray service;
     for (const QString &id : due.mid(0, 2))
         service.append(
             preview(id, fleet.asset(id).value("name").toString() + QStringLiteral(" service due"),
                     fleet.asset(id).value("site_name").toString(), 90,
-                    QStringLiteral("/service-reminders/?asset_id=") + id));
+                    QStringLiteral("/service-reminders/?reminder_id=") + id));
     return {
         QJsonObject {{"kind", "messages"},
                      {"count", demoHubMessages().size()},

@@ -285,6 +285,7 @@ const QList<NavLink> &ownPages()
         {QStringLiteral("Idle time"), QStringLiteral("/reports/idle-time/"), {}, {}},
         {QStringLiteral("Billing"), QStringLiteral("/billing/"), {}, {}},
         {QStringLiteral("Service schedule"), QStringLiteral("/service-schedule/"), {}, {}},
+        {QStringLiteral("Issues"), QStringLiteral("/issues/"), {}, {}},
         {QStringLiteral("Asset"), QStringLiteral("/asset-details/"), {}, {}},
         {QStringLiteral("Notifications"), QStringLiteral("/notifications/"), {}, {}},
     };
