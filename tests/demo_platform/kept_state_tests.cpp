@@ -18,12 +18,14 @@ namespace {
 
 constexpr qint64 kUser = 101;
 
-TEST(KeptStateFile, aRestartMeetsTheTabSetsMaintenanceWritesAndPrestartsOfTheLastRun)
+TEST(KeptStateFile, aRestartMeetsTheSessionsTabSetsMaintenanceWritesAndPrestartsOfTheLastRun)
 {
     QTemporaryDir directory;
     const QString path = directory.filePath(u"state.json"_s);
+    DemoState::Session session;
     {
         DemoState before;
+        session = before.createSession(kUser);
         before.feature<DemoNativePreferences>().put(kUser, u"tabset"_s, u"Morning"_s,
                                                     {{"tabs", QJsonArray {"/map/"}}});
         QList<QJsonObject> &orders
@@ -43,6 +45,8 @@ TEST(KeptStateFile, aRestartMeetsTheTabSetsMaintenanceWritesAndPrestartsOfTheLas
     DemoKeptStateFile file(after, path);
     QString error;
     ASSERT_TRUE(file.load(&error)) << error.toStdString();
+    EXPECT_EQ(after.sessionAccount(session.key), after.account(kUser)) << "still signed in";
+    EXPECT_EQ(after.session(session.key)->csrfToken, session.csrfToken);
     const DemoNativePreferences::Account &account
         = after.feature<DemoNativePreferences>().account(kUser);
     ASSERT_TRUE(account.items.contains(u"tabset|Morning"_s));

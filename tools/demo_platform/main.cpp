@@ -15,8 +15,8 @@
 // Notifications hub: --native-hub-missing (the inbox and its summary answer
 // 404, as a platform without the native hub does).
 //
-// --state-file PATH keeps what a platform keeps of its accounts (synced
-// preferences and tab sets, maintenance writes, pre-starts received) in
+// --state-file PATH keeps what a platform keeps of its accounts (sessions,
+// synced preferences and tab sets, maintenance writes, pre-starts received) in
 // PATH across restarts, written whole whenever it changes.
 //
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints

@@ -5,6 +5,7 @@
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/preferences_routes.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,12 +108,38 @@ void restoreSubmissions(DemoHandsetApi &api, const QJsonObject &submissions)
     }
 }
 
+QJsonArray sessionsJson(const DemoState &state)
+{
+    // When each ends on the wall clock, to the minute, so that the file
+    // changes when a session does and not as time passes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonArray sessions;
+    for (const auto &[session, left] : state.liveSessions())
+        sessions.append(QJsonObject {{"key", session.key},
+                                     {"csrf_token", session.csrfToken},
+                                     {"website_user_id", session.websiteUserId},
+                                     {"ends_at", (now + qint64(left.count())) / 60 * 60}});
+    return sessions;
+}
+
+void restoreSessions(DemoState &state, const QJsonArray &sessions)
+{
+    for (const QJsonValue &value : sessions) {
+        const QJsonObject stored = value.toObject();
+        state.restoreSession({stored.value("key").toString(), stored.value("csrf_token").toString(),
+                              stored.value("website_user_id").toInteger()},
+                             std::chrono::seconds(stored.value("ends_at").toInteger()
+                                                  - QDateTime::currentSecsSinceEpoch()));
+    }
+}
+
 } // namespace
 
 QJsonObject demoKeptState(DemoState &state)
 {
     return QJsonObject {
         {"version", 1},
+        {"sessions", sessionsJson(state)},
         {"preferences", preferencesJson(state.feature<DemoNativePreferences>())},
         {"maintenance", maintenanceJson(state.feature<DemoMaintenance>())},
         {"prestarts", submissionsJson(state.feature<DemoHandsetApi>())},
@@ -121,6 +148,7 @@ QJsonObject demoKeptState(DemoState &state)
 
 void restoreDemoKeptState(DemoState &state, const QJsonObject &kept)
 {
+    restoreSessions(state, kept.value("sessions").toArray());
     restorePreferences(state.feature<DemoNativePreferences>(),
                        kept.value("preferences").toObject());
     restoreMaintenance(state.feature<DemoMaintenance>(), kept.value("maintenance").toObject());

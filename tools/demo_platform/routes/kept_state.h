@@ -6,7 +6,8 @@
 
 class DemoState;
 
-// What a platform keeps of its accounts across a restart: the synced
+// What a platform keeps of its accounts across a restart: the sessions
+// (with the time they have left, not a new lifetime), the synced
 // preferences and saved tab sets, the maintenance records as written, and
 // the pre-starts received from handsets.
 QJsonObject demoKeptState(DemoState &state);
