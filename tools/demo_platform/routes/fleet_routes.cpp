@@ -64,7 +64,7 @@ struct Model
 // The machines of each category, in kCategories' order: an asset is what
 // its category says.
 constexpr std::array<std::array<Model, 2>, 5> kModels {{
-    {{{"Toyota HiLux", false}, {"Isuzu NPR", true}}},
+    {{{"Toyota HiLux", true}, {"Isuzu NPR", true}}},
     {{{"Hino 500", true}, {"Hino 500", true}}},
     {{{"CAT 320 Excavator", true}, {"CAT 320 Excavator", true}}},
     {{{"Tipper Trailer", false}, {"Tipper Trailer", false}}},

@@ -225,6 +225,9 @@ constexpr HelpTopic kHelpTopics[] = {
      "Choose the asset, fit the device and confirm its first report.",
      "Open Install tracker, choose the asset without a tracker, fit the device and switch the "
      "asset on: the install completes with its first report."},
+    {"figures", "About the figures", "How an asset's statistics are counted.",
+     "Figures count the asset's own reports in the window chosen, in the client's time zone; "
+     "trips start with the ignition and end after five minutes parked."},
     {"maintenance", "Maintenance", "Service intervals by hours or distance, and reminders.",
      "Rules set a service every so many hours or kilometres; the service schedule lists what "
      "is due across your fleet."},
