@@ -5,10 +5,13 @@
 #include "tests/support/demo_platform_fixture.h"
 #include "toolkit/html/html_document.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_rule_routes.h"
 #include "tools/demo_platform/routes/map_routes.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +136,48 @@ TEST_F(FleetStoryTest, placeSearchFindsTheAddressesTheFleetReportsFrom)
             feature.toObject().value(u"properties").toObject().value(u"full_address").toString());
     EXPECT_TRUE(addresses.contains(address + u", Australia"_s))
         << addresses.join(u"; ").toStdString();
+}
+
+TEST_F(FleetStoryTest, aServiceIsDueWhenItsRuleSaysAndBothReadTheAssetsMeter)
+{
+    DemoMaintenance &maintenance = demo().state().feature<DemoMaintenance>();
+    const QList<QJsonObject> rules = demoMaintenanceRecords(maintenance, u"201"_s, u"rules"_s);
+    int compared = 0;
+    for (const QJsonObject &service : demoMaintenanceRecords(maintenance, u"201"_s, u"service"_s)) {
+        const QJsonObject data = service.value(u"data").toObject();
+        const QString assetId = service.value(u"asset_id").toString();
+        for (const QJsonObject &rule : rules) {
+            if (rule.value(u"asset_id").toString() != assetId
+                || !rule.value(u"title").toString().startsWith(data.value(u"rule_name").toString()))
+                continue;
+            const QJsonObject due = rule.value(u"data")
+                                        .toObject()
+                                        .value(u"schedule")
+                                        .toObject()
+                                        .value(u"next_due")
+                                        .toObject();
+            const bool byDate = due.contains(u"next_due_date");
+            if (byDate != data.value(u"due").isString())
+                continue;
+            if (byDate ? due.value(u"next_due_date") != data.value(u"due")
+                       : due.value(u"next_due_value") != data.value(u"due"))
+                continue;
+            ++compared;
+            const bool overdue = byDate
+                ? QDate::fromString(data.value(u"due").toString(), Qt::ISODate)
+                    < QDate::currentDate()
+                : data.value(u"current_reading").toDouble() > data.value(u"due").toDouble();
+            EXPECT_EQ(due.value(u"text").toString() == u"Overdue", overdue)
+                << rule.value(u"title").toString().toStdString();
+            if (!byDate) {
+                EXPECT_EQ(due.value(u"current_reading"), data.value(u"current_reading"));
+                EXPECT_EQ(data.value(u"current_reading").toDouble(),
+                          demoMaintenanceReading(assetId, data.value(u"kind").toString()))
+                    << "the meter reads what the rule and the service say";
+            }
+        }
+    }
+    EXPECT_GE(compared, 30) << "every service has the rule it came from";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -121,6 +122,34 @@ QString maintenanceTypeOf(int index)
     return codes.at(index % codes.size());
 }
 
+const QStringList kUrgencies {"normal", "warning", "critical", "overdue"};
+
+QString ruleKindOf(int rule)
+{
+    return rule % 3 == 0 ? "hours" : (rule % 3 == 1 ? "km" : "time");
+}
+
+// When a rule's next service is due: a date, or a meter value against the
+// asset's meter as it reads now, on the side its urgency says.
+struct RuleDue
+{
+    std::optional<QDate> date;
+    double value = 0;
+    double reading = 0;
+};
+
+RuleDue ruleDueOf(int rule, const QString &assetId)
+{
+    static const int daysAhead[] {40, 10, 3, -5};
+    static const int unitsAhead[] {200, 60, 20, -40};
+    const int urgency = rule % int(kUrgencies.size());
+    const QString kind = ruleKindOf(rule);
+    if (kind == u"time")
+        return {QDate::currentDate().addDays(daysAhead[urgency]), 0, 0};
+    const double reading = demoMaintenanceReading(assetId, kind);
+    return {std::nullopt, reading + unitsAhead[urgency] * (kind == u"km" ? 10 : 1), reading};
+}
+
 QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
 {
     QHash<QString, QList<QJsonObject>> sections;
@@ -186,11 +215,13 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                           {"notes", i % 7 == 0 ? "Check the left rear first." : ""},
                           {"book_service", i % 4 == 1},
                           {"type", QString::number(i % 7)}};
-        if (i % 3 == 2)
-            data.insert("due", QDate::currentDate().addDays(i % 9 - 3).toString(Qt::ISODate));
+        // The service its rule (the rule of the same number) has coming.
+        const RuleDue due = ruleDueOf(i, asset.first);
+        if (due.date)
+            data.insert("due", due.date->toString(Qt::ISODate));
         else {
-            data.insert("due", 1000 + i * 250);
-            data.insert("current_reading", 1000 + i * 250 + (i % 4 - 2) * 40);
+            data.insert("due", due.value);
+            data.insert("current_reading", due.reading);
         }
         if (withOrder)
             data.insert("work_order_id", idText(client.base + 1000 + i % 30));
@@ -208,26 +239,28 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                      {"save", "record_service", "create_work_order"});
         sections["service"].append(notification);
     }
-    const QStringList urgencies {"normal", "warning", "critical", "overdue"};
     for (int i = 0; i < 45; ++i) {
         const auto &asset = assets.at(i % assets.size());
         const bool draft = i % 9 == 8;
         const bool active = !draft && i % 5 != 4;
-        const QString urgency = urgencies.at(i % urgencies.size());
-        const QString kind = i % 3 == 0 ? "hours" : (i % 3 == 1 ? "km" : "time");
+        const QString urgency = kUrgencies.at(i % kUrgencies.size());
+        const QString kind = ruleKindOf(i);
         QJsonObject basis {{"kind", kind},
                            {"interval", kind == "time" ? 6 : 250 + 50 * (i % 4)},
                            {"repeat", true}};
         if (kind == "time")
             basis.insert("time_unit", "months");
-        QJsonObject nextDue {{"text", urgency == "overdue" ? "Overdue" : "Due soon"},
+        const RuleDue due = ruleDueOf(i, asset.first);
+        QJsonObject nextDue {{"text",
+                              urgency == "overdue"      ? "Overdue"
+                                  : urgency == "normal" ? "Upcoming"
+                                                        : "Due soon"},
                              {"unit", kind == "km" ? "km" : "h"}};
-        if (kind != "time") {
-            nextDue.insert("next_due_value", 1250 + i * 50);
-            nextDue.insert("current_reading", 1100 + i * 50);
+        if (due.date) {
+            nextDue.insert("next_due_date", due.date->toString(Qt::ISODate));
         } else {
-            nextDue.insert("next_due_date",
-                           QDate::currentDate().addDays(i % 20 - 5).toString(Qt::ISODate));
+            nextDue.insert("next_due_value", due.value);
+            nextDue.insert("current_reading", due.reading);
         }
         if (urgency == "overdue")
             nextDue.insert("overdue_cycles", 1 + i % 2);
