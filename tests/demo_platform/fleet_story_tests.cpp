@@ -8,6 +8,7 @@
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 #include "tools/demo_platform/routes/map_routes.h"
+#include "tools/demo_platform/routes/map_stats_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,11 @@ TEST_F(FleetStoryTest, theDashboardTheMenusAndTheMapCountTheSameFleet)
     const DemoFleet &fleet = demo().state().feature<DemoFleet>();
     EXPECT_EQ(figure(dashboard, u"Assets"_s), fleet.assetsOf({DemoFleet::kManagerClientId}).size())
         << "the map opens on the manager's client";
+    const QJsonObject tile = demoNativeStatsTile(fleet, u"fleet_status"_s,
+                                                 fleet.assetsOf({DemoFleet::kManagerClientId}));
+    EXPECT_EQ(figure(dashboard, u"Moving"_s), tile.value(u"context"_s)[u"moving"].toInt())
+        << "the map's fleet status tile";
+    EXPECT_EQ(figure(dashboard, u"Parked"_s), tile.value(u"context"_s)[u"parked"].toInt());
     const int breaches = figure(dashboard, u"Pre-start breaches"_s);
     EXPECT_GT(breaches, 0);
     EXPECT_EQ(badge(u"pre-starts"_s, u"Breaches"_s), breaches);

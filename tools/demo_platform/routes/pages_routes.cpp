@@ -4,6 +4,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_stats_routes.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
@@ -37,11 +38,6 @@ struct FleetFigures
     int tags = 0;
 };
 
-bool isMoving(const QJsonObject &asset)
-{
-    return asset.value("location").toObject().value("movement_trip_status").toBool();
-}
-
 FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
 {
     FleetFigures figures;
@@ -49,10 +45,10 @@ FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
         const QJsonObject asset = fleet.asset(id);
         const QString status = assetStatus(asset);
         ++figures.assets;
-        if (isMoving(asset))
-            ++figures.moving;
-        else if (asset.contains("location"))
-            ++figures.parked;
+        // As the map's fleet status tile counts them.
+        const QStringList buckets = demoFleetStatusBuckets(asset);
+        figures.moving += buckets.contains(u"moving") ? 1 : 0;
+        figures.parked += buckets.contains(u"parked") ? 1 : 0;
         figures.silent += status.startsWith(u"no_comms") ? 1 : 0;
         figures.serviceDue += status == u"service_due" ? 1 : 0;
         figures.prestartBreaches += status == u"pre_start_breach" ? 1 : 0;
