@@ -1,9 +1,9 @@
 // The boot screen's side of an asset's settings page: who may open it, the
 // checks of the account and session around opening it, and its end.
 #include "app/auth/auth_gate.h"
+#include "app/boot/asset_settings_url.h"
 #include "app/boot/boot_screen.h"
 #include "app/platform_data/live_map_exception.h"
-#include "app/webview/asset_settings_url.h"
 #include "app/webview/web_settings_screen.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"

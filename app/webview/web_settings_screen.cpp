@@ -1,7 +1,6 @@
 #include "app/webview/web_settings_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
-#include "app/webview/asset_settings_url.h"
 #include "app/webview/primary_web_document.h"
 #include "app/widgets/cv_icon_button.h"
 #include "toolkit/widgets/navigator.h"
@@ -24,12 +23,11 @@ Route *routeOf(QWidget *widget)
 
 } // namespace
 
-WebSettingsScreen::WebSettingsScreen(const CorvessenConfig &config, const QUrl &settings,
+WebSettingsScreen::WebSettingsScreen(const CorvessenConfig &config, const QUrl &page,
                                      std::function<void()> onSignInExpired,
                                      std::function<void()> onAccountDeleted, QWidget *parent)
     : QWidget(parent)
 {
-    const QUrl page = assetSettingsUrl(config, settings);
     setObjectName(u"web-settings-screen"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

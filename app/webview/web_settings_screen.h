@@ -20,9 +20,9 @@ class WebSettingsScreen : public QWidget
     Q_OBJECT
 
 public:
-    // `settings` is an asset settings address (see assetSettingsUrl), which
-    // throws AssetSettingsFormatException before anything is built.
-    WebSettingsScreen(const CorvessenConfig &config, const QUrl &settings,
+    // `page` is the platform page of one asset's settings, its address
+    // already checked by the caller: the screen opens what it is given.
+    WebSettingsScreen(const CorvessenConfig &config, const QUrl &page,
                       std::function<void()> onSignInExpired, std::function<void()> onAccountDeleted,
                       QWidget *parent = nullptr);
 

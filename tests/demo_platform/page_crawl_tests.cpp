@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkCookieJar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,10 +45,58 @@ QList<QUrl> appEntryPoints()
         config.aiSidebarPanelUrl(QStringLiteral("maintenance")),
     };
     const QUrl origin(config.platformOrigin());
+    // Native tabs, and the pages the home, the inbox and the express bar
+    // open by path.
     for (const char *path :
-         {"/map/", "/asset-control-2/", "/service-reminders/", "/location-history/", "/pre-start/"})
+         {"/map/", "/asset-control-2/", "/service-reminders/", "/location-history/", "/pre-start/",
+          "/pre-starts/", "/native-hub/notifications/", "/messaging/inbox/", "/service-schedule/",
+          "/issues/", "/reports/", "/geofences/"})
         entries.append(origin.resolved(QUrl(QLatin1String(path))));
     return entries;
+}
+
+QString pathOf(const QJsonValue &action)
+{
+    const QJsonObject object = action.toObject();
+    return object.value(u"kind").toString() == u"web" ? object.value(u"path").toString()
+                                                      : QString();
+}
+
+// The pages the platform's own answers tell native screens to open: the
+// inbox summary's sections and their items, the alerts' web and edit
+// actions, and the pages of the home sidebar's lazy menus.
+QCoro::Task<QList<QUrl>> linksNativeScreensOpen(DemoClient *client)
+{
+    QStringList paths;
+    const QJsonObject summary
+        = QJsonDocument::fromJson((co_await client->get(u"/native-hub/summary/"_s)).body).object();
+    for (const QJsonValue &section : summary.value(u"sections").toArray()) {
+        paths.append(pathOf(section.toObject().value(u"action")));
+        for (const QJsonValue &item : section.toObject().value(u"items").toArray())
+            paths.append(pathOf(item.toObject().value(u"action")));
+    }
+    const QJsonObject inbox
+        = QJsonDocument::fromJson((co_await client->get(u"/native-hub/inbox/?limit=20"_s)).body)
+              .object();
+    for (const QJsonValue &alert : inbox.value(u"items").toArray()) {
+        paths.append(pathOf(alert.toObject().value(u"edit_action")));
+        for (const QJsonValue &action : alert.toObject().value(u"actions").toArray())
+            paths.append(pathOf(action));
+    }
+    for (const char *menu : {"pre-starts", "maintenance", "reports"}) {
+        const QJsonObject fragments
+            = QJsonDocument::fromJson(
+                  (co_await client->get(u"/nav/menu/%1/"_s.arg(QLatin1String(menu)))).body)
+                  .object();
+        const HtmlDocument rail = HtmlDocument::parse(fragments.value(u"rail").toString());
+        for (const HtmlElement &link : rail.querySelectorAll(u"a[href]"))
+            paths.append(*link.attribute(u"href"));
+    }
+    paths.removeAll(QString());
+    QList<QUrl> links;
+    for (const QString &path : paths)
+        links.append(client->origin().resolved(QUrl(path)));
+    co_return links;
 }
 
 bool sameOrigin(const QUrl &url, const QUrl &origin)
@@ -155,8 +208,10 @@ TEST_P(PageCrawlTest, everyPageReachableFromTheAppAnswersAndPaintsItsBackground)
     client.network().cookieJar()->setCookiesFromUrl(demo().sessionCookies(session),
                                                     demo().origin());
 
+    const QList<QUrl> opened = awaitTask(linksNativeScreensOpen(&client));
+    EXPECT_GT(opened.size(), 10) << "the summary, inbox and menus name their pages";
     const CrawlResult result
-        = awaitTask(crawl(&client, appEntryPoints()), std::chrono::seconds(90));
+        = awaitTask(crawl(&client, appEntryPoints() + opened), std::chrono::seconds(90));
 
     EXPECT_LT(result.pages, kMaxPages) << "the crawl did not come to an end";
     EXPECT_GT(result.pages, 20) << "the crawl did not get past the first pages";

@@ -174,6 +174,25 @@ const DemoAccount *DemoState::sessionAccount(const DemoRequest &request) const
     return key ? sessionAccount(*key) : nullptr;
 }
 
+QList<QPair<DemoState::Session, std::chrono::seconds>> DemoState::liveSessions() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    QList<QPair<Session, std::chrono::seconds>> live;
+    for (const StoredSession &stored : m_sessions) {
+        if (stored.expires > now)
+            live.append({stored.session,
+                         std::chrono::duration_cast<std::chrono::seconds>(stored.expires - now)});
+    }
+    return live;
+}
+
+void DemoState::restoreSession(const Session &session, std::chrono::seconds left)
+{
+    if (m_accounts.isEmpty() || !account(session.websiteUserId) || left.count() <= 0)
+        return;
+    m_sessions.insert(session.key, {session, std::chrono::steady_clock::now() + left});
+}
+
 void DemoState::endSession(const QString &sessionKey)
 {
     m_sessions.remove(sessionKey);

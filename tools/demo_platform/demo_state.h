@@ -81,6 +81,10 @@ public:
     const DemoAccount *sessionAccount(const DemoRequest &request) const;
     std::optional<Session> session(const QString &sessionKey) const;
     void endSession(const QString &sessionKey);
+    // The live sessions with the time each has left, and one put back: a
+    // platform's sessions outlive its restarts.
+    QList<QPair<Session, std::chrono::seconds>> liveSessions() const;
+    void restoreSession(const Session &session, std::chrono::seconds left);
     // Whether "X-CSRFToken" is present and equals the "csrftoken" cookie.
     static bool csrfMatches(const DemoRequest &request);
 

@@ -15,6 +15,10 @@
 // Notifications hub: --native-hub-missing (the inbox and its summary answer
 // 404, as a platform without the native hub does).
 //
+// --state-file PATH keeps what a platform keeps of its accounts (sessions,
+// synced preferences and tab sets, maintenance writes, pre-starts received) in
+// PATH across restarts, written whole whenever it changes.
+//
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
@@ -23,14 +27,17 @@
 #include "tools/demo_platform/demo_platform.h"
 #include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/kept_state.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -114,8 +121,12 @@ int main(int argc, char **argv)
     const QCommandLineOption hubMissing(
         QStringLiteral("native-hub-missing"),
         QStringLiteral("The native inbox and its summary answer 404, as on an older platform."));
+    const QCommandLineOption stateFile(
+        QStringLiteral("state-file"),
+        QStringLiteral("Keeps the accounts' state in this file across restarts."),
+        QStringLiteral("path"));
     parser.addOptions({assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403,
-                       assetScopes, maintenanceNewGuides, hubMissing});
+                       assetScopes, maintenanceNewGuides, hubMissing, stateFile});
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -172,6 +183,24 @@ int main(int argc, char **argv)
         DemoNativeHub &hub = platform.state().feature<DemoNativeHub>();
         hub.status.insert(QStringLiteral("inbox"), 404);
         hub.status.insert(QStringLiteral("summary"), 404);
+    }
+    // Written after every change the last second saw, and once more on the
+    // way out.
+    std::unique_ptr<DemoKeptStateFile> kept;
+    QTimer keeper;
+    if (parser.isSet(stateFile)) {
+        kept = std::make_unique<DemoKeptStateFile>(platform.state(), parser.value(stateFile));
+        QString error;
+        if (!kept->load(&error))
+            return fail(error);
+        const auto save = [&kept] {
+            QString problem;
+            if (!kept->save(&problem))
+                std::fprintf(stderr, "demo-platform: %s\n", qPrintable(problem));
+        };
+        QObject::connect(&keeper, &QTimer::timeout, save);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, save);
+        keeper.start(1000);
     }
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());

@@ -182,7 +182,7 @@ TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)
         picker = first->navigator->findChild<MaintenanceClientPicker *>();
         return picker && picker->isVisible();
     }));
-    picker->searchField()->setText(QStringLiteral("  plant   RIDGEWAY "));
+    picker->searchField()->setText(QStringLiteral("  civil   SOUTHBANK "));
     EXPECT_EQ(picker->shownIds(), QStringList {QStringLiteral("202")});
     EXPECT_EQ(picker->countText(), QStringLiteral("1 client"));
     // The list lays its rows out on a later turn.

@@ -1,6 +1,7 @@
 // The checklist screen with real widgets offscreen over a cache synced from
 // the demo platform, a real queue and drafts in a temporary folder, and the
 // drain that takes what it stored to the platform.
+#include "app/config/environment_storage.h"
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/checklist/document_viewer_screen.h"
@@ -572,6 +573,11 @@ TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
 {
     // Questions 11, 12 and 13 show images that load, are missing, and cannot
     // be decoded.
+    // Earlier screens of this run kept the images as they loaded then.
+    QDir(QDir(awaitTask(environmentSupportDirectory()))
+             .filePath(QStringLiteral("prestart_question_images")))
+        .removeRecursively();
+    handsetApi().mediaFaults = DemoHandsetApi::kFailingQuestionImages;
     PrestartScreen *screen = open();
     const auto panel = [&](int index) {
         return card(screen, index)

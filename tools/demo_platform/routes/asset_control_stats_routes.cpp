@@ -75,7 +75,7 @@ QString footOf(const QString &window, const QString &assetId, const QString &rep
                            "<a class=\"ac2-chip\" href=\"/asset-control-2/?asset_id=%1\">Open "
                            "asset</a>"
                            "<div class=\"ac2-tile-foot__note\">Times in Australia/Brisbane. "
-                           "<a href=\"/help/stats/\">About these figures</a></div></div>")
+                           "<a href=\"/guides/?topic=figures\">About these figures</a></div></div>")
                 .arg(assetId);
     return foot;
 }

@@ -51,31 +51,6 @@ QString lastSeen(const QJsonObject &asset)
                               : QStringLiteral("never");
 }
 
-QString heading(const QString &title, const QString &subtitle)
-{
-    return QStringLiteral("<div class=\"page-head\"><div><h1>%1</h1><p class=\"subtitle\">%2</p>"
-                          "</div></div>\n")
-        .arg(escapeHtml(title), subtitle);
-}
-
-QString table(const QString &headings, const QString &rows)
-{
-    return QStringLiteral("<section class=\"card\"><table class=\"data\"><thead><tr>%1</tr></thead>"
-                          "<tbody>%2</tbody></table></section>")
-        .arg(headings,
-             rows.isEmpty() ? QStringLiteral("<tr><td class=\"empty\" colspan=\"9\">"
-                                             "Nothing to show.</td></tr>")
-                            : rows);
-}
-
-QString assetCell(const QJsonObject &asset)
-{
-    return QStringLiteral("<td><strong>%1</strong><div class=\"muted\">%2 · %3</div></td>")
-        .arg(escapeHtml(asset.value("name").toString()),
-             escapeHtml(asset.value("reference").toString()),
-             escapeHtml(asset.value("registration").toString()));
-}
-
 QString unknownAsset(const DemoAccount &account, const DemoRequest &request)
 {
     return platformPage(QStringLiteral("Asset not found"), account, request.path,
@@ -324,17 +299,36 @@ Page assetSettings(const DemoFleet &fleet, const DemoAccount &account, const Dem
     return {platformPage(QStringLiteral("Asset settings"), account, request.path, content)};
 }
 
-// The assets that carry no tracker yet, each with the way to fit one.
+// The assets that carry no tracker yet, each with the way to fit one; with
+// "?asset_id=" the steps for that asset.
 Page installer(const DemoFleet &fleet, const DemoAccount &account, const DemoRequest &request)
 {
+    if (request.queryValue(QStringLiteral("asset_id"))) {
+        const auto asset = requestedAsset(fleet, account, request);
+        if (!asset)
+            return {unknownAsset(account, request), 404};
+        const QString content = heading(QStringLiteral("Install tracker"),
+                                        QStringLiteral("Fit a tracker to %1")
+                                            .arg(escapeHtml(asset->value("name").toString())))
+            + QStringLiteral("<section class=\"card\"><ol id=\"install-steps\">"
+                             "<li>Scan the code on the tracker with the app.</li>"
+                             "<li>Fit it to %1 (%2) and switch the asset on.</li>"
+                             "<li>The install completes with the tracker's first report.</li>"
+                             "</ol><p><a href=\"/installer-page/\">Back to the assets without a "
+                             "tracker</a></p></section>")
+                  .arg(escapeHtml(asset->value("name").toString()),
+                       escapeHtml(asset->value("reference").toString()));
+        return {platformPage(QStringLiteral("Install tracker"), account, request.path, content)};
+    }
     QString rows;
     for (const QString &id : visibleAssets(fleet, account)) {
         const QJsonObject asset = fleet.asset(id);
         if (asset.value("model").toString() != u"no_tracker")
             continue;
-        rows += QStringLiteral("<tr>%1<td>%2</td><td class=\"actions\"><a href=\"%3\">History</a>"
-                               "</td></tr>")
-                    .arg(assetCell(asset), escapeHtml(asset.value("site_name").toString()),
+        rows += QStringLiteral("<tr>%1<td>%2</td><td class=\"actions\"><a "
+                               "href=\"/installer-page/?asset_id=%3\">Fit tracker</a>"
+                               "<a href=\"%4\">History</a></td></tr>")
+                    .arg(assetCell(asset), escapeHtml(asset.value("site_name").toString()), id,
                          assetHistoryPath(id));
     }
     const QString content

@@ -48,14 +48,26 @@ constexpr std::array<Place, 3> kCities {{
     {-37.8136, 144.9631, "Melbourne VIC"},
 }};
 
-constexpr std::array<const char *, 6> kModels {
-    "Hino 500",          "Isuzu NPR",        "Toyota HiLux",
-    "CAT 320 Excavator", "Kubota Generator", "Tipper Trailer",
-};
-
 constexpr std::array<const char *, 5> kCategories {
     "Light vehicles", "Heavy vehicles", "Plant", "Trailers", "Generators",
 };
+
+struct Model
+{
+    const char *name;
+    // Whether its engine reports over CANbus.
+    bool engineData;
+};
+
+// The machines of each category, in kCategories' order: an asset is what
+// its category says.
+constexpr std::array<std::array<Model, 2>, 5> kModels {{
+    {{{"Toyota HiLux", true}, {"Isuzu NPR", true}}},
+    {{{"Hino 500", true}, {"Hino 500", true}}},
+    {{{"CAT 320 Excavator", true}, {"CAT 320 Excavator", true}}},
+    {{{"Tipper Trailer", false}, {"Tipper Trailer", false}}},
+    {{{"Kubota Generator", true}, {"Kubota Generator", true}}},
+}};
 
 constexpr std::array<const char *, 4> kTools {"Chainsaw", "Laser level", "Concrete saw", "Welder"};
 
@@ -187,16 +199,27 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
     };
 }
 
+int categoryAt(int index)
+{
+    return index % 5;
+}
+
+const Model &modelAt(int index)
+{
+    return kModels[static_cast<std::size_t>(categoryAt(index))]
+                  [static_cast<std::size_t>((index / 5) % 2)];
+}
+
 QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt)
 {
     const QString id = assetIdAt(index);
     const int clientIndex = index % 3;
     const Place &city = kCities[static_cast<std::size_t>(clientIndex)];
     const int number = index / 3 + 1;
-    const QString model = QLatin1String(kModels[static_cast<std::size_t>(index % 6)]);
-    const QString name = QStringLiteral("%1 #%2").arg(model).arg(number);
+    const Model &model = modelAt(index);
+    const QString name = demoFleetAssetName(index);
     const int siteNumber = (index / 3) % 2 + 1;
-    const int category = index % 5;
+    const int category = categoryAt(index);
     QJsonObject asset {
         {"id", DemoFleet::kFirstAssetId + index},
         {"name", name},
@@ -250,8 +273,7 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
                 {"satellites", (index * 7) % 16},
                 {"fix_status", (index * 7) % 16 == 0 ? 0 : 3},
             });
-        // Engine data from the heavier machines.
-        if (index % 6 < 2 || index % 6 == 3)
+        if (model.engineData)
             asset.insert(
                 "canbus_counters",
                 QJsonObject {
@@ -646,6 +668,11 @@ void addFleetRoute(Router &router, DemoState &state, const QByteArray &method, c
 }
 
 } // namespace
+
+QString demoFleetAssetName(int index)
+{
+    return QStringLiteral("%1 #%2").arg(QLatin1String(modelAt(index).name)).arg(index / 3 + 1);
+}
 
 DemoFleet::DemoFleet()
     : m_madeAt(QDateTime::currentDateTimeUtc())

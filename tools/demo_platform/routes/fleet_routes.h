@@ -34,6 +34,10 @@ struct DemoFleetClient
     QString name;
 };
 
+// The name of the fixture fleet's asset at `index` (its id less
+// DemoFleet::kFirstAssetId), whatever the fleet's size.
+QString demoFleetAssetName(int index);
+
 // The demo platform's fleet: a few hundred assets over three clients, made
 // from code (the same fleet on every run, timed relative to when it was
 // made), the live stream's connections, and the switches tests flip.

@@ -90,11 +90,14 @@ struct DemoHandsetApi
     // Question images and guide documents by file name ("damaged.png",
     // "401.pdf") -> how they fail: 404, bytes that decode as nothing, a
     // reply held for `stallFor`, or (documents) a PDF whose page shows
-    // nothing. The guides' "missing.png" and "damaged.png" fail from the
-    // start; take them out to let those images recover.
+    // nothing. Every image loads by default; the plant guide's
+    // "missing.png" and "damaged.png" are the ones to fail with
+    // kFailingQuestionImages.
     enum class MediaFault { notFound, damaged, stalled, blank };
-    QHash<QString, MediaFault> mediaFaults {{QStringLiteral("missing.png"), MediaFault::notFound},
-                                            {QStringLiteral("damaged.png"), MediaFault::damaged}};
+    QHash<QString, MediaFault> mediaFaults;
+    static inline const QHash<QString, MediaFault> kFailingQuestionImages {
+        {QStringLiteral("missing.png"), MediaFault::notFound},
+        {QStringLiteral("damaged.png"), MediaFault::damaged}};
     // Changes the plant guide's first question, and so the snapshot's tag.
     int guideRevision = 1;
 

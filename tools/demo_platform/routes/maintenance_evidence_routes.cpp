@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_write_checks.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QBuffer>
@@ -184,7 +185,8 @@ QJsonArray historyOf(DemoMaintenanceResourceCall &call)
     const QString query = call.request.queryValue("q").value_or(QString());
     for (const QJsonObject &order :
          demoMaintenanceRecords(call.knobs, call.clientId, QStringLiteral("orders"))) {
-        if (!status.isEmpty() && order.value("status").toString() != status)
+        if (!status.isEmpty()
+            && order.value("status").toString() != demoMaintenanceStatusLabel(status))
             continue;
         if (!query.isEmpty()
             && !order.value("title").toString().contains(query, Qt::CaseInsensitive))

@@ -3,6 +3,9 @@
 // before a record is sent).
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
 
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/maintenance_write_checks.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QStringList>
@@ -19,11 +22,10 @@ QString assetId(int base, int index)
     return idText(base + 300 + index);
 }
 
+// The fleet asset's name, as the maintenance client's asset list gives it.
 QString assetLabel(int base, int index)
 {
-    return QStringLiteral("%1-%2")
-        .arg(base == 0 ? QStringLiteral("TRK") : QStringLiteral("EXC"))
-        .arg(index, 3, 10, QLatin1Char('0'));
+    return demoFleetAssetName((base == 0 ? 0 : 1) + 3 * (index - 1));
 }
 
 QString daysAgo(int days, int hour = 8)
@@ -54,7 +56,7 @@ QJsonObject stored(const Header &header, QJsonObject data)
         {"section", header.section},
         {"title", header.title},
         {"subtitle", header.subtitle},
-        {"status", header.status},
+        {"status", demoMaintenanceStatusLabel(header.status)},
         {"priority", header.priority},
         {"asset_id", header.assetId.isEmpty() ? QJsonValue() : QJsonValue(header.assetId)},
         {"revision", "r1"},

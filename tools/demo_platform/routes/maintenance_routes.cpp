@@ -11,6 +11,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,11 +28,14 @@ struct DemoClient
     QString id;
     QString name;
     int base;
+    // The client's place in the fixture fleet, whose assets it services.
+    int fleetClient;
 };
 
+// The fleet's first two clients, under the maintenance module's own ids.
 const QList<DemoClient> kClients {
-    {QStringLiteral("201"), QStringLiteral("Harbour Fleet Services"), 0},
-    {QStringLiteral("202"), QStringLiteral("Ridgeway Plant Hire"), 5000}};
+    {QStringLiteral("201"), QStringLiteral("Northwind Haulage"), 0, 0},
+    {QStringLiteral("202"), QStringLiteral("Southbank Civil"), 5000, 1}};
 const QStringList kSections {QStringLiteral("orders"), QStringLiteral("guides"),
                              QStringLiteral("parts"), QStringLiteral("service"),
                              QStringLiteral("rules")};
@@ -62,10 +67,10 @@ QJsonArray choices(const QList<QPair<QString, QString>> &items)
 QList<QPair<QString, QString>> assetsOf(const DemoClient &client)
 {
     QList<QPair<QString, QString>> assets;
-    const QString prefix = client.base == 0 ? QStringLiteral("TRK") : QStringLiteral("EXC");
+    // The client's first twelve fleet assets, by the names the map gives them.
     for (int i = 1; i <= 12; ++i)
-        assets.append({idText(client.base + 300 + i),
-                       QStringLiteral("%1-%2").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))});
+        assets.append(
+            {idText(client.base + 300 + i), demoFleetAssetName(client.fleetClient + 3 * (i - 1))});
     return assets;
 }
 
@@ -97,7 +102,7 @@ QJsonObject record(const QString &section, int id, const QString &title, const Q
                         {"section", section},
                         {"title", title},
                         {"subtitle", subtitle},
-                        {"status", status},
+                        {"status", demoMaintenanceStatusLabel(status)},
                         {"priority",
                          id % 3 == 0       ? "High"
                              : id % 3 == 1 ? "Medium"
@@ -113,6 +118,34 @@ QString maintenanceTypeOf(int index)
 {
     static const QStringList codes {"0", "1", "2", "3", "4", "5", "6", "20"};
     return codes.at(index % codes.size());
+}
+
+const QStringList kUrgencies {"normal", "warning", "critical", "overdue"};
+
+QString ruleKindOf(int rule)
+{
+    return rule % 3 == 0 ? "hours" : (rule % 3 == 1 ? "km" : "time");
+}
+
+// When a rule's next service is due: a date, or a meter value against the
+// asset's meter as it reads now, on the side its urgency says.
+struct RuleDue
+{
+    std::optional<QDate> date;
+    double value = 0;
+    double reading = 0;
+};
+
+RuleDue ruleDueOf(int rule, const QString &assetId)
+{
+    static const int daysAhead[] {40, 10, 3, -5};
+    static const int unitsAhead[] {200, 60, 20, -40};
+    const int urgency = rule % int(kUrgencies.size());
+    const QString kind = ruleKindOf(rule);
+    if (kind == u"time")
+        return {QDate::currentDate().addDays(daysAhead[urgency]), 0, 0};
+    const double reading = demoMaintenanceReading(assetId, kind);
+    return {std::nullopt, reading + unitsAhead[urgency] * (kind == u"km" ? 10 : 1), reading};
 }
 
 QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
@@ -180,11 +213,13 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                           {"notes", i % 7 == 0 ? "Check the left rear first." : ""},
                           {"book_service", i % 4 == 1},
                           {"type", QString::number(i % 7)}};
-        if (i % 3 == 2)
-            data.insert("due", QDate::currentDate().addDays(i % 9 - 3).toString(Qt::ISODate));
+        // The service its rule (the rule of the same number) has coming.
+        const RuleDue due = ruleDueOf(i, asset.first);
+        if (due.date)
+            data.insert("due", due.date->toString(Qt::ISODate));
         else {
-            data.insert("due", 1000 + i * 250);
-            data.insert("current_reading", 1000 + i * 250 + (i % 4 - 2) * 40);
+            data.insert("due", due.value);
+            data.insert("current_reading", due.reading);
         }
         if (withOrder)
             data.insert("work_order_id", idText(client.base + 1000 + i % 30));
@@ -202,26 +237,28 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                      {"save", "record_service", "create_work_order"});
         sections["service"].append(notification);
     }
-    const QStringList urgencies {"normal", "warning", "critical", "overdue"};
     for (int i = 0; i < 45; ++i) {
         const auto &asset = assets.at(i % assets.size());
         const bool draft = i % 9 == 8;
         const bool active = !draft && i % 5 != 4;
-        const QString urgency = urgencies.at(i % urgencies.size());
-        const QString kind = i % 3 == 0 ? "hours" : (i % 3 == 1 ? "km" : "time");
+        const QString urgency = kUrgencies.at(i % kUrgencies.size());
+        const QString kind = ruleKindOf(i);
         QJsonObject basis {{"kind", kind},
                            {"interval", kind == "time" ? 6 : 250 + 50 * (i % 4)},
                            {"repeat", true}};
         if (kind == "time")
             basis.insert("time_unit", "months");
-        QJsonObject nextDue {{"text", urgency == "overdue" ? "Overdue" : "Due soon"},
+        const RuleDue due = ruleDueOf(i, asset.first);
+        QJsonObject nextDue {{"text",
+                              urgency == "overdue"      ? "Overdue"
+                                  : urgency == "normal" ? "Upcoming"
+                                                        : "Due soon"},
                              {"unit", kind == "km" ? "km" : "h"}};
-        if (kind != "time") {
-            nextDue.insert("next_due_value", 1250 + i * 50);
-            nextDue.insert("current_reading", 1100 + i * 50);
+        if (due.date) {
+            nextDue.insert("next_due_date", due.date->toString(Qt::ISODate));
         } else {
-            nextDue.insert("next_due_date",
-                           QDate::currentDate().addDays(i % 20 - 5).toString(Qt::ISODate));
+            nextDue.insert("next_due_value", due.value);
+            nextDue.insert("current_reading", due.reading);
         }
         if (urgency == "overdue")
             nextDue.insert("overdue_cycles", 1 + i % 2);

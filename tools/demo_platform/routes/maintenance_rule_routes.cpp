@@ -491,6 +491,15 @@ QCoro::Task<DemoResponse> answer(Context context, DemoRequest request)
 
 } // namespace
 
+double demoMaintenanceReading(const QString &assetId, const QString &kind)
+{
+    const double reading = readingOf(assetId, QJsonObject {{"kind", kind}});
+    if (reading > 0)
+        return reading;
+    const int id = assetId.toInt() % 100;
+    return kind == u"km" ? 40000 + id * 500 : 1000 + id * 10;
+}
+
 void registerMaintenanceRuleRoutes(Router &router, DemoState &state)
 {
     const QString pattern = QString::fromLatin1(DemoMaintenance::kPrefix) + QStringLiteral("*");

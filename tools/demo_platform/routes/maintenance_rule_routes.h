@@ -17,6 +17,11 @@ class Router;
 // computation. Call after registerMaintenanceRoutes().
 void registerMaintenanceRuleRoutes(Router &router, DemoState &state);
 
+// What the asset's meter reads now for a basis of `kind` ("hours" or
+// "km"), as its meters answer; the same figure where it has none reported,
+// so that a rule, its service and the meter agree.
+double demoMaintenanceReading(const QString &assetId, const QString &kind);
+
 // Tests reach these through DemoState::feature<DemoMaintenanceRules>().
 struct DemoMaintenanceRules
 {

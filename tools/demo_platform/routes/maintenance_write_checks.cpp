@@ -125,7 +125,7 @@ void applyDemoMaintenanceData(QJsonObject &record, const QString &action, const 
             stored.insert("completed_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
             stored.insert("status", "3");
             stored.insert("_filters", QJsonArray {"completed"});
-            record.insert("status", "completed");
+            record.insert("status", demoMaintenanceStatusLabel(QStringLiteral("completed")));
             record.insert("actions", QJsonArray {"reopen", "add_note"});
         }
         record.insert("data", stored);
@@ -138,7 +138,7 @@ void applyDemoMaintenanceData(QJsonObject &record, const QString &action, const 
         stored.insert("cleared_at", data.value("completed_at"));
         stored.insert("notes", before.isEmpty() ? added : before + "\n\n" + added);
         stored.insert("_filters", QJsonArray {"completed"});
-        record.insert("status", "cleared");
+        record.insert("status", demoMaintenanceStatusLabel(QStringLiteral("cleared")));
         record.insert("data", stored);
         return;
     }
@@ -155,4 +155,13 @@ void applyDemoMaintenanceData(QJsonObject &record, const QString &action, const 
         record.insert("status", stored.value("active").toBool() ? "active" : "paused");
     }
     record.insert("data", stored);
+}
+
+QString demoMaintenanceStatusLabel(const QString &code)
+{
+    QString label = code;
+    label.replace(u'_', u' ');
+    if (!label.isEmpty())
+        label[0] = label[0].toUpper();
+    return label;
 }

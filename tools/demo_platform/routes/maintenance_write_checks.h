@@ -12,3 +12,7 @@ QString demoMaintenanceWriteRefusal(const QString &section, const QString &actio
 // The stored record after `action` with `data`: a checklist keeps its
 // answers, not the pictures sent with them.
 void applyDemoMaintenanceData(QJsonObject &record, const QString &action, const QJsonObject &data);
+
+// The label a record's status code ("awaiting_parts") is sent as ("Awaiting
+// parts"), as the platform sends it.
+QString demoMaintenanceStatusLabel(const QString &code);

@@ -6,6 +6,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -105,11 +106,11 @@ bool reportsEngineHours(int n)
 }
 
 // The buckets one asset falls into on a tile, by its id.
-QStringList bucketsOf(const Tile &tile, int n)
+QStringList bucketsOf(const DemoFleet &fleet, const Tile &tile, int n)
 {
     const QString key = QLatin1String(tile.key);
     if (key == u"fleet_status")
-        return {metricAt(tile, n)};
+        return demoFleetStatusBuckets(fleet.asset(QString::number(n)));
     if (key == u"device_health")
         return {metricAt(tile, n / 3)};
     if (key == u"battery_health")
@@ -137,11 +138,11 @@ QList<int> fleetIds(const DemoFleet &fleet, const QStringList &assetIds)
     return ids;
 }
 
-QHash<QString, qint64> countsOf(const Tile &tile, const QList<int> &ids)
+QHash<QString, qint64> countsOf(const DemoFleet &fleet, const Tile &tile, const QList<int> &ids)
 {
     QHash<QString, qint64> counts;
     for (int n : ids) {
-        for (const QString &bucket : bucketsOf(tile, n))
+        for (const QString &bucket : bucketsOf(fleet, tile, n))
             ++counts[bucket];
     }
     return counts;
@@ -443,6 +444,27 @@ DemoResponse bucketIds(DemoState &state, const DemoRequest &request)
 
 } // namespace
 
+QStringList demoFleetStatusBuckets(const QJsonObject &asset)
+{
+    const QJsonObject location = asset.value("location").toObject();
+    const QString status = assetStatus(asset);
+    if (location.isEmpty())
+        return {QStringLiteral("no_data")};
+    if (status == u"immobilised")
+        return {QStringLiteral("immobilised")};
+    if (status.startsWith(u"no_comms"))
+        return {QStringLiteral("not_reporting")};
+    if (location.value("movement_trip_status").toBool())
+        return {QStringLiteral("moving")};
+    if (!location.value("ignition_input_status").toBool())
+        return {QStringLiteral("parked")};
+    // Engine on and standing: plant and generators work where they stand,
+    // vehicles idle.
+    const QString category = asset.value("categories").toArray().first()["name"].toString();
+    return {category == u"Plant" || category == u"Generators" ? QStringLiteral("operating")
+                                                              : QStringLiteral("idling")};
+}
+
 QString demoStatsTileTitle(const QString &tile)
 {
     const Tile *known = tileOf(tile);
@@ -454,7 +476,7 @@ QJsonObject demoNativeStatsTile(const DemoFleet &fleet, const QString &tileKey,
 {
     const Tile &tile = *tileOf(tileKey);
     const QList<int> ids = fleetIds(fleet, assetIds);
-    const QHash<QString, qint64> counts = countsOf(tile, ids);
+    const QHash<QString, qint64> counts = countsOf(fleet, tile, ids);
     QJsonObject document {
         {"state", "ready"}, {"tile", tileKey}, {"title", demoStatsTileTitle(tileKey)}};
     if (const auto message = emptyMessage(tile, counts, ids)) {
@@ -480,7 +502,7 @@ QString demoStatsTileFragment(const DemoFleet &fleet, const QString &tileKey,
 {
     const Tile &tile = *tileOf(tileKey);
     const QList<int> ids = fleetIds(fleet, assetIds);
-    const QHash<QString, qint64> counts = countsOf(tile, ids);
+    const QHash<QString, qint64> counts = countsOf(fleet, tile, ids);
     const auto message = emptyMessage(tile, counts, ids);
     const QString body = message
         ? QStringLiteral("<p class=\"ac2-tile-empty\">\n  %1\n</p>\n").arg(escapeHtml(*message))
@@ -496,7 +518,7 @@ QStringList demoStatsBucketIds(const DemoFleet &fleet, const QString &tileKey,
     const Tile *tile = tileOf(tileKey);
     QStringList ids;
     for (int n : fleetIds(fleet, assetIds)) {
-        if (tile && bucketsOf(*tile, n).contains(metric))
+        if (tile && bucketsOf(fleet, *tile, n).contains(metric))
             ids.append(QString::number(n));
     }
     return ids;

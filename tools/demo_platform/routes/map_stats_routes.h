@@ -13,6 +13,11 @@ class DemoFleet;
 // The titles the platform gives its tiles; empty for an unknown tile.
 QString demoStatsTileTitle(const QString &tile);
 
+// The one fleet status bucket the asset falls in ("moving", "parked",
+// "not_reporting", ...): the map's tile and the dashboard's figures count
+// by it.
+QStringList demoFleetStatusBuckets(const QJsonObject &asset);
+
 // The tile document of `tile` over `assetIds` (ids of the fleet, others
 // ignored), as "/map-view/native-stats/" answers it.
 QJsonObject demoNativeStatsTile(const DemoFleet &fleet, const QString &tile,

@@ -5,9 +5,12 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/map_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <variant>
@@ -31,16 +34,14 @@ const Place kGazetteer[] = {
     {"Hay Street, Haymarket NSW 2000, Australia", -33.8797, 151.2040},
 };
 
-QJsonObject feature(const Place &place)
+QJsonObject feature(const QString &address, double latitude, double longitude)
 {
     return QJsonObject {
         {"type", "Feature"},
         {"geometry",
-         QJsonObject {{"type", "Point"},
-                      {"coordinates", QJsonArray {place.longitude, place.latitude}}}},
+         QJsonObject {{"type", "Point"}, {"coordinates", QJsonArray {longitude, latitude}}}},
         {"properties",
-         QJsonObject {{"full_address", QString::fromUtf8(place.address)},
-                      {"name", QString::fromUtf8(place.address).section(u',', 0, 0)}}}};
+         QJsonObject {{"full_address", address}, {"name", address.section(u',', 0, 0)}}}};
 }
 
 DemoResponse confirmed(const QJsonObject &extra = {})
@@ -198,14 +199,32 @@ DemoResponse geocode(DemoState &state, const DemoRequest &request)
                                   .split(u' ', Qt::SkipEmptyParts);
     const int limit
         = request.queryValue(QStringLiteral("limit")).value_or(QStringLiteral("5")).toInt();
+    const auto matches = [&words](const QString &address) {
+        const QString lower = address.toLower();
+        return !words.isEmpty()
+            && std::all_of(words.cbegin(), words.cend(),
+                           [&lower](const QString &word) { return lower.contains(word); });
+    };
     QJsonArray features;
     for (const Place &place : kGazetteer) {
-        const QString address = QString::fromUtf8(place.address).toLower();
-        const bool matches = !words.isEmpty()
-            && std::all_of(words.cbegin(), words.cend(),
-                           [&address](const QString &word) { return address.contains(word); });
-        if (matches && features.size() < limit)
-            features.append(feature(place));
+        const QString address = QString::fromUtf8(place.address);
+        if (matches(address) && features.size() < limit)
+            features.append(feature(address, place.latitude, place.longitude));
+    }
+    // The addresses the fleet's assets report from are places too.
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    QSet<QString> found;
+    for (const QString &id : fleet.assetIds()) {
+        if (features.size() >= limit)
+            break;
+        const QJsonObject location = fleet.asset(id).value("location").toObject();
+        const QString address = location.value("address").toString();
+        if (address.isEmpty() || found.contains(address) || !matches(address))
+            continue;
+        found.insert(address);
+        features.append(feature(address + QStringLiteral(", Australia"),
+                                location.value("latitude").toDouble(),
+                                location.value("longitude").toDouble()));
     }
     return DemoResponse::json(QJsonObject {{"type", "FeatureCollection"}, {"features", features}});
 }

@@ -114,25 +114,9 @@ DemoResponse geofences(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
     const DemoCaller caller = std::get<DemoCaller>(admitted);
-    QJsonArray list;
-    int number = 0;
-    for (const auto &[client, location] : anchors(state.feature<DemoFleet>(), caller.clients, 1)) {
-        ++number;
-        list.append(QJsonObject {{"id", number},
-                                 {"name", QStringLiteral("Yard %1").arg(number)},
-                                 {"latitude", location.value("latitude").toDouble()},
-                                 {"longitude", location.value("longitude").toDouble()},
-                                 {"radius", 250 * number},
-                                 {"standalone", true},
-                                 {"linked_count", 0},
-                                 {"client_id", client}});
-    }
-    for (const QJsonValue &created : state.feature<DemoMapTools>().createdGeofences) {
-        if (caller.clients.contains(created.toObject().value("client_id").toString()))
-            list.append(created);
-    }
     return withClientScope(
-        DemoResponse::json(QJsonObject {{"geofences", demoEditedGeofences(state, list)}}), caller);
+        DemoResponse::json(QJsonObject {{"geofences", demoGeofences(state, caller.clients)}}),
+        caller);
 }
 
 DemoResponse notifications(DemoState &state, const DemoRequest &request)
@@ -171,6 +155,28 @@ DemoResponse createGeofence(DemoState &state, const DemoRequest &request)
 }
 
 } // namespace
+
+QJsonArray demoGeofences(DemoState &state, const QStringList &clients)
+{
+    QJsonArray list;
+    int number = 0;
+    for (const auto &[client, location] : anchors(state.feature<DemoFleet>(), clients, 1)) {
+        ++number;
+        list.append(QJsonObject {{"id", number},
+                                 {"name", QStringLiteral("Yard %1").arg(number)},
+                                 {"latitude", location.value("latitude").toDouble()},
+                                 {"longitude", location.value("longitude").toDouble()},
+                                 {"radius", 250 * number},
+                                 {"standalone", true},
+                                 {"linked_count", 0},
+                                 {"client_id", client}});
+    }
+    for (const QJsonValue &created : state.feature<DemoMapTools>().createdGeofences) {
+        if (clients.contains(created.toObject().value("client_id").toString()))
+            list.append(created);
+    }
+    return demoEditedGeofences(state, list);
+}
 
 DemoResponse demoMapToolsContext(DemoState &state, const DemoCaller &caller)
 {

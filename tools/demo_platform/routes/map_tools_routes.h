@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class DemoState;
 class Router;
@@ -37,6 +38,10 @@ struct DemoMapTools
 // The scope context of "/map-view/native-context/" asked without an asset:
 // capabilities and the statistics tiles.
 DemoResponse demoMapToolsContext(DemoState &state, const DemoCaller &caller);
+
+// The geofences of these clients as the map draws them, with the edits the
+// app made.
+QJsonArray demoGeofences(DemoState &state, const QStringList &clients);
 
 // "/scheduling/deliveries/…", "/api/geo-fences-map/", "/api/geofence-notifications/"
 // and "/api/create-geofence/".

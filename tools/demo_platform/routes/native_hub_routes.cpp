@@ -7,6 +7,7 @@
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/native_hub_statistics_routes.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
@@ -227,14 +228,73 @@ DemoResponse updateInbox(DemoNativeHub &hub, const DemoFleet &fleet, const DemoA
     return DemoResponse::json(page);
 }
 
-QJsonObject preview(const QString &id, const QString &title, const QString &path)
+QJsonObject preview(const QString &id, const QString &title, const QString &subtitle,
+                    int minutesAgo, const QString &path)
 {
     return QJsonObject {{"id", id},
                         {"title", title},
-                        {"subtitle", QStringLiteral("Due this week")},
-                        {"occurred_at", isoTime(90)},
+                        {"subtitle", subtitle},
+                        {"occurred_at", isoTime(minutesAgo)},
                         {"status", QJsonValue()},
                         {"action", QJsonObject {{"kind", "web"}, {"path", path}}}};
+}
+
+int unreadAlerts(const DemoNativeHub &hub, const QStringList &clients)
+{
+    int unread = 0;
+    for (const DemoHubAlert &alert : hub.alerts)
+        unread += clients.contains(alert.clientId) && !alert.read ? 1 : 0;
+    return unread;
+}
+
+// The assets of these clients whose service is due: what the service
+// section counts and the maintenance page lists.
+QStringList serviceDueAssets(const DemoFleet &fleet, const QStringList &clients)
+{
+    QStringList due;
+    for (const QString &id : fleet.assetsOf(clients)) {
+        if (assetStatus(fleet.asset(id)) == u"service_due")
+            due.append(id);
+    }
+    return due;
+}
+
+QJsonArray summarySections(const DemoFleet &fleet, const QStringList &clients)
+{
+    // Sections count more than they list, as the platform's do.
+    QJsonArray messages;
+    for (const DemoHubMessage &message : demoHubMessages().mid(0, 2))
+        messages.append(preview(QString::number(message.id), message.subject, message.sender,
+                                message.minutesAgo, QStringLiteral("/messaging/inbox/")));
+    const QStringList due = serviceDueAssets(fleet, clients);
+    QJsonArray service;
+    for (const QString &id : due.mid(0, 2))
+        service.append(
+            preview(id, fleet.asset(id).value("name").toString() + QStringLiteral(" service due"),
+                    fleet.asset(id).value("site_name").toString(), 90,
+                    QStringLiteral("/service-reminders/?reminder_id=") + id));
+    return {
+        QJsonObject {{"kind", "messages"},
+                     {"count", demoHubMessages().size()},
+                     {"action", QJsonObject {{"kind", "web"}, {"path", "/messaging/inbox/"}}},
+                     {"items", messages},
+                     {"title", "Messages"},
+                     {"action_label", "Open messages"}},
+        QJsonObject {{"kind", "service"},
+                     {"count", due.size()},
+                     {"action", QJsonObject {{"kind", "web"}, {"path", "/service-schedule/"}}},
+                     {"items", service},
+                     {"title", "Service reminders"},
+                     {"action_label", "Open service schedule"}},
+    };
+}
+
+int sectionTotal(const QJsonArray &sections)
+{
+    int total = 0;
+    for (const QJsonValue &section : sections)
+        total += section.toObject().value("count").toInt();
+    return total;
 }
 
 DemoResponse summary(DemoNativeHub &hub, const DemoFleet &fleet, const DemoAccount &account,
@@ -243,31 +303,11 @@ DemoResponse summary(DemoNativeHub &hub, const DemoFleet &fleet, const DemoAccou
     if (clientId == QStringLiteral("all") && hub.refuseAllSummary)
         return failure(400, QStringLiteral("Unknown client."));
     const QStringList clients = scopeClients(fleet, account, clientId);
-    int unread = 0;
-    for (const DemoHubAlert &alert : hub.alerts)
-        unread += clients.contains(alert.clientId) && !alert.read ? 1 : 0;
-    // Sections count more than they list, as the platform's do.
-    const QJsonArray sections {
-        QJsonObject {{"kind", "messages"},
-                     {"count", 7},
-                     {"action", QJsonObject {{"kind", "web"}, {"path", "/messaging/inbox/"}}},
-                     {"items",
-                      QJsonArray {preview("31", "Depot closed on Friday", "/messaging/inbox/"),
-                                  preview("32", "New driver roster", "/messaging/inbox/")}},
-                     {"title", "Messages"},
-                     {"action_label", "Open messages"}},
-        QJsonObject {{"kind", "service"},
-                     {"count", 3},
-                     {"action", QJsonObject {{"kind", "web"}, {"path", "/service-schedule/"}}},
-                     {"items",
-                      QJsonArray {preview("41", "Truck 4 service due",
-                                          "/service-reminders/?reminder_id=41")}},
-                     {"title", "Service reminders"},
-                     {"action_label", "Open service schedule"}},
-    };
+    const int unread = unreadAlerts(hub, clients);
+    const QJsonArray sections = summarySections(fleet, clients);
     QJsonObject reply {{"version", 1},
                        {"website_user_id", userOf(hub, account)},
-                       {"total_count", unread + 10},
+                       {"total_count", unread + sectionTotal(sections)},
                        {"unread_alert_count", unread},
                        {"sections", sections}};
     if (clientId)
@@ -380,7 +420,105 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QSt
     co_return answer(*state, request, endpoint);
 }
 
+QString messagesPage(const DemoAccount &account, const DemoRequest &request)
+{
+    const std::optional<QString> chosen = request.queryValue(QStringLiteral("message_id"));
+    QString rows;
+    for (const DemoHubMessage &message : demoHubMessages()) {
+        const bool open = chosen == QString::number(message.id);
+        rows += QStringLiteral("<tr id=\"message-%1\"%2><td><strong><a href=\"%3\">%4</a>"
+                               "</strong><div class=\"muted\">%5 · %6</div>%7</td></tr>")
+                    .arg(QString::number(message.id),
+                         open ? QStringLiteral(" class=\"open\"") : QString(),
+                         demoHubMessagePath(message.id), escapeHtml(message.subject),
+                         escapeHtml(message.sender),
+                         timeAgo(referenceTime().addSecs(-60LL * message.minutesAgo),
+                                 QDateTime::currentDateTimeUtc()),
+                         open ? QStringLiteral("<p>%1</p>").arg(escapeHtml(message.body))
+                              : QString());
+    }
+    const QString content = QStringLiteral("<div class=\"page-head\"><h1>Messages</h1></div>\n"
+                                           "<section class=\"card\"><table class=\"data\">"
+                                           "<tbody>%1</tbody></table></section>")
+                                .arg(rows);
+    return platformPage(QStringLiteral("Messages"), account, request.path, content);
+}
+
+// The web page of the bell: the newest alerts of every client the account
+// sees, the same ones the app's inbox lists.
+QString notificationsPage(DemoState &state, const DemoAccount &account, const DemoRequest &request)
+{
+    DemoNativeHub &hub = state.feature<DemoNativeHub>();
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    ensureAlerts(hub, fleet);
+    const QStringList clients = fleet.visibleClients(account);
+    QString rows;
+    int shown = 0;
+    for (const DemoHubAlert &alert : hub.alerts) {
+        if (!clients.contains(alert.clientId) || shown == 20)
+            continue;
+        ++shown;
+        rows += QStringLiteral("<tr%1><td>%2</td><td><a href=\"%3\">%4</a></td>"
+                               "<td class=\"muted\">%5</td></tr>\n")
+                    .arg(alert.read ? QString() : QStringLiteral(" class=\"unread\""),
+                         escapeHtml(alert.title), assetMapPath(alert.assetId),
+                         escapeHtml(alert.assetName),
+                         timeAgo(referenceTime().addSecs(-60LL * alert.minutesAgo),
+                                 QDateTime::currentDateTimeUtc()));
+    }
+    const QString content
+        = QStringLiteral("<div class=\"page-head\"><div><h1>Notifications</h1>"
+                         "<p class=\"subtitle\">%1 unread · <a href=\"/messaging/inbox/\">"
+                         "Messages</a> · <a href=\"/service-schedule/\">Service schedule</a>"
+                         "</p></div></div>\n<section class=\"card\"><table class=\"data "
+                         "notifications\"><tbody>\n%2</tbody></table></section>")
+              .arg(QString::number(demoNotificationCount(state, account)), rows);
+    return platformPage(QStringLiteral("Notifications"), account, request.path, content);
+}
+
 } // namespace
+
+const QList<DemoHubMessage> &demoHubMessages()
+{
+    static const QList<DemoHubMessage> messages {
+        {31, QStringLiteral("Depot closed on Friday"), QStringLiteral("Operations"),
+         QStringLiteral("North and South depots close on Friday for the stocktake. Park at the "
+                        "yard gate and hand keys to the site office."),
+         95},
+        {32, QStringLiteral("New driver roster"), QStringLiteral("Scheduling"),
+         QStringLiteral("Next week's roster is out: check your shifts before Monday."), 240},
+        {33, QStringLiteral("Pre-start checks before 7 am"), QStringLiteral("Safety"),
+         QStringLiteral("Complete the pre-start of every machine before it leaves the yard."), 600},
+        {34, QStringLiteral("Fuel cards renewed"), QStringLiteral("Accounts"),
+         QStringLiteral("New fuel cards are in the site office; return the old ones."), 1440},
+        {35, QStringLiteral("Excavator induction"), QStringLiteral("Training"),
+         QStringLiteral("Book the CAT 320 induction before you operate one."), 2880},
+        {36, QStringLiteral("Tyre supplier change"), QStringLiteral("Maintenance"),
+         QStringLiteral("Tyres are now fitted at the South depot workshop."), 4320},
+        {37, QStringLiteral("Welcome to the fleet portal"), QStringLiteral("Corvessen"),
+         QStringLiteral("Your account is set up: the live map shows where every asset is."), 10080},
+    };
+    return messages;
+}
+
+QString demoHubMessagePath(int id)
+{
+    return QStringLiteral("/messaging/inbox/?message_id=%1").arg(id);
+}
+
+int demoNotificationCount(DemoState &state, const DemoAccount &account)
+{
+    DemoNativeHub &hub = state.feature<DemoNativeHub>();
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    ensureAlerts(hub, fleet);
+    const QStringList clients = fleet.visibleClients(account);
+    return unreadAlerts(hub, clients) + sectionTotal(summarySections(fleet, clients));
+}
+
+QStringList demoServiceDueAssets(const DemoFleet &fleet, const QStringList &clients)
+{
+    return serviceDueAssets(fleet, clients);
+}
 
 void DemoNativeHub::addAlert(const QString &title)
 {
@@ -418,4 +556,12 @@ void registerNativeHubRoutes(Router &router, DemoState &state)
     add("GET", QStringLiteral("summary"));
     add("GET", QStringLiteral("notification-clients"));
     add("GET", QStringLiteral("alert-statistics"));
+    addSignedInRoute(router, state, QStringLiteral("/messaging/inbox/"),
+                     [](const DemoAccount &account, const DemoRequest &request) {
+                         return DemoResponse::html(messagesPage(account, request));
+                     });
+    addSignedInRoute(router, state, QStringLiteral("/native-hub/notifications/"),
+                     [platform](const DemoAccount &account, const DemoRequest &request) {
+                         return DemoResponse::html(notificationsPage(*platform, account, request));
+                     });
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <chrono>
@@ -18,6 +19,30 @@ class Router;
 // updates, the notification summary, the notification-client list and an
 // alert's statistics, for the signed-in account.
 void registerNativeHubRoutes(Router &router, DemoState &state);
+
+class DemoFleet;
+struct DemoAccount;
+
+// A message of the platform's messaging inbox ("/messaging/inbox/").
+struct DemoHubMessage
+{
+    int id = 0;
+    QString subject;
+    QString sender;
+    QString body;
+    int minutesAgo = 0;
+};
+
+// The messages, newest first, that the summary counts and the messaging
+// page lists.
+const QList<DemoHubMessage> &demoHubMessages();
+// The messaging page opened at one message.
+QString demoHubMessagePath(int id);
+// What the summary of every client counts for the account: its unread
+// alerts, messages and services due. The web bell shows it too.
+int demoNotificationCount(DemoState &state, const DemoAccount &account);
+// The assets of these clients whose service is due, in fleet order.
+QStringList demoServiceDueAssets(const DemoFleet &fleet, const QStringList &clients);
 
 // One asset alert of the demo inbox.
 struct DemoHubAlert

@@ -5,6 +5,8 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_pages.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -217,7 +219,18 @@ const QList<NavLink> &favourites()
 }
 
 // What each lazy menu lists; the platform filters it by the user's rights.
-QList<NavLink> menuLinks(const QString &slug)
+// How many assets of the account's fleet (the one the map opens on) have
+// this platform status: the menus' badges count them.
+QString statusCount(DemoState &state, const DemoAccount &account, const QString &status)
+{
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    int count = 0;
+    for (const QString &id : fleet.assetsOf(fleet.homeClients(account)))
+        count += assetStatus(fleet.asset(id)) == status ? 1 : 0;
+    return count == 0 ? QString() : QString::number(count);
+}
+
+QList<NavLink> menuLinks(DemoState &state, const DemoAccount &account, const QString &slug)
 {
     static const QRegularExpression tool(QStringLiteral("^tool-(\\d+)$"));
     if (const QRegularExpressionMatch match = tool.match(slug); match.hasMatch()) {
@@ -238,7 +251,8 @@ QList<NavLink> menuLinks(const QString &slug)
              QStringLiteral("Checks"),
              {}},
             {QStringLiteral("Breaches"), QStringLiteral("/pre-starts/breaches/"),
-             QStringLiteral("Follow-up"), QStringLiteral("3")},
+             QStringLiteral("Follow-up"),
+             statusCount(state, account, QStringLiteral("pre_start_breach"))},
         };
     if (slug == u"maintenance")
         return {
@@ -247,7 +261,7 @@ QList<NavLink> menuLinks(const QString &slug)
              QStringLiteral("Service"),
              {}},
             {QStringLiteral("Work orders"), QStringLiteral("/service-reminders/work-orders/"),
-             QStringLiteral("Service"), QStringLiteral("2")},
+             QStringLiteral("Service"), statusCount(state, account, QStringLiteral("service_due"))},
         };
     if (slug == u"reports")
         return {
@@ -268,6 +282,10 @@ const QList<NavLink> &ownPages()
         {QStringLiteral("Fleet utilisation"), QStringLiteral("/reports/utilisation/"), {}, {}},
         {QStringLiteral("Idle time"), QStringLiteral("/reports/idle-time/"), {}, {}},
         {QStringLiteral("Billing"), QStringLiteral("/billing/"), {}, {}},
+        {QStringLiteral("Service schedule"), QStringLiteral("/service-schedule/"), {}, {}},
+        {QStringLiteral("Issues"), QStringLiteral("/issues/"), {}, {}},
+        {QStringLiteral("Asset"), QStringLiteral("/asset-details/"), {}, {}},
+        {QStringLiteral("Notifications"), QStringLiteral("/notifications/"), {}, {}},
     };
     return pages;
 }
@@ -469,6 +487,7 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     DemoNavigation &navigation = state->feature<DemoNavigation>();
     if (!state->sessionAccount(request))
         co_return DemoResponse::error(403);
+    const qint64 userId = state->sessionAccount(request)->websiteUserId;
     const QString slug = request.pathParameter(QStringLiteral("slug"));
     ++navigation.menuRequests;
     ++navigation.menusInFlight;
@@ -484,7 +503,11 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     // The platform state may have been reset meanwhile: count on the live one.
     DemoNavigation &now = state->feature<DemoNavigation>();
     now.menusInFlight = std::max(0, now.menusInFlight - 1);
-    const QList<NavLink> links = menuLinks(slug);
+    // The account may have gone while the menu waited.
+    const DemoAccount *account = state->account(userId);
+    if (!account)
+        co_return DemoResponse::error(403);
+    const QList<NavLink> links = menuLinks(*state, *account, slug);
     if (slug == u"reports" && now.reportsMenuFails)
         co_return DemoResponse::error(500, QStringLiteral("The reports menu is unavailable."));
     if (links.isEmpty())
@@ -499,12 +522,15 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     });
 }
 
-DemoResponse navigationPage(const NavLink &page, const DemoAccount &account)
+DemoResponse navigationPage(DemoState &state, const NavLink &page, const DemoAccount &account,
+                            const DemoRequest &request)
 {
-    const QString content = QStringLiteral("<div class=\"page-head\"><h1>%1</h1></div>\n"
-                                           "<section class=\"card\"><p class=\"empty\">Nothing to "
-                                           "show on the demo platform yet.</p></section>")
-                                .arg(escapeHtml(page.title));
+    const QString content
+        = demoFleetPageContent(state, account, page.path, request.query)
+              .value_or(QStringLiteral("<div class=\"page-head\"><h1>%1</h1></div>\n"
+                                       "<section class=\"card\"><p>The %1 tool of your "
+                                       "fleet.</p></section>")
+                            .arg(escapeHtml(page.title)));
     return DemoResponse::html(platformPage(page.title, account, page.path, content));
 }
 
@@ -561,13 +587,14 @@ void registerNavigationRoutes(Router &router, DemoState &state)
                     [&state](DemoRequest request) { return menu(std::move(request), &state); });
     for (const NavLink &page : ownPages()) {
         addSignedInRoute(router, state, page.path,
-                         [page](const DemoAccount &account, const DemoRequest &) {
-                             return navigationPage(page, account);
+                         [&state, page](const DemoAccount &account, const DemoRequest &request) {
+                             return navigationPage(state, page, account, request);
                          });
     }
-    addSignedInRoute(
-        router, state, kToolsPath + QStringLiteral("*"),
-        [](const DemoAccount &account, const DemoRequest &request) {
-            return navigationPage({QStringLiteral("Fleet tool"), request.path, {}, {}}, account);
-        });
+    addSignedInRoute(router, state, kToolsPath + QStringLiteral("*"),
+                     [&state](const DemoAccount &account, const DemoRequest &request) {
+                         return navigationPage(state,
+                                               {QStringLiteral("Fleet tool"), request.path, {}, {}},
+                                               account, request);
+                     });
 }

@@ -4,6 +4,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_stats_routes.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
@@ -37,11 +38,6 @@ struct FleetFigures
     int tags = 0;
 };
 
-bool isMoving(const QJsonObject &asset)
-{
-    return asset.value("location").toObject().value("movement_trip_status").toBool();
-}
-
 FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
 {
     FleetFigures figures;
@@ -49,10 +45,10 @@ FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
         const QJsonObject asset = fleet.asset(id);
         const QString status = assetStatus(asset);
         ++figures.assets;
-        if (isMoving(asset))
-            ++figures.moving;
-        else if (asset.contains("location"))
-            ++figures.parked;
+        // As the map's fleet status tile counts them.
+        const QStringList buckets = demoFleetStatusBuckets(asset);
+        figures.moving += buckets.contains(u"moving") ? 1 : 0;
+        figures.parked += buckets.contains(u"parked") ? 1 : 0;
         figures.silent += status.startsWith(u"no_comms") ? 1 : 0;
         figures.serviceDue += status == u"service_due" ? 1 : 0;
         figures.prestartBreaches += status == u"pre_start_breach" ? 1 : 0;
@@ -156,7 +152,8 @@ template<std::size_t N> QString tiles(const Tile (&list)[N])
 QString dashboard(DemoState &state, const DemoAccount &account, const DemoRequest &)
 {
     const DemoFleet &fleet = state.feature<DemoFleet>();
-    const QStringList clients = fleet.visibleClients(account);
+    // The fleet the map opens on, so that both count the same assets.
+    const QStringList clients = fleet.homeClients(account);
     const QStringList assetIds = fleet.assetsOf(clients);
     const FleetFigures figures = figuresOf(fleet, assetIds);
     QStringList clientNames;
@@ -204,18 +201,48 @@ QString apps(DemoState &state, const DemoAccount &account, const DemoRequest &re
                         state.feature<DemoNavigation>());
 }
 
+struct HelpTopic
+{
+    const char *slug;
+    const char *title;
+    const char *about;
+    const char *steps;
+};
+
+constexpr HelpTopic kHelpTopics[] = {
+    {"getting-started", "Getting started",
+     "Sign in, find your fleet on the live map and open an asset.",
+     "Open the live map from the home screen. Every asset of your fleet shows where it last "
+     "reported; choose one to see its details, history and pre-starts."},
+    {"pre-starts", "Pre-start checks", "Set up check templates and see who completed which check.",
+     "Check templates list the questions of each kind of machine. Breaches lists the assets "
+     "operating without a passed check."},
+    {"installing-a-tracker", "Installing a tracker",
+     "Choose the asset, fit the device and confirm its first report.",
+     "Open Install tracker, choose the asset without a tracker, fit the device and switch the "
+     "asset on: the install completes with its first report."},
+    {"figures", "About the figures", "How an asset's statistics are counted.",
+     "Figures count the asset's own reports in the window chosen, in the client's time zone; "
+     "trips start with the ignition and end after five minutes parked."},
+    {"maintenance", "Maintenance", "Service intervals by hours or distance, and reminders.",
+     "Rules set a service every so many hours or kilometres; the service schedule lists what "
+     "is due across your fleet."},
+};
+
+// The help index, or one topic with "?topic=".
 QString guides(DemoState &, const DemoAccount &account, const DemoRequest &request)
 {
-    static const char *const topics[][2] = {
-        {"Getting started", "Sign in, find your fleet on the live map and open an asset."},
-        {"Pre-start checks", "Set up check templates and see who completed which check."},
-        {"Installing a tracker", "Choose the asset, fit the device and confirm its first report."},
-        {"Maintenance", "Service intervals by hours or distance, and reminders."},
-    };
+    const QString chosen = request.queryValue(QStringLiteral("topic")).value_or(QString());
     QString rows;
-    for (const auto &topic : topics)
-        rows += QStringLiteral("<tr><td><strong>%1</strong><div class=\"muted\">%2</div></td></tr>")
-                    .arg(QLatin1String(topic[0]), QLatin1String(topic[1]));
+    for (const HelpTopic &topic : kHelpTopics) {
+        const bool open = chosen == QLatin1String(topic.slug);
+        rows += QStringLiteral("<tr id=\"topic-%1\"><td><a href=\"/guides/?topic=%1\"><strong>%2"
+                               "</strong></a><div class=\"muted\">%3</div>%4</td></tr>")
+                    .arg(QLatin1String(topic.slug), QLatin1String(topic.title),
+                         QLatin1String(topic.about),
+                         open ? QStringLiteral("<p>%1</p>").arg(QLatin1String(topic.steps))
+                              : QString());
+    }
     const QString content = QStringLiteral("<div class=\"page-head\"><h1>Help</h1></div>\n"
                                            "<section class=\"card\"><table class=\"data\"><tbody>%1"
                                            "</tbody></table></section>")

@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 #include "tools/demo_platform/routes/navbar_menus.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
@@ -228,6 +229,17 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
     return platformPage(title, account, path, content, usual);
 }
 
+namespace {
+
+// The bell counts what the app's inbox counts.
+int bellCount(const DemoAccount &account)
+{
+    DemoState *state = DemoState::owning(account);
+    return state ? demoNotificationCount(*state, account) : 0;
+}
+
+} // namespace
+
 QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
                      const QString &content, const DemoNavigation &navigation)
 {
@@ -239,7 +251,7 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
               "class=\"navbar-nav\">%2</ul></div>\n"
               "<div class=\"nav-tools\">%3%6%4%5</div>\n</nav>")
               .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
-                   notificationsDropdown(kBellIcon, 2), accountMenu(account, path),
+                   notificationsDropdown(kBellIcon, bellCount(account)), accountMenu(account, path),
                    assistant.toggle);
     return document(title, QStringLiteral("signed-in"),
                     navbar + QStringLiteral("\n") + assistant.panel
@@ -252,6 +264,31 @@ QString framedPage(const QString &title, const QString &content)
 {
     return document(title, QStringLiteral("framed"),
                     QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>"));
+}
+
+QString heading(const QString &title, const QString &subtitle)
+{
+    return QStringLiteral("<div class=\"page-head\"><div><h1>%1</h1><p class=\"subtitle\">%2</p>"
+                          "</div></div>\n")
+        .arg(escapeHtml(title), subtitle);
+}
+
+QString table(const QString &headings, const QString &rows)
+{
+    return QStringLiteral("<section class=\"card\"><table class=\"data\"><thead><tr>%1</tr></thead>"
+                          "<tbody>%2</tbody></table></section>")
+        .arg(headings,
+             rows.isEmpty() ? QStringLiteral("<tr><td class=\"empty\" colspan=\"9\">"
+                                             "Nothing to show.</td></tr>")
+                            : rows);
+}
+
+QString assetCell(const QJsonObject &asset)
+{
+    return QStringLiteral("<td><strong>%1</strong><div class=\"muted\">%2 · %3</div></td>")
+        .arg(escapeHtml(asset.value("name").toString()),
+             escapeHtml(asset.value("reference").toString()),
+             escapeHtml(asset.value("registration").toString()));
 }
 
 QString assetStatus(const QJsonObject &asset)

@@ -34,6 +34,13 @@ QString statusPill(const QJsonObject &asset);
 // "just now", "5 min ago", "3 h ago", "4 days ago".
 QString timeAgo(const QDateTime &time, const QDateTime &now);
 
+// A page's title with its subtitle (HTML as it stands).
+QString heading(const QString &title, const QString &subtitle);
+// A card with a table of these heading cells and rows, or "Nothing to show."
+QString table(const QString &headings, const QString &rows);
+// The asset's name over its reference and registration, as a table cell.
+QString assetCell(const QJsonObject &asset);
+
 // The addresses the platform's pages give an asset.
 QString assetMapPath(const QString &assetId);
 QString assetHistoryPath(const QString &assetId);

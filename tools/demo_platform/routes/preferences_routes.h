@@ -48,6 +48,7 @@ public:
     int pushes = 0;
 
     Account &account(qint64 websiteUserId) { return m_accounts[websiteUserId]; }
+    const QHash<qint64, Account> &accounts() const { return m_accounts; }
     // As another device would change an item, outside any request.
     qint64 put(qint64 websiteUserId, const QString &kind, const QString &key,
                const QJsonObject &value, bool deleted = false);

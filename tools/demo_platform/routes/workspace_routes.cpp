@@ -137,21 +137,6 @@ DemoResponse accountDeleted(DemoState &state, const DemoRequest &request)
         QStringLiteral("<h1>Account deleted</h1>\n<p>This account no longer exists.</p>")));
 }
 
-DemoResponse notificationsPage(const DemoAccount &account, const DemoRequest &request)
-{
-    const QString body = QStringLiteral(
-        "<div class=\"page-head\"><h1>Notifications</h1></div>\n<section class=\"card\">"
-        "<table class=\"data notifications\"><tbody>\n"
-        "<tr><td><span class=\"pill bad\">Pre-start</span></td><td>Pre-start check overdue for "
-        "<a href=\"/pre-starts/\">Hino 500 #1</a></td><td class=\"muted\">8 min ago</td></tr>\n"
-        "<tr><td><span class=\"pill warn\">Service</span></td><td>Service due for "
-        "<a href=\"/service-reminders/\">Isuzu NPR #4</a></td><td class=\"muted\">2 h "
-        "ago</td></tr>\n"
-        "</tbody></table></section>");
-    return DemoResponse::html(
-        platformPage(QStringLiteral("Notifications"), account, request.path, body));
-}
-
 // "?ms=" sets the delay (at most 30 s); 3 s without it.
 QCoro::Task<DemoResponse> slowPage(DemoState *state, DemoRequest request)
 {
@@ -206,7 +191,5 @@ void registerWorkspaceRoutes(Router &router, DemoState &state)
                     });
     router.add("GET", QStringLiteral("/account-deleted/"),
                [&state](const DemoRequest &request) { return accountDeleted(state, request); });
-    addSignedInRoute(router, state, QStringLiteral("/native-hub/notifications/"),
-                     notificationsPage);
     router.add("GET", kWallpaperPath, [](const DemoRequest &) { return wallpaper(); });
 }

@@ -1,6 +1,7 @@
 #include "app/asset_control/data/native_asset_control_api.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
+#include "app/boot/asset_settings_url.h"
 #include "app/config/config.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/fleet_panel/fleet_panel.h"
@@ -13,7 +14,6 @@
 #include "app/live_map/actions/map_site_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/platform_data/live_map_api.h"
-#include "app/webview/asset_settings_url.h"
 #include "app/webview/primary_web_document.h"
 #include "app/webview/web_settings_screen.h"
 #include "app/webview/webview_page.h"
@@ -364,8 +364,10 @@ protected:
 
     WebSettingsScreen *show(const QUrl &settings)
     {
+        const CorvessenConfig config = CorvessenConfig::fromBuild();
         shown = new WebSettingsScreen(
-            CorvessenConfig::fromBuild(), settings, [this] { ended.append(u"signInExpired"_qs); },
+            config, assetSettingsUrl(config, settings),
+            [this] { ended.append(u"signInExpired"_qs); },
             [this] { ended.append(u"accountDeleted"_qs); });
         window->push(new Route(u"/asset-settings"_qs, new CVThemeHost(shown)));
         return shown;

@@ -11,6 +11,7 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "toolkit/engine/ui_engine.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -546,7 +547,10 @@ TEST_F(DesktopChromeScriptTest, reportsThePlatformBarAndFloatsItsMenusOnceEnable
     EXPECT_TRUE(first.value(QStringLiteral("navigation")).toBool())
         << "links and apps, while the sidebar is not hidden";
     EXPECT_EQ(first.value(QStringLiteral("userName")).toString(), QStringLiteral("Demo Manager"));
-    EXPECT_EQ(first.value(QStringLiteral("notificationCount")).toInt(), 2);
+    // The bell counts what the app's inbox counts.
+    EXPECT_EQ(first.value(QStringLiteral("notificationCount")).toInt(),
+              demoNotificationCount(demo().state(),
+                                    *demo().state().account(DemoPlatformFixture::kDemoManagerId)));
     EXPECT_EQ(first.value(QStringLiteral("topColor")).toString(),
               QStringLiteral("rgb(30, 28, 84)"));
     EXPECT_FALSE(first.value(QStringLiteral("usersPermissions")).toBool());

@@ -1,4 +1,4 @@
-#include "app/webview/asset_settings_url.h"
+#include "app/boot/asset_settings_url.h"
 
 #include "app/asset_control/records/asset_control_records.h"
 
