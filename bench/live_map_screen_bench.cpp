@@ -1,8 +1,8 @@
 // Opening a map tab on a large account: the demo platform, as a program of
 // its own, serves an account that sees 20,000 assets, then one that sees
 // 100,000; each iteration opens a
-// live map screen offscreen at 1600 x 1000 and stops at its first painted
-// frame with the fleet's markers. The figure runs from the moment the fleet
+// live map screen offscreen at 1600 x 1000 and stops once the map has
+// painted its first frame with the fleet's markers. The figure runs from the moment the fleet
 // reply's last piece reached the UI thread; the time from the screen's first
 // showing (with the bootstrap and the platform's own work on the reply) is a
 // counter beside it.
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -91,6 +92,39 @@ private:
     std::optional<qint64> m_last;
 };
 
+// Notes when the map first finished painting a frame with the fleet's
+// markers: the frame a user sees.
+class MarkerFrameWatch : public QObject
+{
+public:
+    MarkerFrameWatch(LiveMapScreen &screen, const QElapsedTimer &clock)
+        : m_screen(screen)
+        , m_clock(clock)
+    {
+        m_screen.map()->installEventFilter(this);
+    }
+    ~MarkerFrameWatch() override { m_screen.map()->removeEventFilter(this); }
+
+    std::optional<qint64> paintedNanoseconds() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_painted || m_screen.canvas().markers().isEmpty())
+            return false;
+        // The paint itself belongs to the figure: it runs here, and the
+        // event goes no further.
+        watched->event(event);
+        m_painted = m_clock.nsecsElapsed();
+        return true;
+    }
+
+private:
+    LiveMapScreen &m_screen;
+    const QElapsedTimer &m_clock;
+    std::optional<qint64> m_painted;
+};
+
 // Opens `bench`'s screen and waits for its first painted frame with the
 // markers; the nanoseconds from the end of the fleet reply to that frame and
 // from the showing, or nothing.
@@ -106,20 +140,29 @@ std::optional<OpenedScreen> openUntilPainted(BenchMapScreen &bench, int visibleA
     QElapsedTimer clock;
     clock.start();
     FleetReplyWatch watch(clock);
+    MarkerFrameWatch frame(screen, clock);
     screen.show();
     const bool shown = awaitCondition(
         [&] {
             return screen.state().data().assets().size() >= visibleAssets
-                && !screen.canvas().markers().isEmpty();
+                && frame.paintedNanoseconds();
         },
         kOpenLimit);
-    // The first frame with the markers.
-    screen.map()->grab();
-    const qint64 painted = clock.nsecsElapsed();
     if (!shown || !watch.lastNanoseconds()) {
         std::fprintf(stderr, "%lld assets\n",
                      static_cast<long long>(screen.state().data().assets().size()));
         return std::nullopt;
+    }
+    const qint64 painted = *frame.paintedNanoseconds();
+    // For a profiler's time filter (perf record -k mono): the measured
+    // window on the monotonic clock, in seconds.
+    if (qEnvironmentVariableIsSet("LIVE_MAP_SCREEN_BENCH_WINDOWS")) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double end = double(now.tv_sec) + double(now.tv_nsec) / 1e9
+            - double(clock.nsecsElapsed() - painted) / 1e9;
+        std::fprintf(stderr, "window %.6f,%.6f\n",
+                     end - double(painted - *watch.lastNanoseconds()) / 1e9, end);
     }
     return OpenedScreen {painted - *watch.lastNanoseconds(), painted};
 }
