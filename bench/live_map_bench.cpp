@@ -372,7 +372,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     std::vector<BenchRatio> ratios {
-        {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 1.3x"},
+        {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 1.15x"},
         {"BM_DecodeFleetReply", std::string("BM_QJsonFromJsonFleet"), "Qt's parse alone"},
         {"BM_DecodeBeaconPage", std::string("BM_SimdjsonWalkBeaconPage"), "goal: at most 1.5x"},
         {"BM_DecodeStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"),

@@ -426,7 +426,7 @@ std::optional<ProcessMemory> measureProgram(const QString &home, const QUrl &ori
     // process stays this long.
     if (const int hold = qEnvironmentVariableIntValue("PROGRAM_MEMORY_BENCH_HOLD_SECONDS")) {
         std::fprintf(stderr, "program_memory_bench: Corvessen %lld stays for %d s\n", *app, hold);
-        awaitCondition([] { return std::nullopt; }, std::chrono::seconds(hold));
+        awaitCondition([] { return false; }, std::chrono::seconds(hold));
     }
     return memory;
 }
@@ -550,7 +550,7 @@ int main(int argc, char **argv)
 
     // The figures are memory, reported as the "time" of one iteration: MiB.
     const auto registerMemory = [](const std::string &name, auto reportOf) {
-        benchmark::RegisterBenchmark(name, reportOf)
+        benchmark::RegisterBenchmark(name.c_str(), reportOf)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
