@@ -503,6 +503,25 @@ bool startPlatform(std::unique_ptr<DemoPlatformProcess> &platform, int visibleAs
     return false;
 }
 
+// A home of its own for each run of the program: one signed in before
+// starts signed in, without the sign-in this drives.
+std::optional<QString> freshHome(const QString &parent, QString &error)
+{
+    static int runs = 0;
+    const QString home = parent + QStringLiteral("/run-%1").arg(++runs);
+    if (QDir().mkpath(home) && trustDemoCaInWebEngine(home))
+        return home;
+    error = QStringLiteral("cannot make a home for the program");
+    return std::nullopt;
+}
+
+std::optional<ProcessMemory> measureProgramAnew(const QString &parent, const QUrl &origin,
+                                                bool withMap, QString &error)
+{
+    const std::optional<QString> home = freshHome(parent, error);
+    return home ? measureProgram(*home, origin, withMap, error) : std::nullopt;
+}
+
 bool measureAll(const QString &home, QString &error)
 {
     std::unique_ptr<DemoPlatformProcess> platform;
@@ -510,14 +529,14 @@ bool measureAll(const QString &home, QString &error)
         if (!startPlatform(platform, assets, error))
             return false;
         const std::optional<ProcessMemory> withMap
-            = measureProgram(home, platform->origin(), true, error);
+            = measureProgramAnew(home, platform->origin(), true, error);
         if (!withMap)
             return false;
         figures[withMapName(assets)] = *withMap;
         // The program without the map does not depend on the fleet.
         if (!figures.contains(kWithoutMap)) {
             const std::optional<ProcessMemory> withoutMap
-                = measureProgram(home, platform->origin(), false, error);
+                = measureProgramAnew(home, platform->origin(), false, error);
             if (!withoutMap)
                 return false;
             figures[kWithoutMap] = *withoutMap;
