@@ -29,7 +29,7 @@ const QList<LiveMapAsset> &fleetAssets()
     static const QList<LiveMapAsset> assets = [] {
         DemoFleet fleet;
         fleet.setPushInterval(std::chrono::milliseconds(0));
-        fleet.regenerate(kFleetSize);
+        fleet.regenerate(kFleetSize, DemoFleetSpread::Realistic);
         QByteArray json = "{";
         for (const QString &id : fleet.assetIds()) {
             if (json.size() > 1)

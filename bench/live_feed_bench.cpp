@@ -291,7 +291,8 @@ int main(int argc, char **argv)
     DemoPlatformProcess platform;
     const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
                              QStringLiteral("--stream-rate"),
-                             QString::number(kPlatformUpdatesPerSecond)};
+                             QString::number(kPlatformUpdatesPerSecond),
+                             QStringLiteral("--realistic-fleet")};
     if (const std::optional<QString> failure = startBenchDemoPlatform(platform, grown))
         return benchFailure("live_feed_bench", *failure);
 

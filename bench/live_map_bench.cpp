@@ -31,7 +31,7 @@ DemoFleet &demoFleet()
     static DemoFleet *fleet = [] {
         auto *made = new DemoFleet;
         made->setPushInterval(std::chrono::milliseconds(0));
-        made->regenerate(kFleetSize);
+        made->regenerate(kFleetSize, DemoFleetSpread::Realistic);
         return made;
     }();
     return *fleet;
@@ -81,26 +81,6 @@ LiveMapResponse response(QByteArray body)
     return reply;
 }
 
-// The walk of one document: every key, and every value through simdjsonWalk().
-simdjson::error_code walkDocument(od::parser &parser, const QByteArray &body)
-{
-    od::document document;
-    SIMDJSON_TRY(
-        parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
-            .get(document));
-    od::object object;
-    SIMDJSON_TRY(document.get_object().get(object));
-    for (auto field : object) {
-        // The decoders read every key, the fleet's ids among them.
-        std::string_view key;
-        SIMDJSON_TRY(field.unescaped_key().get(key));
-        od::value member;
-        SIMDJSON_TRY(field.value().get(member));
-        SIMDJSON_TRY(simdjsonWalk(member));
-    }
-    return simdjson::SUCCESS;
-}
-
 void simdjsonWalk(benchmark::State &state, const QList<QByteArray> &bodies)
 {
     od::parser parser;
@@ -109,7 +89,7 @@ void simdjsonWalk(benchmark::State &state, const QList<QByteArray> &bodies)
         bytes += body.size();
     for (auto _ : state) {
         for (const QByteArray &body : bodies) {
-            if (walkDocument(parser, body)) {
+            if (simdjsonWalkDocument(parser, body)) {
                 state.SkipWithError("simdjson refused the reply");
                 return;
             }
@@ -392,7 +372,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     std::vector<BenchRatio> ratios {
-        {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 1.3x"},
+        {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 1.15x"},
         {"BM_DecodeFleetReply", std::string("BM_QJsonFromJsonFleet"), "Qt's parse alone"},
         {"BM_DecodeBeaconPage", std::string("BM_SimdjsonWalkBeaconPage"), "goal: at most 1.5x"},
         {"BM_DecodeStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"),

@@ -1,9 +1,8 @@
 // A frame of the live map with the demo platform's fleet grown to 20,000
-// and to 100,000 assets, painted offscreen at 1600 x 1000: the marker layer plans the
-// frame (culling, grouping, label placement, sprites) and paints it, as it
-// does on every camera move; the label and cluster pictures it keeps are
-// counted in KiB. The reference draws an antialiased shape per
-// asset instead, which is what the cached sprites save.
+// and to 100,000 assets, spread as a real fleet is, painted offscreen at 1600 x 1000: the marker
+// layer plans the frame (culling, grouping, label placement, sprites) and paints it, as it does on
+// every camera move; the label and cluster pictures it keeps are counted in KiB. The reference
+// draws an antialiased shape per asset instead, which is what the cached sprites save.
 #include "app/live_map/canvas/fleet_marker_overlay.h"
 #include "app/live_map/canvas/fleet_marker_plan.h"
 #include "bench_ratios.h"
@@ -30,7 +29,7 @@ Fleet makeFleet(int size)
 {
     DemoFleet demo;
     demo.setPushInterval(std::chrono::milliseconds(0));
-    demo.regenerate(size);
+    demo.regenerate(size, DemoFleetSpread::Realistic);
     QList<LiveMapAsset> assets;
     for (const QString &id : demo.assetIds())
         assets.append(LiveMapAsset::fromJson(id, demo.asset(id)));
@@ -120,14 +119,17 @@ int main(int argc, char **argv)
     std::vector<BenchRatio> ratios {{"BM_LiveMapFrame/zoom:12/fleet:20000",
                                      std::string("BM_AntialiasedShapePerAsset"),
                                      "an antialiased shape per asset; goal: well under 0.1x"}};
-    for (const int size : {kFleetSize, kLargeFleetSize}) {
+    // A quarter of a 60 Hz frame at the large fleet, half of one at the other.
+    for (const auto &[size, goal] :
+         {std::pair {kFleetSize, 8.0}, std::pair {kLargeFleetSize, 4.0}}) {
         const std::string fleetArg = "/fleet:" + std::to_string(size);
-        ratios.push_back({"BM_LiveMapFrame/zoom:6" + fleetArg, 8.0,
-                          "whole fleet; goal: under 1x (8 ms per frame)"});
-        ratios.push_back({"BM_LiveMapFrame/zoom:12" + fleetArg, 8.0,
-                          "one city; goal: under 1x (8 ms per frame)"});
-        ratios.push_back({"BM_LiveMapFrame/zoom:15" + fleetArg, 8.0,
-                          "streets, labels placed; goal: under 1x (8 ms per frame)"});
+        const std::string perFrame = " (" + std::to_string(int(goal)) + " ms per frame)";
+        ratios.push_back(
+            {"BM_LiveMapFrame/zoom:6" + fleetArg, goal, "whole fleet; goal: under 1x" + perFrame});
+        ratios.push_back(
+            {"BM_LiveMapFrame/zoom:12" + fleetArg, goal, "one city; goal: under 1x" + perFrame});
+        ratios.push_back({"BM_LiveMapFrame/zoom:15" + fleetArg, goal,
+                          "streets, labels placed; goal: under 1x" + perFrame});
     }
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));
 }

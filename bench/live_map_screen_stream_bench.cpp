@@ -1,6 +1,6 @@
 // What the live stream costs a whole map screen: the demo platform, as a
 // program of its own, streams 5,000 asset updates a second to an account
-// that sees 20,000 assets, and each benchmark follows it for 10 s of wall
+// that sees 20,000 assets spread as a real fleet is, and each benchmark follows it for 10 s of wall
 // time once the fleet is in. The figure of each is the CPU time the app's
 // thread spent in those 10 s: first the live fleet controller alone (the
 // reference), then a live map screen at 1600 x 1000, offscreen, with its
@@ -34,7 +34,7 @@ constexpr int kPlatformAssets = 60000;
 constexpr int kPlatformUpdatesPerSecond = 15000;
 constexpr int kVisibleAssets = 20000;
 constexpr auto kFollowTime = 10s;
-constexpr double kGoalMilliseconds = 500; // 5% of one core for 10 s
+constexpr double kGoalMilliseconds = 300; // 3% of one core for 10 s
 
 QString g_cacheParent;
 
@@ -111,7 +111,8 @@ int main(int argc, char **argv)
     DemoPlatformProcess platform;
     const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
                              QStringLiteral("--stream-rate"),
-                             QString::number(kPlatformUpdatesPerSecond)};
+                             QString::number(kPlatformUpdatesPerSecond),
+                             QStringLiteral("--realistic-fleet")};
     if (const std::optional<QString> failure = startBenchDemoPlatform(platform, grown))
         return benchFailure("live_map_screen_stream_bench", *failure);
 
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
         {"BM_WholeMapScreen/iterations:1/manual_time",
          "BM_LiveFleetControllerAlone/iterations:1/manual_time", "controller alone: 1x"},
         {"BM_WholeMapScreen/iterations:1/manual_time", kGoalMilliseconds,
-         "goal: under 1x, 5% of one core"},
+         "goal: under 1x, 3% of one core"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

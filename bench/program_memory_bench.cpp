@@ -1,10 +1,12 @@
 // What the whole program costs in memory, as a user runs it: the real
 // Corvessen (with its private keyring, offscreen) against the demo platform
-// program with a fleet of 20,000 assets, signed in through its own sign-in
-// window, with the live map and five platform tabs open. Once the program is
-// idle, the proportional set size of the program and of its web engine
-// processes; beside it, the same of a bare QtWebEngine program with one blank
-// page (program_memory_bench_blank_page).
+// program, signed in through its own sign-in window, with five platform tabs
+// open and the live map of an account that sees 20,000, then 100,000 assets
+// (spread as a real fleet is). Once the program is idle, the proportional
+// set size of the program and of its web engine processes; beside it, the
+// same program with the same tabs and no map (what the map adds is its own
+// share) and a bare QtWebEngine program with one blank page
+// (program_memory_bench_blank_page).
 //
 // The program is driven from outside through the web engine's remote
 // debugging port (QTWEBENGINE_REMOTE_DEBUGGING): the sign-in form is filled
@@ -34,9 +36,13 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -52,6 +58,16 @@ constexpr double kSettleShare = 0.01;
 constexpr auto kSettleStep = 2s;
 constexpr int kSettleReadings = 3;
 constexpr auto kSettleLimit = 90s;
+
+// The map's fleets: what the bench account sees.
+constexpr std::array<int, 2> kFleets {20000, 100000};
+constexpr const char *kWithoutMap = "BM_ProgramMemoryWithoutMap";
+constexpr const char *kBlankPage = "BM_BlankWebPageMemory";
+
+std::string withMapName(int assets)
+{
+    return "BM_ProgramMemory/assets:" + std::to_string(assets);
+}
 
 const QStringList kPages = {
     QStringLiteral("/apps/"),
@@ -294,14 +310,8 @@ QString jsString(const QString &text)
 
 // --- The run -------------------------------------------------------------------
 
-struct Figures
-{
-    ProcessMemory program;
-    ProcessMemory reference;
-    bool measured = false;
-};
-
-Figures figures;
+// Named as the benchmarks that report them.
+std::map<std::string, ProcessMemory> figures;
 
 int fail(const QString &message)
 {
@@ -318,7 +328,7 @@ bool onPlatform(const QUrl &url, const QUrl &origin, const QString &path = {})
 // Signs in through the program's window, then opens the five pages and the
 // live map from the first platform page; true once they have loaded.
 bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &origin,
-                       QString &error)
+                       bool withMap, QString &error)
 {
     if (!program.press(QStringLiteral("Sign In"), kStartLimit)) {
         error = QStringLiteral("no welcome card to sign in from");
@@ -361,7 +371,7 @@ bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &
             QStringLiteral("window.open(%1, '_blank', 'noopener'), true").arg(jsString(address)));
     }
     // The map last, so that it is the tab on screen.
-    if (!program.press(QStringLiteral("Live Map"), kLoadLimit)) {
+    if (withMap && !program.press(QStringLiteral("Live Map"), kLoadLimit)) {
         error = QStringLiteral("no Live Map card");
         return false;
     }
@@ -378,7 +388,8 @@ bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &
     return true;
 }
 
-bool measureProgram(const QString &home, const QUrl &origin, QString &error)
+std::optional<ProcessMemory> measureProgram(const QString &home, const QUrl &origin, bool withMap,
+                                            QString &error)
 {
     ProgramProcess program(home, QStringLiteral("Corvessen"));
     program.setEnvironment(QStringLiteral("CORVESSEN_DEMO_ORIGIN"), origin.toString());
@@ -391,68 +402,152 @@ bool measureProgram(const QString &home, const QUrl &origin, QString &error)
     if (!program.start(QStringLiteral(CORVESSEN_KEYRING_WRAPPER),
                        {QStringLiteral("--home"), home, QStringLiteral(CORVESSEN_EXECUTABLE)})) {
         error = QStringLiteral("Corvessen did not start");
-        return false;
+        return std::nullopt;
     }
     DevTools devTools(program.debugPort());
-    if (!signInAndOpenTabs(program, devTools, origin, error)) {
+    if (!signInAndOpenTabs(program, devTools, origin, withMap, error)) {
         // What the program said last.
         const QList<QByteArray> lines = program.output().split('\n');
         error += QStringLiteral("; Corvessen's last lines:\n")
             + QString::fromUtf8(lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join('\n'));
-        return false;
+        return std::nullopt;
     }
     const std::optional<qint64> app = program.processNamed(QStringLiteral("Corvessen"));
     if (!app) {
         error = QStringLiteral("no Corvessen process");
-        return false;
+        return std::nullopt;
     }
     if (!awaitSettled(*app)) {
         error = QStringLiteral("Corvessen did not settle");
-        return false;
+        return std::nullopt;
     }
-    figures.program = processMemoryOf(*app);
+    const ProcessMemory memory = processMemoryOf(*app);
     // To look at the settled program (its /proc/PID/smaps, perf): its
     // process stays this long.
     if (const int hold = qEnvironmentVariableIntValue("PROGRAM_MEMORY_BENCH_HOLD_SECONDS")) {
         std::fprintf(stderr, "program_memory_bench: Corvessen %lld stays for %d s\n", *app, hold);
         awaitCondition([] { return false; }, std::chrono::seconds(hold));
     }
-    return true;
+    return memory;
 }
 
-bool measureReference(const QString &home, QString &error)
+std::optional<ProcessMemory> measureReference(const QString &home, QString &error)
 {
     ProgramProcess reference(home, QStringLiteral("blank-page"));
     if (!reference.start(QStringLiteral(CORVESSEN_BLANK_PAGE_EXECUTABLE), {})
         || !reference.waitForLine("blank page loaded", kStartLimit)) {
         error = QStringLiteral("the blank page did not load");
-        return false;
+        return std::nullopt;
     }
     const std::optional<qint64> pid
         = reference.processNamed(QStringLiteral("program_memory_bench_blank_page"));
     if (!pid || !awaitSettled(*pid)) {
         error = QStringLiteral("the blank page did not settle");
-        return false;
+        return std::nullopt;
     }
-    figures.reference = processMemoryOf(*pid);
-    return true;
+    return processMemoryOf(*pid);
 }
 
-void report(benchmark::State &state, const ProcessMemory &memory)
+void report(benchmark::State &state, const std::string &name)
 {
+    const auto found = figures.find(name);
     for (auto _ : state) {
-        if (!figures.measured) {
+        if (found == figures.end()) {
             state.SkipWithError("not measured");
             return;
         }
-        state.SetIterationTime(double(memory.totalKiB()) / 1024);
+        state.SetIterationTime(double(found->second.totalKiB()) / 1024);
     }
+    if (found == figures.end())
+        return;
+    const ProcessMemory &memory = found->second;
     state.counters["app_MiB"] = double(memory.appKiB) / 1024;
     state.counters["web_MiB"] = double(memory.webKiB) / 1024;
     state.counters["total_MiB"] = double(memory.totalKiB()) / 1024;
     state.counters["private_MiB"] = double(memory.privateKiB) / 1024;
     state.counters["web_processes"] = memory.webProcesses;
     state.counters["renderers"] = memory.renderers;
+}
+
+// The map's own share: the program with it less the program without it.
+void reportMapShare(benchmark::State &state, const std::string &withMap)
+{
+    const auto with = figures.find(withMap);
+    const auto without = figures.find(kWithoutMap);
+    for (auto _ : state) {
+        if (with == figures.end() || without == figures.end()) {
+            state.SkipWithError("not measured");
+            return;
+        }
+        state.SetIterationTime(double(with->second.totalKiB() - without->second.totalKiB()) / 1024);
+    }
+    if (with != figures.end() && without != figures.end())
+        state.counters["app_MiB"] = double(with->second.appKiB - without->second.appKiB) / 1024;
+}
+
+// The demo platform with a fleet of which the bench account sees
+// `visibleAssets` (one client of three), streaming slowly.
+bool startPlatform(std::unique_ptr<DemoPlatformProcess> &platform, int visibleAssets,
+                   QString &error)
+{
+    platform.reset();
+    platform = std::make_unique<DemoPlatformProcess>();
+    if (awaitTask(platform->startTrusted(60s,
+                                         {QStringLiteral("--fleet-assets"),
+                                          QString::number(visibleAssets * 3),
+                                          QStringLiteral("--stream-rate"), QStringLiteral("10"),
+                                          QStringLiteral("--realistic-fleet")}),
+                  70s))
+        return true;
+    error = platform->errorString();
+    return false;
+}
+
+// A home of its own for each run of the program: one signed in before
+// starts signed in, without the sign-in this drives.
+std::optional<QString> freshHome(const QString &parent, QString &error)
+{
+    static int runs = 0;
+    const QString home = parent + QStringLiteral("/run-%1").arg(++runs);
+    if (QDir().mkpath(home) && trustDemoCaInWebEngine(home))
+        return home;
+    error = QStringLiteral("cannot make a home for the program");
+    return std::nullopt;
+}
+
+std::optional<ProcessMemory> measureProgramAnew(const QString &parent, const QUrl &origin,
+                                                bool withMap, QString &error)
+{
+    const std::optional<QString> home = freshHome(parent, error);
+    return home ? measureProgram(*home, origin, withMap, error) : std::nullopt;
+}
+
+bool measureAll(const QString &home, QString &error)
+{
+    std::unique_ptr<DemoPlatformProcess> platform;
+    for (const int assets : kFleets) {
+        if (!startPlatform(platform, assets, error))
+            return false;
+        const std::optional<ProcessMemory> withMap
+            = measureProgramAnew(home, platform->origin(), true, error);
+        if (!withMap)
+            return false;
+        figures[withMapName(assets)] = *withMap;
+        // The program without the map does not depend on the fleet.
+        if (!figures.contains(kWithoutMap)) {
+            const std::optional<ProcessMemory> withoutMap
+                = measureProgramAnew(home, platform->origin(), false, error);
+            if (!withoutMap)
+                return false;
+            figures[kWithoutMap] = *withoutMap;
+        }
+    }
+    platform.reset();
+    const std::optional<ProcessMemory> reference = measureReference(home, error);
+    if (!reference)
+        return false;
+    figures[kBlankPage] = *reference;
+    return true;
 }
 
 } // namespace
@@ -467,39 +562,35 @@ int main(int argc, char **argv)
     if (!trustDemoCaInWebEngine(home.path()))
         return fail(QStringLiteral("cannot trust the demo CA in the web engine"));
 
-    DemoPlatformProcess platform;
-    if (!awaitTask(platform.startTrusted(30s,
-                                         {QStringLiteral("--fleet-assets"), QStringLiteral("20000"),
-                                          QStringLiteral("--stream-rate"), QStringLiteral("10")}),
-                   40s))
-        return fail(platform.errorString());
-
     QString error;
-    figures.measured = measureProgram(home.path(), platform.origin(), error)
-        && measureReference(home.path(), error);
-    if (!figures.measured)
+    const bool measured = measureAll(home.path(), error);
+    if (!measured)
         std::fprintf(stderr, "program_memory_bench: %s\n", qPrintable(error));
 
     // The figures are memory, reported as the "time" of one iteration: MiB.
-    benchmark::RegisterBenchmark("BM_ProgramMemory",
-                                 [](benchmark::State &state) { report(state, figures.program); })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("BM_BlankWebPageMemory",
-                                 [](benchmark::State &state) { report(state, figures.reference); })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    BenchRatioReporter reporter({{"BM_ProgramMemory/iterations:1/manual_time",
-                                  "BM_BlankWebPageMemory/iterations:1/manual_time",
-                                  "proportional set size; goal: the program under 250 MiB"}});
+    const auto registerMemory = [](const std::string &name, auto reportOf) {
+        benchmark::RegisterBenchmark(name.c_str(), reportOf)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    };
+    std::vector<BenchRatio> ratios;
+    for (const int assets : kFleets) {
+        const std::string name = withMapName(assets);
+        registerMemory(name, [name](benchmark::State &state) { report(state, name); });
+        const std::string share = "BM_MapShare/assets:" + std::to_string(assets);
+        registerMemory(share, [name](benchmark::State &state) { reportMapShare(state, name); });
+        ratios.push_back({name + "/iterations:1/manual_time",
+                          std::string(kBlankPage) + "/iterations:1/manual_time",
+                          "proportional set size"});
+        const double goal = assets == kFleets.front() ? 100 : 300;
+        ratios.push_back({share + "/iterations:1/manual_time", goal,
+                          "the map's own share, MiB; goal: under 1x"});
+    }
+    registerMemory(kWithoutMap, [](benchmark::State &state) { report(state, kWithoutMap); });
+    registerMemory(kBlankPage, [](benchmark::State &state) { report(state, kBlankPage); });
+    BenchRatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (figures.measured)
-        std::printf("program, signed in, live map of 20,000 assets and 5 web tabs: %.1f MiB"
-                    " (goal: under 250 MiB); blank web page: %.1f MiB\n",
-                    double(figures.program.totalKiB()) / 1024,
-                    double(figures.reference.totalKiB()) / 1024);
-    return figures.measured ? 0 : 1;
+    return measured ? 0 : 1;
 }

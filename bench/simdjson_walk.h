@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <simdjson.h>
 
 #include <string_view>
@@ -47,6 +49,29 @@ inline simdjson::error_code simdjsonWalk(simdjson::ondemand::value value)
     }
     case simdjson::ondemand::json_type::null:
         return value.is_null().error();
+    }
+    return simdjson::SUCCESS;
+}
+
+// The walk of one reply whose top level is an object: every key, and every
+// value through simdjsonWalk(). `body` has room behind it for simdjson, as
+// the request frame reads replies.
+inline simdjson::error_code simdjsonWalkDocument(simdjson::ondemand::parser &parser,
+                                                 const QByteArray &body)
+{
+    simdjson::ondemand::document document;
+    SIMDJSON_TRY(
+        parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
+            .get(document));
+    simdjson::ondemand::object object;
+    SIMDJSON_TRY(document.get_object().get(object));
+    for (auto field : object) {
+        // The decoders read every key, the fleet's ids among them.
+        std::string_view key;
+        SIMDJSON_TRY(field.unescaped_key().get(key));
+        simdjson::ondemand::value member;
+        SIMDJSON_TRY(field.value().get(member));
+        SIMDJSON_TRY(simdjsonWalk(member));
     }
     return simdjson::SUCCESS;
 }

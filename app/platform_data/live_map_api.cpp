@@ -191,6 +191,10 @@ struct LiveMapApi::Transfer
     bool cutByClose = false;
     bool aborted = false;
     bool tooLarge = false;
+    // Read out as it arrives: copying a large reply at its end would hold
+    // its reader back, while spread over the transfer it waits for nothing.
+    QByteArray body;
+    qint64 expectedBytes = 0;
 };
 
 LiveMapApi::LiveMapApi(QUrl origin, SessionReader sessionReader, QObject *parent)
@@ -524,10 +528,9 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
     transfer->reply = reply;
     m_transfers.removeIf([](const std::weak_ptr<Transfer> &weak) { return weak.expired(); });
     m_transfers.append(transfer);
-    // The body stays in the reply until it has finished: what it holds is
-    // what arrived.
     const PlatformReplyCap cap(
-        reply, maxBytes, [reply] { return reply->bytesAvailable(); },
+        reply, maxBytes,
+        [reply, transfer] { return transfer->body.size() + reply->bytesAvailable(); },
         [transfer] {
             transfer->tooLarge = true;
             // After the reply's own signal has returned.
@@ -536,6 +539,19 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
                     transfer->reply->abort();
             });
         });
+
+    // After the cap's own watch, which sees each piece first.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, maxBytes] {
+        if (!transfer->reply || transfer->tooLarge)
+            return;
+        if (!transfer->expectedBytes) {
+            const qint64 declared
+                = transfer->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            transfer->expectedBytes = declared > 0 && declared <= maxBytes ? declared : -1;
+        }
+        detail::appendReplyBody(*transfer->reply, transfer->body,
+                                std::max<qint64>(transfer->expectedBytes, 0));
+    });
 
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -565,7 +581,7 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool aborted = transfer->aborted || (trigger && trigger->isAborted());
-    if (transfer->tooLarge || reply->bytesAvailable() > maxBytes)
+    if (transfer->tooLarge || transfer->body.size() + reply->bytesAvailable() > maxBytes)
         throw LiveMapException(kTooLarge, {.tooLarge = true});
     if (transfer->timedOut || error == QNetworkReply::TimeoutError)
         throw offline(QStringLiteral("Map request timed out. Try again."));
@@ -577,7 +593,9 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
         throw LiveMapException(kCancelled, {.cancelled = true});
     if (!status.isValid() || !isStatusError(error))
         throw offline(QStringLiteral("Could not connect. Live Map needs internet."));
-    co_return LiveMapResponse {status.toInt(), replyHeaders(*reply), detail::readReplyBody(*reply)};
+    detail::appendReplyBody(*reply, transfer->body);
+    detail::finishReplyBody(transfer->body);
+    co_return LiveMapResponse {status.toInt(), replyHeaders(*reply), std::move(transfer->body)};
 }
 
 QCoro::Task<QJsonObject> LiveMapApi::getJson(QString path, std::optional<LiveMapQuery> query,

@@ -696,17 +696,32 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder
 
 namespace detail {
 
-QByteArray readReplyBody(QIODevice &device)
+void appendReplyBody(QIODevice &device, QByteArray &body, qint64 expected)
 {
-    const qint64 size = device.bytesAvailable();
-    QByteArray body;
-    body.reserve(size + kPadding);
-    body.resize(size);
-    body.resize(qMax<qint64>(device.read(body.data(), size), 0));
-    // Whatever arrived meanwhile.
-    if (device.bytesAvailable() > 0)
-        body.append(device.readAll());
-    return body;
+    // Whatever arrives meanwhile is read too.
+    for (qint64 size = device.bytesAvailable(); size > 0; size = device.bytesAvailable()) {
+        const qsizetype at = body.size();
+        const qsizetype wanted = at + qsizetype(size) + kPadding;
+        if (body.capacity() < wanted)
+            body.reserve(std::max({wanted, qsizetype(expected) + kPadding, body.capacity() * 2}));
+        body.resize(at + qsizetype(size));
+        const qint64 read = device.read(body.data() + at, size);
+        body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+        if (read <= 0)
+            break;
+    }
+    if (body.capacity() < body.size() + kPadding)
+        body.reserve(body.size() + kPadding);
+}
+
+void finishReplyBody(QByteArray &body)
+{
+    if (body.capacity() - body.size() <= kPadding + body.size() / 16)
+        return;
+    QByteArray tight;
+    tight.reserve(body.size() + kPadding);
+    tight.append(body);
+    body = std::move(tight);
 }
 
 void requireJsonObjectText(const QByteArray &body)

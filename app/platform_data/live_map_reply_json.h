@@ -21,9 +21,13 @@ class QIODevice;
 
 namespace detail {
 
-// Everything `device` holds, in a buffer with room behind it for the bytes
-// that simdjson reads past the end, so that decoding needs no copy.
-QByteArray readReplyBody(QIODevice &device);
+// Moves what `device` holds now to the end of `body`, in a buffer with room
+// behind it for the bytes that simdjson reads past the end, so that decoding
+// needs no copy; `expected`, when known, is the whole body's size.
+void appendReplyBody(QIODevice &device, QByteArray &body, qint64 expected = 0);
+// `body` once whole: the room that growing it left beyond the padding goes,
+// since the records decoded from a reply keep it.
+void finishReplyBody(QByteArray &body);
 
 // Throws as above unless `body` is one JSON object.
 void requireJsonObjectText(const QByteArray &body);

@@ -1,7 +1,10 @@
-// demo-platform --ca-dir DIR [--port N] [--fleet-assets N --stream-rate N]
+// demo-platform --ca-dir DIR [--port N] [--fleet-assets N --stream-rate N
+//                                          [--realistic-fleet]]
 //
 // --fleet-assets and --stream-rate grow the fixture fleet and its live
-// stream to the sizes the live-feed benchmark drives the app with.
+// stream to the sizes the fleet benchmarks drive the app with;
+// --realistic-fleet spreads every asset out as a real fleet is spread
+// (city clusters and open country) instead of on the depots' few points.
 //
 // Asset control: --asset-control-changes SECONDS (another user renames an
 // asset that often), --asset-control-stall-bootstrap MS,
@@ -56,10 +59,10 @@ std::optional<int> positiveNumber(const QString &text)
 }
 
 // Pushes come every 10 ms, each moving its share of the rate.
-void growFleet(DemoFleet &fleet, int assets, int updatesPerSecond)
+void growFleet(DemoFleet &fleet, int assets, int updatesPerSecond, DemoFleetSpread spread)
 {
     constexpr int kPushesPerSecond = 100;
-    fleet.regenerate(assets);
+    fleet.regenerate(assets, spread);
     fleet.setPushInterval(std::chrono::milliseconds(1000 / kPushesPerSecond),
                           std::max(1, updatesPerSecond / kPushesPerSecond));
 }
@@ -93,10 +96,15 @@ int main(int argc, char **argv)
         QStringLiteral("stream-rate"),
         QStringLiteral("Asset updates per second on the live stream, across the fleet."),
         QStringLiteral("count"));
+    const QCommandLineOption realisticFleet(
+        QStringLiteral("realistic-fleet"),
+        QStringLiteral("With --fleet-assets: every asset at its own place, in city clusters and "
+                       "open country."));
     parser.addOption(caDir);
     parser.addOption(port);
     parser.addOption(fleetAssets);
     parser.addOption(streamRate);
+    parser.addOption(realisticFleet);
     const QCommandLineOption assetChanges(
         QStringLiteral("asset-control-changes"),
         QStringLiteral("Another user renames an asset every so many seconds."),
@@ -149,7 +157,11 @@ int main(int argc, char **argv)
         if (!assets || !rate)
             return fail(
                 QStringLiteral("--fleet-assets and --stream-rate go together, as numbers above 0"));
-        growFleet(platform.state().feature<DemoFleet>(), *assets, *rate);
+        growFleet(platform.state().feature<DemoFleet>(), *assets, *rate,
+                  parser.isSet(realisticFleet) ? DemoFleetSpread::Realistic
+                                               : DemoFleetSpread::Depots);
+    } else if (parser.isSet(realisticFleet)) {
+        return fail(QStringLiteral("--realistic-fleet goes with --fleet-assets"));
     }
     DemoAssetControlKnobs knobs;
     knobs.deviceLogForbidden = parser.isSet(assetDeviceLog403);

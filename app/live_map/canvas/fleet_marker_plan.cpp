@@ -3,9 +3,11 @@
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/asset_cluster.h"
 #include "app/platform_data/live_map_status.h"
+#include "app/platform_data/sort_text_prefix.h"
 #include "toolkit/map/web_mercator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -251,10 +253,30 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
             for (const LiveMapAsset &asset : std::as_const(list))
                 order->ids.append(asset.id());
         }
+        // By the ids' packed starts, laid out beside their places: the whole
+        // ids only break ties, and each record lies elsewhere in memory.
+        struct Key
+        {
+            std::array<quint64, 2> packed;
+            bool whole;
+            qsizetype index;
+        };
+        std::vector<Key> keys;
+        keys.reserve(std::size_t(list.size()));
+        for (qsizetype index = 0; index < list.size(); ++index) {
+            const SortTextPrefix &prefix = list[index].idSortPrefix();
+            keys.push_back({prefix.packed(), prefix.isWhole(), index});
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+            if (a.packed != b.packed)
+                return a.packed < b.packed;
+            if (a.whole && b.whole)
+                return false;
+            return byId(list[a.index], list[b.index]);
+        });
         sorted->resize(list.size());
-        std::iota(sorted->begin(), sorted->end(), qsizetype(0));
-        std::sort(sorted->begin(), sorted->end(),
-                  [&](qsizetype a, qsizetype b) { return byId(list[a], list[b]); });
+        for (std::size_t place = 0; place < keys.size(); ++place)
+            (*sorted)[qsizetype(place)] = keys[place].index;
     }
     QList<LiveMapAsset> ordered;
     ordered.reserve(list.size());

@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -135,6 +137,11 @@ void LiveMapCanvas::moveCamera(const MapCamera &camera)
     m_map->setCamera(camera);
 }
 
+void LiveMapCanvas::afterNextFrame(std::function<void()> step)
+{
+    m_afterFrame.push_back(std::move(step));
+}
+
 void LiveMapCanvas::fitPoints(const QList<LatLng> &points, const QMarginsF &padding, double maxZoom,
                               double minZoom)
 {
@@ -199,6 +206,20 @@ bool LiveMapCanvas::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::MouseButtonDblClick:
         m_gesture = true;
+        break;
+    case QEvent::Paint:
+        m_gesture = false;
+        if (!m_afterFrame.empty()) {
+            // Queued, the steps run after this paint and the flush of its
+            // frame.
+            QMetaObject::invokeMethod(
+                this,
+                [steps = std::exchange(m_afterFrame, {})] {
+                    for (const std::function<void()> &step : steps)
+                        step();
+                },
+                Qt::QueuedConnection);
+        }
         break;
     case QEvent::Resize:
         m_gesture = false;

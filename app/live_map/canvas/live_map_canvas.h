@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QNetworkAccessManager;
@@ -125,6 +126,11 @@ public:
     void fitPoints(const QList<LatLng> &points, const QMarginsF &padding, double maxZoom,
                    double minZoom = 0);
 
+    // Runs `step` once the map has painted its next frame and handed it on,
+    // as the next thing the event loop does: work the frame does not need
+    // waits behind it.
+    void afterNextFrame(std::function<void()> step);
+
     const QList<FleetMarker> &markers() const { return m_markers.markers(); }
     const FleetMarkerOverlay &markerLayer() const { return m_markers; }
     const MapOverlayLayers &overlayLayers() const { return m_overlays; }
@@ -179,4 +185,5 @@ private:
     QTimer m_tooltipTimer;
     QString m_hoveredKey;
     QPoint m_hoverGlobal;
+    std::vector<std::function<void()>> m_afterFrame;
 };

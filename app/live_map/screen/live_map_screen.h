@@ -209,6 +209,9 @@ private:
     // How the screen follows its state (live_map_screen_updates.cpp).
     void updateBasemap();
     void updateMarkers();
+    void feedBluetooth(const QList<LiveMapAsset> &shown, const QDateTime &now,
+                       const std::vector<qsizetype> *changed);
+    void scheduleFleetList();
     void updateFleetList();
     void updateFreshness();
     // `clock`: the ages are read again even where nothing else changed.
@@ -298,6 +301,10 @@ private:
     // drew the fleet itself (not narrowed, not the favourites of every
     // client).
     std::optional<quint64> m_markersFleetRevision;
+    // The tags' markers of the first fleet wait for the map's first frame
+    // with the fleet's own; they read the fleet as it is then.
+    bool m_bluetoothFed = false;
+    bool m_bluetoothWaits = false;
     QDateTime m_markersPlannedAt;
     QMap<LiveMapSlot, QPointer<QWidget>> m_slots;
     QLabel *m_progress = nullptr;

@@ -78,16 +78,64 @@ void LiveMapScreen::updateMarkers()
     m_mapShowsPositions = std::any_of(shown.cbegin(), shown.cend(),
                                       [](const LiveMapAsset &a) { return a.hasMapPosition(); });
     m_canvas->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
-    if (m_bluetooth)
-        m_bluetooth->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
+    feedBluetooth(shown, now, changed ? &*changed : nullptr);
     m_markersFleetRevision = fleetItself ? std::optional(data.revision()) : std::nullopt;
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());
     m_fleetPanel->list()->setBlinkOn(m_state->blinkOn().value());
     if (m_fleetListRevision != revision && !m_fleetListTimer->isActive())
-        m_fleetListTimer->start(m_fleetListRevision ? LiveMapScreenPrivate::kFleetListInterval
-                                                    : std::chrono::milliseconds(0));
+        scheduleFleetList();
     Q_EMIT markersChanged();
+}
+
+void LiveMapScreen::feedBluetooth(const QList<LiveMapAsset> &shown, const QDateTime &now,
+                                  const std::vector<qsizetype> *changed)
+{
+    if (!m_bluetooth || m_bluetoothWaits)
+        return;
+    if (m_bluetoothFed || shown.isEmpty() || !m_map->isVisible()) {
+        m_bluetoothFed = m_bluetoothFed || !shown.isEmpty();
+        m_bluetooth->setAssets(shown, m_state->followedAsset(), now, changed);
+        return;
+    }
+    // Reading every tagged asset's beacons costs a large fleet as much as
+    // its markers: the first frame shows the fleet without waiting for
+    // them, and they follow it (at the latest after the list's interval,
+    // should no frame come).
+    m_bluetoothWaits = true;
+    const auto feed = [self = QPointer<LiveMapScreen>(this)] {
+        if (!self || !self->m_bluetoothWaits)
+            return;
+        self->m_bluetoothWaits = false;
+        self->m_bluetoothFed = true;
+        const QList<LiveMapAsset> current
+            = self->m_fleetPanel->mapAssets(self->m_state->shownAssets());
+        self->m_bluetooth->setAssets(current, self->m_state->followedAsset(),
+                                     QDateTime::currentDateTimeUtc());
+    };
+    m_canvas->afterNextFrame(feed);
+    QTimer::singleShot(LiveMapScreenPrivate::kFleetListInterval, this, feed);
+}
+
+void LiveMapScreen::scheduleFleetList()
+{
+    if (m_fleetListRevision) {
+        m_fleetListTimer->start(LiveMapScreenPrivate::kFleetListInterval);
+        return;
+    }
+    // The first list (sorting and grouping a whole fleet) comes right after
+    // the map's first frame with the markers, which does not need it; at the
+    // latest after the usual interval, should no frame come (the map hidden
+    // or covered).
+    if (!m_map->isVisible()) {
+        m_fleetListTimer->start(0);
+        return;
+    }
+    m_fleetListTimer->start(LiveMapScreenPrivate::kFleetListInterval);
+    m_canvas->afterNextFrame([self = QPointer<LiveMapScreen>(this)] {
+        if (self && !self->m_fleetListRevision && self->m_fleetListTimer->isActive())
+            self->m_fleetListTimer->start(0);
+    });
 }
 
 void LiveMapScreen::updateFleetList()

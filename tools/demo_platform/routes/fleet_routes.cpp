@@ -210,7 +210,8 @@ const Model &modelAt(int index)
                   [static_cast<std::size_t>((index / 5) % 2)];
 }
 
-QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt)
+QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt,
+                     DemoFleetSpread spread)
 {
     const QString id = assetIdAt(index);
     const int clientIndex = index % 3;
@@ -252,11 +253,15 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
         asset.insert("serial_number", QStringLiteral("86%1").arg(1000000 + index * 7919));
         const QDateTime reported = madeAt.addSecs(-reportAgeSeconds(index));
         const bool moving = index % 20 == 10 || index % 20 == 12;
+        const DemoFleetPosition at = spread == DemoFleetSpread::Realistic
+            ? benchmarkFleetPosition(index)
+            : DemoFleetPosition {city.latitude + ((index * 37) % 100 - 50) * 0.002,
+                                 city.longitude + ((index * 53) % 100 - 50) * 0.002};
         asset.insert(
             "location",
             QJsonObject {
-                {"latitude", city.latitude + ((index * 37) % 100 - 50) * 0.002},
-                {"longitude", city.longitude + ((index * 53) % 100 - 50) * 0.002},
+                {"latitude", at.latitude},
+                {"longitude", at.longitude},
                 {"heading", (index * 29) % 360},
                 {"speed", moving ? 40 + index % 50 : 0},
                 {"address",
@@ -694,8 +699,9 @@ DemoFleet::~DemoFleet()
     }
 }
 
-void DemoFleet::regenerate(int assetCount)
+void DemoFleet::regenerate(int assetCount, DemoFleetSpread spread)
 {
+    m_spread = spread;
     m_order.clear();
     m_assets.clear();
     m_pushCursor = 0;
@@ -707,7 +713,7 @@ void DemoFleet::generate(int assetCount)
     for (int index = 0; index < assetCount; ++index) {
         const QString id = assetIdAt(index);
         m_order.append(id);
-        m_assets.insert(id, assetFor(index, m_clients[index % 3], m_madeAt));
+        m_assets.insert(id, assetFor(index, m_clients[index % 3], m_madeAt, m_spread));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/demo_platform/routes/benchmark_fleet.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -59,8 +61,9 @@ public:
     DemoFleet &operator=(const DemoFleet &) = delete;
 
     // Makes the fleet anew with `assetCount` assets (benchmarks take
-    // thousands), the first kAssetCount of them as before.
-    void regenerate(int assetCount);
+    // thousands), the first kAssetCount of them as before unless `spread`
+    // moves them.
+    void regenerate(int assetCount, DemoFleetSpread spread = DemoFleetSpread::Depots);
 
     const QList<DemoFleetClient> &clients() const { return m_clients; }
     std::optional<DemoFleetClient> client(const QString &id) const;
@@ -143,4 +146,5 @@ private:
     int m_pushCursor = 0;
     int m_tick = 0;
     std::unique_ptr<QTimer> m_pushTimer;
+    DemoFleetSpread m_spread = DemoFleetSpread::Depots;
 };
