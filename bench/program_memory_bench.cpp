@@ -583,7 +583,8 @@ int main(int argc, char **argv)
         ratios.push_back({name + "/iterations:1/manual_time",
                           std::string(kBlankPage) + "/iterations:1/manual_time",
                           "proportional set size"});
-        const double goal = assets == kFleets.front() ? 100 : 300;
+        // In the reporter's milliseconds: MiB are reported as seconds.
+        const double goal = (assets == kFleets.front() ? 100 : 300) * 1000.0;
         ratios.push_back({share + "/iterations:1/manual_time", goal,
                           "the map's own share, MiB; goal: under 1x"});
     }

@@ -44,10 +44,9 @@ std::optional<double> counterValue(const QJsonValue &value, QStringView unit)
 }
 
 // "canbus_counters" keyed with spaces for underscores.
-QHash<QString, QJsonValue> countersOf(const QJsonObject &json)
+QHash<QString, QJsonValue> countersOf(const QJsonValue &raw)
 {
     QHash<QString, QJsonValue> counters;
-    const QJsonValue raw = json.value(QLatin1StringView("canbus_counters"));
     if (!raw.isObject())
         return counters;
     const QJsonObject object = raw.toObject();
@@ -202,7 +201,10 @@ const std::optional<FleetTelemetryReading> &fuelOf(const LiveMapAsset &asset)
 {
     return asset.derived<std::optional<FleetTelemetryReading>>(
         LiveMapAsset::DerivedSlot::fleetFuel,
-        [&asset] { return fuelReading(countersOf(asset.json())); }, kFuelSources);
+        [&asset] {
+            return fuelReading(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
+        },
+        kFuelSources);
 }
 
 FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)

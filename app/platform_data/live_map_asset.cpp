@@ -142,6 +142,14 @@ QJsonValue LiveMapAsset::member(QLatin1String key) const
     return json().value(key);
 }
 
+QJsonValue LiveMapAsset::memberOnce(QLatin1String key) const
+{
+    if (d->json || d->pendingCount() != 0 || d->text.isEmpty())
+        return member(key);
+    const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
+    return QJsonDocument::fromJson(text).object().value(key);
+}
+
 LiveMapAsset::ReportDerived &LiveMapAsset::reportCache() const
 {
     return d->reportDerived.get();

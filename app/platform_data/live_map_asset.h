@@ -51,6 +51,10 @@ public:
     const SortTextPrefix &idSortPrefix() const;
     // Built on first use for records decoded from text.
     const QJsonObject &json() const;
+    // One member of the JSON, without keeping the whole JSON where the
+    // record has not made it yet: a reader of one member of every record of
+    // a fleet would hold each record twice.
+    QJsonValue memberOnce(QLatin1String key) const;
     // For "ignition_input_status" and "movement_trip_status", when the latest
     // location report contained them: that report's device time.
     QMap<QString, std::optional<QDateTime>> activityObservationTimes() const;
