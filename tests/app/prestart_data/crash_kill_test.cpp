@@ -104,8 +104,13 @@ protected:
             const bool started = co_await process.waitForStarted(10s);
             if (!started)
                 co_return -1;
-            while (!child.canReadLine() && child.state() == QProcess::Running)
-                co_await process.waitForReadyRead(10s);
+            // Each step of a round has its own bound, so that the whole run
+            // is bounded by its rounds rather than by a quiet machine's time.
+            while (!child.canReadLine() && child.state() == QProcess::Running) {
+                const bool read = co_await process.waitForReadyRead(10s);
+                if (!read && child.state() == QProcess::Running)
+                    co_return -1;
+            }
             if (round < kills) {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(moment(random)));
                 if (child.state() == QProcess::Running) {
@@ -173,7 +178,11 @@ TEST_F(CrashKillTest, nothingIsLostOrStoredTwiceWhateverCrashes)
     handsetApi().random.seed(seed);
     const QString token = handsetApi().issueToken(DemoPlatformFixture::kDemoManagerId);
 
-    const int killed = awaitTask(killRandomly(childEnvironment(token), kills, seed), 115s);
+    // A round (a child's start, its first line, its kill or its end) takes
+    // about a second on a busy machine and several under the sanitizers:
+    // the limit is there for a hang, so it is counted in rounds.
+    const int killed = awaitTask(killRandomly(childEnvironment(token), kills, seed),
+                                 (kills + 1) * std::chrono::milliseconds(5s));
     ASSERT_GE(killed, 0) << "a child did not start, or the last one did not finish";
 
     // The platform holds every submission and photo once, each photo on

@@ -261,9 +261,13 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     const QSet<QString> before = groupsOf(id);
     ASSERT_FALSE(before.contains(u"category:3"_qs));
     const QStringList dropped {id};
-    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs), kLimit);
-    EXPECT_TRUE(screen->shownMessage().contains(u"Added to Plant."_qs))
+    // The message shows once the write is made, while the map reloads what
+    // changed, for a while of its own: it is looked for as the drop goes on.
+    auto drop = controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs);
+    EXPECT_TRUE(awaitCondition(
+        [&] { return screen->shownMessage().contains(u"Added to Plant."_qs); }, kLimit))
         << screen->shownMessage().toStdString();
+    awaitTask(std::move(drop), kLimit);
     QSet<QString> after = before;
     after.insert(u"category:3"_qs);
     EXPECT_TRUE(awaitCondition([&] { return groupsOf(id) == after; }, kLimit));

@@ -424,21 +424,25 @@ TEST_F(WebviewShellTest, theHeaderKeepsEveryActionInItsPlaceFromTabToTab)
         const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
         return shown && shown->isNative();
     }));
-    settle();
-    QMap<QString, int> native = headerPlaces(header);
-    // The native account button stands where the page's was.
-    native.insert(QStringLiteral("desktop-web-account"),
-                  native.take(QStringLiteral("workspace-native-account")));
-    EXPECT_EQ(native, web) << QStringList(native.keys()).join(u' ').toStdString() << " | "
-                           << QStringList(web.keys()).join(u' ').toStdString();
+    // The native account button stands where the page's was. The header
+    // lays a new tab's actions out over a few passes: the places are
+    // compared once they have settled on the web tab's, or the wait fails.
+    const auto nativePlaces = [header] {
+        QMap<QString, int> native = headerPlaces(header);
+        native.insert(QStringLiteral("desktop-web-account"),
+                      native.take(QStringLiteral("workspace-native-account")));
+        return native;
+    };
+    EXPECT_TRUE(awaitCondition([&] { return nativePlaces() == web; }))
+        << QStringList(nativePlaces().keys()).join(u' ').toStdString() << " | "
+        << QStringList(web.keys()).join(u' ').toStdString();
     saveScreenshot(header, QStringLiteral("workspace-header-native-tab"));
 
     // A page that is still loading offers nothing yet, in the same places.
     state().openTab(platformUrl(QStringLiteral("/guides/")));
-    settle();
-    ASSERT_TRUE(state().shownTab(WebviewShell::kViewId)->status.loading);
-    EXPECT_EQ(headerPlaces(header), web)
+    EXPECT_TRUE(awaitCondition([&] { return headerPlaces(header) == web; }))
         << QStringList(headerPlaces(header).keys()).join(u' ').toStdString();
+    ASSERT_TRUE(state().shownTab(WebviewShell::kViewId)->status.loading);
 }
 
 // What a newcomer sees of the tabs at the default window width and a wide
