@@ -131,11 +131,16 @@ TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
     ASSERT_TRUE(panel->table());
     Q_EMIT panel->table()->sortRequested(QStringLiteral("name"));
     Q_EMIT panel->table()->sortRequested(QStringLiteral("name"));
-    const auto header = std::find_if(
-        panel->list()->rows().cbegin(), panel->list()->rows().cend(),
-        [](const FleetListRow &row) { return row.kind == FleetListRow::Kind::header; });
-    ASSERT_NE(header, panel->list()->rows().cend());
-    const QString group = header->groupKey;
+    // The list follows the map's first frame with markers.
+    const auto firstHeader = [&] {
+        const auto &rows = panel->list()->rows();
+        return std::find_if(rows.cbegin(), rows.cend(), [](const FleetListRow &row) {
+            return row.kind == FleetListRow::Kind::header;
+        });
+    };
+    ASSERT_TRUE(
+        awaitCondition([&] { return firstHeader() != panel->list()->rows().cend(); }, kFleetLimit));
+    const QString group = firstHeader()->groupKey;
     panel->list()->toggleGroup(group);
     awaitTask(QCoro::sleepFor(800ms));
     awaitTask(screen->state().rememberedSaved());

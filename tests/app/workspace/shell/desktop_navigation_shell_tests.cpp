@@ -20,6 +20,7 @@
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,9 @@ TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
     EXPECT_EQ(account->width(), DesktopWebChromeActions::kAccountWidth);
     QAbstractButton *notifications = chrome()->button(DesktopWebChromeAction::notifications);
     ASSERT_NE(notifications, nullptr);
-    EXPECT_EQ(notifications->toolTip(), QStringLiteral("Notifications (2)"));
+    const int unread = demoNotificationCount(
+        demo().state(), *demo().state().account(DemoPlatformFixture::kDemoManagerId));
+    EXPECT_EQ(notifications->toolTip(), QStringLiteral("Notifications (%1)").arg(unread));
     EXPECT_EQ(chrome()->button(DesktopWebChromeAction::navigation), nullptr)
         << "the workspace hides the page's navigation";
     EXPECT_NE(chrome()->button(DesktopWebChromeAction::ai), nullptr)
