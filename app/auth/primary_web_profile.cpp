@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -85,6 +86,18 @@ QString newCacheName(const QString &root)
     return named;
 }
 
+// The network that a clearing left keeps writing its cache for a moment
+// while it shuts down, so a removal can meet files made after it began.
+void removeCache(const QString &folder)
+{
+    constexpr int kAttempts = 50;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (QDir(folder).removeRecursively() || !QFileInfo::exists(folder))
+            return;
+        QThread::msleep(100);
+    }
+}
+
 // Removes every cache folder of `root` but `kept`: what a clearing left
 // behind, or the cache of a run that ended before it could record its own.
 void sweepCaches(const QString &root, const QString &kept)
@@ -96,7 +109,7 @@ void sweepCaches(const QString &root, const QString &kept)
             const bool cache
                 = folder.fileName() == kOwnCache || isOwnTemporaryFolder(folder, kCachePrefix);
             if (cache && folder.fileName() != kept && !folder.isSymLink())
-                QDir(folder.filePath()).removeRecursively();
+                removeCache(folder.filePath());
         }
     });
 }
