@@ -117,7 +117,10 @@ TEST_F(BluetoothTabTest, aTagsVisitsShowAsNumberedPinsUntilCleared)
 {
     // Asset 1016 carries tag 5015, heard now by receiver 1001.
     const LiveMapBluetooth &bluetooth = *screen->bluetooth();
-    EXPECT_FALSE(bluetooth.markers().assetMarkers().isEmpty()) << "tagged assets get markers";
+    // The tags' markers follow the map's first frame with markers.
+    EXPECT_TRUE(
+        awaitCondition([&] { return !bluetooth.markers().assetMarkers().isEmpty(); }, kLimit))
+        << "tagged assets get markers";
     AssetBluetoothPage *page = openTab(u"1016"_s);
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->details());
