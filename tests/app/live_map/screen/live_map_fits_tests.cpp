@@ -97,6 +97,9 @@ TEST_F(LiveMapScreenTest, inSelectionModeAMarkerTapSelectsItsAssetAndTheSelectio
     const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
     ASSERT_TRUE(fleetShown(*screen, fleetSize));
     FleetPanel &panel = panelOf(*screen);
+    // What the selection counts as shown is the list, which follows the
+    // map's first frame with markers.
+    ASSERT_TRUE(awaitCondition([&] { return !panel.list()->rows().isEmpty(); }));
     LiveMapScreenState &state = screen->state();
     // Close in, where the demo's assets stand alone.
     const LiveMapAsset asset = positionedAsset(*screen);
