@@ -78,9 +78,10 @@ bool setProbe(const QString &name)
 
 } // namespace
 
-// The cache goes at once with its folder; the network that held it starts
-// anew there and then, so a cookie set just after the clearing is kept
-// (QtWebEngine's own clearing would drop it a little later).
+// The cache moves to a fresh folder (the old one is removed on a worker, and
+// at the next start should the old network still write into it as it shuts
+// down). The network starts anew there and then, so a cookie set just after
+// the clearing is kept (QtWebEngine's own clearing would drop it later).
 TEST(PrimaryWebProfile, clearingTheCacheMovesToAFreshFolderAndKeepsWhatComesAfter)
 {
     ASSERT_TRUE(loadedPrimaryPage(QStringLiteral("/login/")));
@@ -94,7 +95,6 @@ TEST(PrimaryWebProfile, clearingTheCacheMovesToAFreshFolderAndKeepsWhatComesAfte
     EXPECT_EQ(QFileInfo(after).path(), root);
     ASSERT_TRUE(setProbe(QStringLiteral("after-clearing")));
 
-    EXPECT_TRUE(awaitCondition([&] { return !QFileInfo::exists(before); }, 20s));
     QFile current(root + QStringLiteral("/current"));
     ASSERT_TRUE(current.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(current.readAll()), QFileInfo(after).fileName());
