@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -60,6 +61,36 @@ template<typename Work> struct BackgroundJob
     QPromise<void> promise;
 };
 
+// Resumes the awaiting coroutine from its thread's event loop once `future`
+// finished, even when it already has: QCoro's own awaiter resumes inline
+// then, so whether the caller's next statement ran before the continuation
+// would hang on how fast the worker was. A watcher always posts its
+// finished signal, for a future finished before it was set as well.
+class FinishedThroughEventLoop
+{
+public:
+    explicit FinishedThroughEventLoop(QFuture<void> future)
+        : m_future(std::move(future))
+    { }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto *watcher = new QFutureWatcher<void>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+            watcher->deleteLater();
+            awaiting.resume();
+        });
+        watcher->setFuture(m_future);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    QFuture<void> m_future;
+};
+
 } // namespace detail
 
 // The threads for work on the user's data that has no thread of its own (a
@@ -90,7 +121,7 @@ QCoro::Task<std::invoke_result_t<Work &>> runInBackground(QThreadPool &pool, Wor
     // std::function wants a copyable callable: the job travels as a share,
     // held by the pool alone.
     pool.start([job = std::move(job)] { job->run(); });
-    co_await finished;
+    co_await detail::FinishedThroughEventLoop(std::move(finished));
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (std::is_void_v<Result>) {

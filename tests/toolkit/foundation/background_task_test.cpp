@@ -34,7 +34,24 @@ QCoro::Task<void> failInBackground(QThreadPool &pool)
     co_await std::move(failing);
 }
 
+QCoro::Task<void> awaitFinishedFuture(QFuture<void> future, bool *resumed)
+{
+    co_await detail::FinishedThroughEventLoop(std::move(future));
+    *resumed = true;
+}
+
 } // namespace
+
+TEST(BackgroundTaskTest, theCallerResumesThroughItsEventLoopEvenWhenTheWorkFinishedFirst)
+{
+    bool resumed = false;
+    QCoro::Task<void> task = awaitFinishedFuture(QtFuture::makeReadyFuture(), &resumed);
+    // The statements after a call run before what follows its await, however
+    // fast the worker was.
+    EXPECT_FALSE(resumed);
+    awaitTask(std::move(task));
+    EXPECT_TRUE(resumed);
+}
 
 TEST(BackgroundTaskTest, theWorkRunsOnThePoolAndTheCallerResumesOnItsOwnThread)
 {
