@@ -302,3 +302,23 @@ TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)
     EXPECT_TRUE(onLaptop.fleetTable);
     EXPECT_EQ(onLaptop.fleetColumns, fields.fleetColumns);
 }
+
+TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesAtAnyPointOfALoadFailsOnlyThatLoad)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
+    // Each round lets the load take one more turn of the event loop before
+    // the account's sync goes, so one of them lands between its reads.
+    for (int turns = 0; turns < 40; ++turns) {
+        QCoro::Task<MapViewDocument> loading = laptop.store.loadCached(scope);
+        for (int turn = 0; turn < turns && !loading.isReady(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        laptop.device.sync.reset();
+        const QString failure = failureOf(std::move(loading));
+        EXPECT_TRUE(failure == u"(no failure)" || failure == u"Map sync account is closed."
+                    || failure == u"Your map sync account could not be verified.")
+            << turns << ": " << failure.toStdString();
+        laptop.device.reopen(demo());
+    }
+}
