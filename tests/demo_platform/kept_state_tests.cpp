@@ -65,6 +65,24 @@ TEST(KeptStateFile, aRestartMeetsTheSessionsTabSetsMaintenanceWritesAndPrestarts
     EXPECT_EQ(api.submissions.value(u"uuid-1"_s).answers.size(), 1);
 }
 
+// A file kept when maintenance had clients of its own holds records no
+// client serves any more: they are left behind, not carried on.
+TEST(KeptStateFile, maintenanceRecordsOfAClientTheDemoNoLongerHasAreLeftBehind)
+{
+    DemoState before;
+    QJsonObject kept = demoKeptState(before);
+    kept.insert(
+        "maintenance",
+        QJsonObject {
+            {"201",
+             QJsonObject {
+                 {"orders", QJsonArray {QJsonObject {{"id", "1000"}, {"asset_id", "301"}}}}}}});
+    DemoState after;
+    restoreDemoKeptState(after, kept);
+    EXPECT_FALSE(after.feature<DemoMaintenance>().records.contains(u"201"_s));
+    EXPECT_TRUE(demoKeptState(after).value("maintenance").toObject().isEmpty());
+}
+
 TEST(KeptStateFile, aFirstRunStartsFromTheFixturesAndAForeignFileIsRefused)
 {
     QTemporaryDir directory;
