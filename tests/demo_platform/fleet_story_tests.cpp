@@ -144,12 +144,66 @@ TEST_F(FleetStoryTest, placeSearchFindsTheAddressesTheFleetReportsFrom)
         << addresses.join(u"; ").toStdString();
 }
 
+TEST_F(FleetStoryTest, maintenanceServicesTheFleetsOwnClientsAndAssets)
+{
+    const DemoFleet &fleet = demo().state().feature<DemoFleet>();
+    DemoMaintenance &maintenance = demo().state().feature<DemoMaintenance>();
+    const QJsonObject first
+        = QJsonDocument::fromJson(body(u"/native-maintenance/bootstrap/"_s)).object();
+    EXPECT_EQ(first.value(u"selected_client_id").toString(), DemoFleet::kManagerClientId)
+        << "maintenance opens on the client the map opens on";
+    const QJsonArray clients = first.value(u"clients").toArray();
+    ASSERT_EQ(clients.size(), 2);
+    for (const QJsonValue &each : clients) {
+        const QString clientId = each[u"id"].toString();
+        const std::optional<DemoFleetClient> fleetClient = fleet.client(clientId);
+        ASSERT_TRUE(fleetClient) << clientId.toStdString();
+        EXPECT_EQ(each[u"label"].toString(), fleetClient->name);
+        const QJsonObject bootstrap
+            = QJsonDocument::fromJson(
+                  body(u"/native-maintenance/bootstrap/?client_id=%1"_s.arg(clientId)))
+                  .object();
+        QHash<QString, QString> names;
+        for (const QJsonValue &asset : bootstrap.value(u"assets").toArray()) {
+            const QString id = asset[u"id"].toString();
+            names.insert(id, asset[u"label"].toString());
+            EXPECT_EQ(fleet.clientOf(id), clientId) << id.toStdString();
+            EXPECT_EQ(asset[u"label"].toString(), fleet.asset(id).value(u"name").toString())
+                << id.toStdString();
+        }
+        EXPECT_EQ(names.size(), 12);
+        // Every record names its asset as the fleet and the bootstrap do.
+        int named = 0;
+        for (const QString &section : {u"orders"_s, u"service"_s, u"rules"_s}) {
+            for (const QJsonObject &record :
+                 demoMaintenanceRecords(maintenance, clientId, section)) {
+                const QString assetId = record.value(u"asset_id").toString();
+                ASSERT_TRUE(names.contains(assetId))
+                    << section.toStdString() << " " << record.value(u"id").toString().toStdString()
+                    << " names asset " << assetId.toStdString();
+                EXPECT_EQ(record.value(u"subtitle").toString(), names.value(assetId));
+                ++named;
+            }
+        }
+        EXPECT_GT(named, 100);
+        for (const QJsonObject &guide :
+             demoMaintenanceRecords(maintenance, clientId, u"guides"_s)) {
+            for (const QJsonValue &asset :
+                 guide.value(u"data").toObject().value(u"assigned_assets").toArray())
+                EXPECT_TRUE(names.contains(asset[u"id"].toString()))
+                    << asset[u"id"].toString().toStdString();
+        }
+    }
+}
+
 TEST_F(FleetStoryTest, aServiceIsDueWhenItsRuleSaysAndBothReadTheAssetsMeter)
 {
     DemoMaintenance &maintenance = demo().state().feature<DemoMaintenance>();
-    const QList<QJsonObject> rules = demoMaintenanceRecords(maintenance, u"201"_s, u"rules"_s);
+    const QList<QJsonObject> rules
+        = demoMaintenanceRecords(maintenance, demoMaintenanceClientId(), u"rules"_s);
     int compared = 0;
-    for (const QJsonObject &service : demoMaintenanceRecords(maintenance, u"201"_s, u"service"_s)) {
+    for (const QJsonObject &service :
+         demoMaintenanceRecords(maintenance, demoMaintenanceClientId(), u"service"_s)) {
         const QJsonObject data = service.value(u"data").toObject();
         const QString assetId = service.value(u"asset_id").toString();
         for (const QJsonObject &rule : rules) {

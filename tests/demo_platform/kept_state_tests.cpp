@@ -1,4 +1,5 @@
 // What the demo platform keeps in its state file across a restart.
+#include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/kept_state.h"
@@ -28,8 +29,8 @@ TEST(KeptStateFile, aRestartMeetsTheSessionsTabSetsMaintenanceWritesAndPrestarts
         session = before.createSession(kUser);
         before.feature<DemoNativePreferences>().put(kUser, u"tabset"_s, u"Morning"_s,
                                                     {{"tabs", QJsonArray {"/map/"}}});
-        QList<QJsonObject> &orders
-            = demoMaintenanceRecords(before.feature<DemoMaintenance>(), u"201"_s, u"orders"_s);
+        QList<QJsonObject> &orders = demoMaintenanceRecords(before.feature<DemoMaintenance>(),
+                                                            demoMaintenanceClientId(), u"orders"_s);
         ASSERT_FALSE(orders.isEmpty());
         orders.first().insert("title", u"Brakes done"_s);
         before.feature<DemoHandsetApi>().submissions.insert(
@@ -52,7 +53,8 @@ TEST(KeptStateFile, aRestartMeetsTheSessionsTabSetsMaintenanceWritesAndPrestarts
     ASSERT_TRUE(account.items.contains(u"tabset|Morning"_s));
     EXPECT_EQ(account.items.value(u"tabset|Morning"_s).value.value("tabs"), QJsonArray {"/map/"});
     EXPECT_EQ(account.revision, 1) << "revisions go on from where they were";
-    EXPECT_EQ(demoMaintenanceRecords(after.feature<DemoMaintenance>(), u"201"_s, u"orders"_s)
+    EXPECT_EQ(demoMaintenanceRecords(after.feature<DemoMaintenance>(), demoMaintenanceClientId(),
+                                     u"orders"_s)
                   .first()
                   .value("title"),
               u"Brakes done"_s)
@@ -61,6 +63,24 @@ TEST(KeptStateFile, aRestartMeetsTheSessionsTabSetsMaintenanceWritesAndPrestarts
     ASSERT_TRUE(api.submissions.contains(u"uuid-1"_s));
     EXPECT_EQ(api.submissions.value(u"uuid-1"_s).id, 7);
     EXPECT_EQ(api.submissions.value(u"uuid-1"_s).answers.size(), 1);
+}
+
+// A file kept when maintenance had clients of its own holds records no
+// client serves any more: they are left behind, not carried on.
+TEST(KeptStateFile, maintenanceRecordsOfAClientTheDemoNoLongerHasAreLeftBehind)
+{
+    DemoState before;
+    QJsonObject kept = demoKeptState(before);
+    kept.insert(
+        "maintenance",
+        QJsonObject {
+            {"201",
+             QJsonObject {
+                 {"orders", QJsonArray {QJsonObject {{"id", "1000"}, {"asset_id", "301"}}}}}}});
+    DemoState after;
+    restoreDemoKeptState(after, kept);
+    EXPECT_FALSE(after.feature<DemoMaintenance>().records.contains(u"201"_s));
+    EXPECT_TRUE(demoKeptState(after).value("maintenance").toObject().isEmpty());
 }
 
 TEST(KeptStateFile, aFirstRunStartsFromTheFixturesAndAForeignFileIsRefused)

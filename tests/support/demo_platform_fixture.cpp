@@ -1,5 +1,7 @@
 #include "tests/support/demo_platform_fixture.h"
 
+#include "tools/demo_platform/routes/maintenance_routes.h"
+
 #include <QDir>
 #include <QSslConfiguration>
 
@@ -81,3 +83,13 @@ void releaseDemoPlatformFixture()
 }
 
 } // namespace detail
+
+QString demoMaintenanceClientId(int client)
+{
+    return demoMaintenanceClients().at(client).id;
+}
+
+QString demoMaintenanceAssetId(int place, int client)
+{
+    return demoMaintenanceClients().at(client).assets.at(place - 1).first;
+}

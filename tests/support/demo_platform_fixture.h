@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QNetworkCookie>
+#include <QString>
 #include <QUrl>
 
 #include <memory>
@@ -64,6 +65,12 @@ protected:
 
     static DemoPlatformFixture &demo() { return DemoPlatformFixture::instance(); }
 };
+
+// The demo's maintenance records stand under the fixture fleet's ids: the
+// maintenance client at `client` (0 is the manager's own, 1 the client it
+// may search for) and the asset at `place` (from 1) of that client's list.
+QString demoMaintenanceClientId(int client = 0);
+QString demoMaintenanceAssetId(int place, int client = 0);
 
 namespace detail {
 // Stops the in-process platform; runTests() calls it before QApplication

@@ -7,11 +7,14 @@
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/maintenance/maintenance_tab.h"
+#include "app/maintenance/maintenance_workspace.h"
+#include "app/maintenance/maintenance_workspace_controller.h"
 #include "app/webview/web_settings_screen.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/routes/account_session_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -24,6 +27,8 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace auth_test;
 using namespace std::chrono_literals;
@@ -71,10 +76,19 @@ protected:
         return false;
     }
 
-    // The first asset of the tab, selected and with its details read.
-    static std::optional<AssetControlAsset> selectFirst(AssetControlWorkspaceController &controller)
+    // The asset `wanted` of the tab's page (the first when empty), selected
+    // and with its details read.
+    static std::optional<AssetControlAsset> select(AssetControlWorkspaceController &controller,
+                                                   const QString &wanted = {})
     {
-        const QString id = controller.page()->items.first().id;
+        const auto &items = controller.page()->items;
+        const auto item = wanted.isEmpty()
+            ? items.cbegin()
+            : std::find_if(items.cbegin(), items.cend(),
+                           [&](const auto &listed) { return listed.id == wanted; });
+        if (item == items.cend())
+            return std::nullopt;
+        const QString id = item->id;
         controller.select(id);
         if (!awaitCondition(
                 [&] { return controller.detail() && controller.detail()->asset.id == id; },
@@ -190,15 +204,17 @@ TEST_F(BootAssetControlTest, aRestartReopensTheTabAtItsScopeAndAsset)
 }
 
 // Servicing on an asset's page leads to native maintenance: the service
-// section for the asset's client.
+// section for the asset's client, which lists that asset's services under
+// the name asset control gives it.
 TEST_F(BootAssetControlTest, servicingOpensMaintenanceForTheAssetsClient)
 {
     useLocalAuthentication(PamServices::permit);
     signInFromWelcome();
     AssetControlWorkspace *workspace = openFromHome();
     ASSERT_TRUE(workspace);
-    const std::optional<AssetControlAsset> asset = selectFirst(workspace->controller());
-    ASSERT_TRUE(asset);
+    const QString serviced = demoMaintenanceAssetId(1);
+    const std::optional<AssetControlAsset> asset = select(workspace->controller(), serviced);
+    ASSERT_TRUE(asset) << "asset control lists the asset maintenance services";
     workspace->controller().openAssetPage();
     QPushButton *servicing = nullptr;
     ASSERT_TRUE(awaitCondition(
@@ -219,6 +235,25 @@ TEST_F(BootAssetControlTest, servicingOpensMaintenanceForTheAssetsClient)
         kPageLimit));
     EXPECT_EQ(request->section, MaintenanceSection::service);
     EXPECT_EQ(request->clientId, asset->clientId);
+    MaintenanceWorkspaceController *maintenance = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const auto *shown = app->findChild<MaintenanceWorkspace *>();
+            maintenance = shown && shown->isVisible() ? shown->controller() : nullptr;
+            return maintenance && (maintenance->bootstrapError() || maintenance->page());
+        },
+        kPageLimit));
+    ASSERT_FALSE(maintenance->bootstrapError()) << maintenance->bootstrapError()->toStdString();
+    EXPECT_EQ(maintenance->bootstrap()->selectedClientId, asset->clientId);
+    const auto listed = std::find_if(
+        maintenance->bootstrap()->assets.cbegin(), maintenance->bootstrap()->assets.cend(),
+        [&](const MaintenanceChoice &choice) { return choice.id == asset->id; });
+    ASSERT_NE(listed, maintenance->bootstrap()->assets.cend());
+    EXPECT_EQ(listed->label, asset->name);
+    const QList<MaintenanceRecord> &services = maintenance->page()->items;
+    EXPECT_TRUE(std::any_of(services.cbegin(), services.cend(), [&](const MaintenanceRecord &row) {
+        return row.assetId == asset->id && row.subtitle == asset->name;
+    })) << "the asset's services are listed under its name";
 }
 
 // An asset's settings page checks the account around each of its waits: a
@@ -230,7 +265,7 @@ TEST_F(BootAssetControlTest, anAssetsSettingsStayClosedOnceTheCheckWithdrewAsset
     signInFromWelcome();
     AssetControlWorkspace *workspace = openFromHome();
     ASSERT_TRUE(workspace);
-    const std::optional<AssetControlAsset> asset = selectFirst(workspace->controller());
+    const std::optional<AssetControlAsset> asset = select(workspace->controller());
     ASSERT_TRUE(asset);
     const auto open = workspace->controller().inputs().onOpenWebSettings;
     ASSERT_TRUE(open);

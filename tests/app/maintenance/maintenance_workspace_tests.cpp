@@ -7,6 +7,7 @@
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -147,7 +148,7 @@ TEST_F(MaintenanceWorkspaceTest, sectionsKeepTheirStateAndTheTabFollows)
     const Destination last = shown->destinations.last();
     EXPECT_EQ(last.section, MaintenanceSection::orders);
     EXPECT_EQ(last.recordId, chosen);
-    EXPECT_EQ(last.clientId, QStringLiteral("201"));
+    EXPECT_EQ(last.clientId, demoMaintenanceClientId());
 }
 
 TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
@@ -183,18 +184,20 @@ TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)
         return picker && picker->isVisible();
     }));
     picker->searchField()->setText(QStringLiteral("  civil   SOUTHBANK "));
-    EXPECT_EQ(picker->shownIds(), QStringList {QStringLiteral("202")});
+    EXPECT_EQ(picker->shownIds(), QStringList {demoMaintenanceClientId(1)});
     EXPECT_EQ(picker->countText(), QStringLiteral("1 client"));
     // The list lays its rows out on a later turn.
     awaitCondition([] { return false; }, 100ms);
     saveScreenshot(first->navigator.get(), QStringLiteral("maintenance-client-picker"));
     picker->selectFirst();
     awaitTask(std::move(choosing), kLimit);
-    EXPECT_EQ(first->workspace->controller()->bootstrap()->selectedClientId, QStringLiteral("202"));
+    EXPECT_EQ(first->workspace->controller()->bootstrap()->selectedClientId,
+              demoMaintenanceClientId(1));
     ASSERT_TRUE(awaitCondition(
         [&] {
             return settled(*second)
-                && second->workspace->controller()->bootstrap()->selectedClientId == u"202";
+                && second->workspace->controller()->bootstrap()->selectedClientId
+                == demoMaintenanceClientId(1);
         },
         kLimit));
     EXPECT_EQ(second->workspace->controller()->section(), MaintenanceSection::parts);
@@ -205,13 +208,14 @@ TEST_F(MaintenanceWorkspaceTest, aLostRememberedClientFallsBackSilently)
     MaintenanceClientPreferencesStore store([path = support.path()] { return supportPath(path); });
     const MaintenancePreferencesScope scope(demo().origin(), QStringLiteral("101"),
                                             demo().origin());
-    awaitTask(store.save(scope, QStringLiteral("202")));
-    knobs().lostClient = QStringLiteral("202");
+    awaitTask(store.save(scope, demoMaintenanceClientId(1)));
+    knobs().lostClient = demoMaintenanceClientId(1);
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
-    EXPECT_EQ(shown->workspace->controller()->bootstrap()->selectedClientId, QStringLiteral("201"));
+    EXPECT_EQ(shown->workspace->controller()->bootstrap()->selectedClientId,
+              demoMaintenanceClientId());
     EXPECT_FALSE(shown->workspace->controller()->bootstrapError());
-    EXPECT_EQ(awaitTask(store.load(scope)), QStringLiteral("202"))
+    EXPECT_EQ(awaitTask(store.load(scope)), demoMaintenanceClientId(1))
         << "the choice is left as it was";
 }
 
@@ -219,7 +223,7 @@ TEST_F(MaintenanceWorkspaceTest, aRestartReopensSectionRecordAndClient)
 {
     std::optional<Destination> saved;
     {
-        auto shown = show(MaintenanceSection::rules, {}, QStringLiteral("202"));
+        auto shown = show(MaintenanceSection::rules, {}, demoMaintenanceClientId(1));
         MaintenanceWorkspaceController *state = shown->workspace->controller();
         ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
         state->openRecord(state->page()->items.at(2).id);
@@ -232,7 +236,7 @@ TEST_F(MaintenanceWorkspaceTest, aRestartReopensSectionRecordAndClient)
     ASSERT_TRUE(awaitCondition([&] { return settled(*reopened) && state->record(); }, kLimit));
     EXPECT_EQ(state->section(), MaintenanceSection::rules);
     EXPECT_EQ(state->record()->id, *saved->recordId);
-    EXPECT_EQ(state->bootstrap()->selectedClientId, QStringLiteral("202"));
+    EXPECT_EQ(state->bootstrap()->selectedClientId, demoMaintenanceClientId(1));
     EXPECT_TRUE(state->detailsOpen());
     EXPECT_FALSE(state->followsSharedClient());
 }
@@ -243,7 +247,7 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     const MaintenanceRecord notification = awaitTask(makeApi()->detail(
-        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+        MaintenanceSection::service, QStringLiteral("3000"), demoMaintenanceClientId()));
     const QString order = maintenanceText(notification.data[u"work_order_id"]);
     ASSERT_FALSE(order.isEmpty());
     knobs().stall = {{QStringLiteral("resource"), 100ms}};
@@ -283,14 +287,14 @@ TEST_F(MaintenanceWorkspaceTest, markingCompleteRetriesOverAChangedNotification)
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
-    const MaintenanceRecord notification = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord notification = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     ASSERT_TRUE(maintenanceText(notification.data[u"work_order_id"]).isEmpty());
     changeElsewhere = [&] {
         const MaintenanceValue notes
             = MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Tyres first.")}});
         awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
-                                QStringLiteral("201"), notes, notification.id,
+                                demoMaintenanceClientId(), notes, notification.id,
                                 notification.revision));
     };
     QStringList messages;
@@ -301,8 +305,8 @@ TEST_F(MaintenanceWorkspaceTest, markingCompleteRetriesOverAChangedNotification)
     EXPECT_TRUE(retried->appended);
     EXPECT_EQ(retried->room, maintenanceServiceNoteRoom(QStringLiteral("Tyres first.")));
     EXPECT_EQ(messages.value(0), QStringLiteral("Service recorded."));
-    const MaintenanceRecord after = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord after = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     EXPECT_TRUE(after.data[u"cleared"].isTrue());
     EXPECT_TRUE(state->busyServiceIds().isEmpty());
 }
@@ -436,7 +440,7 @@ TEST_F(MaintenanceWorkspaceTest, notesAreSavedOverTheTextTheUserStartedFrom)
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     const MaintenanceRecord notification = awaitTask(makeApi()->detail(
-        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+        MaintenanceSection::service, QStringLiteral("3000"), demoMaintenanceClientId()));
     QStringList messages;
     QObject::connect(state, &MaintenanceWorkspaceController::message,
                      [&messages](const QString &text) { messages.append(text); });
@@ -444,7 +448,7 @@ TEST_F(MaintenanceWorkspaceTest, notesAreSavedOverTheTextTheUserStartedFrom)
     EXPECT_EQ(fresh, QStringList {maintenanceText(notification.data[u"notes"])});
     EXPECT_EQ(messages.value(0), QStringLiteral("Notes saved."));
     const MaintenanceRecord saved = awaitTask(makeApi()->detail(
-        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+        MaintenanceSection::service, QStringLiteral("3000"), demoMaintenanceClientId()));
     EXPECT_EQ(maintenanceText(saved.data[u"notes"]), QStringLiteral("Both tyres replaced."));
 }
 

@@ -1,4 +1,5 @@
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kClient = QStringLiteral("201");
+const QString kClient = demoMaintenanceClientId();
 
 MaintenanceValue::Map notes(const QString &text)
 {

@@ -8,6 +8,7 @@
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
@@ -30,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLimit = 8s;
-const QString kClient = QStringLiteral("201");
+const QString kClient = demoMaintenanceClientId();
 // A part whose details link to the inventory screens.
 const QString kPart = QStringLiteral("2000");
 

@@ -14,6 +14,7 @@
 #include "app/workspace/native_tab_scopes.h"
 #include "platform/image_picker/image_picker.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/navigator.h"
@@ -42,7 +43,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLimit = 8s;
-const QString kClient = QStringLiteral("201");
+const QString kClient = demoMaintenanceClientId();
 
 QCoro::Task<QString> supportPath(QString path)
 {
@@ -92,7 +93,7 @@ QJsonObject checklistOrder()
         {"subtitle", "TRK-003"},
         {"status", "open"},
         {"priority", "Urgent"},
-        {"asset_id", "303"},
+        {"asset_id", demoMaintenanceAssetId(3)},
         {"revision", "r1"},
         {"can_edit", true},
         {"actions", QJsonArray {"save", "complete", "save_draft", "add_note"}},

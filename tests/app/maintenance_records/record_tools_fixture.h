@@ -4,6 +4,7 @@
 #include "app/maintenance/data/native_maintenance_api.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"
@@ -21,7 +22,7 @@
 class RecordToolsTest : public MaintenanceDemoTest
 {
 protected:
-    static inline const QString kClient = QStringLiteral("201");
+    static inline const QString kClient = demoMaintenanceClientId();
 
     void SetUp() override { MaintenanceDemoTest::SetUp(); }
 

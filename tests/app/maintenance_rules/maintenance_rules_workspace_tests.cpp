@@ -11,6 +11,7 @@
 #include "app/maintenance/rules/maintenance_rules_table.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -145,7 +146,7 @@ TEST_F(RulesWorkspaceTest, ANewRuleThroughItsThreeStepsIsSavedAndSelected)
     editor->findChild<QLineEdit *>(QStringLiteral("maintenance-rule-name"))
         ->setText(QStringLiteral("Oil"));
     form->name = QStringLiteral("500 h oil change");
-    form->chooseAsset(QStringLiteral("302"));
+    form->chooseAsset(demoMaintenanceAssetId(2));
     EXPECT_TRUE(knobs().requestsOf(QStringLiteral("rule-meters")).isEmpty())
         << "meters wait for step 2";
     button(editor, QStringLiteral("maintenance-rule-next"))->click();
@@ -209,7 +210,7 @@ TEST_F(RulesWorkspaceTest, TheGuidePickerCreatesAGuideThatTheSavedRuleNames)
     ASSERT_TRUE(editor);
     MaintenanceRuleEditorState *form = editor->state();
     form->name = QStringLiteral("Greasing");
-    form->chooseAsset(QStringLiteral("302"));
+    form->chooseAsset(demoMaintenanceAssetId(2));
     button(editor, QStringLiteral("maintenance-rule-next"))->click();
     ASSERT_TRUE(awaitCondition([&] { return form->schedule()->meters.has_value(); }, kLimit));
     form->schedule()->setKind(QStringLiteral("hours"), true);
@@ -317,7 +318,7 @@ TEST_F(RulesWorkspaceTest, ASaveWhoseBootstrapRefreshFailsSaysSoAndKeepsTheWorks
 
 TEST_F(RulesWorkspaceTest, MetersOfAnotherAssetLoadWhileTheFirstStall)
 {
-    rules().stalledMeters.insert(QStringLiteral("301"), 3s);
+    rules().stalledMeters.insert(demoMaintenanceAssetId(1), 3s);
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     shown->workspace->controller()->edit();
@@ -325,15 +326,18 @@ TEST_F(RulesWorkspaceTest, MetersOfAnotherAssetLoadWhileTheFirstStall)
     ASSERT_TRUE(editor);
     MaintenanceRuleEditorState *form = editor->state();
     form->name = QStringLiteral("Stalled");
-    form->chooseAsset(QStringLiteral("301"));
+    form->chooseAsset(demoMaintenanceAssetId(1));
     form->next();
     ASSERT_EQ(form->step(), 1);
     EXPECT_TRUE(form->loadingMeters());
     form->goTo(0);
-    form->chooseAsset(QStringLiteral("302"));
+    form->chooseAsset(demoMaintenanceAssetId(2));
     form->next();
     ASSERT_TRUE(awaitCondition(
-        [&] { return form->schedule()->meters && form->schedule()->meters->assetId == u"302"; },
+        [&] {
+            return form->schedule()->meters
+                && form->schedule()->meters->assetId == demoMaintenanceAssetId(2);
+        },
         kLimit));
     EXPECT_EQ(form->schedule()->meters->meters.size(), 2);
     EXPECT_FALSE(form->loadingMeters());
@@ -469,7 +473,7 @@ TEST_F(RulesWorkspaceTest, ADraftSwitchesTheListToDrafts)
     ASSERT_TRUE(editor);
     MaintenanceRuleEditorState *form = editor->state();
     form->name = QStringLiteral("Half-planned rule");
-    form->chooseAsset(QStringLiteral("301"));
+    form->chooseAsset(demoMaintenanceAssetId(1));
     form->next();
     ASSERT_TRUE(awaitCondition([&] { return form->schedule()->meters.has_value(); }, kLimit));
     form->schedule()->setKind(QStringLiteral("time"), true);

@@ -9,6 +9,7 @@
 #include "app/maintenance/service/maintenance_rule_notifications.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -122,7 +123,7 @@ protected:
         return found;
     }
 
-    // A rule of client 201 whose schedule holds a history row that `wanted`
+    // A rule of the first client whose schedule holds a history row that `wanted`
     // accepts; the rule and that row.
     std::optional<std::pair<MaintenanceRecord, MaintenanceValue>>
     ruleWith(const Shown &shown, const std::function<bool(const MaintenanceValue &)> &wanted)
@@ -132,7 +133,7 @@ protected:
             MaintenanceResourceCall call;
             call.id = rule.id;
             const MaintenanceValue reply = awaitTask(
-                api->resource(QStringLiteral("schedule"), QStringLiteral("201"), call), kLimit);
+                api->resource(QStringLiteral("schedule"), demoMaintenanceClientId(), call), kLimit);
             for (const MaintenanceValue &row : reply[u"item"][u"history"].items())
                 if (wanted(row))
                     return std::pair {rule, row};
@@ -246,7 +247,7 @@ protected:
     {
         const MaintenanceRecord before = detail();
         awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
-                                QStringLiteral("201"),
+                                demoMaintenanceClientId(),
                                 MaintenanceValue::map({{QStringLiteral("notes"), notes}}),
                                 before.id, before.revision),
                   kLimit);
@@ -254,7 +255,7 @@ protected:
 
     MaintenanceRecord detail()
     {
-        return awaitTask(other->detail(MaintenanceSection::service, id, QStringLiteral("201")),
+        return awaitTask(other->detail(MaintenanceSection::service, id, demoMaintenanceClientId()),
                          kLimit);
     }
 
@@ -333,7 +334,7 @@ TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
     std::unique_ptr<NativeMaintenanceApi> api = makeApi();
     MaintenanceScreenContext context;
     context.repository = api.get();
-    context.bootstrap = awaitTask(api->bootstrap(QStringLiteral("201")), kLimit);
+    context.bootstrap = awaitTask(api->bootstrap(demoMaintenanceClientId()), kLimit);
     MaintenanceRuleNotificationsRequest request;
     request.rule = found->first;
     request.assetLabel = found->first.subtitle;
@@ -479,7 +480,8 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
         editor->findChild<QLabel *>(QStringLiteral("maintenance-planning-assets-heading"))->text(),
         u"Target assets (2 selected)");
     const qsizetype before
-        = demoMaintenanceRecords(knobs(), QStringLiteral("201"), QStringLiteral("rules")).size();
+        = demoMaintenanceRecords(knobs(), demoMaintenanceClientId(), QStringLiteral("rules"))
+              .size();
     save->click();
     ASSERT_TRUE(awaitCondition(
         [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kLimit));
@@ -494,7 +496,7 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
     EXPECT_EQ(sent.at(0).toString(), order.at(0));
     EXPECT_EQ(sent.at(1).toString(), order.at(1));
     EXPECT_EQ(
-        demoMaintenanceRecords(knobs(), QStringLiteral("201"), QStringLiteral("rules")).size(),
+        demoMaintenanceRecords(knobs(), demoMaintenanceClientId(), QStringLiteral("rules")).size(),
         before + 2);
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
     awaitTask(std::move(running), kLimit);
@@ -587,14 +589,15 @@ TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
     // Another user writes a row of the second page: it moves to the top, and
     // the first page's last row slides onto the second.
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
-    const MaintenanceRecord moved = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3015"), QStringLiteral("201")),
-        kLimit);
-    awaitTask(
-        other->mutate(MaintenanceSection::service, QStringLiteral("save"), QStringLiteral("201"),
-                      MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Moved")}}),
-                      moved.id, moved.revision),
-        kLimit);
+    const MaintenanceRecord moved
+        = awaitTask(other->detail(MaintenanceSection::service, QStringLiteral("3015"),
+                                  demoMaintenanceClientId()),
+                    kLimit);
+    awaitTask(other->mutate(
+                  MaintenanceSection::service, QStringLiteral("save"), demoMaintenanceClientId(),
+                  MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Moved")}}),
+                  moved.id, moved.revision),
+              kLimit);
     saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-narrow-light"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-more"))->click();
     ASSERT_TRUE(awaitCondition([&] { return !page->loading(); }, kLimit));
@@ -661,7 +664,7 @@ protected:
 
     void removeRecord(const QString &section, const QString &id)
     {
-        demoMaintenanceRecords(knobs(), QStringLiteral("201"), section)
+        demoMaintenanceRecords(knobs(), demoMaintenanceClientId(), section)
             .removeIf(
                 [&](const QJsonObject &record) { return record.value("id").toString() == id; });
     }

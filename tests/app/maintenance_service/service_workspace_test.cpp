@@ -6,6 +6,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -91,8 +92,8 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     EXPECT_TRUE(shown->workspace->serviceTable()->isVisible());
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
-    const MaintenanceRecord notification = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord notification = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     ASSERT_TRUE(maintenanceText(notification.data[u"work_order_id"]).isEmpty());
 
     QCoro::Task<void> running = state->markServiceComplete(notification);
@@ -110,7 +111,7 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
 
     // Someone edits the notes meanwhile: the completion's revision is stale.
     awaitTask(other->mutate(
-        MaintenanceSection::service, QStringLiteral("save"), QStringLiteral("201"),
+        MaintenanceSection::service, QStringLiteral("save"), demoMaintenanceClientId(),
         MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Tyres first.")}}),
         notification.id, notification.revision));
     field->setPlainText(QStringLiteral("Replaced the filters."));
@@ -130,8 +131,8 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
 
     save->click();
     ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
-    const MaintenanceRecord after = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord after = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     EXPECT_TRUE(after.data[u"cleared"].isTrue());
     EXPECT_TRUE(maintenanceText(after.data[u"notes"]).contains(u"Replaced the filters."));
 }
@@ -142,8 +143,8 @@ TEST_F(ServiceWorkspaceTest, NotesChangedElsewhereShowAsCurrentNotes)
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
-    const MaintenanceRecord notification = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord notification = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
 
     QCoro::Task<void> running = state->editServiceNotes(notification);
     ASSERT_TRUE(awaitCondition(
@@ -154,7 +155,7 @@ TEST_F(ServiceWorkspaceTest, NotesChangedElsewhereShowAsCurrentNotes)
     auto *save
         = dialog->findChild<QPushButton *>(QStringLiteral("maintenance-notification-notes-save"));
     awaitTask(other->mutate(
-        MaintenanceSection::service, QStringLiteral("save"), QStringLiteral("201"),
+        MaintenanceSection::service, QStringLiteral("save"), demoMaintenanceClientId(),
         MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Check the hoses.")}}),
         notification.id, notification.revision));
     field->setPlainText(QStringLiteral("Mine."));
@@ -166,8 +167,8 @@ TEST_F(ServiceWorkspaceTest, NotesChangedElsewhereShowAsCurrentNotes)
     EXPECT_EQ(field->toPlainText(), u"Mine.");
     save->click();
     ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
-    const MaintenanceRecord after = awaitTask(
-        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    const MaintenanceRecord after = awaitTask(other->detail(
+        MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     EXPECT_EQ(maintenanceText(after.data[u"notes"]), u"Mine.");
 }
 
@@ -216,7 +217,7 @@ TEST_F(ServiceWorkspaceTest, DialogsTakeTheThemeOfThePageTheyOpenOver)
         MaintenanceWorkspaceController *state = shown->workspace->controller();
         ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
         const MaintenanceRecord notification = awaitTask(makeApi()->detail(
-            MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+            MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
         QCoro::Task<void> running = state->markServiceComplete(notification);
         ASSERT_TRUE(awaitCondition(
             [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); },

@@ -138,11 +138,6 @@ bool carriesTag(int index)
     return index % 10 == 5 || isBluetoothOnly(index);
 }
 
-QString assetIdAt(int index)
-{
-    return QString::number(DemoFleet::kFirstAssetId + index);
-}
-
 QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
 {
     // The first asset of each client is a receiver that hears the tags.
@@ -150,7 +145,7 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
     const Place &city = kCities[static_cast<std::size_t>(index % 3)];
     const double latitude = city.latitude + (index % 7) * 0.001;
     const double longitude = city.longitude - (index % 5) * 0.001;
-    const QString readerName = QStringLiteral("Receiver ") + assetIdAt(readerIndex);
+    const QString readerName = QStringLiteral("Receiver ") + demoFleetAssetId(readerIndex);
     const QString observed = isoUtc(madeAt.addSecs(-60 * (index % 40) - 15));
     const QString freshUntil = isoUtc(madeAt.addSecs(600));
     QJsonArray readers {QJsonObject {
@@ -170,7 +165,7 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
         const int secondIndex = readerIndex + 3;
         readers.append(QJsonObject {
             {"asset_id", DemoFleet::kFirstAssetId + secondIndex},
-            {"name", QStringLiteral("Receiver ") + assetIdAt(secondIndex)},
+            {"name", QStringLiteral("Receiver ") + demoFleetAssetId(secondIndex)},
             {"latitude", latitude + 0.02},
             {"longitude", longitude + 0.01},
             {"observed_at", isoUtc(madeAt.addSecs(-3 * 3600 - index * 60))},
@@ -213,7 +208,7 @@ const Model &modelAt(int index)
 QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &madeAt,
                      DemoFleetSpread spread)
 {
-    const QString id = assetIdAt(index);
+    const QString id = demoFleetAssetId(index);
     const int clientIndex = index % 3;
     const Place &city = kCities[static_cast<std::size_t>(clientIndex)];
     const int number = index / 3 + 1;
@@ -674,6 +669,21 @@ void addFleetRoute(Router &router, DemoState &state, const QByteArray &method, c
 
 } // namespace
 
+QString demoFleetAssetId(int index)
+{
+    return QString::number(DemoFleet::kFirstAssetId + index);
+}
+
+const QList<DemoFleetClient> &demoFleetClients()
+{
+    static const QList<DemoFleetClient> clients {
+        {QStringLiteral("11"), QStringLiteral("Northwind Haulage")},
+        {QStringLiteral("12"), QStringLiteral("Southbank Civil")},
+        {QStringLiteral("13"), QStringLiteral("Eastgate Plant Hire")},
+    };
+    return clients;
+}
+
 QString demoFleetAssetName(int index)
 {
     return QStringLiteral("%1 #%2").arg(QLatin1String(modelAt(index).name)).arg(index / 3 + 1);
@@ -682,11 +692,7 @@ QString demoFleetAssetName(int index)
 DemoFleet::DemoFleet()
     : m_madeAt(QDateTime::currentDateTimeUtc())
 {
-    m_clients = {
-        {QStringLiteral("11"), QStringLiteral("Northwind Haulage")},
-        {QStringLiteral("12"), QStringLiteral("Southbank Civil")},
-        {QStringLiteral("13"), QStringLiteral("Eastgate Plant Hire")},
-    };
+    m_clients = demoFleetClients();
     generate(kAssetCount);
     setPushInterval(std::chrono::seconds(1));
 }
@@ -711,7 +717,7 @@ void DemoFleet::regenerate(int assetCount, DemoFleetSpread spread)
 void DemoFleet::generate(int assetCount)
 {
     for (int index = 0; index < assetCount; ++index) {
-        const QString id = assetIdAt(index);
+        const QString id = demoFleetAssetId(index);
         m_order.append(id);
         m_assets.insert(id, assetFor(index, m_clients[index % 3], m_madeAt, m_spread));
     }

@@ -36,8 +36,12 @@ struct DemoFleetClient
     QString name;
 };
 
-// The name of the fixture fleet's asset at `index` (its id less
+// The fixture fleet's clients in fleet order; the asset at `index` belongs
+// to the client at `index` % 3.
+const QList<DemoFleetClient> &demoFleetClients();
+// The id and the name of the fixture fleet's asset at `index` (its id less
 // DemoFleet::kFirstAssetId), whatever the fleet's size.
+QString demoFleetAssetId(int index);
 QString demoFleetAssetName(int index);
 
 // The demo platform's fleet: a few hundred assets over three clients, made

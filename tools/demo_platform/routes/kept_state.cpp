@@ -75,6 +75,10 @@ QJsonObject maintenanceJson(const DemoMaintenance &maintenance)
 void restoreMaintenance(DemoMaintenance &maintenance, const QJsonObject &clients)
 {
     for (auto client = clients.constBegin(); client != clients.constEnd(); ++client) {
+        // Records kept under a client the demo no longer has would never be
+        // served again.
+        if (!demoMaintenanceClient(client.key()))
+            continue;
         QHash<QString, QList<QJsonObject>> &sections = maintenance.records[client.key()];
         const QJsonObject stored = client->toObject();
         for (auto section = stored.constBegin(); section != stored.constEnd(); ++section) {

@@ -147,7 +147,8 @@ Records fixture(int base)
 
 int baseOf(const QString &clientId)
 {
-    return clientId == u"202" ? 5000 : 0;
+    const DemoMaintenanceClient *client = demoMaintenanceClient(clientId);
+    return client ? client->base : 0;
 }
 
 Records &recordsOf(DemoInventory &inventory, const QString &clientId)

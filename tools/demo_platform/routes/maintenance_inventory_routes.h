@@ -33,6 +33,6 @@ struct DemoInventory
     QList<QJsonObject> imports;
 };
 
-// The fixture records of one resource of a client ("201" or "202").
+// The fixture records of one resource of a maintenance client.
 QList<QJsonObject> &demoInventoryRecords(DemoState &state, const QString &clientId,
                                          const QString &resource);

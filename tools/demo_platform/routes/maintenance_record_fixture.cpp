@@ -3,7 +3,6 @@
 // before a record is sent).
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
 
-#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/maintenance_write_checks.h"
 
 #include <QDateTime>
@@ -17,15 +16,17 @@ QString idText(int number)
     return QString::number(number);
 }
 
-QString assetId(int base, int index)
+using Assets = QList<QPair<QString, QString>>;
+
+// The id and the name of the client's asset at `place` (from 1) of its list.
+QString assetId(const Assets &assets, int place)
 {
-    return idText(base + 300 + index);
+    return assets.at(place - 1).first;
 }
 
-// The fleet asset's name, as the maintenance client's asset list gives it.
-QString assetLabel(int base, int index)
+QString assetLabel(const Assets &assets, int place)
 {
-    return demoFleetAssetName((base == 0 ? 0 : 1) + 3 * (index - 1));
+    return assets.at(place - 1).second;
 }
 
 QString daysAgo(int days, int hour = 8)
@@ -88,18 +89,18 @@ QJsonObject question(int id, const QString &title, const QString &context, const
 
 // Open and urgent: the completion form's every rule, and cost lines of
 // each kind.
-QJsonObject pumpRebuild(int base)
+QJsonObject pumpRebuild(int base, const Assets &assets)
 {
     const int id = base + 1101;
     const int q = id * 10;
     const Header header {
         .section = "orders",
         .id = id,
-        .title = "Hydraulic pump rebuild – " + assetLabel(base, 3),
-        .subtitle = assetLabel(base, 3),
+        .title = "Hydraulic pump rebuild – " + assetLabel(assets, 3),
+        .subtitle = assetLabel(assets, 3),
         .status = "open",
         .priority = "Urgent",
-        .assetId = assetId(base, 3),
+        .assetId = assetId(assets, 3),
         .actions = {"save", "complete", "save_draft", "add_note", "add_part", "add_adhoc_part",
                     "add_labour", "apply_kit", "remove_part", "remove_labour"},
         .filters = {"open"},
@@ -187,18 +188,18 @@ QJsonObject pumpRebuild(int base)
 }
 
 // Completed under a service agreement: resumed with "reopen".
-QJsonObject annualInspection(int base)
+QJsonObject annualInspection(int base, const Assets &assets)
 {
     const int id = base + 1102;
     const int q = id * 10;
     const Header header {
         .section = "orders",
         .id = id,
-        .title = "Annual inspection – " + assetLabel(base, 5),
-        .subtitle = assetLabel(base, 5),
+        .title = "Annual inspection – " + assetLabel(assets, 5),
+        .subtitle = assetLabel(assets, 5),
         .status = "completed",
         .priority = "Medium",
-        .assetId = assetId(base, 5),
+        .assetId = assetId(assets, 5),
         .actions = {"reopen", "save", "add_note"},
         .filters = {"completed"},
     };
@@ -237,16 +238,16 @@ QJsonObject annualInspection(int base)
 }
 
 // The account may read it but not change it.
-QJsonObject viewOnlyOrder(int base)
+QJsonObject viewOnlyOrder(int base, const Assets &assets)
 {
     const Header header {
         .section = "orders",
         .id = base + 1103,
-        .title = "Brake check – " + assetLabel(base, 7),
-        .subtitle = assetLabel(base, 7),
+        .title = "Brake check – " + assetLabel(assets, 7),
+        .subtitle = assetLabel(assets, 7),
         .status = "awaiting_parts",
         .priority = "High",
-        .assetId = assetId(base, 7),
+        .assetId = assetId(assets, 7),
         .canEdit = false,
         .actions = {"save", "complete"},
         .filters = {"awaiting_parts"},
@@ -355,7 +356,7 @@ QJsonObject sparkPlugs(int base)
         });
 }
 
-QJsonObject hydraulicGuide(int base)
+QJsonObject hydraulicGuide(int base, const Assets &assets)
 {
     const int id = base + 421;
     const int q = id * 10;
@@ -387,19 +388,21 @@ QJsonObject hydraulicGuide(int base)
                           {{"photo_required_on_yes", true}}),
              }},
             {"assigned_assets",
-             QJsonArray {QJsonObject {{"id", assetId(base, 3)}, {"label", assetLabel(base, 3)}},
-                         QJsonObject {{"id", assetId(base, 9)}, {"name", assetLabel(base, 9)}}}},
+             QJsonArray {
+                 QJsonObject {{"id", assetId(assets, 3)}, {"label", assetLabel(assets, 3)}},
+                 QJsonObject {{"id", assetId(assets, 9)}, {"name", assetLabel(assets, 9)}}}},
         });
 }
 
 } // namespace
 
-void addMaintenanceRecordFixture(QHash<QString, QList<QJsonObject>> &sections, int base)
+void addMaintenanceRecordFixture(QHash<QString, QList<QJsonObject>> &sections, int base,
+                                 const QList<QPair<QString, QString>> &assets)
 {
-    sections["orders"].append(pumpRebuild(base));
-    sections["orders"].append(annualInspection(base));
-    sections["orders"].append(viewOnlyOrder(base));
+    sections["orders"].append(pumpRebuild(base, assets));
+    sections["orders"].append(annualInspection(base, assets));
+    sections["orders"].append(viewOnlyOrder(base, assets));
     sections["parts"].append(engineOil(base));
     sections["parts"].append(sparkPlugs(base));
-    sections["guides"].append(hydraulicGuide(base));
+    sections["guides"].append(hydraulicGuide(base, assets));
 }

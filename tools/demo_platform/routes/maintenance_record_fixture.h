@@ -13,5 +13,7 @@
 // the editor does not list; a record the account may only read; stock over
 // two locations with a ledger; draft, ordered and partly received purchase
 // orders; a guide with assignable assets. Ids are `base` + 1101.., 2101..
-// and 421.., so they follow the general fixture's records of the client.
-void addMaintenanceRecordFixture(QHash<QString, QList<QJsonObject>> &sections, int base);
+// and 421.., so they follow the general fixture's records of the client;
+// the records name the client's `assets` (id and name) by their place.
+void addMaintenanceRecordFixture(QHash<QString, QList<QJsonObject>> &sections, int base,
+                                 const QList<QPair<QString, QString>> &assets);

@@ -23,33 +23,11 @@
 
 namespace {
 
-struct DemoClient
-{
-    QString id;
-    QString name;
-    int base;
-    // The client's place in the fixture fleet, whose assets it services.
-    int fleetClient;
-};
-
-// The fleet's first two clients, under the maintenance module's own ids.
-const QList<DemoClient> kClients {
-    {QStringLiteral("201"), QStringLiteral("Northwind Haulage"), 0, 0},
-    {QStringLiteral("202"), QStringLiteral("Southbank Civil"), 5000, 1}};
 const QStringList kSections {QStringLiteral("orders"), QStringLiteral("guides"),
                              QStringLiteral("parts"), QStringLiteral("service"),
                              QStringLiteral("rules")};
 const QStringList kTechnicians {QStringLiteral("Sam Ortega"), QStringLiteral("Priya Nair"),
                                 QStringLiteral("Lee Walker"), QStringLiteral("Ana Costa")};
-
-const DemoClient *clientOf(const QString &id)
-{
-    for (const DemoClient &client : kClients) {
-        if (client.id == id)
-            return &client;
-    }
-    return nullptr;
-}
 
 QString idText(int number)
 {
@@ -64,17 +42,7 @@ QJsonArray choices(const QList<QPair<QString, QString>> &items)
     return list;
 }
 
-QList<QPair<QString, QString>> assetsOf(const DemoClient &client)
-{
-    QList<QPair<QString, QString>> assets;
-    // The client's first twelve fleet assets, by the names the map gives them.
-    for (int i = 1; i <= 12; ++i)
-        assets.append(
-            {idText(client.base + 300 + i), demoFleetAssetName(client.fleetClient + 3 * (i - 1))});
-    return assets;
-}
-
-QList<QPair<QString, QString>> guidesOf(const DemoClient &client)
+QList<QPair<QString, QString>> guidesOf(const DemoMaintenanceClient &client)
 {
     const QStringList names {"250 h service",    "Brake inspection", "Pre-summer check",
                              "Hydraulic hoses",  "Tyre rotation",    "Annual registration",
@@ -85,7 +53,7 @@ QList<QPair<QString, QString>> guidesOf(const DemoClient &client)
     return guides;
 }
 
-QList<QPair<QString, QString>> techniciansOf(const DemoClient &client)
+QList<QPair<QString, QString>> techniciansOf(const DemoMaintenanceClient &client)
 {
     QList<QPair<QString, QString>> people;
     for (int i = 0; i < kTechnicians.size(); ++i)
@@ -148,10 +116,10 @@ RuleDue ruleDueOf(int rule, const QString &assetId)
     return {std::nullopt, reading + unitsAhead[urgency] * (kind == u"km" ? 10 : 1), reading};
 }
 
-QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
+QHash<QString, QList<QJsonObject>> fixtureOf(const DemoMaintenanceClient &client)
 {
     QHash<QString, QList<QJsonObject>> sections;
-    const auto assets = assetsOf(client);
+    const auto &assets = client.assets;
     const auto guides = guidesOf(client);
     const auto people = techniciansOf(client);
     const QStringList orderStates {"open", "completed", "draft", "awaiting_parts", "out_of_use"};
@@ -296,7 +264,7 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                                                      : "paused",
                                         asset.first, data, filters, actions));
     }
-    addMaintenanceRecordFixture(sections, client.base);
+    addMaintenanceRecordFixture(sections, client.base, client.assets);
     return sections;
 }
 
@@ -334,7 +302,8 @@ QJsonObject published(QJsonObject record, bool readOnly)
     return record;
 }
 
-QHash<QString, QList<QJsonObject>> &recordsOf(DemoMaintenance &knobs, const DemoClient &client)
+QHash<QString, QList<QJsonObject>> &recordsOf(DemoMaintenance &knobs,
+                                              const DemoMaintenanceClient &client)
 {
     auto &records = knobs.records[client.id];
     if (records.isEmpty())
@@ -346,17 +315,17 @@ DemoResponse bootstrapReply(DemoMaintenance &knobs, const DemoAccount &account,
                             const DemoState::Session &session, const DemoRequest &request)
 {
     const std::optional<QString> asked = request.queryValue("client_id");
-    const QString clientId = asked.value_or(kClients.first().id);
-    const DemoClient *client = clientOf(clientId);
+    const QString clientId = asked.value_or(demoMaintenanceClients().first().id);
+    const DemoMaintenanceClient *client = demoMaintenanceClient(clientId);
     if (!client || (knobs.lostClient && *knobs.lostClient == clientId))
         return failure(403, "This client is not available.");
     const bool readOnly = knobs.readOnlyClient && *knobs.readOnlyClient == clientId;
     QJsonObject reply = envelope(knobs, "bootstrap", account, clientId, true);
     QList<QPair<QString, QString>> clients;
-    for (const DemoClient &each : kClients)
+    for (const DemoMaintenanceClient &each : demoMaintenanceClients())
         clients.append({each.id, each.name});
     reply.insert("clients", choices(clients));
-    reply.insert("assets", choices(assetsOf(*client)));
+    reply.insert("assets", choices(client->assets));
     reply.insert("customers",
                  choices({{idText(client->base + 601), client->name + " Contracts"},
                           {idText(client->base + 602), "Council works"}}));
@@ -447,7 +416,7 @@ QString sortText(const QJsonObject &record, const QString &key)
     return record.value("title").toString();
 }
 
-QJsonArray upcomingOf(const DemoClient &client, const QList<QJsonObject> &rules)
+QJsonArray upcomingOf(const DemoMaintenanceClient &client, const QList<QJsonObject> &rules)
 {
     QJsonArray upcoming;
     const auto guides = guidesOf(client);
@@ -474,8 +443,9 @@ QJsonArray upcomingOf(const DemoClient &client, const QList<QJsonObject> &rules)
     return upcoming;
 }
 
-DemoResponse listReply(DemoMaintenance &knobs, const DemoAccount &account, const DemoClient &client,
-                       const QString &section, const DemoRequest &request)
+DemoResponse listReply(DemoMaintenance &knobs, const DemoAccount &account,
+                       const DemoMaintenanceClient &client, const QString &section,
+                       const DemoRequest &request)
 {
     const QString sort = request.queryValue("sort").value_or(QString());
     if (knobs.refuseDueSort && (sort == "due" || sort == "-due"))
@@ -534,8 +504,8 @@ DemoResponse listReply(DemoMaintenance &knobs, const DemoAccount &account, const
     return DemoResponse::json(reply);
 }
 
-QJsonObject *findRecord(DemoMaintenance &knobs, const DemoClient &client, const QString &section,
-                        const QString &id)
+QJsonObject *findRecord(DemoMaintenance &knobs, const DemoMaintenanceClient &client,
+                        const QString &section, const QString &id)
 {
     QList<QJsonObject> &records = recordsOf(knobs, client)[section];
     for (QJsonObject &record : records) {
@@ -562,7 +532,7 @@ QStringList createdActions(const QString &section)
 // data pass the checks the client makes before sending (400). The reply's
 // status and body.
 QPair<int, QJsonObject> applyWrite(DemoMaintenance &knobs, const DemoAccount &account,
-                                   const DemoClient &client, const QString &section,
+                                   const DemoMaintenanceClient &client, const QString &section,
                                    const QString &id, const QJsonObject &body)
 {
     const QString action = body.value("action").toString();
@@ -639,8 +609,9 @@ struct OwnResources
     QHash<QString, DemoMaintenanceResource> byName;
 };
 
-DemoResponse resourceReply(DemoState &state, const DemoAccount &account, const DemoClient &client,
-                           const QString &name, const QString &id, const DemoRequest &request)
+DemoResponse resourceReply(DemoState &state, const DemoAccount &account,
+                           const DemoMaintenanceClient &client, const QString &name,
+                           const QString &id, const DemoRequest &request)
 {
     DemoMaintenance &knobs = state.feature<DemoMaintenance>();
     QJsonObject reply = envelope(knobs, "resource", account, client.id, false);
@@ -742,7 +713,7 @@ DemoResponse resourceReply(DemoState &state, const DemoAccount &account, const D
     }
     if (name == "rule_tools") {
         QJsonArray targets;
-        for (const auto &[assetId, label] : assetsOf(client))
+        for (const auto &[assetId, label] : client.assets)
             targets.append(QJsonObject {{"id", assetId}, {"label", label}});
         reply.insert("target_assets", targets);
         if (!id.isEmpty())
@@ -754,7 +725,7 @@ DemoResponse resourceReply(DemoState &state, const DemoAccount &account, const D
 }
 
 DemoResponse timelineReply(DemoMaintenance &knobs, const DemoAccount &account,
-                           const DemoClient &client, const QString &ruleId)
+                           const DemoMaintenanceClient &client, const QString &ruleId)
 {
     if (!findRecord(knobs, client, "rules", ruleId))
         return failure(404, "This rule is no longer available.");
@@ -772,7 +743,7 @@ DemoResponse timelineReply(DemoMaintenance &knobs, const DemoAccount &account,
 }
 
 DemoResponse metersReply(DemoMaintenance &knobs, const DemoAccount &account,
-                         const DemoClient &client, const QString &assetId)
+                         const DemoMaintenanceClient &client, const QString &assetId)
 {
     QJsonObject reply = envelope(knobs, "rule-meters", account, client.id, false);
     reply.insert("asset_id", assetId);
@@ -825,7 +796,7 @@ DemoResponse answer(DemoState &state, const DemoRequest &request, const QString 
     if (route == "bootstrap")
         return bootstrapReply(knobs, *account, *session, request);
     const QString clientId = request.queryValue("client_id").value_or(QString());
-    const DemoClient *client = clientOf(clientId);
+    const DemoMaintenanceClient *client = demoMaintenanceClient(clientId);
     if (!client)
         return failure(403, "This client is not available.");
     const QString section = parts.first();
@@ -924,9 +895,36 @@ void addDemoMaintenanceResource(DemoState &state, const QString &name,
 QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
                                            const QString &section)
 {
-    const DemoClient *client = clientOf(clientId);
+    const DemoMaintenanceClient *client = demoMaintenanceClient(clientId);
     Q_ASSERT(client);
     return recordsOf(knobs, *client)[section];
+}
+
+const QList<DemoMaintenanceClient> &demoMaintenanceClients()
+{
+    static const QList<DemoMaintenanceClient> clients = [] {
+        QList<DemoMaintenanceClient> made;
+        for (int place = 0; place < 2; ++place) {
+            const DemoFleetClient &fleetClient = demoFleetClients().at(place);
+            DemoMaintenanceClient client {fleetClient.id, fleetClient.name, place * 5000, {}};
+            // The client's first twelve fleet assets: the fleet deals its
+            // assets to its clients in turn.
+            for (int index = place; client.assets.size() < 12; index += 3)
+                client.assets.append({demoFleetAssetId(index), demoFleetAssetName(index)});
+            made.append(client);
+        }
+        return made;
+    }();
+    return clients;
+}
+
+const DemoMaintenanceClient *demoMaintenanceClient(const QString &id)
+{
+    for (const DemoMaintenanceClient &client : demoMaintenanceClients()) {
+        if (client.id == id)
+            return &client;
+    }
+    return nullptr;
 }
 
 QList<DemoRequest> DemoMaintenance::requestsOf(const QString &route) const

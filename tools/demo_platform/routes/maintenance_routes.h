@@ -114,7 +114,22 @@ struct DemoMaintenance
 void addDemoMaintenanceResource(DemoState &state, const QString &name,
                                 DemoMaintenanceResource resource);
 
-// The fixture records of a client's section ("201" or "202"), made on first
-// use; tests add their own.
+// A client of the demo's maintenance: one of the fixture fleet's first two
+// clients under its fleet id and name, servicing its first twelve fleet
+// assets (ids and names as the fleet gives them). `base` keeps the ids of
+// its records apart from the other client's.
+struct DemoMaintenanceClient
+{
+    QString id;
+    QString name;
+    int base = 0;
+    QList<QPair<QString, QString>> assets;
+};
+const QList<DemoMaintenanceClient> &demoMaintenanceClients();
+// The maintenance client of this id, or nullptr.
+const DemoMaintenanceClient *demoMaintenanceClient(const QString &id);
+
+// The fixture records of a maintenance client's section, made on first use;
+// tests add their own.
 QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
                                            const QString &section);

@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 
 #include <QJsonArray>
@@ -20,11 +21,20 @@ DemoResponse refusal(int status, const QString &text)
     return DemoResponse::json(QJsonObject {{"error", text}}, status);
 }
 
+// A fleet asset's place (from 1) among its client's assets, which its meters
+// follow, so that each client's list runs through every kind of meter; an
+// id outside the fleet is its own key.
+int meterKeyOf(const QString &assetId)
+{
+    const int index = assetId.toInt() - DemoFleet::kFirstAssetId;
+    return index >= 0 ? index / 3 + 1 : assetId.toInt();
+}
+
 // The meters of an asset: none reported for every third, two for the next,
-// one otherwise; readings grow with the id.
+// one otherwise; readings grow with the asset's place.
 QJsonObject metersOf(const QString &assetId)
 {
-    const int id = assetId.toInt();
+    const int id = meterKeyOf(assetId);
     QJsonArray meters;
     if (id % 3 != 0)
         meters.append(QJsonObject {{"id", "1"},
@@ -496,7 +506,7 @@ double demoMaintenanceReading(const QString &assetId, const QString &kind)
     const double reading = readingOf(assetId, QJsonObject {{"kind", kind}});
     if (reading > 0)
         return reading;
-    const int id = assetId.toInt() % 100;
+    const int id = meterKeyOf(assetId) % 100;
     return kind == u"km" ? 40000 + id * 500 : 1000 + id * 10;
 }
 
