@@ -6,6 +6,22 @@
 
 #include <string_view>
 
+inline simdjson::error_code simdjsonWalk(simdjson::ondemand::value value);
+
+// Every key (the decoders read each, the fleet's ids among them) and every
+// value through simdjsonWalk().
+inline simdjson::error_code simdjsonWalkObject(simdjson::ondemand::object object)
+{
+    for (auto field : object) {
+        std::string_view key;
+        SIMDJSON_TRY(field.unescaped_key().get(key));
+        simdjson::ondemand::value member;
+        SIMDJSON_TRY(field.value().get(member));
+        SIMDJSON_TRY(simdjsonWalk(member));
+    }
+    return simdjson::SUCCESS;
+}
+
 // The reference: simdjson's own On-Demand walk of every value, building
 // nothing.
 inline simdjson::error_code simdjsonWalk(simdjson::ondemand::value value)
@@ -16,14 +32,7 @@ inline simdjson::error_code simdjsonWalk(simdjson::ondemand::value value)
     case simdjson::ondemand::json_type::object: {
         simdjson::ondemand::object object;
         SIMDJSON_TRY(value.get_object().get(object));
-        for (auto field : object) {
-            std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
-            simdjson::ondemand::value member;
-            SIMDJSON_TRY(field.value().get(member));
-            SIMDJSON_TRY(simdjsonWalk(member));
-        }
-        return simdjson::SUCCESS;
+        return simdjsonWalkObject(object);
     }
     case simdjson::ondemand::json_type::array: {
         simdjson::ondemand::array array;
@@ -53,8 +62,7 @@ inline simdjson::error_code simdjsonWalk(simdjson::ondemand::value value)
     return simdjson::SUCCESS;
 }
 
-// The walk of one reply whose top level is an object: every key, and every
-// value through simdjsonWalk(). `body` has room behind it for simdjson, as
+// The walk of one reply whose top level is an object. `body` has room behind it for simdjson, as
 // the request frame reads replies.
 inline simdjson::error_code simdjsonWalkDocument(simdjson::ondemand::parser &parser,
                                                  const QByteArray &body)
@@ -65,13 +73,5 @@ inline simdjson::error_code simdjsonWalkDocument(simdjson::ondemand::parser &par
             .get(document));
     simdjson::ondemand::object object;
     SIMDJSON_TRY(document.get_object().get(object));
-    for (auto field : object) {
-        // The decoders read every key, the fleet's ids among them.
-        std::string_view key;
-        SIMDJSON_TRY(field.unescaped_key().get(key));
-        simdjson::ondemand::value member;
-        SIMDJSON_TRY(field.value().get(member));
-        SIMDJSON_TRY(simdjsonWalk(member));
-    }
-    return simdjson::SUCCESS;
+    return simdjsonWalkObject(object);
 }
