@@ -97,6 +97,7 @@ const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprit
 MapMarkerSprites::MapMarkerSprites(qsizetype labelBudget, qsizetype clusterBudget)
     : m_labels(labelBudget)
     , m_clusters(clusterBudget)
+    , m_clusterParts(std::make_shared<ClusterParts>())
 { }
 
 const MapSprite &MapMarkerSprites::dot(const QColor &fill, bool highlighted)
@@ -176,6 +177,125 @@ const MapSprite &MapMarkerSprites::arrow(int degrees)
     return *m_arrows.insert(degrees, sprite);
 }
 
+// The pieces of cluster pictures that many looks share: the white disc of
+// a size, the count of a size and total, and the alert badge of a size,
+// each drawn once per device pixel ratio where it lies in the picture and
+// kept cut to its pixels. A dragged map shows hundreds of looks it never
+// showed before on every frame; each then draws only its arcs.
+class MapMarkerSprites::ClusterParts
+{
+public:
+    struct Part
+    {
+        QImage image;
+        // From the picture's top-left corner, in device pixels.
+        QPoint offset;
+    };
+
+    // Copies the part onto a picture of `painter` at `ratio`.
+    static void paint(QPainter &painter, const Part &part, qreal ratio)
+    {
+        if (!part.image.isNull())
+            painter.drawImage(QPointF(part.offset) / ratio, part.image);
+    }
+
+    const Part &disc(double size, double room, qreal ratio)
+    {
+        return find(Kind::Disc, size, 0, ratio, [&](QPainter &painter) {
+            paintClusterDisc(painter, QRectF(room, room, size, size));
+        });
+    }
+
+    const Part &count(double size, double room, int total, qreal ratio)
+    {
+        return find(Kind::Count, size, total, ratio, [&](QPainter &painter) {
+            QFont font;
+            font.setPixelSize(mapClusterCountPixelSize(size));
+            font.setWeight(QFont::Bold);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(room, room, size, size), Qt::AlignCenter,
+                             QString::number(total));
+        });
+    }
+
+    const Part &badge(double size, double room, qreal ratio)
+    {
+        return find(Kind::Badge, size, 0, ratio, [&](QPainter &painter) {
+            const QPointF centre = QRectF(room, room, size, size).topRight();
+            QPainterPath badge;
+            badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
+            paintSoftShadow(painter, badge, {}, 2, 0.38 / 2);
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(kBadgeFill);
+            painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
+        });
+    }
+
+private:
+    enum class Kind : quint64 { Disc, Count, Badge };
+    // Counts are kept up to this many; the discs and badges are a few.
+    static constexpr qsizetype kMaxParts = 1024;
+
+    template<typename Drawing>
+    const Part &find(Kind kind, double size, int total, qreal ratio, const Drawing &drawing)
+    {
+        const quint64 key = quint64(kind) << 62 ^ quint64(std::lround(size * 4)) << 48
+            ^ quint64(std::lround(ratio * 64) & 0xFFFF) << 32 ^ quint32(total);
+        if (auto found = m_parts.constFind(key); found != m_parts.constEnd())
+            return *found;
+        if (m_parts.size() >= kMaxParts)
+            m_parts.clear();
+        // Drawn as the whole picture would be, then cut to its pixels.
+        const double side = size + 2 * clusterRoom();
+        const int pixels = int(std::ceil(side * ratio));
+        QImage whole(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            drawing(painter);
+        }
+        Part part;
+        const QRect drawn = drawnPixels(whole);
+        if (!drawn.isEmpty()) {
+            part.image = whole.copy(drawn);
+            part.image.setDevicePixelRatio(ratio);
+            part.offset = drawn.topLeft();
+        }
+        return *m_parts.insert(key, std::move(part));
+    }
+
+    static QRect drawnPixels(const QImage &image)
+    {
+        int left = image.width();
+        int right = -1;
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(row[x]) == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    QHash<quint64, Part> m_parts;
+};
+
+double MapMarkerSprites::clusterRoom()
+{
+    return kShadowRoom + kBadgeSize / 2;
+}
+
 const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double size)
 {
     QString key = QString::number(size) + u'|' + QString::number(look.total) + u'|'
@@ -185,28 +305,18 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
             + QString::number(slice.count);
     if (const MapSprite *found = m_clusters.find(key))
         return *found;
-    const double room = kShadowRoom + kBadgeSize / 2;
+    const double room = clusterRoom();
     const double side = size + 2 * room;
-    MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
-                     [look, size, room](QPainter &painter, const QSizeF &) {
-                         const QRectF square(room, room, size, size);
-                         paintClusterRing(painter, square, look.slices, look.total);
-                         QFont font;
-                         font.setPixelSize(mapClusterCountPixelSize(size));
-                         font.setWeight(QFont::Bold);
-                         painter.setFont(font);
-                         painter.setPen(Qt::black);
-                         painter.drawText(square, Qt::AlignCenter, QString::number(look.total));
-                         if (!look.hasAlert())
-                             return;
-                         const QPointF centre = square.topRight();
-                         QPainterPath badge;
-                         badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
-                         paintSoftShadow(painter, badge, {}, 2, 0.38 / 2);
-                         painter.setPen(QPen(Qt::white, 1.5));
-                         painter.setBrush(kBadgeFill);
-                         painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
-                     });
+    MapSprite sprite(
+        QSizeF(side, side), QPointF(side / 2, side / 2),
+        [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
+            const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+            ClusterParts::paint(painter, parts->disc(size, room, ratio), ratio);
+            paintClusterArcs(painter, QRectF(room, room, size, size), look.slices, look.total);
+            ClusterParts::paint(painter, parts->count(size, room, look.total, ratio), ratio);
+            if (look.hasAlert())
+                ClusterParts::paint(painter, parts->badge(size, room, ratio), ratio);
+        });
     return m_clusters.insert(key, std::move(sprite));
 }
 
@@ -215,12 +325,27 @@ void MapMarkerSprites::paintClusterRing(QPainter &painter, const QRectF &square,
 {
     if (total < 1)
         return;
+    paintClusterDisc(painter, square);
+    paintClusterArcs(painter, square, slices, total);
+}
+
+void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
+{
     const double width = square.width();
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(square.center(), width / 2, width / 2);
-    const double radius = width / 2 - 4;
+    painter.restore();
+}
+
+void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
+                                        const QList<MapClusterSlice> &slices, int total)
+{
+    if (total < 1)
+        return;
+    painter.save();
+    const double radius = square.width() / 2 - 4;
     const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
     // Qt's angles run anticlockwise in sixteenths of a degree from three
     // o'clock; the ring starts at twelve and runs clockwise.

@@ -251,10 +251,11 @@ QStringList described(const QList<FleetMarker> &markers)
         QStringList members;
         for (qsizetype place : marker.members)
             members.append(marker.list.at(place).id());
+        QStringList colours;
+        for (const MapColourNameCount &colour : marker.colours)
+            colours.append(colour.name + u'x' + QString::number(colour.count));
         lines.append(
-            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s
-                .arg(marker.key(), members.join(u' '),
-                     QStringList(marker.colourNames.cbegin(), marker.colourNames.cend()).join(u' '))
+            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s.arg(marker.key(), members.join(u' '), colours.join(u' '))
                 .arg(marker.position.latitude, 0, 'g', 17)
                 .arg(marker.position.longitude, 0, 'g', 17)
                 .arg(marker.viewPoint.x())
