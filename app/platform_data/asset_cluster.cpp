@@ -24,7 +24,7 @@ struct Cell
 // Far beyond any view, yet well inside the cell type.
 constexpr double kCellLimit = 1e15;
 
-Cell cellOf(QPointF point)
+[[gnu::always_inline]] inline Cell cellOf(QPointF point)
 {
     const auto index = [](double coordinate) {
         return std::int64_t(

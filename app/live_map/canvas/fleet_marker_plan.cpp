@@ -377,13 +377,16 @@ struct PlanScratch
     std::vector<qsizetype> places;
     std::vector<QPointF> points;
     std::vector<std::uint8_t> single;
+    std::vector<const QString *> names;
     std::vector<std::uint8_t> matters;
     std::vector<qsizetype> mattering;
     // Where each marker's next member goes in the plan's member array.
     std::vector<qsizetype> memberFrom;
 };
 
-PlanScratch &planScratch()
+// Not inlined: inlined, the compiler may look the thread's copy up again
+// at every use inside the plan's loops.
+[[gnu::noinline]] PlanScratch &planScratch()
 {
     static thread_local PlanScratch scratch;
     return scratch;
@@ -733,10 +736,13 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                    scratch.mattering.cend(), std::back_inserter(places));
     scratch.points.resize(places.size());
     scratch.single.resize(places.size());
+    scratch.names.resize(places.size());
     const ViewProjection toView(transform);
     for (std::size_t at = 0; at < places.size(); ++at) {
-        scratch.points[at] = toView(known[places[at]].world);
+        const FleetMarkerFacts &facts = known[places[at]];
+        scratch.points[at] = toView(facts.world);
         scratch.single[at] = scratch.matters[std::size_t(places[at])];
+        scratch.names[at] = &facts.colourName;
     }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
     const AssetClusterMembership membership = clusterPointIndices(
@@ -776,7 +782,7 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         memberPlaces[next[std::size_t(cluster)]++] = place;
         // Names of the status table share their text, so most compare by
         // address; a fleet names a handful.
-        const QString &name = known[place].colourName;
+        const QString &name = *scratch.names[at];
         QVarLengthArray<MapColourNameCount, 1> &colours = planned[cluster].colours;
         auto found
             = std::find_if(colours.begin(), colours.end(), [&](const MapColourNameCount &each) {

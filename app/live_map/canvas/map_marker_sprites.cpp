@@ -179,49 +179,42 @@ const MapSprite &MapMarkerSprites::arrow(int degrees)
 
 // The pieces of cluster pictures that many looks share: the white disc of
 // a size, the count of a size and total, and the alert badge of a size,
-// each drawn once per device pixel ratio where it lies in the picture and
-// kept cut to its pixels. A dragged map shows hundreds of looks it never
-// showed before on every frame; each then draws only its arcs.
+// each a sprite of the whole picture's size drawn once per device pixel
+// ratio. A dragged map shows hundreds of looks it never showed before on
+// every frame; each then draws only its arcs.
 class MapMarkerSprites::ClusterParts
 {
 public:
-    struct Part
+    // Copies the part onto the picture `painter` draws.
+    static void paint(QPainter &painter, const MapSprite &part)
     {
-        QImage image;
-        // From the picture's top-left corner, in device pixels.
-        QPoint offset;
-    };
-
-    // Copies the part onto a picture of `painter` at `ratio`.
-    static void paint(QPainter &painter, const Part &part, qreal ratio)
-    {
-        if (!part.image.isNull())
-            painter.drawImage(QPointF(part.offset) / ratio, part.image);
+        part.paint(painter, part.anchor());
     }
 
-    const Part &disc(double size, double room, qreal ratio)
+    const MapSprite &disc(double size, double room)
     {
-        return find(Kind::Disc, size, 0, ratio, [&](QPainter &painter) {
+        return find(Kind::Disc, size, 0, [size, room](QPainter &painter, const QSizeF &) {
             paintClusterDisc(painter, QRectF(room, room, size, size));
         });
     }
 
-    const Part &count(double size, double room, int total, qreal ratio)
+    const MapSprite &count(double size, double room, int total)
     {
-        return find(Kind::Count, size, total, ratio, [&](QPainter &painter) {
-            QFont font;
-            font.setPixelSize(mapClusterCountPixelSize(size));
-            font.setWeight(QFont::Bold);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(room, room, size, size), Qt::AlignCenter,
-                             QString::number(total));
-        });
+        return find(Kind::Count, size, total,
+                    [size, room, total](QPainter &painter, const QSizeF &) {
+                        QFont font;
+                        font.setPixelSize(mapClusterCountPixelSize(size));
+                        font.setWeight(QFont::Bold);
+                        painter.setFont(font);
+                        painter.setPen(Qt::black);
+                        painter.drawText(QRectF(room, room, size, size), Qt::AlignCenter,
+                                         QString::number(total));
+                    });
     }
 
-    const Part &badge(double size, double room, qreal ratio)
+    const MapSprite &badge(double size, double room)
     {
-        return find(Kind::Badge, size, 0, ratio, [&](QPainter &painter) {
+        return find(Kind::Badge, size, 0, [size, room](QPainter &painter, const QSizeF &) {
             const QPointF centre = QRectF(room, room, size, size).topRight();
             QPainterPath badge;
             badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
@@ -237,58 +230,20 @@ private:
     // Counts are kept up to this many; the discs and badges are a few.
     static constexpr qsizetype kMaxParts = 1024;
 
-    template<typename Drawing>
-    const Part &find(Kind kind, double size, int total, qreal ratio, const Drawing &drawing)
+    const MapSprite &find(Kind kind, double size, int total, MapSprite::Drawing drawing)
     {
-        const quint64 key = quint64(kind) << 62 ^ quint64(std::lround(size * 4)) << 48
-            ^ quint64(std::lround(ratio * 64) & 0xFFFF) << 32 ^ quint32(total);
+        const quint64 key
+            = quint64(kind) << 62 ^ quint64(std::lround(size * 4)) << 32 ^ quint32(total);
         if (auto found = m_parts.constFind(key); found != m_parts.constEnd())
             return *found;
         if (m_parts.size() >= kMaxParts)
             m_parts.clear();
-        // Drawn as the whole picture would be, then cut to its pixels.
         const double side = size + 2 * clusterRoom();
-        const int pixels = int(std::ceil(side * ratio));
-        QImage whole(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        whole.setDevicePixelRatio(ratio);
-        whole.fill(Qt::transparent);
-        {
-            QPainter painter(&whole);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            drawing(painter);
-        }
-        Part part;
-        const QRect drawn = drawnPixels(whole);
-        if (!drawn.isEmpty()) {
-            part.image = whole.copy(drawn);
-            part.image.setDevicePixelRatio(ratio);
-            part.offset = drawn.topLeft();
-        }
-        return *m_parts.insert(key, std::move(part));
+        return *m_parts.insert(
+            key, MapSprite(QSizeF(side, side), QPointF(side / 2, side / 2), std::move(drawing)));
     }
 
-    static QRect drawnPixels(const QImage &image)
-    {
-        int left = image.width();
-        int right = -1;
-        int top = image.height();
-        int bottom = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(row[x]) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-        }
-        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-    }
-
-    QHash<quint64, Part> m_parts;
+    QHash<quint64, MapSprite> m_parts;
 };
 
 double MapMarkerSprites::clusterRoom()
@@ -307,16 +262,15 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
         return *found;
     const double room = clusterRoom();
     const double side = size + 2 * room;
-    MapSprite sprite(
-        QSizeF(side, side), QPointF(side / 2, side / 2),
-        [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
-            const qreal ratio = MapSprite::devicePixelRatioOf(painter);
-            ClusterParts::paint(painter, parts->disc(size, room, ratio), ratio);
-            paintClusterArcs(painter, QRectF(room, room, size, size), look.slices, look.total);
-            ClusterParts::paint(painter, parts->count(size, room, look.total, ratio), ratio);
-            if (look.hasAlert())
-                ClusterParts::paint(painter, parts->badge(size, room, ratio), ratio);
-        });
+    MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
+                     [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
+                         ClusterParts::paint(painter, parts->disc(size, room));
+                         paintClusterArcs(painter, QRectF(room, room, size, size), look.slices,
+                                          look.total);
+                         ClusterParts::paint(painter, parts->count(size, room, look.total));
+                         if (look.hasAlert())
+                             ClusterParts::paint(painter, parts->badge(size, room));
+                     });
     return m_clusters.insert(key, std::move(sprite));
 }
 
