@@ -264,6 +264,9 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
     const double side = size + 2 * room;
     MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
                      [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
+                         // A ring of no assets draws nothing.
+                         if (look.total < 1)
+                             return;
                          ClusterParts::paint(painter, parts->disc(size, room));
                          paintClusterArcs(painter, QRectF(room, room, size, size), look.slices,
                                           look.total);
@@ -272,15 +275,6 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
                              ClusterParts::paint(painter, parts->badge(size, room));
                      });
     return m_clusters.insert(key, std::move(sprite));
-}
-
-void MapMarkerSprites::paintClusterRing(QPainter &painter, const QRectF &square,
-                                        const QList<MapClusterSlice> &slices, int total)
-{
-    if (total < 1)
-        return;
-    paintClusterDisc(painter, square);
-    paintClusterArcs(painter, square, slices, total);
 }
 
 void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)

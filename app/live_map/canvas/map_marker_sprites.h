@@ -47,9 +47,8 @@ public:
     const MapSprite &cluster(const MapClusterLook &look, double size);
 
     // Drawing helpers, shared with the legend and tests.
-    static void paintClusterRing(QPainter &painter, const QRectF &square,
-                                 const QList<MapClusterSlice> &slices, int total);
-    // The ring's white disc, and its coloured arcs over it.
+    // The ring's white disc, and its coloured arcs over it (none for a
+    // total under 1).
     static void paintClusterDisc(QPainter &painter, const QRectF &square);
     static void paintClusterArcs(QPainter &painter, const QRectF &square,
                                  const QList<MapClusterSlice> &slices, int total);

@@ -118,15 +118,10 @@ TEST(MapMarkerStyleTest, ThumbnailsLoadOnlyFromHttpsAddresses)
 
 TEST(MapMarkerStyleTest, RingOfNoAssetsDrawsNothingAndClusterSpritesShowTheBadge)
 {
-    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        MapMarkerSprites::paintClusterRing(painter, QRectF(0, 0, 56, 56), {}, 0);
-    }
-    EXPECT_EQ(image.pixel(28, 28), qRgba(0, 0, 0, 0));
-
     MapMarkerSprites sprites;
+    const MapSprite &none = sprites.cluster(MapClusterLook {}, 56);
+    EXPECT_EQ(none.image(1).pixel(none.anchor().toPoint()), qRgba(0, 0, 0, 0));
+
     const MapClusterLook alerting = mapClusterLook({u"red"_s, u"green"_s}, true);
     const MapSprite &sprite = sprites.cluster(alerting, 44);
     const QImage picture = sprite.image(1);
@@ -154,7 +149,8 @@ TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF square(room, room, size, size);
-        MapMarkerSprites::paintClusterRing(painter, square, look.slices, look.total);
+        MapMarkerSprites::paintClusterDisc(painter, square);
+        MapMarkerSprites::paintClusterArcs(painter, square, look.slices, look.total);
         QFont font;
         font.setPixelSize(mapClusterCountPixelSize(size));
         font.setWeight(QFont::Bold);
