@@ -511,10 +511,11 @@ void formAssetClusters(const QList<LiveMapAsset> &assets, const AssetProjection 
         options.viewport, scratch, clusterOf);
 }
 
-AssetClusterMembership membershipOf(const ClusterScratch &scratch, std::vector<int> clusterOf)
+AssetClusterMembership membershipOf(const ClusterScratch &scratch, std::vector<int> clusterOf,
+                                    AssetClusterMembership membership = {})
 {
-    AssetClusterMembership membership;
     membership.clusterOf = std::move(clusterOf);
+    membership.clusters.clear();
     membership.clusters.reserve(scratch.forming.size());
     for (const FormingCluster &cluster : scratch.forming)
         membership.clusters.push_back({cluster.anchor,
@@ -562,10 +563,11 @@ AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
 
 AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
                                            std::span<const std::uint8_t> single, bool clustering,
-                                           const std::optional<QRectF> &viewport)
+                                           const std::optional<QRectF> &viewport,
+                                           AssetClusterMembership recycled)
 {
     ScratchLease lease;
-    std::vector<int> clusterOf;
+    std::vector<int> clusterOf = std::move(recycled.clusterOf);
     formClusters(
         qsizetype(points.size()),
         [&](qsizetype index) { return std::optional<QPointF>(points[std::size_t(index)]); },
@@ -573,5 +575,5 @@ AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
             return std::size_t(index) < single.size() && single[std::size_t(index)] != 0;
         },
         clustering, viewport, *lease, clusterOf);
-    return membershipOf(*lease, std::move(clusterOf));
+    return membershipOf(*lease, std::move(clusterOf), std::move(recycled));
 }

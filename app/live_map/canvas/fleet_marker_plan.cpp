@@ -382,6 +382,7 @@ struct PlanScratch
     std::vector<qsizetype> mattering;
     // Where each marker's next member goes in the plan's member array.
     std::vector<qsizetype> memberFrom;
+    AssetClusterMembership membership;
 };
 
 // Not inlined: inlined, the compiler may look the thread's copy up again
@@ -745,8 +746,9 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         scratch.names[at] = &facts.colourName;
     }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    const AssetClusterMembership membership = clusterPointIndices(
-        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform));
+    AssetClusterMembership membership = clusterPointIndices(
+        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform),
+        std::move(scratch.membership));
 
     // The members of all markers go into one array, cluster after cluster,
     // each in list order: the array of the plan replaced, when no one else
@@ -807,6 +809,7 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         marker.highlighted = scratch.matters[std::size_t(place)] != 0;
         marker.showArrow = options.arrows && mapAssetArrowHeading(marker.first()).has_value();
     }
+    scratch.membership = std::move(membership);
     placeLabels(markers, options);
     return markers;
 }
