@@ -59,18 +59,28 @@ FleetMarkerOptions options(const Fleet &fleet)
 }
 
 // Plans and paints one frame at `zoom` over Brisbane, the densest city, of a
-// fleet of `assets`.
+// fleet of `assets`, as the canvas does while the map is dragged: each frame
+// a few pixels on from the last, planned in the storage of the one before
+// with the places kept between plans.
 void BM_LiveMapFrame(benchmark::State &state)
 {
     const Fleet &shown = fleet(int(state.range(1)));
-    const MapTransform transform({kBrisbane, double(state.range(0))}, QSizeF(kFrame));
+    const MapTransform start({kBrisbane, double(state.range(0))}, QSizeF(kFrame));
+    std::vector<MapTransform> drag;
+    for (int step = 0; step < 16; ++step) {
+        const QPointF centre(kFrame.width() / 2.0 + 7 * step, kFrame.height() / 2.0 + 3 * step);
+        drag.emplace_back(MapCamera {start.toLatLng(centre), start.camera().zoom}, QSizeF(kFrame));
+    }
     const FleetMarkerOptions frameOptions = options(shown);
     FleetMarkerOverlay overlay;
+    FleetMarkerViewPlaces places;
     QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
     qsizetype markers = 0;
+    std::size_t step = 0;
     for (auto _ : state) {
-        QList<FleetMarker> plan
-            = planFleetMarkers(shown.markerList, shown.facts, transform, frameOptions);
+        const MapTransform &transform = drag[step++ % drag.size()];
+        QList<FleetMarker> plan = planFleetMarkers(shown.markerList, shown.facts, transform,
+                                                   frameOptions, &places, overlay.takeMarkers());
         markers = plan.size();
         overlay.setMarkers(std::move(plan), frameOptions, true, Qt::white);
         QPainter painter(&frame);

@@ -89,16 +89,11 @@ MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
 {
     // A fleet names a handful of colours: count each distinct name once by
     // comparing texts, then turn the few names into colours.
-    struct Named
-    {
-        QString name;
-        int count;
-    };
-    QList<Named> names;
+    QList<MapColourNameCount> names;
     for (const QString &name : colourNames) {
         // Names of the status table share their text, so most compare by
         // address.
-        auto found = std::find_if(names.begin(), names.end(), [&](const Named &each) {
+        auto found = std::find_if(names.begin(), names.end(), [&](const MapColourNameCount &each) {
             return each.name.constData() == name.constData() || each.name == name;
         });
         if (found == names.end())
@@ -106,9 +101,15 @@ MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
         else
             ++found->count;
     }
+    return mapClusterLook(std::span<const MapColourNameCount>(names.cbegin(), names.cend()),
+                          flashOn);
+}
+
+MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn)
+{
     MapClusterLook look;
-    look.total = int(colourNames.size());
-    for (const Named &named : std::as_const(names)) {
+    for (const MapColourNameCount &named : names) {
+        look.total += named.count;
         if (mapColourNameAlerts(named.name))
             look.alerts += named.count;
         const QColor colour = mapMarkerColour(named.name, flashOn);

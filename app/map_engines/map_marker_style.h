@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <span>
 
 // How the live map shows an asset's status: the colour of a status colour
 // name ("green", "red_flashing", "#3366cc"), the blink of flashing names,
@@ -68,6 +69,16 @@ struct MapClusterLook
 };
 
 MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn);
+
+// A distinct colour name and how many assets show it.
+struct MapColourNameCount
+{
+    QString name;
+    int count = 0;
+};
+// The same look from the distinct names in first-seen order with their
+// counts: a cluster of thousands need not list a name per asset.
+MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn);
 // "3 grouped assets", "3 grouped assets, 1 alert", "3 grouped assets, 2 alerts".
 QString mapClusterAccessibleLabel(int total, int alerts);
 // The side of a cluster marker: 44 under 10 assets, 50 under 50, else 56.

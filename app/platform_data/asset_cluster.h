@@ -95,6 +95,10 @@ AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
 // The same pass over points the caller projected, for layers that keep
 // them beside their records: point i stands for asset i (non-finite ones are
 // left out) and stays single where `single[i]` is not 0. Reads no record.
+// Made in the storage of `recycled`, an earlier answer it replaces: a pass
+// at every camera move over a fleet of 100,000 would otherwise take and
+// give back its tables each time.
 AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
                                            std::span<const std::uint8_t> single, bool clustering,
-                                           const std::optional<QRectF> &viewport = std::nullopt);
+                                           const std::optional<QRectF> &viewport = std::nullopt,
+                                           AssetClusterMembership recycled = {});

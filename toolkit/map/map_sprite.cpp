@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 struct MapSprite::Shared
@@ -13,11 +14,40 @@ struct MapSprite::Shared
     QPointF anchor;
     Drawing drawing;
     // By device pixel ratio; few ratios ever show up.
-    mutable QHash<qreal, QImage> images;
+    mutable QHash<qreal, Picture> pictures;
     // The one asked for last, found without a lookup on the next call.
     mutable qreal lastRatio = 0;
-    mutable const QImage *lastImage = nullptr;
+    mutable const Picture *lastPicture = nullptr;
 };
+
+namespace {
+
+// The pixels of `image` that are not fully transparent.
+QRect drawnPixels(const QImage &image)
+{
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(row[first]) == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (qAlpha(row[last]) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
     : m_shared(std::make_shared<Shared>(Shared {size, anchor, std::move(drawing), {}}))
@@ -40,19 +70,34 @@ QRectF MapSprite::rectAt(const QPointF &viewPoint) const
 
 QImage MapSprite::image(qreal devicePixelRatio) const
 {
-    return m_shared ? cachedImage(devicePixelRatio) : QImage();
+    if (!m_shared)
+        return QImage();
+    const Picture &picture = cachedPicture(devicePixelRatio);
+    QImage whole(pixelSize(devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(devicePixelRatio);
+    whole.fill(Qt::transparent);
+    if (!picture.drawn.isNull()) {
+        QPainter painter(&whole);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(picture.offset) / devicePixelRatio, picture.drawn);
+    }
+    return whole;
 }
 
-const QImage &MapSprite::cachedImage(qreal devicePixelRatio) const
+QSize MapSprite::pixelSize(qreal devicePixelRatio) const
+{
+    return QSize(static_cast<int>(std::ceil(m_shared->size.width() * devicePixelRatio)),
+                 static_cast<int>(std::ceil(m_shared->size.height() * devicePixelRatio)));
+}
+
+const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
 {
     Shared &shared = *m_shared;
-    if (shared.lastImage && shared.lastRatio == devicePixelRatio)
-        return *shared.lastImage;
-    auto cached = shared.images.find(devicePixelRatio);
-    if (cached == shared.images.end()) {
-        const QSize pixels(static_cast<int>(std::ceil(shared.size.width() * devicePixelRatio)),
-                           static_cast<int>(std::ceil(shared.size.height() * devicePixelRatio)));
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (shared.lastPicture && shared.lastRatio == devicePixelRatio)
+        return *shared.lastPicture;
+    auto cached = shared.pictures.find(devicePixelRatio);
+    if (cached == shared.pictures.end()) {
+        QImage image(pixelSize(devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatio);
         image.fill(Qt::transparent);
         if (shared.drawing) {
@@ -61,10 +106,19 @@ const QImage &MapSprite::cachedImage(qreal devicePixelRatio) const
             painter.setRenderHint(QPainter::TextAntialiasing);
             shared.drawing(painter, shared.size);
         }
-        cached = shared.images.insert(devicePixelRatio, image);
+        // Kept cut to its drawn pixels: copying the transparent rest onto
+        // the map on every frame would change nothing and cost as much.
+        Picture picture;
+        const QRect drawn = drawnPixels(image);
+        if (!drawn.isEmpty()) {
+            picture.drawn = drawn == image.rect() ? image : image.copy(drawn);
+            picture.drawn.setDevicePixelRatio(devicePixelRatio);
+            picture.offset = drawn.topLeft();
+        }
+        cached = shared.pictures.insert(devicePixelRatio, std::move(picture));
     }
     shared.lastRatio = devicePixelRatio;
-    shared.lastImage = &*cached;
+    shared.lastPicture = &*cached;
     return *cached;
 }
 
@@ -87,7 +141,9 @@ void MapSprite::paint(QPainter &painter, const QPointF &viewPoint, qreal deviceP
     // resample the picture.
     const QPointF snapped(std::round(corner.x() * devicePixelRatio) / devicePixelRatio,
                           std::round(corner.y() * devicePixelRatio) / devicePixelRatio);
-    painter.drawImage(snapped, cachedImage(devicePixelRatio));
+    const Picture &picture = cachedPicture(devicePixelRatio);
+    if (!picture.drawn.isNull())
+        painter.drawImage(snapped + QPointF(picture.offset) / devicePixelRatio, picture.drawn);
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -52,7 +53,15 @@ public:
                            double diameter);
 
 private:
-    const QImage &cachedImage(qreal devicePixelRatio) const;
+    // The drawn pixels of the picture, and where they lie in it, in device
+    // pixels.
+    struct Picture
+    {
+        QImage drawn;
+        QPoint offset;
+    };
+    const Picture &cachedPicture(qreal devicePixelRatio) const;
+    QSize pixelSize(qreal devicePixelRatio) const;
 
     struct Shared;
     std::shared_ptr<Shared> m_shared;

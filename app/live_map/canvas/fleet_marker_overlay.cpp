@@ -24,9 +24,9 @@ void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarke
     m_blinking.clear();
     for (qsizetype index = 0; index < m_markers.size(); ++index) {
         const FleetMarker &marker = m_markers[index];
-        const bool blinks
-            = std::any_of(marker.colourNames.cbegin(), marker.colourNames.cend(),
-                          [](const QString &name) { return mapColourNameFlashes(name); });
+        const bool blinks = std::any_of(
+            marker.colours.cbegin(), marker.colours.cend(),
+            [](const MapColourNameCount &colour) { return mapColourNameFlashes(colour.name); });
         if (blinks)
             m_blinking.append(index);
         m_drawn[index].world = WebMercator::project(marker.position, 0);
@@ -57,18 +57,18 @@ void FleetMarkerOverlay::rebindList(const QList<LiveMapAsset> &list)
 void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
 {
     const FleetMarker &marker = m_markers[index];
-    const QVarLengthArray<QString, 1> &names = marker.colourNames;
+    const QVarLengthArray<MapColourNameCount, 1> &colours = marker.colours;
     Drawn &drawn = m_drawn[index];
     if (marker.isCluster()) {
-        const MapClusterLook look
-            = mapClusterLook(QList<QString>(names.cbegin(), names.cend()), flashOn);
+        const MapClusterLook look = mapClusterLook(
+            std::span<const MapColourNameCount>(colours.cbegin(), colours.cend()), flashOn);
         drawn.body = m_sprites.cluster(look, mapClusterMarkerSize(look.total));
         drawn.label = {};
         drawn.arrow = {};
         return;
     }
     const LiveMapAsset &asset = marker.first();
-    drawn.body = m_sprites.dot(mapMarkerColour(names.first(), flashOn), marker.highlighted);
+    drawn.body = m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted);
     drawn.label = marker.showLabel
         ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
         : MapSprite();

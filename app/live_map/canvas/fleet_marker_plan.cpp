@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -119,7 +120,7 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
         const FleetMarker &marker = markers[index];
         if (marker.isCluster())
             continue;
-        candidates.append({labelPriority(marker.highlighted, marker.colourNames.first()), index});
+        candidates.append({labelPriority(marker.highlighted, marker.colours.first().name), index});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(),
@@ -347,6 +348,7 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
     }
     FleetMarkerSourceChange change;
     change.remade = false;
+    change.placesKept = true;
     change.replaced.reserve(newer.size());
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (qsizetype index : newer) {
@@ -375,11 +377,17 @@ struct PlanScratch
     std::vector<qsizetype> places;
     std::vector<QPointF> points;
     std::vector<std::uint8_t> single;
+    std::vector<const QString *> names;
     std::vector<std::uint8_t> matters;
     std::vector<qsizetype> mattering;
+    // Where each marker's next member goes in the plan's member array.
+    std::vector<qsizetype> memberFrom;
+    AssetClusterMembership membership;
 };
 
-PlanScratch &planScratch()
+// Not inlined: inlined, the compiler may look the thread's copy up again
+// at every use inside the plan's loops.
+[[gnu::noinline]] PlanScratch &planScratch()
 {
     static thread_local PlanScratch scratch;
     return scratch;
@@ -488,10 +496,11 @@ QString FleetMarker::key() const
 
 FleetMarker FleetMarker::of(const QList<LiveMapAsset> &assets)
 {
+    auto places = std::make_shared<std::vector<qsizetype>>(std::size_t(assets.size()));
+    std::iota(places->begin(), places->end(), qsizetype(0));
     FleetMarker marker;
     marker.list = assets;
-    for (qsizetype index = 0; index < assets.size(); ++index)
-        marker.members.append(index);
+    marker.members = FleetMarkerMembers(std::move(places), 0, assets.size());
     return marker;
 }
 
@@ -522,12 +531,26 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
 
 void FleetMarkerViewPlaces::sourceChanged(const FleetMarkerSourceChange &change)
 {
-    if (change.remade) {
+    if (!change.placesKept) {
         m_current = false;
+        m_filing = Filing::None;
         return;
     }
-    for (const auto &[place, was] : change.replaced)
-        m_pending.push_back(place);
+    if (change.remade)
+        m_current = false;
+    for (const auto &[place, was] : change.replaced) {
+        if (m_current)
+            m_pending.push_back(place);
+        if (m_filing != Filing::Done || std::size_t(place) >= m_stale.size()
+            || m_stale[std::size_t(place)])
+            continue;
+        m_stale[std::size_t(place)] = 1;
+        m_unfiled.push_back(place);
+    }
+    // Past a share of the fleet, filing again costs less than looking at
+    // every stale place on each find.
+    if (m_filing == Filing::Done && qsizetype(m_unfiled.size()) * 8 > m_filedCount)
+        m_filing = Filing::Wanted;
 }
 
 const std::vector<qsizetype> &FleetMarkerViewPlaces::places(const FleetMarkerFactsList &facts,
@@ -559,6 +582,27 @@ const std::vector<qsizetype> &FleetMarkerViewPlaces::places(const FleetMarkerFac
     return m_places;
 }
 
+namespace {
+
+// Squares of the world at zoom 0 per side: at zoom 12 one is 256 view pixels
+// wide, so that a view close in covers a few.
+constexpr std::uint32_t kWorldSquares = 4096;
+constexpr double kSquareSize = WebMercator::kTileSize / kWorldSquares;
+
+bool insideWorld(QPointF world)
+{
+    return world.x() >= 0 && world.x() < WebMercator::kTileSize && world.y() >= 0
+        && world.y() < WebMercator::kTileSize;
+}
+
+std::uint32_t squareIndex(double coordinate)
+{
+    return std::uint32_t(
+        std::clamp(std::floor(coordinate / kSquareSize), 0.0, double(kWorldSquares - 1)));
+}
+
+} // namespace
+
 void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
                                     const MapTransform &transform)
 {
@@ -574,11 +618,97 @@ void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
         std::iota(m_places.begin(), m_places.end(), qsizetype(0));
         return;
     }
+    if (m_filing == Filing::Done && m_filedCount != facts.size())
+        m_filing = Filing::None;
+    if (m_filing == Filing::Wanted)
+        fileAll(facts);
+    if (m_filing == Filing::Done && findFiled(facts, transform, *area))
+        return;
+    if (m_filing == Filing::None) {
+        m_filing = Filing::Wanted;
+        m_filedCount = facts.size();
+    }
     const ViewProjection toView(transform);
     for (qsizetype place = 0; place < facts.size(); ++place) {
         if (assetClusterViewportHolds(*area, toView(facts[place].world)))
             m_places.push_back(place);
     }
+}
+
+void FleetMarkerViewPlaces::fileAll(const FleetMarkerFactsList &facts)
+{
+    m_filing = Filing::Done;
+    m_filedCount = facts.size();
+    m_filed.clear();
+    m_unfiled.clear();
+    m_stale.assign(std::size_t(facts.size()), 0);
+    // By row, then by column: two stable passes of a counting sort.
+    std::vector<Filed> byColumn;
+    byColumn.reserve(std::size_t(facts.size()));
+    for (qsizetype place = 0; place < facts.size(); ++place) {
+        const QPointF world = facts[place].world;
+        if (!insideWorld(world)) {
+            m_unfiled.push_back(place);
+            continue;
+        }
+        byColumn.push_back({world, squareIndex(world.y()) * kWorldSquares + squareIndex(world.x()),
+                            std::uint32_t(place)});
+    }
+    std::vector<std::uint32_t> starts(kWorldSquares + 1);
+    const auto sortBy = [&](std::vector<Filed> &from, std::vector<Filed> &to, auto digit) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Filed &filed : from)
+            ++starts[digit(filed.square) + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        to.resize(from.size());
+        for (const Filed &filed : from)
+            to[starts[digit(filed.square)]++] = filed;
+    };
+    std::vector<Filed> byRow;
+    sortBy(byColumn, byRow, [](std::uint32_t square) { return square % kWorldSquares; });
+    sortBy(byRow, m_filed, [](std::uint32_t square) { return square / kWorldSquares; });
+}
+
+bool FleetMarkerViewPlaces::findFiled(const FleetMarkerFactsList &facts,
+                                      const MapTransform &transform, const QRectF &area)
+{
+    // The area at zoom 0. Copies of the world beside this one can only show
+    // in a view that reaches past its edges, which is read whole.
+    const double scale = std::exp2(transform.camera().zoom);
+    const QPointF origin = transform.origin();
+    const QRectF world((area.topLeft() + origin) / scale, area.size() / scale);
+    if (!(world.left() >= 0 && world.right() <= WebMercator::kTileSize))
+        return false;
+    m_found.assign((std::size_t(facts.size()) + 63) / 64, 0);
+    const ViewProjection toView(transform);
+    const auto found = [&](qsizetype place) {
+        m_found[std::size_t(place) / 64] |= std::uint64_t(1) << (std::size_t(place) % 64);
+    };
+    // A square more on each side, against rounding at the edges.
+    const std::uint32_t left = squareIndex(world.left() - kSquareSize);
+    const std::uint32_t right = squareIndex(world.right() + kSquareSize);
+    const std::uint32_t top = squareIndex(world.top() - kSquareSize);
+    const std::uint32_t bottom = squareIndex(world.bottom() + kSquareSize);
+    const auto bySquare
+        = [](const Filed &filed, std::uint32_t square) { return filed.square < square; };
+    for (std::uint32_t row = top; row <= bottom; ++row) {
+        auto at = std::lower_bound(m_filed.cbegin(), m_filed.cend(), row * kWorldSquares + left,
+                                   bySquare);
+        const std::uint32_t last = row * kWorldSquares + right;
+        for (; at != m_filed.cend() && at->square <= last; ++at) {
+            if (!m_stale[at->place] && assetClusterViewportHolds(area, toView(at->world)))
+                found(at->place);
+        }
+    }
+    for (qsizetype place : m_unfiled) {
+        if (assetClusterViewportHolds(area, toView(facts[place].world)))
+            found(place);
+    }
+    for (std::size_t word = 0; word < m_found.size(); ++word) {
+        for (std::uint64_t bits = m_found[word]; bits != 0; bits &= bits - 1)
+            m_places.push_back(qsizetype(word * 64 + std::size_t(std::countr_zero(bits))));
+    }
+    return true;
 }
 
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
@@ -607,32 +737,63 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                    scratch.mattering.cend(), std::back_inserter(places));
     scratch.points.resize(places.size());
     scratch.single.resize(places.size());
+    scratch.names.resize(places.size());
     const ViewProjection toView(transform);
     for (std::size_t at = 0; at < places.size(); ++at) {
-        scratch.points[at] = toView(known[places[at]].world);
+        const FleetMarkerFacts &facts = known[places[at]];
+        scratch.points[at] = toView(facts.world);
         scratch.single[at] = scratch.matters[std::size_t(places[at])];
+        scratch.names[at] = &facts.colourName;
     }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    const AssetClusterMembership membership = clusterPointIndices(
-        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform));
+    AssetClusterMembership membership = clusterPointIndices(
+        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform),
+        std::move(scratch.membership));
 
+    // The members of all markers go into one array, cluster after cluster,
+    // each in list order: the array of the plan replaced, when no one else
+    // holds it any more.
+    std::shared_ptr<std::vector<qsizetype>> members
+        = recycled.isEmpty() ? nullptr : recycled.first().members.storage();
     QList<FleetMarker> markers = std::move(recycled);
     markers.clear();
-    markers.resize(qsizetype(membership.clusters.size()));
-    for (qsizetype index = 0; index < markers.size(); ++index) {
-        const int size = membership.clusters[std::size_t(index)].size;
-        markers[index].list = markerList;
-        markers[index].members.reserve(size);
-        markers[index].colourNames.reserve(size);
+    if (!members || members.use_count() != 1)
+        members = std::make_shared<std::vector<qsizetype>>();
+    const std::size_t clusterCount = membership.clusters.size();
+    std::vector<qsizetype> &next = scratch.memberFrom;
+    next.resize(clusterCount);
+    qsizetype total = 0;
+    for (std::size_t index = 0; index < clusterCount; ++index) {
+        next[index] = total;
+        total += membership.clusters[index].size;
     }
+    members->resize(std::size_t(total));
+    markers.resize(qsizetype(clusterCount));
+    for (std::size_t index = 0; index < clusterCount; ++index) {
+        FleetMarker &marker = markers[qsizetype(index)];
+        marker.list = markerList;
+        marker.members = FleetMarkerMembers(members, next[index], membership.clusters[index].size);
+    }
+    qsizetype *memberPlaces = members->data();
+    FleetMarker *planned = markers.data();
     for (std::size_t at = 0; at < places.size(); ++at) {
         const int cluster = membership.clusterOf[at];
         if (cluster < 0)
             continue;
         const qsizetype place = places[at];
-        FleetMarker &marker = markers[cluster];
-        marker.members.append(place);
-        marker.colourNames.append(known[place].colourName);
+        memberPlaces[next[std::size_t(cluster)]++] = place;
+        // Names of the status table share their text, so most compare by
+        // address; a fleet names a handful.
+        const QString &name = *scratch.names[at];
+        QVarLengthArray<MapColourNameCount, 1> &colours = planned[cluster].colours;
+        auto found
+            = std::find_if(colours.begin(), colours.end(), [&](const MapColourNameCount &each) {
+                  return each.name.constData() == name.constData() || each.name == name;
+              });
+        if (found == colours.end())
+            colours.append({name, 1});
+        else
+            ++found->count;
     }
     for (qsizetype index = 0; index < markers.size(); ++index) {
         FleetMarker &marker = markers[index];
@@ -648,6 +809,7 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         marker.highlighted = scratch.matters[std::size_t(place)] != 0;
         marker.showArrow = options.arrows && mapAssetArrowHeading(marker.first()).has_value();
     }
+    scratch.membership = std::move(membership);
     placeLabels(markers, options);
     return markers;
 }

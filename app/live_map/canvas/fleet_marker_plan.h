@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/lat_lng.h"
 
@@ -14,7 +15,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,17 +81,47 @@ struct FleetMarkerFactsSpan
 
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
 
+// The places of one marker's assets in its plan's marker list, in
+// clustering order: a stretch of one array that all the markers of a plan
+// share, so that a plan of clusters of thousands makes one array, not one
+// per marker.
+class FleetMarkerMembers
+{
+public:
+    FleetMarkerMembers() = default;
+    FleetMarkerMembers(std::shared_ptr<std::vector<qsizetype>> places, qsizetype from,
+                       qsizetype count)
+        : m_places(std::move(places))
+        , m_from(from)
+        , m_count(count)
+    { }
+
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    qsizetype first() const { return (*this)[0]; }
+    qsizetype operator[](qsizetype index) const { return begin()[index]; }
+    const qsizetype *begin() const { return m_places ? m_places->data() + m_from : nullptr; }
+    const qsizetype *end() const { return begin() + m_count; }
+    // The shared array, for a plan made in the storage of this one's.
+    const std::shared_ptr<std::vector<qsizetype>> &storage() const { return m_places; }
+
+private:
+    std::shared_ptr<std::vector<qsizetype>> m_places;
+    qsizetype m_from = 0;
+    qsizetype m_count = 0;
+};
+
 // One marker: a single asset, or a cluster of two or more.
 struct FleetMarker
 {
     // The marker list the plan was made from (shared, not copied) and the
     // places of this marker's assets in it: a cluster of thousands then
-    // costs a list of numbers. A single asset's take no allocation: a plan
-    // close in makes hundreds of them at every fleet change.
+    // costs a stretch of numbers.
     QList<LiveMapAsset> list;
-    QVarLengthArray<qsizetype, 1> members;
-    // The colour name of each asset, in the same order.
-    QVarLengthArray<QString, 1> colourNames;
+    FleetMarkerMembers members;
+    // The distinct colour names of its assets in first-seen order, each with
+    // how many show it: one for a single asset.
+    QVarLengthArray<MapColourNameCount, 1> colours;
     // The asset's map position, or the position under the cluster's mean
     // screen point.
     LatLng position;
@@ -161,9 +194,13 @@ struct FleetMarkerSourceChange
     // The marker list was made anew, or time moved colours: any marker may
     // differ.
     bool remade = true;
-    // Otherwise the places of the marker list that took newer records, each
-    // with the point (at zoom 0) it had before.
+    // Otherwise, or when only time moved colours, the places of the marker
+    // list that took newer records, each with the point (at zoom 0) it had
+    // before.
     std::vector<std::pair<qsizetype, QPointF>> replaced;
+    // The list holds the same assets in the same places, and only the
+    // replaced ones may have moved.
+    bool placesKept = false;
 };
 
 // Makes `source` what fleetMarkerList() with its order and fleetMarkerFacts()
@@ -184,7 +221,9 @@ FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
 // point lies inside the area culling keeps, or every place of a list too
 // short to cull. Kept from one plan to the next while the camera, the size
 // and the list's assets stay, so that a fleet change looks again only at
-// the records it replaced instead of projecting the whole fleet.
+// the records it replaced instead of projecting the whole fleet. From the
+// second camera on, a camera move looks only at the assets filed under the
+// squares of the world that the view covers, not at the whole fleet.
 class FleetMarkerViewPlaces
 {
 public:
@@ -198,6 +237,10 @@ public:
 
 private:
     void findAll(const FleetMarkerFactsList &facts, const MapTransform &transform);
+    void fileAll(const FleetMarkerFactsList &facts);
+    // Whether the filed places answered for `area` of `transform`.
+    bool findFiled(const FleetMarkerFactsList &facts, const MapTransform &transform,
+                   const QRectF &area);
 
     bool m_current = false;
     MapCamera m_camera;
@@ -205,6 +248,28 @@ private:
     qsizetype m_count = 0;
     std::vector<qsizetype> m_places;
     std::vector<qsizetype> m_pending;
+
+    // The places filed by their square of the world at zoom 0, with the
+    // point they were filed at; the squares in rows from the top, each row
+    // from the left.
+    struct Filed
+    {
+        QPointF world;
+        std::uint32_t square;
+        std::uint32_t place;
+    };
+    std::vector<Filed> m_filed;
+    // Places looked at on every find: those outside the world's square,
+    // and those replaced since they were filed, whose filed entries are
+    // stale (1 in `m_stale`).
+    std::vector<qsizetype> m_unfiled;
+    std::vector<std::uint8_t> m_stale;
+    // The list the places were filed for: none, or waiting for a second
+    // find of the same list, so that a list read once is never filed.
+    enum class Filing { None, Wanted, Done };
+    Filing m_filing = Filing::None;
+    qsizetype m_filedCount = 0;
+    std::vector<std::uint64_t> m_found;
 };
 
 // The markers of `markerList` for `transform`: culled to the view grown by

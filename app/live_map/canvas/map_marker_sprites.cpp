@@ -97,6 +97,7 @@ const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprit
 MapMarkerSprites::MapMarkerSprites(qsizetype labelBudget, qsizetype clusterBudget)
     : m_labels(labelBudget)
     , m_clusters(clusterBudget)
+    , m_clusterParts(std::make_shared<ClusterParts>())
 { }
 
 const MapSprite &MapMarkerSprites::dot(const QColor &fill, bool highlighted)
@@ -176,6 +177,80 @@ const MapSprite &MapMarkerSprites::arrow(int degrees)
     return *m_arrows.insert(degrees, sprite);
 }
 
+// The pieces of cluster pictures that many looks share: the white disc of
+// a size, the count of a size and total, and the alert badge of a size,
+// each a sprite of the whole picture's size drawn once per device pixel
+// ratio. A dragged map shows hundreds of looks it never showed before on
+// every frame; each then draws only its arcs.
+class MapMarkerSprites::ClusterParts
+{
+public:
+    // Copies the part onto the picture `painter` draws.
+    static void paint(QPainter &painter, const MapSprite &part)
+    {
+        part.paint(painter, part.anchor());
+    }
+
+    const MapSprite &disc(double size, double room)
+    {
+        return find(Kind::Disc, size, 0, [size, room](QPainter &painter, const QSizeF &) {
+            paintClusterDisc(painter, QRectF(room, room, size, size));
+        });
+    }
+
+    const MapSprite &count(double size, double room, int total)
+    {
+        return find(Kind::Count, size, total,
+                    [size, room, total](QPainter &painter, const QSizeF &) {
+                        QFont font;
+                        font.setPixelSize(mapClusterCountPixelSize(size));
+                        font.setWeight(QFont::Bold);
+                        painter.setFont(font);
+                        painter.setPen(Qt::black);
+                        painter.drawText(QRectF(room, room, size, size), Qt::AlignCenter,
+                                         QString::number(total));
+                    });
+    }
+
+    const MapSprite &badge(double size, double room)
+    {
+        return find(Kind::Badge, size, 0, [size, room](QPainter &painter, const QSizeF &) {
+            const QPointF centre = QRectF(room, room, size, size).topRight();
+            QPainterPath badge;
+            badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
+            paintSoftShadow(painter, badge, {}, 2, 0.38 / 2);
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(kBadgeFill);
+            painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
+        });
+    }
+
+private:
+    enum class Kind : quint64 { Disc, Count, Badge };
+    // Counts are kept up to this many; the discs and badges are a few.
+    static constexpr qsizetype kMaxParts = 1024;
+
+    const MapSprite &find(Kind kind, double size, int total, MapSprite::Drawing drawing)
+    {
+        const quint64 key
+            = quint64(kind) << 62 ^ quint64(std::lround(size * 4)) << 32 ^ quint32(total);
+        if (auto found = m_parts.constFind(key); found != m_parts.constEnd())
+            return *found;
+        if (m_parts.size() >= kMaxParts)
+            m_parts.clear();
+        const double side = size + 2 * clusterRoom();
+        return *m_parts.insert(
+            key, MapSprite(QSizeF(side, side), QPointF(side / 2, side / 2), std::move(drawing)));
+    }
+
+    QHash<quint64, MapSprite> m_parts;
+};
+
+double MapMarkerSprites::clusterRoom()
+{
+    return kShadowRoom + kBadgeSize / 2;
+}
+
 const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double size)
 {
     QString key = QString::number(size) + u'|' + QString::number(look.total) + u'|'
@@ -185,42 +260,40 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
             + QString::number(slice.count);
     if (const MapSprite *found = m_clusters.find(key))
         return *found;
-    const double room = kShadowRoom + kBadgeSize / 2;
+    const double room = clusterRoom();
     const double side = size + 2 * room;
     MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
-                     [look, size, room](QPainter &painter, const QSizeF &) {
-                         const QRectF square(room, room, size, size);
-                         paintClusterRing(painter, square, look.slices, look.total);
-                         QFont font;
-                         font.setPixelSize(mapClusterCountPixelSize(size));
-                         font.setWeight(QFont::Bold);
-                         painter.setFont(font);
-                         painter.setPen(Qt::black);
-                         painter.drawText(square, Qt::AlignCenter, QString::number(look.total));
-                         if (!look.hasAlert())
+                     [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
+                         // A ring of no assets draws nothing.
+                         if (look.total < 1)
                              return;
-                         const QPointF centre = square.topRight();
-                         QPainterPath badge;
-                         badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
-                         paintSoftShadow(painter, badge, {}, 2, 0.38 / 2);
-                         painter.setPen(QPen(Qt::white, 1.5));
-                         painter.setBrush(kBadgeFill);
-                         painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
+                         ClusterParts::paint(painter, parts->disc(size, room));
+                         paintClusterArcs(painter, QRectF(room, room, size, size), look.slices,
+                                          look.total);
+                         ClusterParts::paint(painter, parts->count(size, room, look.total));
+                         if (look.hasAlert())
+                             ClusterParts::paint(painter, parts->badge(size, room));
                      });
     return m_clusters.insert(key, std::move(sprite));
 }
 
-void MapMarkerSprites::paintClusterRing(QPainter &painter, const QRectF &square,
-                                        const QList<MapClusterSlice> &slices, int total)
+void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
 {
-    if (total < 1)
-        return;
     const double width = square.width();
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(square.center(), width / 2, width / 2);
-    const double radius = width / 2 - 4;
+    painter.restore();
+}
+
+void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
+                                        const QList<MapClusterSlice> &slices, int total)
+{
+    if (total < 1)
+        return;
+    painter.save();
+    const double radius = square.width() / 2 - 4;
     const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
     // Qt's angles run anticlockwise in sixteenths of a degree from three
     // o'clock; the ring starts at twelve and runs clockwise.

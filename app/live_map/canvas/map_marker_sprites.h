@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <list>
+#include <memory>
 
 class QPainter;
 
@@ -46,7 +47,10 @@ public:
     const MapSprite &cluster(const MapClusterLook &look, double size);
 
     // Drawing helpers, shared with the legend and tests.
-    static void paintClusterRing(QPainter &painter, const QRectF &square,
+    // The ring's white disc, and its coloured arcs over it (none for a
+    // total under 1).
+    static void paintClusterDisc(QPainter &painter, const QRectF &square);
+    static void paintClusterArcs(QPainter &painter, const QRectF &square,
                                  const QList<MapClusterSlice> &slices, int total);
     // The Mapbox mark, white, in a `size` box.
     static void paintMapboxSymbol(QPainter &painter, const QRectF &box);
@@ -85,8 +89,14 @@ private:
         std::list<QString> m_uses;
     };
 
+    class ClusterParts;
+    // Around a cluster's square in its picture: the badge's half and shadow.
+    static double clusterRoom();
+
     QHash<quint64, MapSprite> m_dots;
     Budgeted m_labels;
     QHash<int, MapSprite> m_arrows;
     Budgeted m_clusters;
+    // Shared with the cluster sprites, which draw on first paint.
+    std::shared_ptr<ClusterParts> m_clusterParts;
 };

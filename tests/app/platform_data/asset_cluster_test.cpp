@@ -151,8 +151,9 @@ TEST(AssetClusterTest, CentreIsTheMeanWhileTheAnchorStays)
     EXPECT_EQ(clusters[0].centre(), QPointF(20, 20));
 }
 
-// The grid must find what a scan of every cluster in the same order finds:
-// the first cluster in column, then row, then creation order, within 50 px.
+// The grid, hashed or kept to a viewport, must find what a scan of every
+// cluster in the same order finds: the first cluster in column, then row,
+// then creation order, within 50 px.
 TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
 {
     QRandomGenerator random(15);
@@ -165,40 +166,52 @@ TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
     options.selectedAssetId = u"7"_s;
     options.singleAssetIds = {u"8"_s, u"9"_s};
 
-    QList<AssetCluster> expected;
-    QList<bool> single;
-    for (const LiveMapAsset &asset : fleet.assets()) {
-        const QPointF point = fleet.point(asset.id());
-        const bool special = asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id());
-        qsizetype best = -1;
-        std::tuple<double, double, qsizetype> bestKey;
-        for (qsizetype at = 0; at < expected.size() && !special; ++at) {
-            const QPointF anchor = expected[at].anchor();
-            const QPointF delta = anchor - point;
-            if (single[at] || delta.x() * delta.x() + delta.y() * delta.y() > 2500)
+    const QRectF viewport(-600, -400, 1200, 800);
+    // Without a viewport the pass files clusters in a hash of cells, with
+    // one in a table of the viewport's cells: both find what the scan finds.
+    for (const bool inViewport : {false, true}) {
+        SCOPED_TRACE(inViewport ? "in a viewport" : "without a viewport");
+        options.viewport = inViewport ? std::optional(viewport) : std::nullopt;
+        QList<AssetCluster> expected;
+        QList<bool> single;
+        for (const LiveMapAsset &asset : fleet.assets()) {
+            const QPointF point = fleet.point(asset.id());
+            const bool special
+                = asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id());
+            if (inViewport && !special && !assetClusterViewportHolds(viewport, point))
                 continue;
-            const std::tuple<double, double, qsizetype> key {std::floor(anchor.x() / 50),
-                                                             std::floor(anchor.y() / 50), at};
-            if (best < 0 || key < bestKey) {
-                best = at;
-                bestKey = key;
+            qsizetype best = -1;
+            std::tuple<double, double, qsizetype> bestKey;
+            for (qsizetype at = 0; at < expected.size() && !special; ++at) {
+                const QPointF anchor = expected[at].anchor();
+                const QPointF delta = anchor - point;
+                if (single[at] || delta.x() * delta.x() + delta.y() * delta.y() > 2500)
+                    continue;
+                const std::tuple<double, double, qsizetype> key {std::floor(anchor.x() / 50),
+                                                                 std::floor(anchor.y() / 50), at};
+                if (best < 0 || key < bestKey) {
+                    best = at;
+                    bestKey = key;
+                }
             }
+            if (best >= 0) {
+                expected[best].add(asset, point);
+                continue;
+            }
+            expected.append(AssetCluster(asset, point));
+            single.append(special);
         }
-        if (best >= 0) {
-            expected[best].add(asset, point);
-            continue;
-        }
-        expected.append(AssetCluster(asset, point));
-        single.append(special);
+        const QList<AssetCluster> clusters = fleet.cluster(options);
+        EXPECT_EQ(membersOf(clusters), membersOf(expected));
+        EXPECT_LT(clusters.size(), placed.size());
+        ASSERT_EQ(clusters.size(), expected.size());
+        for (qsizetype at = 0; at < clusters.size(); ++at)
+            EXPECT_EQ(clusters[at].centre(), expected[at].centre());
     }
-
-    const QList<AssetCluster> clusters = fleet.cluster(options);
-    EXPECT_EQ(membersOf(clusters), membersOf(expected));
-    EXPECT_LT(clusters.size(), placed.size());
 
     // The pass over points laid out beside the records, with a viewport,
     // is the same pass as over the records.
-    options.viewport = QRectF(-600, -400, 1200, 800);
+    options.viewport = viewport;
     std::vector<QPointF> points;
     std::vector<std::uint8_t> stays;
     for (const LiveMapAsset &asset : fleet.assets()) {

@@ -185,6 +185,44 @@ TEST(MapSpriteTest, isDrawnOncePerPixelRatioAndLandsOnWholePixels)
     EXPECT_EQ(QColor(target.pixel(25, 16)), QColor(Qt::white));
 }
 
+// A sprite keeps only its drawn pixels, and paints and gives back exactly
+// the picture it drew, at either ratio.
+TEST(MapSpriteTest, keepsItsDrawnPixelsAndPaintsTheWholePicture)
+{
+    const MapSprite sprite(QSizeF(20, 20), QPointF(4, 4), [](QPainter &painter, const QSizeF &) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 255, 128));
+        painter.drawEllipse(QPointF(13.3, 6.7), 4, 3);
+    });
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage drawn(QSize(20, 20) * ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 255, 128));
+            painter.drawEllipse(QPointF(13.3, 6.7), 4, 3);
+        }
+        EXPECT_EQ(sprite.image(ratio), drawn);
+        const auto onto = [&](const auto &paint) {
+            QImage target(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(ratio);
+            target.fill(Qt::white);
+            QPainter painter(&target);
+            paint(painter);
+            painter.end();
+            return target;
+        };
+        EXPECT_EQ(onto([&](QPainter &painter) {
+                      sprite.paint(painter, {10.2, 12.9});
+                  }),
+                  onto([&](QPainter &painter) { painter.drawImage(QPointF(6, 9), drawn); }));
+    }
+}
+
 TEST(ClusterLayerTest, countTextAndBadgeSizeGrowWithTheCount)
 {
     const ClusterLayer layer;

@@ -1,5 +1,7 @@
 #include "app/live_map/canvas/fleet_marker_plan.h"
+#include "app/platform_data/asset_cluster.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
+#include "toolkit/map/web_mercator.h"
 
 #include <gtest/gtest.h>
 
@@ -251,10 +253,11 @@ QStringList described(const QList<FleetMarker> &markers)
         QStringList members;
         for (qsizetype place : marker.members)
             members.append(marker.list.at(place).id());
+        QStringList colours;
+        for (const MapColourNameCount &colour : marker.colours)
+            colours.append(colour.name + u'x' + QString::number(colour.count));
         lines.append(
-            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s
-                .arg(marker.key(), members.join(u' '),
-                     QStringList(marker.colourNames.cbegin(), marker.colourNames.cend()).join(u' '))
+            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s.arg(marker.key(), members.join(u' '), colours.join(u' '))
                 .arg(marker.position.latitude, 0, 'g', 17)
                 .arg(marker.position.longitude, 0, 'g', 17)
                 .arg(marker.viewPoint.x())
@@ -389,4 +392,116 @@ TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
     expectFresh("zoomed out to clusters");
     move(13, {402, 301});
     expectFresh("an asset joins a cluster");
+}
+
+namespace {
+
+// What the one pass over the records gives for `list` and `transform`: the
+// ids of each cluster and the point its marker sits on.
+QStringList clusteredOneByOne(const QList<LiveMapAsset> &list, const MapTransform &transform,
+                              const FleetMarkerOptions &options)
+{
+    AssetClusterOptions clusterOptions;
+    clusterOptions.clustering = transform.camera().zoom <= kFleetGroupingMaxZoom;
+    clusterOptions.selectedAssetId = options.selectedId;
+    clusterOptions.viewport = transform.paintArea(kFleetCullingMargin);
+    const auto project = [&](const LiveMapAsset &asset) {
+        const MapPosition at = *asset.mapPosition();
+        return transform.worldToView(WebMercator::project({at.latitude, at.longitude}, 0));
+    };
+    QStringList lines;
+    for (const AssetCluster &cluster : clusterAssets(list, project, clusterOptions)) {
+        QStringList ids;
+        for (const LiveMapAsset &asset : cluster.assets())
+            ids.append(asset.id());
+        const QPointF point = ids.size() > 1 ? cluster.centre() : cluster.anchor();
+        lines.append(u"[%1] %2,%3"_s.arg(ids.join(u' '))
+                         .arg(point.x(), 0, 'g', 17)
+                         .arg(point.y(), 0, 'g', 17));
+    }
+    return lines;
+}
+
+QStringList planned(const QList<FleetMarker> &markers)
+{
+    QStringList lines;
+    for (const FleetMarker &marker : markers) {
+        QStringList ids;
+        for (qsizetype place : marker.members)
+            ids.append(marker.list.at(place).id());
+        lines.append(u"[%1] %2,%3"_s.arg(ids.join(u' '))
+                         .arg(marker.viewPoint.x(), 0, 'g', 17)
+                         .arg(marker.viewPoint.y(), 0, 'g', 17));
+    }
+    return lines;
+}
+
+} // namespace
+
+// A map dragged and zoomed over a spread fleet, its plans kept from one to
+// the next (the places filed by square of the world from the second camera
+// on) while live updates move assets in, out and across the view, shows at
+// every step exactly the clusters of one pass over the records, down to the
+// marker's point. A view across the date line reads the copies of the world
+// on both sides.
+TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
+{
+    const QDateTime now = canvas_test::now();
+    const LatLng brisbane {-27.47, 153.02};
+    QList<LiveMapAsset> visible;
+    quint32 seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    // Half in a dense town, half spread wide, a few by the date line.
+    for (int i = 0; i < 2400; ++i) {
+        const bool town = i % 2 == 0;
+        const double spread = town ? 0.05 : 3;
+        LatLng at {brisbane.latitude + (next() - 0.5) * spread,
+                   brisbane.longitude + (next() - 0.5) * spread};
+        if (i % 100 == 1)
+            at = {-17 + next(), i % 200 == 1 ? 179.7 + next() * 0.29 : -179.99 + next() * 0.29};
+        visible.append(
+            canvas_test::asset(QString::number(i), at, i % 7 == 0 ? u"active"_s : u"normal"_s));
+    }
+    FleetMarkerSource source;
+    FleetMarkerViewPlaces view;
+    QList<FleetMarker> last;
+    FleetMarkerOptions options;
+    options.selectedId = u"1201"_s;
+    std::vector<qsizetype> changed;
+    const auto expectOnePass = [&](const MapTransform &transform, const char *step) {
+        SCOPED_TRACE(step);
+        std::sort(changed.begin(), changed.end());
+        view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
+        changed.clear();
+        QList<FleetMarker> plan = planFleetMarkers(source.markerList, source.facts, transform,
+                                                   options, &view, std::move(last));
+        const QStringList shown = planned(plan);
+        last = std::move(plan);
+        EXPECT_EQ(shown, clusteredOneByOne(source.markerList, transform, options));
+        EXPECT_FALSE(shown.isEmpty());
+    };
+    const auto move = [&](int asset, const LatLng &to) {
+        visible[asset] = canvas_test::asset(QString::number(asset), to);
+        changed.push_back(asset);
+    };
+    for (const double zoom : {7.0, 11.0, 13.0, 15.0}) {
+        MapTransform transform({brisbane, zoom}, kView);
+        for (int step = 0; step < 6; ++step) {
+            const QPointF centre
+                = QPointF(kView.width(), kView.height()) / 2 + QPointF(37.0 * step, -23.0 * step);
+            transform = MapTransform({transform.toLatLng(centre), zoom}, kView);
+            if (step == 2) {
+                // Into the view, out of it, and within it.
+                move(3, transform.toLatLng({300, 300}));
+                move(5, transform.toLatLng({-3000, 300}));
+                move(8, transform.toLatLng({310, 305}));
+            }
+            expectOnePass(transform, "dragged");
+        }
+    }
+    expectOnePass(MapTransform({{-16.5, 180}, 9}, kView), "across the date line");
+    expectOnePass(MapTransform({{-16.5, 179.9}, 12}, kView), "by the date line");
 }

@@ -118,15 +118,10 @@ TEST(MapMarkerStyleTest, ThumbnailsLoadOnlyFromHttpsAddresses)
 
 TEST(MapMarkerStyleTest, RingOfNoAssetsDrawsNothingAndClusterSpritesShowTheBadge)
 {
-    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        MapMarkerSprites::paintClusterRing(painter, QRectF(0, 0, 56, 56), {}, 0);
-    }
-    EXPECT_EQ(image.pixel(28, 28), qRgba(0, 0, 0, 0));
-
     MapMarkerSprites sprites;
+    const MapSprite &none = sprites.cluster(MapClusterLook {}, 56);
+    EXPECT_EQ(none.image(1).pixel(none.anchor().toPoint()), qRgba(0, 0, 0, 0));
+
     const MapClusterLook alerting = mapClusterLook({u"red"_s, u"green"_s}, true);
     const MapSprite &sprite = sprites.cluster(alerting, 44);
     const QImage picture = sprite.image(1);
@@ -138,6 +133,64 @@ TEST(MapMarkerStyleTest, RingOfNoAssetsDrawsNothingAndClusterSpritesShowTheBadge
     const QImage quiet
         = sprites.cluster(mapClusterLook({u"green"_s, u"green"_s}, true), 44).image(1);
     EXPECT_LT(quiet.pixelColor(corner).alpha(), 40);
+}
+
+// Cluster pictures are put together from discs, counts and badges kept
+// across looks; at either pixel ratio each matches the whole picture drawn
+// in one go, to within rounding, whichever looks came before it.
+TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
+{
+    const auto drawnWhole = [](const MapClusterLook &look, double size, qreal ratio) {
+        const double room = 11;
+        const int pixels = int(std::ceil((size + 2 * room) * ratio));
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(room, room, size, size);
+        MapMarkerSprites::paintClusterDisc(painter, square);
+        MapMarkerSprites::paintClusterArcs(painter, square, look.slices, look.total);
+        QFont font;
+        font.setPixelSize(mapClusterCountPixelSize(size));
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(square, Qt::AlignCenter, QString::number(look.total));
+        if (look.hasAlert()) {
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(QColor::fromRgba(0xFFE53935));
+            painter.drawEllipse(square.topRight(), 5.25, 5.25);
+        }
+        return image;
+    };
+    const QList<MapClusterLook> looks {
+        mapClusterLook({u"green"_s, u"green"_s, u"yellow"_s}, true),
+        mapClusterLook({u"red"_s, u"green"_s, u"green"_s}, true),
+        mapClusterLook(QList<QString>(120, u"blue"_s) << u"red_flashing"_s, false),
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        MapMarkerSprites sprites;
+        for (const MapClusterLook &look : looks) {
+            const double size = mapClusterMarkerSize(look.total);
+            const QImage composed = sprites.cluster(look, size).image(ratio);
+            const QImage whole = drawnWhole(look, size, ratio);
+            ASSERT_EQ(composed.size(), whole.size());
+            // The badge's soft shadow is left out of the reference.
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = composed.pixel(x, y);
+                    const QRgb b = whole.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3
+                        || std::abs(qBlue(a) - qBlue(b)) > 3 || std::abs(qAlpha(a) - qAlpha(b)) > 3)
+                        ++differing;
+                }
+            }
+            EXPECT_LT(differing, look.hasAlert() ? 160 * ratio * ratio : 1)
+                << look.total << " assets at ratio " << ratio;
+        }
+    }
 }
 
 TEST(MapMarkerStyleTest, PhotosDecodeAtTheirShownSizeCoverFitted)
