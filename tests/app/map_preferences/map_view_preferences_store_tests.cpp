@@ -252,6 +252,28 @@ TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWa
     EXPECT_EQ(viewNames(awaitTask(laptop.store.load(scope))), QStringList {"Depot"});
 }
 
+// The account signs out while the load reads the synced views, and its
+// sync goes: the load fails, and touches no sync that is gone.
+TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoad)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences()));
+    std::unique_ptr<SerialFileChain::Turn> busy
+        = awaitTask(SerialFileChain::turn(laptop.device.filePath()));
+    // The load's import waits for the sync's file, and the views' read waits
+    // behind the turn asked for next.
+    QCoro::Task<MapViewDocument> loading = laptop.store.loadCached(scope);
+    QCoro::Task<std::unique_ptr<SerialFileChain::Turn>> next
+        = SerialFileChain::turn(laptop.device.filePath());
+    busy.reset();
+    std::unique_ptr<SerialFileChain::Turn> held = awaitTask(std::move(next));
+    laptop.device.sync.reset();
+    held.reset();
+    EXPECT_EQ(failureOf(std::move(loading)),
+              QStringLiteral("Your map sync account could not be verified."));
+}
+
 TEST_F(MapViewPreferencesStoreTest, MoreSyncedViewsThanAFileHoldsFailTheLoad)
 {
     for (int i = 0; i <= MapViewDocument::kMaxViews; ++i) {
