@@ -65,7 +65,9 @@ TEST(PrimaryWebProfile, clearingForgetsThePlatformsSiteStorage)
 // stores to it: the wait for clearings ends once every one begun is done.
 TEST(PrimaryWebProfile, theWaitForClearingsEndsOnceEveryOneBegunHasFinished)
 {
-    EXPECT_FALSE(primaryWebSiteDataClearing());
+    // Whatever an earlier test's sign-out began has finished first.
+    awaitTask(primaryWebSiteDataCleared(), 20s);
+    ASSERT_FALSE(primaryWebSiteDataClearing());
     QCoro::Task<> first = clearPrimaryWebSiteData(platformRoot());
     QCoro::Task<> second = clearPrimaryWebSiteData(platformRoot());
     EXPECT_TRUE(primaryWebSiteDataClearing());
