@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,22 @@ void placeCache(QWebEngineProfile *profile)
     sweepCaches(root, current);
 }
 
+// Released once every clearing begun so far has finished: each clearing's
+// latch waits for the one before it as well.
+std::shared_ptr<Latch<void>> &siteDataClearedSlot()
+{
+    static std::shared_ptr<Latch<void>> cleared = Latch<void>::released();
+    return cleared;
+}
+
+QCoro::Task<> releaseAfter(std::shared_ptr<Latch<void>> earlier, std::shared_ptr<Latch<void>> mine,
+                           std::shared_ptr<Latch<void>> all)
+{
+    co_await Latch<void>::wait(earlier);
+    co_await Latch<void>::wait(mine);
+    all->complete();
+}
+
 QPointer<QWebEngineProfile> &profileSlot()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -195,7 +212,19 @@ QCoro::Task<> clearPrimaryWebSiteData(QUrl origin)
     QTimer::singleShot(kClearingLimit, page.get(), [cleared] { cleared->complete(); });
     page->setHtml(QStringLiteral("<!DOCTYPE html><title></title>"),
                   origin.resolved(QUrl(QStringLiteral("/"))));
+    const auto all = Latch<void>::create();
+    releaseAfter(std::exchange(siteDataClearedSlot(), all), cleared, all);
     co_await Latch<void>::wait(cleared);
+}
+
+bool primaryWebSiteDataClearing()
+{
+    return !siteDataClearedSlot()->isDone();
+}
+
+QCoro::Task<> primaryWebSiteDataCleared()
+{
+    co_await Latch<void>::wait(siteDataClearedSlot());
 }
 
 void clearPrimaryWebHttpCache(PrimaryCookies cookies)

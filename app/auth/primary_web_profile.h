@@ -36,6 +36,14 @@ enum class PrimaryCookies {
 // or after a few seconds without an answer.
 QCoro::Task<> clearPrimaryWebSiteData(QUrl origin);
 
+// Whether a clearing of site data is under way: a platform page that opened
+// now could store what the clearing then wipes.
+bool primaryWebSiteDataClearing();
+
+// Completes once every clearing of site data begun so far has finished; at
+// once when none runs.
+QCoro::Task<> primaryWebSiteDataCleared();
+
 // Forgets the primary profile's HTTP cache: the profile moves to an empty
 // cache folder of its own, and the old folder is removed on a worker.
 //

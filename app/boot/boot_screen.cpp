@@ -349,8 +349,14 @@ void BootScreen::showWorkspace()
     if (home && !_navigationCatalog() && !_homeSidebarLoading && !_homeSidebarTried)
         QTimer::singleShot(0, this, [this] { _ensureHomeSidebarCatalog(); });
     if (_shellBuilt && !m_shell) {
-        m_shell = makeShell();
-        m_shellSlot->layout()->addWidget(m_shell);
+        // The shell's first platform page waits for a clearing of the last
+        // account's site data, which would wipe what the page stores.
+        if (primaryWebSiteDataClearing()) {
+            _buildOnceSiteDataCleared();
+        } else {
+            m_shell = makeShell();
+            m_shellSlot->layout()->addWidget(m_shell);
+        }
     }
     m_workspace->setCurrentIndex(home ? 0 : 1);
     syncShellAccount();
@@ -374,6 +380,18 @@ void BootScreen::dropWorkspace()
     m_launcher = nullptr;
     m_shellSlot = nullptr;
     m_shell = nullptr;
+}
+
+QCoro::Task<> BootScreen::_buildOnceSiteDataCleared()
+{
+    if (std::exchange(_shellAwaitsClearing, true))
+        co_return;
+    QPointer<BootScreen> self(this);
+    co_await primaryWebSiteDataCleared();
+    if (!self)
+        co_return;
+    _shellAwaitsClearing = false;
+    setState([] {});
 }
 
 WebviewShell *BootScreen::makeShell()

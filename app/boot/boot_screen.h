@@ -210,6 +210,9 @@ private:
     void _setVerifiedWorkspaceAccount(const SavedTabsAccount &account);
     // Once per account epoch: the last workspace, else the start-up set.
     QCoro::Task<> _maybeOpenStartupTabs();
+    // Builds again once no clearing of site data runs, for the shell that
+    // waited for it.
+    QCoro::Task<> _buildOnceSiteDataCleared();
     QCoro::Task<> _restoreTabs(SavedTabsAccount account, QList<SavedTabEntry> tabs,
                                std::optional<QString> selectedTabId,
                                std::function<bool()> stillWanted);
@@ -533,6 +536,7 @@ private:
     bool _webTargetOffersNative = true;
     bool _webVisible = false;
     bool _shellBuilt = false;
+    bool _shellAwaitsClearing = false;
     int _webTabCount = 0;
     int _userNavigations = 0;
     bool _menuSyncQueued = false;

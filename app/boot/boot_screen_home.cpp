@@ -81,6 +81,9 @@ QCoro::Task<QPointer<WebviewShellState>> BootScreen::_presentWorkspace(int epoch
     co_await endOfFrame();
     if (!self || _accountEpoch != epoch)
         co_return QPointer<WebviewShellState>();
+    co_await primaryWebSiteDataCleared();
+    if (!self || _accountEpoch != epoch)
+        co_return QPointer<WebviewShellState>();
     if (!m_shell)
         build();
     if (!m_shell)
@@ -98,6 +101,9 @@ QCoro::Task<> BootScreen::_openLiveMap()
         _webVisible = true;
     });
     co_await endOfFrame();
+    if (!self || homeShown())
+        co_return;
+    co_await primaryWebSiteDataCleared();
     if (!self || homeShown())
         co_return;
     if (!m_shell)

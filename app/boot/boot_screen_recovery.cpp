@@ -72,6 +72,9 @@ QCoro::Task<bool> BootScreen::_restoreStartupWorkspace(AccountScope account, int
     co_await endOfFrame();
     if (!self || !_startupIdle(epoch, navigations))
         co_return false;
+    co_await primaryWebSiteDataCleared();
+    if (!self || !_startupIdle(epoch, navigations))
+        co_return false;
     if (!m_shell) {
         build();
         if (!m_shell)
@@ -386,7 +389,14 @@ QCoro::Task<> BootScreen::_openSavedTabs()
         _shellBuilt = true;
     });
     co_await endOfFrame();
-    if (self && m_shell)
+    if (!self)
+        co_return;
+    co_await primaryWebSiteDataCleared();
+    if (!self)
+        co_return;
+    if (!m_shell)
+        build();
+    if (m_shell)
         openNativeSavedTabsTab(*m_shell->state());
 }
 

@@ -278,7 +278,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
         co_await sync->refresh();
     checkSync(sync, scope);
     const QList<NativePreferenceEntry> views = co_await sync->entries(kView);
-    // The account may have closed the sync while its views were read.
+    // The account may sign out while the views are read, and its sync go.
     checkSync(sync, scope);
     const QList<NativePreferenceEntry> favourites = co_await sync->entries(kFavourite);
     checkSync(sync, scope);

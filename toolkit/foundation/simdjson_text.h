@@ -3,6 +3,7 @@
 #include "toolkit/foundation/json_integer.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QtEndian>
 
 #include <simdjson.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -223,6 +225,100 @@ inline simdjson::error_code readDouble(simdjson::ondemand::value value, double &
     return simdjson::SUCCESS;
 }
 
+// A number of simdjson's tree as Qt's reader holds it, nullopt for a value
+// of another kind: the tree holds 7.0 as a double and an integer of 2^63 or
+// more as an unsigned one, where Qt holds an integer and a double.
+inline std::optional<QtNumber> heldNumber(const simdjson::dom::element &value)
+{
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return QtNumber(qint64(value.get_int64().value_unsafe()));
+    case simdjson::dom::element_type::UINT64:
+        return QtNumber(double(value.get_uint64().value_unsafe()));
+    case simdjson::dom::element_type::DOUBLE:
+        return heldNumber(value.get_double().value_unsafe());
+    default:
+        return std::nullopt;
+    }
+}
+
+// The integer of a number of the tree as Qt's reader holds it (7.0 is 7,
+// 2^63 is a double); nullopt for a fraction and a value of another kind.
+inline std::optional<qint64> heldInteger(const simdjson::dom::element &value)
+{
+    const std::optional<QtNumber> number = heldNumber(value);
+    if (!number || !std::holds_alternative<qint64>(*number))
+        return std::nullopt;
+    return std::get<qint64>(*number);
+}
+
+// `text` with each integer that Qt reads as a double (one beyond 64 bits,
+// which simdjson's tree refuses) written as that double, in the shortest
+// form that reads back the same, so that a reader that walks the tree reads
+// such a document as Qt does; nullopt when one is beyond a double's range,
+// where Qt refuses the text. A token outside a string that opens with a
+// digit or a minus is a number or leaves the text no JSON, which the tree
+// refuses all the same.
+inline std::optional<QByteArray> wideIntegersAsDoubles(const QByteArray &text)
+{
+    const auto numberByte = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    QByteArray written;
+    qsizetype copied = 0;
+    bool inString = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        qsizetype end = at;
+        while (end < text.size() && numberByte(text[end]))
+            ++end;
+        const std::string_view token(text.constData() + at, std::size_t(end - at));
+        quint64 magnitude = 0;
+        const bool negative = token.front() == '-';
+        const std::from_chars_result fits
+            = std::from_chars(token.data() + negative, token.data() + token.size(), magnitude);
+        // The tree reads an integer from -2^63 to 2^64 - 1 itself.
+        const bool treeReads = fits.ec == std::errc() && (!negative || magnitude <= (1ULL << 63));
+        if (isIntegerLiteral(token) && !treeReads) {
+            QtNumber number;
+            if (exactNumber(token, number) != simdjson::SUCCESS)
+                return std::nullopt;
+            // Qt's double may name an integer after all (-2^63 - 1 is -2^63).
+            char form[32];
+            const std::to_chars_result made = std::visit(
+                [&form](auto held) {
+                    if constexpr (std::is_same_v<decltype(held), double>)
+                        return std::to_chars(form, form + sizeof form, held,
+                                             std::chars_format::scientific);
+                    else
+                        return std::to_chars(form, form + sizeof form, held);
+                },
+                number);
+            written.append(text.constData() + copied, at - copied);
+            written.append(form, made.ptr - form);
+            copied = end;
+        }
+        at = end - 1;
+    }
+    if (copied == 0)
+        return text;
+    written.append(text.constData() + copied, text.size() - copied);
+    return written;
+}
+
 // Whether `text` may hold a number that simdjson's tree reads where Qt
 // refuses it: a number that underflows to zero needs an exponent of three
 // digits below zero, or a long run of zeros. simdjson's tree keeps no
@@ -257,6 +353,29 @@ inline bool mayUnderflow(std::string_view text)
         at = end;
     }
     return false;
+}
+
+// `text` parsed into simdjson's tree as Qt's reader reads it: refused where
+// Qt refuses it (a number that underflows, which the tree reads as 0) and
+// read where Qt reads it (an integer beyond 64 bits, which the tree refuses,
+// read as Qt's double). For a reader that walks the tree.
+inline simdjson::error_code parseTree(simdjson::dom::parser &parser, const QByteArray &text,
+                                      simdjson::dom::element &root)
+{
+    if (mayUnderflow(std::string_view(text.constData(), std::size_t(text.size())))
+        && QJsonDocument::fromJson(text).isNull())
+        return simdjson::NUMBER_ERROR;
+    const auto parse = [&parser, &root](const QByteArray &body) {
+        const QByteArray buffer = padded(body);
+        return parser.parse(buffer.constData(), std::size_t(body.size()), false).get(root);
+    };
+    const simdjson::error_code error = parse(text);
+    if (error == simdjson::SUCCESS)
+        return error;
+    const std::optional<QByteArray> widened = wideIntegersAsDoubles(text);
+    if (!widened || *widened == text)
+        return error;
+    return parse(*widened);
 }
 
 } // namespace simdjsontext

@@ -1,9 +1,6 @@
 #include "app/maintenance/data/maintenance_json_p.h"
 
-#include "app/platform_data/live_map_json_walk.h"
 #include "toolkit/foundation/simdjson_text.h"
-
-#include <QJsonDocument>
 
 #include <cmath>
 #include <unordered_map>
@@ -41,15 +38,14 @@ MaintenanceValue readTree(const Element &value, Budget &budget, int depth, bool 
     case element_type::BOOL:
         return bool(value.get_bool().value_unsafe());
     case element_type::INT64:
-        return qint64(value.get_int64().value_unsafe());
     case element_type::UINT64:
-        return double(value.get_uint64().value_unsafe());
     case element_type::DOUBLE: {
-        const double real = value.get_double().value_unsafe();
-        if (!std::isfinite(real))
+        // As Qt's reader holds it: 7.0 is the integer 7.
+        const simdjsontext::QtNumber number = *simdjsontext::heldNumber(value);
+        if (const double *real = std::get_if<double>(&number); real && !std::isfinite(*real))
             fail(budget.resource ? "Invalid maintenance resource data."
                                  : "Invalid maintenance response data.");
-        return real;
+        return std::visit([](auto held) { return MaintenanceValue(held); }, number);
     }
     case element_type::STRING: {
         const qsizetype limit = base64Member ? kBase64Limit : budget.textLimit;
@@ -275,7 +271,6 @@ std::vector<std::unique_ptr<simdjson::dom::parser>> &parserPool()
 } // namespace
 
 Document::Document(const QByteArray &body)
-    : m_padded(detail::paddedJsonText(body))
 {
     auto &pool = parserPool();
     if (pool.empty()) {
@@ -284,12 +279,7 @@ Document::Document(const QByteArray &body)
         m_parser = std::move(pool.back());
         pool.pop_back();
     }
-    if (m_parser->parse(m_padded.constData(), std::size_t(body.size()), false).get(m_root))
-        fail(kObject);
-    // The tree reads a number that underflows as 0, where Qt's reader
-    // refuses the text; Qt's reading decides where one may be.
-    if (simdjsontext::mayUnderflow(std::string_view(body.constData(), std::size_t(body.size())))
-        && QJsonDocument::fromJson(body).isNull())
+    if (simdjsontext::parseTree(*m_parser, body, m_root))
         fail(kObject);
 }
 

@@ -82,7 +82,6 @@ public:
     const Element &root() const { return m_root; }
 
 private:
-    QByteArray m_padded;
     // Borrowed from a small pool, so that replies reuse the parser's buffers.
     std::unique_ptr<simdjson::dom::parser> m_parser;
     Element m_root;

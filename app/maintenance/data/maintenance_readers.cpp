@@ -1,6 +1,7 @@
 #include "app/maintenance/data/maintenance_readers.h"
 
 #include "app/maintenance/data/maintenance_json_p.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <QSet>
 
@@ -116,13 +117,9 @@ QHash<QString, qint64> guideQuestions(const std::optional<Element> &value)
             && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits)
             continue;
-        qint64 count = -1;
-        if (pair.value.type() == element_type::INT64)
-            count = pair.value.get_int64().value_unsafe();
-        else if (pair.value.type() == element_type::UINT64)
-            continue;
-        if (count >= 0)
-            read.insert(QString::fromLatin1(key.data(), qsizetype(key.size())), count);
+        const std::optional<qint64> count = simdjsontext::heldInteger(pair.value);
+        if (count && *count >= 0)
+            read.insert(QString::fromLatin1(key.data(), qsizetype(key.size())), *count);
     }
     return read;
 }
@@ -310,12 +307,11 @@ MaintenancePage readMaintenancePage(const MaintenanceReply &reply)
         const TextShape shape = shapeOf(pair.key, false);
         if (shape.units > 100 || shape.control)
             fail(kText);
-        if (pair.value.type() != element_type::INT64)
+        const std::optional<qint64> count = simdjsontext::heldInteger(pair.value);
+        if (!count || *count < 0 || *count > 2147483647)
             fail("Invalid maintenance count.");
-        const qint64 count = pair.value.get_int64().value_unsafe();
-        if (count < 0 || count > 2147483647)
-            fail("Invalid maintenance count.");
-        read.counts.append({QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())), count});
+        read.counts.append(
+            {QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())), *count});
     }
     if (const std::optional<Element> upcoming = present(root, "upcoming")) {
         const simdjson::dom::array entries = list(*upcoming, SIZE_MAX);

@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_draft_store.h"
 
 #include "app/storage/ordered_json.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <simdjson.h>
 
@@ -308,15 +309,13 @@ public:
         return value;
     }
 
+    // Integers as Qt's reader holds them: 7.0 is 7, 2^63 no integer.
     std::optional<qint64> optionalInteger(const char *key) const
     {
         const dom::element element = member(key);
         if (element.is_null())
             return std::nullopt;
-        int64_t value = 0;
-        if (element.get(value) != simdjson::SUCCESS)
-            fail(m_failure);
-        return qint64(value);
+        return integerOf(element);
     }
 
     QSet<qint64> integers(const char *key) const
@@ -325,12 +324,8 @@ public:
         if (member(key).get(array) != simdjson::SUCCESS)
             fail(m_failure);
         QSet<qint64> ids;
-        for (const dom::element item : array) {
-            int64_t value = 0;
-            if (item.get(value) != simdjson::SUCCESS)
-                fail(m_failure);
-            ids.insert(qint64(value));
-        }
+        for (const dom::element item : array)
+            ids.insert(integerOf(item));
         return ids;
     }
 
@@ -343,6 +338,14 @@ public:
     }
 
 private:
+    qint64 integerOf(const dom::element &element) const
+    {
+        const std::optional<qint64> integer = simdjsontext::heldInteger(element);
+        if (!integer)
+            fail(m_failure);
+        return *integer;
+    }
+
     dom::object m_object;
     QString m_failure;
 };
@@ -390,8 +393,7 @@ PrestartDraft decode(const QByteArray &bytes, const PrestartDraftScope &scope,
 {
     dom::parser parser;
     dom::element root;
-    const simdjson::padded_string padded(bytes.constData(), std::size_t(bytes.size()));
-    if (const auto error = parser.parse(padded).get(root); error != simdjson::SUCCESS)
+    if (const auto error = simdjsontext::parseTree(parser, bytes, root); error != simdjson::SUCCESS)
         fail(QString::fromUtf8(simdjson::error_message(error)));
     dom::object object;
     if (root.get(object) != simdjson::SUCCESS)

@@ -1,5 +1,7 @@
 #include "app/prestart_data/api/sync_snapshot.h"
 
+#include "toolkit/foundation/simdjson_text.h"
+
 #include <simdjson.h>
 
 #include <cmath>
@@ -180,13 +182,13 @@ public:
     std::optional<dom::element> any(const char *key) const { return value(key); }
 
 private:
+    // As Qt's reader holds it: 7.0 is the integer 7, 2^63 no integer.
     static qint64 integerOf(dom::element element, const QString &where)
     {
-        if (element.type() == Type::INT64)
-            return int64_t(element);
-        if (element.type() == Type::UINT64 && uint64_t(element) <= uint64_t(INT64_MAX))
-            return qint64(uint64_t(element));
-        reject(where, "must be an integer");
+        const std::optional<qint64> integer = simdjsontext::heldInteger(element);
+        if (!integer)
+            reject(where, "must be an integer");
+        return *integer;
     }
 
     static QString serialText(dom::element item)
@@ -381,8 +383,7 @@ auto readBody(const QByteArray &body, Read read)
         return std::nullopt;
     dom::parser parser;
     dom::element root;
-    const simdjson::padded_string padded(body.constData(), std::size_t(body.size()));
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+    if (simdjsontext::parseTree(parser, body, root) != simdjson::SUCCESS)
         return std::nullopt;
     if (root.type() == Type::OBJECT)
         return read(Fields(dom::object(root), QString()));
@@ -427,8 +428,9 @@ SyncSnapshot readSnapshot(const Fields &f)
     }
     if (const auto capabilities = f.object("capabilities")) {
         const auto value = capabilities->any("native_live_prestarts");
-        if (value && value->type() == Type::INT64)
-            snapshot.nativeLivePrestarts = int64_t(*value);
+        if (const std::optional<qint64> held
+            = value ? simdjsontext::heldInteger(*value) : std::nullopt)
+            snapshot.nativeLivePrestarts = *held;
     }
     return snapshot;
 }

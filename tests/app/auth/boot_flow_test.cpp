@@ -231,6 +231,47 @@ TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
     EXPECT_TRUE(primarySession().has_value());
 }
 
+// A sign-out clears the platform's site storage; the next account's first
+// platform page opens only once no clearing runs, or the clearing would
+// wipe what that page stored.
+TEST_F(BootFlowTest, theNextAccountsFirstPageWaitsForTheLastOnesSiteDataToGo)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    QPointer<WebviewShell> made;
+    int madeWhileClearing = 0;
+    QObject::connect(boot(), &BootScreen::built, boot(), [&] {
+        if (boot()->shell() && boot()->shell() != made) {
+            made = boot()->shell();
+            madeWhileClearing += primaryWebSiteDataClearing();
+        }
+    });
+    demo().state().endSession(*primarySession());
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit));
+
+    // A clearing still under way as the token comes back.
+    QCoro::Task<> clearing = clearPrimaryWebSiteData(platformRoot());
+    signInInWindow();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && boot()->shell()->page()
+                && boot()->shell()->page()->title() == QStringLiteral("Home");
+        },
+        kPageLimit))
+        << shownTitle().toStdString();
+    EXPECT_TRUE(clearing.isReady());
+    EXPECT_EQ(madeWhileClearing, 0);
+    EXPECT_TRUE(evaluateIn(*boot()->shell()->page(),
+                           QStringLiteral("localStorage.setItem('kept', 'account 101');"
+                                          "localStorage.getItem('kept') !== null"))
+                    .toBool());
+    awaitTask(primaryWebSiteDataCleared());
+    EXPECT_EQ(evaluateIn(*boot()->shell()->page(), QStringLiteral("localStorage.getItem('kept')"))
+                  .toString(),
+              QStringLiteral("account 101"));
+}
+
 TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 {
     useLocalAuthentication(PamServices::permit);

@@ -61,6 +61,25 @@ TEST(PrimaryWebProfile, clearingForgetsThePlatformsSiteStorage)
     EXPECT_EQ(storedIn(*next), QStringLiteral("- - -"));
 }
 
+// A platform page that opens while a clearing runs would lose what it
+// stores to it: the wait for clearings ends once every one begun is done.
+TEST(PrimaryWebProfile, theWaitForClearingsEndsOnceEveryOneBegunHasFinished)
+{
+    // Whatever an earlier test's sign-out began has finished first.
+    awaitTask(primaryWebSiteDataCleared(), 20s);
+    ASSERT_FALSE(primaryWebSiteDataClearing());
+    QCoro::Task<> first = clearPrimaryWebSiteData(platformRoot());
+    QCoro::Task<> second = clearPrimaryWebSiteData(platformRoot());
+    EXPECT_TRUE(primaryWebSiteDataClearing());
+    QCoro::Task<> cleared = primaryWebSiteDataCleared();
+    EXPECT_FALSE(cleared.isReady()) << "no clearing answers before the event loop runs";
+    awaitTask(std::move(cleared), 20s);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(second.isReady());
+    EXPECT_FALSE(primaryWebSiteDataClearing());
+    EXPECT_TRUE(primaryWebSiteDataCleared().isReady());
+}
+
 namespace {
 
 QString pageCookies()

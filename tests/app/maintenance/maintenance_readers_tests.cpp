@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <functional>
 
 namespace {
@@ -100,7 +103,7 @@ TEST(MaintenanceReaders, pagesCountsAndUpcoming)
         {page(items201, "{}", {}), "Invalid maintenance response list."},
         {page("[]", R"({"all":-1})", {}), "Invalid maintenance count."},
         {page("[]", R"({"all":2147483648})", {}), "Invalid maintenance count."},
-        {page("[]", R"({"all":1.0})", {}), "Invalid maintenance count."},
+        {page("[]", R"({"all":1.5})", {}), "Invalid maintenance count."},
         {page("[]", "{\"" + QByteArray(101, 'k') + "\":1}", {}),
          "Invalid maintenance response text."},
         {page("[]", "[]", {}), "Invalid maintenance response object."},
@@ -147,11 +150,12 @@ TEST(MaintenanceReaders, bootstrapChoicesAndFlags)
 
     const MaintenanceReply reply(bootstrap(
         two, "6", all,
-        R"(,"features":["rule_sort"],"guide_questions":{"0":4,"12":3,"13":-3,"14":"2"})"));
+        R"(,"features":["rule_sort"],"guide_questions":{"0":4,"12":3,"13":-3,"14":"2","15":4.0,"16":4.5})"));
     const MaintenanceBootstrap bootstrapRead = readMaintenanceBootstrap(reply);
     EXPECT_TRUE(bootstrapRead.supports(u"rule_sort"));
     EXPECT_FALSE(bootstrapRead.canCreateIn(MaintenanceSection::parts));
-    EXPECT_EQ(bootstrapRead.guideQuestions, (QHash<QString, qint64> {{QStringLiteral("12"), 3}}));
+    EXPECT_EQ(bootstrapRead.guideQuestions,
+              (QHash<QString, qint64> {{QStringLiteral("12"), 3}, {QStringLiteral("15"), 4}}));
 }
 
 TEST(MaintenanceReaders, metersTimelinesAndResources)
@@ -198,12 +202,65 @@ TEST(MaintenanceValue, keepsKeyOrderRealsAndCanonicalForm)
 {
     const MaintenanceReply reply(R"({"item":{"id":"1","section":"orders","title":"","subtitle":"",)"
                                  R"("status":"","priority":"","revision":"r","can_edit":false,)"
-                                 R"("actions":[],"data":{"z":3.0,"a":3,"m":[true,null]}}})");
+                                 R"("actions":[],"data":{"z":3.5,"a":3,"m":[true,null]}}})");
     const MaintenanceValue data = readMaintenanceItem(reply).data;
-    EXPECT_EQ(data.toJson(), QByteArray(R"({"z":3.0,"a":3,"m":[true,null]})"));
+    EXPECT_EQ(data.toJson(), QByteArray(R"({"z":3.5,"a":3,"m":[true,null]})"));
     EXPECT_EQ(NativeMaintenanceApi::canonical(data).toJson(),
-              QByteArray(R"({"a":3,"m":[true,null],"z":3.0})"));
+              QByteArray(R"({"a":3,"m":[true,null],"z":3.5})"));
+    EXPECT_EQ(MaintenanceValue(3.0).toJson(), QByteArray("3.0"));
     EXPECT_THROW(NativeMaintenanceApi::canonical(MaintenanceValue::map(
                      {{QStringLiteral("x"), std::numeric_limits<double>::infinity()}})),
                  MaintenanceFormatException);
+}
+
+// A number of record data, a count and a guide question's count as Qt's
+// reader holds the number: an integer where it names one that fits 64 bits
+// however it is written, else a real; refused where Qt refuses the text.
+TEST(MaintenanceReaders, numbersAreHeldAsQtsReaderHoldsThem)
+{
+    const QByteArray tokens[] = {
+        "7",
+        "7.0",
+        "-0.0",
+        "1e18",
+        "2.5",
+        "9223372036854775807",
+        "9223372036854775808",
+        "18446744073709551616",
+        "123456789012345678901234567890",
+        "-123456789012345678901234567890",
+        "1.2345678901234567890",
+        "1e-400",
+        "1e400",
+        "1" + QByteArray(400, '0'),
+    };
+    for (const QByteArray &token : tokens) {
+        const QByteArray text = R"({"n":)" + token + "}";
+        const QJsonDocument qt = QJsonDocument::fromJson(text);
+        const QByteArray item = recordJson(R"("id":"7","data":)" + text);
+        if (qt.isNull()) {
+            EXPECT_EQ(readError(item, readItem),
+                      QStringLiteral("Invalid maintenance response object."))
+                << token.constData();
+            continue;
+        }
+        const QJsonValue expected = qt.object().value(u"n");
+        const bool integer = expected.toVariant().typeId() == QMetaType::LongLong;
+        const MaintenanceValue read = readMaintenanceItem(MaintenanceReply(item)).data[u"n"];
+        EXPECT_EQ(read.isInteger(), integer) << token.constData();
+        EXPECT_EQ(read.toReal(), expected.toDouble()) << token.constData();
+        if (integer) {
+            EXPECT_EQ(read.toInteger(), expected.toInteger()) << token.constData();
+        }
+    }
+
+    // Counts: 3.0 is the integer 3, as Qt holds it; 3.5 none.
+    const auto page
+        = [](const QByteArray &count) { return R"({"items":[],"counts":{"all":)" + count + "}}"; };
+    const auto readPage = [](const MaintenanceReply &reply) { readMaintenancePage(reply); };
+    EXPECT_EQ(readError(page("3.0"), readPage), QStringLiteral("ok"));
+    EXPECT_EQ(readMaintenancePage(MaintenanceReply(page("3.0"))).counts.first().second, 3);
+    EXPECT_EQ(readError(page("3.5"), readPage), QStringLiteral("Invalid maintenance count."));
+    EXPECT_EQ(readError(page("2147483648.0"), readPage),
+              QStringLiteral("Invalid maintenance count."));
 }

@@ -252,6 +252,28 @@ TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWa
     EXPECT_EQ(viewNames(awaitTask(laptop.store.load(scope))), QStringList {"Depot"});
 }
 
+// The account signs out while the load reads the synced views, and its
+// sync goes: the load fails, and touches no sync that is gone.
+TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoad)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences()));
+    std::unique_ptr<SerialFileChain::Turn> busy
+        = awaitTask(SerialFileChain::turn(laptop.device.filePath()));
+    // The load's import waits for the sync's file, and the views' read waits
+    // behind the turn asked for next.
+    QCoro::Task<MapViewDocument> loading = laptop.store.loadCached(scope);
+    QCoro::Task<std::unique_ptr<SerialFileChain::Turn>> next
+        = SerialFileChain::turn(laptop.device.filePath());
+    busy.reset();
+    std::unique_ptr<SerialFileChain::Turn> held = awaitTask(std::move(next));
+    laptop.device.sync.reset();
+    held.reset();
+    EXPECT_EQ(failureOf(std::move(loading)),
+              QStringLiteral("Your map sync account could not be verified."));
+}
+
 TEST_F(MapViewPreferencesStoreTest, MoreSyncedViewsThanAFileHoldsFailTheLoad)
 {
     for (int i = 0; i <= MapViewDocument::kMaxViews; ++i) {
@@ -301,24 +323,4 @@ TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)
     EXPECT_EQ(onLaptop.sidebarWidth, 420);
     EXPECT_TRUE(onLaptop.fleetTable);
     EXPECT_EQ(onLaptop.fleetColumns, fields.fleetColumns);
-}
-
-TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesAtAnyPointOfALoadFailsOnlyThatLoad)
-{
-    StoreDevice laptop(demo(), true);
-    const MapViewScope scope = laptop.scope();
-    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
-    // Each round lets the load take one more turn of the event loop before
-    // the account's sync goes, so one of them lands between its reads.
-    for (int turns = 0; turns < 40; ++turns) {
-        QCoro::Task<MapViewDocument> loading = laptop.store.loadCached(scope);
-        for (int turn = 0; turn < turns && !loading.isReady(); ++turn)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        laptop.device.sync.reset();
-        const QString failure = failureOf(std::move(loading));
-        EXPECT_TRUE(failure == u"(no failure)" || failure == u"Map sync account is closed."
-                    || failure == u"Your map sync account could not be verified.")
-            << turns << ": " << failure.toStdString();
-        laptop.device.reopen(demo());
-    }
 }

@@ -75,6 +75,21 @@ std::optional<QString> treeReading(const QByteArray &text)
     return heldForm(qtJsonObject(root.get_object().value_unsafe()));
 }
 
+// The tree as parseTree() gives it, its number read by heldNumber(): the
+// road of the readers that walk the tree and cannot leave a text to Qt's.
+std::optional<QString> parsedTreeReading(const QByteArray &text)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    simdjson::dom::element number;
+    if (simdjsontext::parseTree(parser, text, root) || root["n"].get(number))
+        return std::nullopt;
+    const std::optional<simdjsontext::QtNumber> held = simdjsontext::heldNumber(number);
+    if (!held)
+        return std::nullopt;
+    return heldForm(QJsonObject {{QStringLiteral("n"), valueOf(*held)}});
+}
+
 TEST(JsonNumbers, simdjsonReadsEveryNumberAsQtsReaderDoes)
 {
     const QByteArray zeros(400, '0');
@@ -151,7 +166,30 @@ TEST(JsonNumbers, simdjsonReadsEveryNumberAsQtsReaderDoes)
         const std::optional<QString> expected = qtReading(text);
         EXPECT_EQ(onDemandReading(text), expected) << token.left(60).constData();
         EXPECT_EQ(treeReading(text), expected) << token.left(60).constData();
+        EXPECT_EQ(parsedTreeReading(text), expected) << token.left(60).constData();
     }
+}
+
+// Only numbers outside strings are written anew, and a text is the same
+// document after it.
+TEST(JsonNumbers, wideIntegersAreWrittenAsDoublesOutsideStringsOnly)
+{
+    const struct
+    {
+        QByteArray text;
+        std::optional<QByteArray> written;
+    } cases[] = {
+        {R"({"a":[1,-2,3.5e400,"x"]})", R"({"a":[1,-2,3.5e400,"x"]})"},
+        {R"({"a":123456789012345678901,"b":-123456789012345678901})",
+         R"({"a":1.2345678901234568e+20,"b":-1.2345678901234568e+20})"},
+        {R"({"123456789012345678901":"123456789012345678901 \"123456789012345678901"})",
+         R"({"123456789012345678901":"123456789012345678901 \"123456789012345678901"})"},
+        {R"(["\\",18446744073709551616])", R"(["\\",1.8446744073709552e+19])"},
+        {"[-9223372036854775809]", "[-9223372036854775808]"},
+        {"[1" + QByteArray(400, '0') + "]", std::nullopt},
+    };
+    for (const auto &[text, written] : cases)
+        EXPECT_EQ(simdjsontext::wideIntegersAsDoubles(text), written) << text.constData();
 }
 
 TEST(JsonNumbers, onlyTextThatMayUnderflowIsLeftToQt)

@@ -234,6 +234,39 @@ TEST_F(DraftStoreTest, RefusesAReorderedScopeAndReadsVersionOne)
     EXPECT_TRUE(loaded->answers[0].stillOperates);
 }
 
+// The draft's numbers as Qt's reader holds them: 2.0 is the version 2, and
+// a number that underflows refuses the text, as Qt's reader does.
+TEST_F(DraftStoreTest, ReadsNumbersAsQtsReaderHoldsThem)
+{
+    PrestartDraft saved = draft();
+    saved.observerId = 12;
+    store.save(scope(), saved);
+    QFile file(draftFile(scope()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    file.close();
+    const auto loadedFrom = [&](const QByteArray &bytes) -> std::optional<PrestartDraft> {
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        return store.load(scope());
+    };
+
+    const std::optional<PrestartDraft> whole
+        = loadedFrom(QByteArray(text)
+                         .replace(R"("version":2)", R"("version":2.0)")
+                         .replace(R"("observer_id":12)", R"("observer_id":1.2e1)"));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->observerId, 12);
+    for (const QByteArray &refused :
+         {QByteArray(text).replace(R"("version":2)", R"("version":2,"n":1e-400)"),
+          QByteArray(text).replace(R"("observer_id":12)", R"("observer_id":1.5)"),
+          QByteArray(text).replace(R"("observer_id":12)",
+                                   R"("observer_id":123456789012345678901234567890)")}) {
+        EXPECT_THROW(loadedFrom(refused), PrestartDraftError) << refused.constData();
+    }
+}
+
 TEST_F(DraftStoreTest, ClaimsAreExclusiveAndDiscardTakesEveryVersion)
 {
     int first = 0;

@@ -124,6 +124,34 @@ TEST(SnapshotReaderTest, nestedRecords)
     EXPECT_EQ(snapshot.websiteUserId, 5);
 }
 
+// Numbers as Qt's reader holds them: 7.0 is the integer 7, an integer
+// beyond 64 bits a double (no integer, but a text Qt reads), and a number
+// that underflows leaves the text unread, as Qt refuses it.
+TEST(SnapshotReaderTest, numbersAreReadAsQtsReaderHoldsThem)
+{
+    const SyncSnapshot whole = read(withAsset(
+        R"(,"client_id":12.0,"guide_ids":[1e2],"hour_meter":123456789012345678901234567890)"));
+    EXPECT_EQ(whole.assets.first().id, 7);
+    EXPECT_EQ(whole.assets.first().clientId, 12);
+    EXPECT_EQ(whole.assets.first().clientLabel, QStringLiteral("12"));
+    EXPECT_EQ(whole.assets.first().guideIds, QList<qint64> {100});
+    EXPECT_EQ(whole.assets.first().hourMeter, 1.2345678901234568e29);
+    EXPECT_EQ(read(R"({"server_time":"t","capabilities":{"native_live_prestarts":1.0}})")
+                  .nativeLivePrestarts,
+              1);
+
+    for (const QByteArray &refused :
+         {withAsset(R"(,"hour_meter":1e-400)"), withAsset(R"(,"unread":[2.4e-324])"),
+          withAsset(R"(,"hour_meter":1e400)")})
+        EXPECT_FALSE(SyncSnapshot::fromJson(refused)) << refused.constData();
+    try {
+        SyncSnapshot::fromJson(withAsset(R"(,"site_id":123456789012345678901234567890)"));
+        ADD_FAILURE() << "an integer beyond 64 bits was read as one";
+    } catch (const SnapshotFormatException &error) {
+        EXPECT_EQ(std::string(error.what()), "assets[0].site_id must be an integer");
+    }
+}
+
 TEST(SnapshotReaderTest, eligibilityReplies)
 {
     const auto result = EligibilityResult::fromJson(
