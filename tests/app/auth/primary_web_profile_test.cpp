@@ -42,6 +42,9 @@ QString storedIn(QWebEnginePage &page)
 
 TEST(PrimaryWebProfile, clearingForgetsThePlatformsSiteStorage)
 {
+    // A sign-out in an earlier test may still be clearing what this one
+    // stores.
+    awaitTask(primaryWebSiteDataCleared(), 20s);
     {
         const std::unique_ptr<QWebEnginePage> page = loadedPrimaryPage(QStringLiteral("/login/"));
         ASSERT_TRUE(page);
