@@ -162,6 +162,7 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
+    m_fleetListed = m_fleetListed || !m_fleetLoading;
     if (changed)
         takeRecords(fleet.assets(), *changed);
     else
@@ -566,10 +567,10 @@ void FleetPanel::updateHeader()
             m_headerCounts.refreshed(*m_scope, filters(), m_treeScope, m_visible, {}, m_now, true);
         header.quickChips = m_headerCounts.quickChips(m_statuses);
     }
-    // Only the selection bar counts hidden assets: a large fleet pays for
-    // the set only while the bar shows, once per change of the visible
-    // assets.
-    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
+    // Only the selection bar counts hidden assets, and only against a
+    // listed fleet: a large fleet pays for the set only while the bar
+    // shows, once per change of the visible assets.
+    if (m_fleetListed && FleetSelectionBar::wanted(header.selection, m_statisticsMode))
         header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
     updateSearchFilterRow(header.scopeLabel);

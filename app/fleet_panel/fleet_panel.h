@@ -386,6 +386,9 @@ private:
     MapFleetScopeInputs m_fleet;
     quint64 m_revision = 0;
     bool m_fleetLoading = false;
+    // A loaded fleet has been listed: until then the empty list hides no
+    // selected asset.
+    bool m_fleetListed = false;
     std::optional<QString> m_assetSetLabel;
     qsizetype m_assetSetSize = 0;
     QDateTime m_now = QDateTime::currentDateTimeUtc();

@@ -59,7 +59,7 @@ protected:
                      const QList<int> &roles) override
     {
         if (roles == QList<int> {FleetSidebarListModel::textsRole})
-            viewport()->update();
+            viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
         else
             QListView::dataChanged(topLeft, bottomRight, roles);
     }
@@ -138,8 +138,8 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
 {
     if (!m_rowsOfPlace)
         m_rowsOfPlace = rowsOfPlaces();
-    int first = int(m_rows.size());
-    int last = -1;
+    std::vector<int> changed;
+    changed.reserve(std::size_t(replaced.size()));
     for (qsizetype place : replaced) {
         const LiveMapAsset &asset = m_candidates.at(place);
         // A header offers its fit while one of its assets has a position.
@@ -157,13 +157,29 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                     != m_model->lineCounts[std::size_t(row)])
                 return false;
             m_rows[row].asset = asset;
-            first = std::min(first, row);
-            last = std::max(last, row);
+            changed.push_back(row);
         }
     }
-    if (last >= 0)
-        m_model->rowsChanged(first, last);
+    if (!changed.empty()) {
+        const auto [first, last] = rowsOnScreen();
+        m_model->rowsChanged(changed, first, last);
+    }
     return true;
+}
+
+std::pair<int, int> FleetSidebarList::rowsOnScreen() const
+{
+    const QRect area = m_view->viewport()->rect();
+    const int count = m_model->rowCount();
+    if (count == 0 || area.isEmpty())
+        return {0, -1};
+    const int x = area.center().x();
+    const QModelIndex top = m_view->indexAt(QPoint(x, area.top()));
+    const QModelIndex bottom = m_view->indexAt(QPoint(x, area.bottom()));
+    // Between rows, or before they are laid out: every row counts.
+    if (!top.isValid())
+        return {0, count - 1};
+    return {top.row(), bottom.isValid() ? bottom.row() : count - 1};
 }
 
 std::vector<std::pair<qsizetype, int>> FleetSidebarList::rowsOfPlaces() const
@@ -254,8 +270,11 @@ void FleetSidebarList::setBlinkOn(bool on)
 
 void FleetSidebarList::setNow(const QDateTime &now)
 {
-    m_model->now = now;
-    m_model->refreshTexts();
+    if (now == m_model->now)
+        return;
+    const QDateTime before = std::exchange(m_model->now, now);
+    const auto [first, last] = rowsOnScreen();
+    m_model->moveClock(before, first, last);
 }
 
 void FleetSidebarList::setCollapsedGroups(const QStringList &keys)

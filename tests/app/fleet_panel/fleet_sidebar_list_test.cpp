@@ -608,12 +608,12 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
 
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));
-    bar.setState(selection, {u"1"_s, u"2"_s}, false);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s}, false);
     EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
     EXPECT_TRUE(clear->isEnabled());
     EXPECT_FALSE(circle->isEnabled());
     EXPECT_FALSE(selectAll->isEnabled()) << "every visible asset is selected already";
-    bar.setState(selection, {u"1"_s, u"2"_s, u"4"_s}, true);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s, u"4"_s}, true);
     EXPECT_TRUE(selectAll->isEnabled());
     QSignalSpy cleared(&bar, &FleetSelectionBar::clearRequested);
     QSignalSpy finished(&bar, &FleetSelectionBar::doneRequested);
@@ -626,7 +626,7 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
     EXPECT_EQ(finished.size(), 1);
     // Outside select mode there is nothing to select all of.
     selection.setSelectionMode(false);
-    bar.setState(selection, {u"4"_s}, true);
+    bar.setState(selection, QSet {u"4"_s}, true);
     EXPECT_FALSE(selectAll->isVisible());
 }
 
