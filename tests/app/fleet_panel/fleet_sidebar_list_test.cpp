@@ -7,6 +7,7 @@
 #include "app/fleet_panel/fleet_selection_bar.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
@@ -225,6 +226,79 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         list->setAssets(assets, inputs);
         QApplication::processEvents();
     }
+}
+
+// The fleet refreshes every second, with newer records and a later clock:
+// only the rows on screen that read otherwise repaint, and whatever shows,
+// then or once scrolled to, is what a full rebuild shows.
+TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
+{
+    // A tag's reading is drawn by its own age: tagged rows repaint with the
+    // clock.
+    QList<LiveMapAsset> untagged;
+    for (const LiveMapAsset &asset : std::as_const(assets)) {
+        if (asset.bluetoothBeacons().isEmpty())
+            untagged.append(asset);
+    }
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(untagged);
+    QListView *view = list->view();
+    // A new list lays out and paints over several passes of events: it has
+    // settled once a few passes in a row paint nothing.
+    const auto settle = [&] {
+        for (int pass = 0, quiet = 0; pass < 50 && quiet < 3; ++pass) {
+            EventCounter painted(view->viewport(), QEvent::Paint);
+            QApplication::processEvents();
+            quiet = painted.count == 0 ? quiet + 1 : 0;
+        }
+    };
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    list->setNow(start);
+    list->setAssets(untagged, inputs);
+    settle();
+    EventCounter paints(view->viewport(), QEvent::Paint);
+    const auto asRebuilt = [&](const QList<LiveMapAsset> &fleet) {
+        const QImage shown = view->viewport()->grab().toImage();
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        settle();
+        return shown == view->viewport()->grab().toImage();
+    };
+
+    // Ages read by the minute: a millisecond on, no row on screen turns.
+    list->setNow(start.addMSecs(1));
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "nothing on screen reads otherwise";
+    list->setNow(start.addSecs(3600));
+    QApplication::processEvents();
+    EXPECT_GT(paints.count, 0) << "the ages on screen moved on";
+    EXPECT_TRUE(asRebuilt(untagged));
+
+    // The last asset row, well below the screen, takes a newer name.
+    int last = int(list->rows().size()) - 1;
+    while (!list->rows().at(last).asset)
+        --last;
+    const QString id = list->rows().at(last).asset->id();
+    const qsizetype place = std::find_if(untagged.cbegin(), untagged.cend(),
+                                         [&](const LiveMapAsset &a) { return a.id() == id; })
+        - untagged.cbegin();
+    QList<LiveMapAsset> fleet = untagged;
+    const QString name = u"Renamed on the road"_s;
+    fleet[place] = fleet.at(place).merge({{u"name"_s, name}});
+    paints.count = 0;
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    list->updateAssets(fleet, inputs, {place});
+    EXPECT_EQ(resets.size(), 0) << "the row keeps its shape";
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "the row is not on screen";
+    const int row = list->rowOfKey(u"list-asset-"_s + id);
+    ASSERT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place))) << "taken in place";
+    view->scrollTo(view->model()->index(row, 0));
+    QApplication::processEvents();
+    const FleetAssetRowText text = list->rowText(row);
+    EXPECT_TRUE(text.title == name || text.nameLine == name);
+    EXPECT_TRUE(asRebuilt(fleet));
 }
 
 TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
