@@ -2,6 +2,8 @@
 
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
 #include "app/fleet_panel/map_category_drag_card.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/widgets/cv.h"
 
@@ -265,7 +267,15 @@ void FleetSidebarList::setBlinkOn(bool on)
     if (m_model->blinkOn == on)
         return;
     m_model->blinkOn = on;
-    m_view->viewport()->update();
+    // Twice a second while any marker blinks: only the dots that flash on
+    // screen repaint.
+    const auto [first, last] = rowsOnScreen();
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset;
+        if (asset && !asset->bluetoothOnly()
+            && mapColourNameFlashes(liveMapStatusColour(asset->effectiveStatus(m_model->now))))
+            m_view->viewport()->update(m_view->visualRect(m_model->index(row)));
+    }
 }
 
 void FleetSidebarList::setNow(const QDateTime &now)

@@ -235,10 +235,13 @@ TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
 {
     // A tag's reading is drawn by its own age: tagged rows repaint with the
     // clock.
+    // Every third dot flashes: immobilised.
     QList<LiveMapAsset> untagged;
     for (const LiveMapAsset &asset : std::as_const(assets)) {
-        if (asset.bluetoothBeacons().isEmpty())
-            untagged.append(asset);
+        if (!asset.bluetoothBeacons().isEmpty())
+            continue;
+        untagged.append(untagged.size() % 3 ? asset
+                                            : asset.merge({{u"status"_s, u"immobilised"_s}}));
     }
     FleetListInputs inputs;
     inputs.metadata = demoMetadata(untagged);
@@ -273,6 +276,10 @@ TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
     list->setNow(start.addSecs(3600));
     QApplication::processEvents();
     EXPECT_GT(paints.count, 0) << "the ages on screen moved on";
+    EXPECT_TRUE(asRebuilt(untagged));
+    // The flashing dots fade on the blink's off phase.
+    list->setBlinkOn(false);
+    settle();
     EXPECT_TRUE(asRebuilt(untagged));
 
     // The last asset row, well below the screen, takes a newer name.
