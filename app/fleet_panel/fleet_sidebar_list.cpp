@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -56,7 +57,19 @@ class FleetListView : public QListView
 public:
     using QListView::QListView;
 
+    // Told what each paint exposes.
+    FleetSidebarListModel *rows = nullptr;
+
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (rows)
+            rows->exposed = event->region();
+        QListView::paintEvent(event);
+        if (rows)
+            rows->exposed = QRegion();
+    }
+
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles) override
     {
@@ -77,6 +90,7 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     setObjectName(u"map-assets-fleet"_s);
     m_model->rows = &m_rows;
     m_model->selection = &m_selection;
+    static_cast<FleetListView *>(m_view)->rows = m_model;
     m_view->setModel(m_model);
     m_view->setItemDelegate(newFleetRowDelegate(m_model, m_view));
     m_view->setFrameShape(QFrame::NoFrame);
@@ -268,13 +282,13 @@ void FleetSidebarList::setBlinkOn(bool on)
         return;
     m_model->blinkOn = on;
     // Twice a second while any marker blinks: only the dots that flash on
-    // screen repaint.
+    // screen repaint, and their rows paint nothing else.
     const auto [first, last] = rowsOnScreen();
     for (int row = std::max(first, 0); row <= last; ++row) {
         const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset;
         if (asset && !asset->bluetoothOnly()
             && mapColourNameFlashes(liveMapStatusColour(asset->effectiveStatus(m_model->now))))
-            m_view->viewport()->update(m_view->visualRect(m_model->index(row)));
+            m_view->viewport()->update(statusRect(m_view->visualRect(m_model->index(row))));
     }
 }
 

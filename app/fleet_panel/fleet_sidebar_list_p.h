@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QRect>
+#include <QRegion>
 
 #include <algorithm>
 #include <functional>
@@ -137,6 +138,9 @@ public:
     // The asset whose actions are being looked up: its button waits.
     std::optional<QString> actionsLoadingId;
     bool blinkOn = true;
+    // What the view's paint under way exposes (empty between paints): a
+    // row exposed only where its status dot is paints only that.
+    QRegion exposed;
     QDateTime now = QDateTime::currentDateTimeUtc();
     // The shape of each row (no lines for rows without an asset, -1 lines
     // for rows not sized yet), made with the text options in force while

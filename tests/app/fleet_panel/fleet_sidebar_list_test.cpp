@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -260,13 +261,21 @@ TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
     list->setAssets(untagged, inputs);
     settle();
     EventCounter paints(view->viewport(), QEvent::Paint);
+    // What the window shows, as painted so far, against a full rebuild of
+    // `fleet` painted afresh.
     const auto asRebuilt = [&](const QList<LiveMapAsset> &fleet) {
-        const QImage shown = view->viewport()->grab().toImage();
+        QWidget *viewport = view->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        const QImage shown = viewport->screen()
+                                 ->grabWindow(viewport->window()->winId(), at.x(), at.y(),
+                                              viewport->width(), viewport->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
         list->setShowClient(true);
         list->setShowClient(false);
         list->setAssets(fleet, inputs);
         settle();
-        return shown == view->viewport()->grab().toImage();
+        return shown == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
 
     // Ages read by the minute: a millisecond on, no row on screen turns.
