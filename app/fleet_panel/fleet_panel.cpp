@@ -470,10 +470,19 @@ void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed
     // Last: the header's new height bounds its viewport.
     setState(panel);
     // The screen places the panel at its preferred width at its next
-    // layout; a new body takes its width at once. The narrow layout's
-    // panel spans the screen.
-    if (panel.sidebarLayout && width() != sizeHint().width() && parentWidget())
-        resize(sizeHint().width(), height());
+    // layout; a new body takes its width at once. Only a new preferred
+    // width is taken: the floating frame that holds the panel may give it
+    // another, and taking the preferred one back at every refresh would
+    // resize, lay out and repaint the whole panel twice each time. The
+    // narrow layout's panel spans the screen.
+    const int preferred = sizeHint().width();
+    if (!panel.sidebarLayout) {
+        m_preferredWidth = 0;
+    } else if (preferred != m_preferredWidth && parentWidget()) {
+        m_preferredWidth = preferred;
+        if (width() != preferred)
+            resize(preferred, height());
+    }
     if (!orderKept)
         Q_EMIT shownOrderChanged();
     // A filter chosen before its fleet was in is fitted once it is.

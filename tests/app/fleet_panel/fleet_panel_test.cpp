@@ -20,6 +20,7 @@
 #include "tests/app/fleet_panel/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/event_counter.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -458,6 +459,32 @@ TEST_F(FleetPanelTest, StreamUpdatesKeepTheShownOrderUntilAnAssetChangesGroup)
             && moved.at(place).categoryIds().contains(category);
     };
     EXPECT_TRUE(inGroup(at - 1) || inGroup(at + 1));
+}
+
+// The floating frame holds the panel at a width of its own: the stream's
+// refreshes leave it there rather than taking the preferred width back,
+// which would resize, lay out and repaint the whole panel every second.
+TEST_F(FleetPanelTest, StreamRefreshesLeaveThePanelsWidthAlone)
+{
+    open();
+    ASSERT_TRUE(fleetListed());
+    const LiveMapController &data = screen->state().data();
+    ASSERT_TRUE(awaitCondition([&] { return data.live(); }, kLimit));
+    EventCounter resizes(panel, QEvent::Resize);
+    const QString id = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+    for (const char *status : {"transporting", "normal"}) {
+        fleet().pushToStreams({{id, QJsonObject {{"status", status}}}});
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return std::any_of(panel->visibleAssets().cbegin(), panel->visibleAssets().cend(),
+                                   [&](const LiveMapAsset &asset) {
+                                       return asset.id() == id
+                                           && liveMapStatusCode(asset.status()) == status;
+                                   });
+            },
+            kLimit));
+    }
+    EXPECT_EQ(resizes.count, 0);
 }
 
 // However many records the stream changes between refreshes, the list shows
