@@ -83,4 +83,6 @@ struct FleetAssetRowText
     // options, found without sizing their chips: the stream's reports
     // mostly leave the names and readings a row's shape depends on alone.
     static bool sameShape(const LiveMapAsset &a, const LiveMapAsset &b);
+
+    bool operator==(const FleetAssetRowText &) const = default;
 };

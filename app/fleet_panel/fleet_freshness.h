@@ -38,6 +38,8 @@ struct FleetFreshnessStripContent
 {
     QColor dot;
     QString text;
+
+    bool operator==(const FleetFreshnessStripContent &) const = default;
 };
 
 // The device location of distance grouping.

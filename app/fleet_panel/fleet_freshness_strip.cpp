@@ -24,6 +24,9 @@ FleetFreshnessStrip::FleetFreshnessStrip(QWidget *parent)
 
 void FleetFreshnessStrip::setContent(const FleetFreshnessStripContent &content)
 {
+    // Told again at every refresh of the fleet: only a new content repaints.
+    if (content == m_content)
+        return;
     m_content = content;
     setToolTip(content.text.isEmpty() ? QString() : Qt::convertFromPlainText(content.text));
     update();

@@ -58,11 +58,12 @@ FleetRowClick FleetMultiSelection::click(const QString &id, FleetClickModifier m
     return FleetRowClick::selectionChanged;
 }
 
-QString FleetMultiSelection::summary(const QSet<QString> &visibleIds) const
+QString FleetMultiSelection::summary(const std::optional<QSet<QString>> &visibleIds) const
 {
-    const qsizetype hidden
-        = std::count_if(m_selectedAssetIds.begin(), m_selectedAssetIds.end(),
-                        [&visibleIds](const QString &id) { return !visibleIds.contains(id); });
+    const qsizetype hidden = !visibleIds
+        ? 0
+        : std::count_if(m_selectedAssetIds.begin(), m_selectedAssetIds.end(),
+                        [&visibleIds](const QString &id) { return !visibleIds->contains(id); });
     QString text = QString::number(m_selectedAssetIds.size()) + u" selected"_s;
     if (hidden > 0)
         text += u" · "_s + QString::number(hidden) + u" hidden by filters"_s;

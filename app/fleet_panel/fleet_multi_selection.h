@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What a click on an asset row did.
 enum class FleetRowClick {
     // Open the asset's details (select it as chosen from the fleet).
@@ -52,8 +54,9 @@ public:
     FleetRowClick click(const QString &id, FleetClickModifier modifier, const QStringList &order);
 
     // "3 selected", then " · 1 hidden by filters" for selected ids that are
-    // not among `visibleIds`.
-    QString summary(const QSet<QString> &visibleIds) const;
+    // not among `visibleIds`; none while there are no visible ids to tell
+    // (the list not built yet): no id counts as hidden then.
+    QString summary(const std::optional<QSet<QString>> &visibleIds) const;
 
     // The map positions of the selected assets among `assets`, for "Fit
     // selected"; `noPositionMessage()` when there are none.

@@ -162,6 +162,7 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
+    m_fleetListed = m_fleetListed || !m_fleetLoading;
     if (changed)
         takeRecords(fleet.assets(), *changed);
     else
@@ -469,10 +470,19 @@ void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed
     // Last: the header's new height bounds its viewport.
     setState(panel);
     // The screen places the panel at its preferred width at its next
-    // layout; a new body takes its width at once. The narrow layout's
-    // panel spans the screen.
-    if (panel.sidebarLayout && width() != sizeHint().width() && parentWidget())
-        resize(sizeHint().width(), height());
+    // layout; a new body takes its width at once. Only a new preferred
+    // width is taken: the floating frame that holds the panel may give it
+    // another, and taking the preferred one back at every refresh would
+    // resize, lay out and repaint the whole panel twice each time. The
+    // narrow layout's panel spans the screen.
+    const int preferred = sizeHint().width();
+    if (!panel.sidebarLayout) {
+        m_preferredWidth = 0;
+    } else if (preferred != m_preferredWidth && parentWidget()) {
+        m_preferredWidth = preferred;
+        if (width() != preferred)
+            resize(preferred, height());
+    }
     if (!orderKept)
         Q_EMIT shownOrderChanged();
     // A filter chosen before its fleet was in is fitted once it is.
@@ -566,10 +576,10 @@ void FleetPanel::updateHeader()
             m_headerCounts.refreshed(*m_scope, filters(), m_treeScope, m_visible, {}, m_now, true);
         header.quickChips = m_headerCounts.quickChips(m_statuses);
     }
-    // Only the selection bar counts hidden assets: a large fleet pays for
-    // the set only while the bar shows, once per change of the visible
-    // assets.
-    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
+    // Only the selection bar counts hidden assets, and only against a
+    // listed fleet: a large fleet pays for the set only while the bar
+    // shows, once per change of the visible assets.
+    if (m_fleetListed && FleetSelectionBar::wanted(header.selection, m_statisticsMode))
         header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
     updateSearchFilterRow(header.scopeLabel);

@@ -386,6 +386,11 @@ private:
     MapFleetScopeInputs m_fleet;
     quint64 m_revision = 0;
     bool m_fleetLoading = false;
+    // A loaded fleet has been listed: until then the empty list hides no
+    // selected asset.
+    bool m_fleetListed = false;
+    // The preferred width the sidebar layout last took.
+    int m_preferredWidth = 0;
     std::optional<QString> m_assetSetLabel;
     qsizetype m_assetSetSize = 0;
     QDateTime m_now = QDateTime::currentDateTimeUtc();

@@ -37,7 +37,8 @@ struct FleetPanelHeaderState
     std::optional<QString> metadataError;
     bool metadataLoading = false;
     FleetMultiSelection selection;
-    QSet<QString> visibleIds;
+    // The ids the panel lists, once it lists a fleet.
+    std::optional<QSet<QString>> visibleIds;
     // "Select in circle" can start: no client change and no fleet load.
     bool circleEnabled = false;
     // The selection bar ends select mode itself (the narrow controls hold

@@ -350,12 +350,17 @@ private:
                     const CVTokens &tokens) const
     {
         const LiveMapAsset &asset = *row.asset;
-        const FleetAssetRowText &text = m_model->text(rowIndex);
         painter.fillRect(rect, tokens.surface);
         paintCardFrame(painter, cardRect(rect), tokens, m_model->highlighted(asset));
+        const QRect status = statusRect(rect);
+        paintStatus(painter, status, asset, tokens);
+        // The blink exposes the dot alone: the painter's clip keeps the
+        // rest as it was.
+        if (!m_model->exposed.isEmpty() && (m_model->exposed.intersected(rect) - status).isEmpty())
+            return;
 
+        const FleetAssetRowText &text = m_model->text(rowIndex);
         const bool selecting = m_model->selection->selectionMode();
-        paintStatus(painter, statusRect(rect), asset, tokens);
         paintLeading(painter, leadingRect(rect), asset, text.title, selecting, tokens);
 
         const QRect firstLine = firstLineRect(rect);

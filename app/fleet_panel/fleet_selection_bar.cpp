@@ -74,15 +74,16 @@ void FleetSelectionBar::setDoneOffered(bool offered)
 }
 
 void FleetSelectionBar::setState(const FleetMultiSelection &selection,
-                                 const QSet<QString> &visibleIds, bool circleEnabled)
+                                 const std::optional<QSet<QString>> &visibleIds, bool circleEnabled)
 {
     m_summary->setText(selection.summary(visibleIds));
     m_done->setVisible(m_doneOffered && selection.selectionMode());
     m_circle->setEnabled(circleEnabled);
     m_selectAll->setVisible(selection.selectionMode());
     m_selectAll->setEnabled(
-        std::any_of(visibleIds.cbegin(), visibleIds.cend(),
-                    [&](const QString &id) { return !selection.contains(id); }));
+        visibleIds && std::any_of(visibleIds->cbegin(), visibleIds->cend(), [&](const QString &id) {
+            return !selection.contains(id);
+        }));
     const bool any = !selection.isEmpty();
     for (QPushButton *button : {m_fit, m_selectedOnly, m_clear})
         button->setEnabled(any);

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -19,11 +21,12 @@ class FleetSelectionBar : public QWidget
 public:
     explicit FleetSelectionBar(QWidget *parent = nullptr);
 
-    // `visibleIds`: the fleet after every filter. `circleEnabled`: no client
-    // change in progress and the fleet is not loading. The selection's
-    // buttons stay in place, disabled while they cannot act.
-    void setState(const FleetMultiSelection &selection, const QSet<QString> &visibleIds,
-                  bool circleEnabled);
+    // `visibleIds`: the fleet after every filter, none before the list is
+    // first built. `circleEnabled`: no client change in progress and the
+    // fleet is not loading. The selection's buttons stay in place, disabled
+    // while they cannot act.
+    void setState(const FleetMultiSelection &selection,
+                  const std::optional<QSet<QString>> &visibleIds, bool circleEnabled);
     // Whether select mode's "Done" is here (the narrow controls); the wide
     // header's own "Select" button turns into "Done" instead.
     void setDoneOffered(bool offered);

@@ -2,6 +2,8 @@
 
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
 #include "app/fleet_panel/map_category_drag_card.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/widgets/cv.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -54,12 +57,24 @@ class FleetListView : public QListView
 public:
     using QListView::QListView;
 
+    // Told what each paint exposes.
+    FleetSidebarListModel *rows = nullptr;
+
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (rows)
+            rows->exposed = event->region();
+        QListView::paintEvent(event);
+        if (rows)
+            rows->exposed = QRegion();
+    }
+
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles) override
     {
         if (roles == QList<int> {FleetSidebarListModel::textsRole})
-            viewport()->update();
+            viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
         else
             QListView::dataChanged(topLeft, bottomRight, roles);
     }
@@ -75,6 +90,7 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     setObjectName(u"map-assets-fleet"_s);
     m_model->rows = &m_rows;
     m_model->selection = &m_selection;
+    static_cast<FleetListView *>(m_view)->rows = m_model;
     m_view->setModel(m_model);
     m_view->setItemDelegate(newFleetRowDelegate(m_model, m_view));
     m_view->setFrameShape(QFrame::NoFrame);
@@ -138,8 +154,8 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
 {
     if (!m_rowsOfPlace)
         m_rowsOfPlace = rowsOfPlaces();
-    int first = int(m_rows.size());
-    int last = -1;
+    std::vector<int> changed;
+    changed.reserve(std::size_t(replaced.size()));
     for (qsizetype place : replaced) {
         const LiveMapAsset &asset = m_candidates.at(place);
         // A header offers its fit while one of its assets has a position.
@@ -157,13 +173,29 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                     != m_model->lineCounts[std::size_t(row)])
                 return false;
             m_rows[row].asset = asset;
-            first = std::min(first, row);
-            last = std::max(last, row);
+            changed.push_back(row);
         }
     }
-    if (last >= 0)
-        m_model->rowsChanged(first, last);
+    if (!changed.empty()) {
+        const auto [first, last] = rowsOnScreen();
+        m_model->rowsChanged(changed, first, last);
+    }
     return true;
+}
+
+std::pair<int, int> FleetSidebarList::rowsOnScreen() const
+{
+    const QRect area = m_view->viewport()->rect();
+    const int count = m_model->rowCount();
+    if (count == 0 || area.isEmpty())
+        return {0, -1};
+    const int x = area.center().x();
+    const QModelIndex top = m_view->indexAt(QPoint(x, area.top()));
+    const QModelIndex bottom = m_view->indexAt(QPoint(x, area.bottom()));
+    // Between rows, or before they are laid out: every row counts.
+    if (!top.isValid())
+        return {0, count - 1};
+    return {top.row(), bottom.isValid() ? bottom.row() : count - 1};
 }
 
 std::vector<std::pair<qsizetype, int>> FleetSidebarList::rowsOfPlaces() const
@@ -249,13 +281,24 @@ void FleetSidebarList::setBlinkOn(bool on)
     if (m_model->blinkOn == on)
         return;
     m_model->blinkOn = on;
-    m_view->viewport()->update();
+    // Twice a second while any marker blinks: only the dots that flash on
+    // screen repaint, and their rows paint nothing else.
+    const auto [first, last] = rowsOnScreen();
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset;
+        if (asset && !asset->bluetoothOnly()
+            && mapColourNameFlashes(liveMapStatusColour(asset->effectiveStatus(m_model->now))))
+            m_view->viewport()->update(statusRect(m_view->visualRect(m_model->index(row))));
+    }
 }
 
 void FleetSidebarList::setNow(const QDateTime &now)
 {
-    m_model->now = now;
-    m_model->refreshTexts();
+    if (now == m_model->now)
+        return;
+    const QDateTime before = std::exchange(m_model->now, now);
+    const auto [first, last] = rowsOnScreen();
+    m_model->moveClock(before, first, last);
 }
 
 void FleetSidebarList::setCollapsedGroups(const QStringList &keys)

@@ -121,6 +121,8 @@ private:
     // Puts the newer records at `replaced` into their rows; false (some rows
     // updated) where a row would change its height or a header its fit.
     bool replaceRows(const QList<LiveMapAsset> &previous, const QList<qsizetype> &replaced);
+    // The first and last rows the viewport shows now ({0, -1} for none).
+    std::pair<int, int> rowsOnScreen() const;
     // (candidate place, row) of every asset row, in order.
     std::vector<std::pair<qsizetype, int>> rowsOfPlaces() const;
     void refreshMessageRows();

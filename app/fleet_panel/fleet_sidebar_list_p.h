@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QRect>
+#include <QRegion>
 
 #include <algorithm>
 #include <functional>
@@ -137,6 +138,9 @@ public:
     // The asset whose actions are being looked up: its button waits.
     std::optional<QString> actionsLoadingId;
     bool blinkOn = true;
+    // What the view's paint under way exposes (empty between paints): a
+    // row exposed only where its status dot is paints only that.
+    QRegion exposed;
     QDateTime now = QDateTime::currentDateTimeUtc();
     // The shape of each row (no lines for rows without an asset, -1 lines
     // for rows not sized yet), made with the text options in force while
@@ -220,11 +224,43 @@ public:
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {textsRole});
     }
-    void rowsChanged(int first, int last)
+    // The records of `changed` are newer, with the same heights: only the
+    // rows on screen (`first` to `last`) repaint now, the rest with their
+    // new texts once they show.
+    void rowsChanged(const std::vector<int> &changed, int first, int last)
     {
-        m_texts.removeIf(
-            [first, last](const auto &text) { return text.key() >= first && text.key() <= last; });
-        Q_EMIT dataChanged(index(first), index(last), {textsRole});
+        for (int row : changed) {
+            m_texts.remove(row);
+            if (row >= first && row <= last)
+                Q_EMIT dataChanged(index(row), index(row), {textsRole});
+        }
+    }
+    // The clock moved on from `before` to `now`. The fleet refreshes every
+    // second and ages read by the minute: rows on screen (`first` to
+    // `last`) whose texts and status read the same at the new time keep
+    // what they painted, and the others repaint; every other row writes
+    // its texts afresh once it shows.
+    void moveClock(const QDateTime &before, int first, int last)
+    {
+        QHash<int, FleetAssetRowText> kept;
+        std::vector<int> moved;
+        for (int row = std::max(first, 0); row <= last && row < rowCount(); ++row) {
+            const std::optional<LiveMapAsset> &asset = rows->at(row).asset;
+            if (!asset)
+                continue;
+            FleetAssetRowText text = FleetAssetRowText::of(*asset, textOptions, now);
+            const auto painted = m_texts.constFind(row);
+            // A tag's reading is drawn by its own age.
+            const bool same = painted != m_texts.cend() && *painted == text
+                && asset->bluetoothBeacons().isEmpty()
+                && asset->effectiveStatus(before) == asset->effectiveStatus(now);
+            kept.insert(row, std::move(text));
+            if (!same)
+                moved.push_back(row);
+        }
+        m_texts = std::move(kept);
+        for (int row : moved)
+            Q_EMIT dataChanged(index(row), index(row), {textsRole});
     }
 
     int rowCount(const QModelIndex &parent = {}) const override

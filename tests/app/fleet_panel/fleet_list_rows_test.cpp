@@ -367,8 +367,10 @@ TEST(FleetMultiSelectionTest, ToggleClearAndTheSummary)
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));
     selection.setSelectedOnly(true);
-    EXPECT_EQ(selection.summary({u"1"_s, u"2"_s, u"9"_s}), u"3 selected · 1 hidden by filters");
-    EXPECT_EQ(selection.summary({u"1"_s, u"2"_s, u"3"_s}), u"3 selected");
+    EXPECT_EQ(selection.summary(QSet {u"1"_s, u"2"_s, u"9"_s}),
+              u"3 selected · 1 hidden by filters");
+    EXPECT_EQ(selection.summary(QSet {u"1"_s, u"2"_s, u"3"_s}), u"3 selected");
+    EXPECT_EQ(selection.summary(std::nullopt), u"3 selected") << "no list to hide them yet";
     selection.toggle(u"1"_s);
     selection.toggle(u"2"_s);
     EXPECT_TRUE(selection.selectedOnly());

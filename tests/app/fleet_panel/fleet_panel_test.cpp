@@ -3,6 +3,7 @@
 #include "app/fleet_panel/fleet_panel_header.h"
 #include "app/fleet_panel/fleet_search_field.h"
 #include "app/fleet_panel/fleet_search_results.h"
+#include "app/fleet_panel/fleet_selection_bar.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/map_fleet_stats.h"
 #include "app/fleet_panel/map_fleet_table.h"
@@ -11,6 +12,7 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
@@ -18,6 +20,7 @@
 #include "tests/app/fleet_panel/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/event_counter.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -154,6 +157,34 @@ TEST(FleetPanelHeaderTest, CountsAndScopeKeys)
     EXPECT_EQ(FleetMetadataLoad::scopeKey(true, u"11"_s), u"all-clients");
     EXPECT_EQ(FleetMetadataLoad::scopeKey(false, u"11"_s), u"11");
     EXPECT_EQ(FleetMetadataLoad::scopeKey(false, std::nullopt), u"all");
+}
+
+// The screen lists the fleet after the map's first frame: a selection made
+// on the map before then counts no asset hidden, as there is no list yet
+// to count against; once the fleet is listed, the filters' count holds.
+TEST_F(FleetPanelTest, ASelectionMadeBeforeTheFirstListCountsNothingHidden)
+{
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    FleetPanel alone(api, std::nullopt);
+    LiveMapController data(api);
+    FleetMultiSelection selection;
+    selection.setSelectionMode(true);
+    selection.toggle(u"7"_s);
+    alone.setMultiSelection(selection);
+    const FleetSelectionBar &bar = *alone.header()->selectionBar();
+    EXPECT_EQ(bar.summaryText(), u"1 selected");
+
+    const auto record = [](const QString &id) {
+        return LiveMapAsset::fromJson(id, QJsonObject {{"name", u"Asset "_s + id}});
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    data.replaceAssets({record(u"7"_s), record(u"8"_s)}, true);
+    alone.setFleet(data, now);
+    ASSERT_EQ(alone.visibleAssets().size(), 2);
+    EXPECT_EQ(bar.summaryText(), u"1 selected");
+    data.replaceAssets({record(u"8"_s)}, true);
+    alone.setFleet(data, now);
+    EXPECT_EQ(bar.summaryText(), u"1 selected · 1 hidden by filters");
 }
 
 TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelection)
@@ -428,6 +459,32 @@ TEST_F(FleetPanelTest, StreamUpdatesKeepTheShownOrderUntilAnAssetChangesGroup)
             && moved.at(place).categoryIds().contains(category);
     };
     EXPECT_TRUE(inGroup(at - 1) || inGroup(at + 1));
+}
+
+// The floating frame holds the panel at a width of its own: the stream's
+// refreshes leave it there rather than taking the preferred width back,
+// which would resize, lay out and repaint the whole panel every second.
+TEST_F(FleetPanelTest, StreamRefreshesLeaveThePanelsWidthAlone)
+{
+    open();
+    ASSERT_TRUE(fleetListed());
+    const LiveMapController &data = screen->state().data();
+    ASSERT_TRUE(awaitCondition([&] { return data.live(); }, kLimit));
+    EventCounter resizes(panel, QEvent::Resize);
+    const QString id = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+    for (const char *status : {"transporting", "normal"}) {
+        fleet().pushToStreams({{id, QJsonObject {{"status", status}}}});
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return std::any_of(panel->visibleAssets().cbegin(), panel->visibleAssets().cend(),
+                                   [&](const LiveMapAsset &asset) {
+                                       return asset.id() == id
+                                           && liveMapStatusCode(asset.status()) == status;
+                                   });
+            },
+            kLimit));
+    }
+    EXPECT_EQ(resizes.count, 0);
 }
 
 // However many records the stream changes between refreshes, the list shows

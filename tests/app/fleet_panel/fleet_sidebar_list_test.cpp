@@ -7,6 +7,7 @@
 #include "app/fleet_panel/fleet_selection_bar.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
@@ -24,6 +25,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -225,6 +227,94 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         list->setAssets(assets, inputs);
         QApplication::processEvents();
     }
+}
+
+// The fleet refreshes every second, with newer records and a later clock:
+// only the rows on screen that read otherwise repaint, and whatever shows,
+// then or once scrolled to, is what a full rebuild shows.
+TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
+{
+    // A tag's reading is drawn by its own age: tagged rows repaint with the
+    // clock.
+    // Every third dot flashes: immobilised.
+    QList<LiveMapAsset> untagged;
+    for (const LiveMapAsset &asset : std::as_const(assets)) {
+        if (!asset.bluetoothBeacons().isEmpty())
+            continue;
+        untagged.append(untagged.size() % 3 ? asset
+                                            : asset.merge({{u"status"_s, u"immobilised"_s}}));
+    }
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(untagged);
+    QListView *view = list->view();
+    // A new list lays out and paints over several passes of events: it has
+    // settled once a few passes in a row paint nothing.
+    const auto settle = [&] {
+        for (int pass = 0, quiet = 0; pass < 50 && quiet < 3; ++pass) {
+            EventCounter painted(view->viewport(), QEvent::Paint);
+            QApplication::processEvents();
+            quiet = painted.count == 0 ? quiet + 1 : 0;
+        }
+    };
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    list->setNow(start);
+    list->setAssets(untagged, inputs);
+    settle();
+    EventCounter paints(view->viewport(), QEvent::Paint);
+    // What the window shows, as painted so far, against a full rebuild of
+    // `fleet` painted afresh.
+    const auto asRebuilt = [&](const QList<LiveMapAsset> &fleet) {
+        QWidget *viewport = view->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        const QImage shown = viewport->screen()
+                                 ->grabWindow(viewport->window()->winId(), at.x(), at.y(),
+                                              viewport->width(), viewport->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        settle();
+        return shown == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    // Ages read by the minute: a millisecond on, no row on screen turns.
+    list->setNow(start.addMSecs(1));
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "nothing on screen reads otherwise";
+    list->setNow(start.addSecs(3600));
+    QApplication::processEvents();
+    EXPECT_GT(paints.count, 0) << "the ages on screen moved on";
+    EXPECT_TRUE(asRebuilt(untagged));
+    // The flashing dots fade on the blink's off phase.
+    list->setBlinkOn(false);
+    settle();
+    EXPECT_TRUE(asRebuilt(untagged));
+
+    // The last asset row, well below the screen, takes a newer name.
+    int last = int(list->rows().size()) - 1;
+    while (!list->rows().at(last).asset)
+        --last;
+    const QString id = list->rows().at(last).asset->id();
+    const qsizetype place = std::find_if(untagged.cbegin(), untagged.cend(),
+                                         [&](const LiveMapAsset &a) { return a.id() == id; })
+        - untagged.cbegin();
+    QList<LiveMapAsset> fleet = untagged;
+    const QString name = u"Renamed on the road"_s;
+    fleet[place] = fleet.at(place).merge({{u"name"_s, name}});
+    paints.count = 0;
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    list->updateAssets(fleet, inputs, {place});
+    EXPECT_EQ(resets.size(), 0) << "the row keeps its shape";
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "the row is not on screen";
+    const int row = list->rowOfKey(u"list-asset-"_s + id);
+    ASSERT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place))) << "taken in place";
+    view->scrollTo(view->model()->index(row, 0));
+    QApplication::processEvents();
+    const FleetAssetRowText text = list->rowText(row);
+    EXPECT_TRUE(text.title == name || text.nameLine == name);
+    EXPECT_TRUE(asRebuilt(fleet));
 }
 
 TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
@@ -608,12 +698,12 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
 
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));
-    bar.setState(selection, {u"1"_s, u"2"_s}, false);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s}, false);
     EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
     EXPECT_TRUE(clear->isEnabled());
     EXPECT_FALSE(circle->isEnabled());
     EXPECT_FALSE(selectAll->isEnabled()) << "every visible asset is selected already";
-    bar.setState(selection, {u"1"_s, u"2"_s, u"4"_s}, true);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s, u"4"_s}, true);
     EXPECT_TRUE(selectAll->isEnabled());
     QSignalSpy cleared(&bar, &FleetSelectionBar::clearRequested);
     QSignalSpy finished(&bar, &FleetSelectionBar::doneRequested);
@@ -626,7 +716,7 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
     EXPECT_EQ(finished.size(), 1);
     // Outside select mode there is nothing to select all of.
     selection.setSelectionMode(false);
-    bar.setState(selection, {u"4"_s}, true);
+    bar.setState(selection, QSet {u"4"_s}, true);
     EXPECT_FALSE(selectAll->isVisible());
 }
 
