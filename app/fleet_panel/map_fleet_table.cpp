@@ -225,7 +225,12 @@ MapFleetTable::MapFleetTable(QWidget *parent)
     setColumns({});
 }
 
-MapFleetTable::~MapFleetTable() = default;
+MapFleetTable::~MapFleetTable()
+{
+    // The copy cells read this table's columns, and its views outlive this
+    // body: as they hide they still send the cells events (a focus move).
+    qDeleteAll(m_copyCells);
+}
 
 double MapFleetTable::textScale() const
 {

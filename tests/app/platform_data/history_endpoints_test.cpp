@@ -134,7 +134,9 @@ TEST_F(HistoryEndpointsTest, ADemoDayHasTripsStopsAndRefuels)
     auto api = signedInApi();
     const QString asset = assetOf(DemoFleet::kManagerClientId);
     // The demo builds the day as it is asked, and the client reads it
-    // whole: bounded by the api's own limits, not by a quiet machine's time.
+    // whole: bounded by the api's own limits, not by a quiet machine's time,
+    // and those allow for the sanitizers' slower demo as the test's waits do.
+    api->setTimeouts({.head = detail::scaledLimit(30s), .body = detail::scaledLimit(30s)});
     const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)), 60s);
     // A report a minute, the day's events, one report at [0, 0] and three
     // minutes without a position.
