@@ -327,6 +327,8 @@ corvessen_unity_apart(prestart_home_tests
     tests/app/prestart_home/theme_switch_tests.cpp)
 corvessen_unity_apart(toolkit
     toolkit/html/css_selector.cpp)
+corvessen_unity_apart(toolkit_tests
+    tests/toolkit/map/tile_map_widget_test.cpp)
 corvessen_unity_apart(webview_page_tests
     tests/app/webview/page/saveable_tab_url_tests.cpp
     tests/app/webview/page/webview_page_scripts_tests.cpp)
