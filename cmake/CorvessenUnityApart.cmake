@@ -36,6 +36,9 @@ corvessen_unity_apart(app_bluetooth_tags
     app/bluetooth_tags/bluetooth_map_layers.cpp
     app/bluetooth_tags/receiver_bluetooth_assets.cpp)
 corvessen_unity_apart(app_boot
+    # Inlined with its batch at -O2, g++ 12 takes a QWeakPointer copy for a
+    # use after free (-Wuse-after-free), which it does not alone.
+    app/boot/boot_screen_account.cpp
     app/boot/boot_screen_cards.cpp
     app/boot/boot_screen_home.cpp
     app/boot/boot_screen_kiosk.cpp
