@@ -29,6 +29,26 @@ endif()
 
 set(CORVESSEN_PCH_HEADER "${CMAKE_CURRENT_LIST_DIR}/corvessen_pch.h")
 
+# Unity builds: each target's sources are compiled in batches, one
+# translation unit per batch, so that the project's headers are parsed and
+# their templates instantiated once per batch rather than once per source.
+# Sources whose file-local names clash with another's in the same target are
+# listed in CorvessenUnity.cmake and compiled on their own.
+# The fuzzing build compiles copies of the layers' sources in another
+# folder, where the list does not reach: it keeps one source per unit.
+option(CORVESSEN_UNITY_BUILD "Compile each target's sources in batches" ON)
+if(CORVESSEN_UNITY_BUILD AND NOT CORVESSEN_FUZZ)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+    include(CorvessenUnity)
+endif()
+
+# lld links the programs and shared libraries in an eighth of GNU ld's time.
+find_program(CORVESSEN_LLD ld.lld)
+if(CORVESSEN_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # CI builds treat every warning as an error, so that a warning never lands.
 option(CORVESSEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
@@ -74,6 +94,12 @@ endif()
 # made with it too.
 function(corvessen_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    # g++ takes every source of a unity batch for an included header, and
+    # warns of a type of its anonymous namespace in a coroutine's frame.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(CORVESSEN_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
