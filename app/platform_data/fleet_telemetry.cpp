@@ -92,8 +92,8 @@ std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue
     }
     return FleetTelemetryReading {QStringLiteral("fuel"),
                                   text,
-                                  QStringLiteral("Fuel level: ") + text,
                                   litres ? QStringLiteral("L") : QStringLiteral("%"),
+                                  {},
                                   Icon::fuelPump,
                                   litres ? litres : percent,
                                   percent && *percent <= 15};
@@ -218,9 +218,7 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
         const QString number = fleetShortNumber(*external);
         readings.append({QStringLiteral("voltage"),
                          number + QStringLiteral(" V"),
-                         *external == 0
-                             ? QStringLiteral("External power disconnected: 0 V")
-                             : QStringLiteral("External voltage: ") + number + QStringLiteral(" V"),
+                         {},
                          {},
                          Icon::powerPlug,
                          external,
@@ -228,12 +226,9 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
     }
     if (const std::optional<double> battery = report.battery) {
         const bool onBackup = report.external && *report.external == 0;
-        const QString number = fleetShortNumber(*battery, 2) + QStringLiteral(" V");
         readings.append({QStringLiteral("battery"),
-                         number,
-                         (onBackup ? QStringLiteral("Running on backup battery: ")
-                                   : QStringLiteral("Internal battery voltage: "))
-                             + number,
+                         fleetShortNumber(*battery, 2) + QStringLiteral(" V"),
+                         {},
                          {},
                          Icon::battery,
                          battery,
@@ -241,35 +236,51 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
     }
     if (const std::optional<double> signal = report.signal) {
         const QString text = fleetShortNumber(*signal) + u'%';
-        readings.append({QStringLiteral("signal"),
-                         text,
-                         QStringLiteral("Cellular signal: ") + text,
-                         {},
-                         Icon::signalBars,
-                         signal,
-                         *signal == 0});
+        readings.append(
+            {QStringLiteral("signal"), text, {}, {}, Icon::signalBars, signal, *signal == 0});
     }
     const std::optional<double> satellites = report.satellites;
     const QString &fix = report.fix;
     if (satellites || !fix.isEmpty()) {
-        const QString count = satellites ? fleetShortNumber(*satellites, 0) : QString();
-        QStringList detail;
-        if (satellites)
-            detail.append(count + QStringLiteral(" satellites"));
-        if (!fix.isEmpty())
-            detail.append(fix);
-        readings.append({QStringLiteral("gps"),
-                         satellites ? count + QStringLiteral(" sats") : fix,
-                         QStringLiteral("GPS signal: ") + detail.join(QStringLiteral(" · ")),
-                         {},
-                         Icon::satellite,
-                         satellites,
-                         (satellites && *satellites == 0) || fix == u"No fix"});
+        readings.append(
+            {QStringLiteral("gps"),
+             satellites ? fleetShortNumber(*satellites, 0) + QStringLiteral(" sats") : fix,
+             {},
+             fix,
+             Icon::satellite,
+             satellites,
+             (satellites && *satellites == 0) || fix == u"No fix"});
     }
     return FleetTelemetrySummary(std::move(readings));
 }
 
 } // namespace
+
+QString FleetTelemetryReading::detail() const
+{
+    switch (icon) {
+    case Icon::fuelPump:
+        return QStringLiteral("Fuel level: ") + text;
+    case Icon::powerPlug:
+        return value && *value == 0 ? QStringLiteral("External power disconnected: 0 V")
+                                    : QStringLiteral("External voltage: ") + text;
+    case Icon::battery:
+        // Its warning is the external supply's cut.
+        return (warning ? QStringLiteral("Running on backup battery: ")
+                        : QStringLiteral("Internal battery voltage: "))
+            + text;
+    case Icon::signalBars:
+        return QStringLiteral("Cellular signal: ") + text;
+    case Icon::satellite:
+        break;
+    }
+    QStringList parts;
+    if (value)
+        parts.append(fleetShortNumber(*value, 0) + QStringLiteral(" satellites"));
+    if (!fix.isEmpty())
+        parts.append(fix);
+    return QStringLiteral("GPS signal: ") + parts.join(QStringLiteral(" · "));
+}
 
 const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) const
 {

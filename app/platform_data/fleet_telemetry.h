@@ -16,14 +16,19 @@ struct FleetTelemetryReading
     QString key;
     // Short text for cells and chips.
     QString text;
-    // A sentence for tooltips and accessibility.
-    QString detail;
     // "L" or "%" for fuel, empty for the others.
     QString unit;
+    // Of the GPS reading, the fix as words ("3D fix"), empty without one.
+    QString fix;
     Icon icon = Icon::fuelPump;
     std::optional<double> value;
     // Drawn in the error colour.
     bool warning = false;
+
+    // A sentence for tooltips and accessibility, made when asked: every
+    // asset of a listed fleet has its readings, and a sentence of its own
+    // for each came to a third of what they held.
+    QString detail() const;
 
     bool operator==(const FleetTelemetryReading &) const = default;
 };

@@ -120,9 +120,9 @@ TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
         = assetFrom(R"({"location": {"external_voltage": 0, "battery_voltage": 3700}})");
     const FleetTelemetrySummary &summary = mapFleetAssetTelemetry(onBackup);
     ASSERT_EQ(summary.readings().size(), 2);
-    EXPECT_EQ(summary.readings()[0].detail, u"External power disconnected: 0 V");
+    EXPECT_EQ(summary.readings()[0].detail(), u"External power disconnected: 0 V");
     EXPECT_TRUE(summary.readings()[0].warning);
-    EXPECT_EQ(summary.readings()[1].detail, u"Running on backup battery: 3.7 V");
+    EXPECT_EQ(summary.readings()[1].detail(), u"Running on backup battery: 3.7 V");
     EXPECT_TRUE(summary.readings()[1].warning);
     EXPECT_EQ(
         mapFleetColumnText(assetFrom(R"({"location": {"external_voltage": 12}})"), u"voltage"_qs),
