@@ -73,14 +73,32 @@ std::optional<double> firstCounter(const QHash<QString, QJsonValue> &counters,
     return std::nullopt;
 }
 
-std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue> &counters)
+// What the engine counters say of the fuel, kept with the record: the
+// stream's reports leave it as it is, and its reading is written from it
+// with the rest of the summary.
+struct FuelLevels
 {
-    const std::optional<double> litres = firstCounter(
-        counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
-        u"L", std::numeric_limits<double>::infinity());
-    const std::optional<double> percent
-        = firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100);
-    if (!litres && !percent)
+    std::optional<double> litres;
+    std::optional<double> percent;
+
+    bool any() const { return litres || percent; }
+    bool operator==(const FuelLevels &) const = default;
+};
+
+FuelLevels fuelLevels(const QHash<QString, QJsonValue> &counters)
+{
+    return {firstCounter(
+                counters,
+                {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
+                u"L", std::numeric_limits<double>::infinity()),
+            firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100)};
+}
+
+std::optional<FleetTelemetryReading> fuelReading(const FuelLevels &levels)
+{
+    const std::optional<double> &litres = levels.litres;
+    const std::optional<double> &percent = levels.percent;
+    if (!levels.any())
         return std::nullopt;
     QString text;
     if (litres) {
@@ -189,29 +207,32 @@ struct ReportValues
     }
 };
 
-// The fuel reading reads the engine counters alone, which the stream's
-// reports leave as they are: it outlives them.
+// The fuel levels read the engine counters alone, which the stream's
+// reports leave as they are: they outlive them.
 const QLatin1StringView kFuelSources[] {QLatin1StringView("canbus_counters")};
 // The summary reads the counters and the asset's mobility beside the report.
 const QLatin1StringView kTelemetrySources[] {QLatin1StringView("canbus_counters"),
                                              QLatin1StringView("mobility"),
                                              QLatin1StringView("location")};
 
-const std::optional<FleetTelemetryReading> &fuelOf(const LiveMapAsset &asset)
+const FuelLevels &fuelOf(const LiveMapAsset &asset)
 {
-    return asset.derived<std::optional<FleetTelemetryReading>>(
+    return asset.derived<FuelLevels>(
         LiveMapAsset::DerivedSlot::fleetFuel,
         [&asset] {
-            return fuelReading(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
+            return fuelLevels(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
         },
         kFuelSources);
 }
 
 FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 {
+    // Every listed asset has its summary: room for the readings there are,
+    // not what growing one by one leaves behind.
     QList<FleetTelemetryReading> readings;
-    if (const std::optional<FleetTelemetryReading> &fuel = fuelOf(asset))
-        readings.append(*fuel);
+    readings.reserve(5);
+    if (std::optional<FleetTelemetryReading> fuel = fuelReading(fuelOf(asset)))
+        readings.append(std::move(*fuel));
 
     const ReportValues report = ReportValues::of(asset);
     if (const std::optional<double> external = report.external) {
@@ -251,6 +272,7 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
              satellites,
              (satellites && *satellites == 0) || fix == u"No fix"});
     }
+    readings.squeeze();
     return FleetTelemetrySummary(std::move(readings));
 }
 
@@ -300,7 +322,7 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
 {
-    return ReportValues::anyOf(asset) || fuelOf(asset).has_value();
+    return ReportValues::anyOf(asset) || fuelOf(asset).any();
 }
 
 bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)
@@ -308,9 +330,9 @@ bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)
     if (a.sharesDataWith(b))
         return true;
     // A report that leaves the counters alone leaves both records sharing
-    // one fuel reading.
-    const std::optional<FleetTelemetryReading> &fuel = fuelOf(a);
-    const std::optional<FleetTelemetryReading> &otherFuel = fuelOf(b);
+    // their fuel levels.
+    const FuelLevels &fuel = fuelOf(a);
+    const FuelLevels &otherFuel = fuelOf(b);
     return (&fuel == &otherFuel || fuel == otherFuel) && ReportValues::of(a) == ReportValues::of(b);
 }
 
