@@ -145,6 +145,35 @@ TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
     EXPECT_TRUE(mapFleetAssetTelemetry(low).reading(u"fuel")->warning);
 }
 
+// The sentences are written from what the reading keeps, when asked.
+TEST(FleetColumnsTest, EveryReadingTellsItsSentence)
+{
+    struct Case
+    {
+        const char *asset;
+        QStringList sentences;
+    };
+    const Case cases[] = {
+        {R"json({"canbus_counters": {"Fuel_Level_(L)": "80 L", "Fuel_Level": 40}})json",
+         {u"Fuel level: 80 L · 40%"_qs}},
+        {R"({"canbus_counters": {"Fuel_Level": 12.5}})", {u"Fuel level: 12.5%"_qs}},
+        {R"({"location": {"external_voltage": 12400, "battery_voltage": 3.85}})",
+         {u"External voltage: 12.4 V"_qs, u"Internal battery voltage: 3.85 V"_qs}},
+        {R"({"location": {"cellular_quality": 0}})", {u"Cellular signal: 0%"_qs}},
+        {R"({"location": {"satellites": 9, "fix_status": 3}})",
+         {u"GPS signal: 9 satellites · 3D fix"_qs}},
+        {R"({"location": {"satellites": 0}})", {u"GPS signal: 0 satellites"_qs}},
+        {R"({"location": {"fix_status": "0"}})", {u"GPS signal: No fix"_qs}},
+    };
+    for (const Case &c : cases) {
+        QStringList sentences;
+        for (const FleetTelemetryReading &reading :
+             mapFleetAssetTelemetry(assetFrom(c.asset)).readings())
+            sentences.append(reading.detail());
+        EXPECT_EQ(sentences, c.sentences) << c.asset;
+    }
+}
+
 TEST(FleetColumnsTest, GaugeColumnIdsAreCanonicalAndStrict)
 {
     EXPECT_EQ(mapFleetGaugeColumnId(u"Engine Speed"_qs), u"gauge:Engine%20RPM");
