@@ -125,8 +125,12 @@ TEST_F(LiveMapScreenTest, fleetRowsShowTheirTelemetryWarningsAsChips)
 
     auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
     FleetSidebarList *list = panel->list();
-    const int row = list->rowOfKey(QStringLiteral("list-asset-") + cut->id());
-    ASSERT_GE(row, 0);
+    // The list follows the map's first frame.
+    int row = -1;
+    ASSERT_TRUE(awaitCondition([&] {
+        row = list->rowOfKey(QStringLiteral("list-asset-") + cut->id());
+        return row >= 0;
+    }));
     const QModelIndex index = list->view()->model()->index(row, 0);
     // The list lays its rows out late: scroll until the card shows whole.
     ASSERT_TRUE(awaitCondition([&] {
