@@ -108,13 +108,11 @@ std::optional<FleetTelemetryReading> fuelReading(const FuelLevels &levels)
     } else {
         text = fleetShortNumber(*percent) + u'%';
     }
-    return FleetTelemetryReading {QStringLiteral("fuel"),
-                                  text,
-                                  litres ? QStringLiteral("L") : QStringLiteral("%"),
-                                  {},
-                                  Icon::fuelPump,
-                                  litres ? litres : percent,
-                                  percent && *percent <= 15};
+    return FleetTelemetryReading {.text = text,
+                                  .value = litres ? litres : percent,
+                                  .icon = Icon::fuelPump,
+                                  .warning = percent && *percent <= 15,
+                                  .inLitres = litres.has_value()};
 }
 
 // Volts; a value above 100 is in millivolts, a negative one is none.
@@ -128,9 +126,8 @@ std::optional<double> volts(const QJsonValue &member)
     return value;
 }
 
-QString gpsFixText(const QJsonValue &value)
+const QStringList &gpsFixTexts()
 {
-    const QString code = detail::jsonText(value);
     static const QStringList texts {
         QStringLiteral("No fix"),
         QStringLiteral("Dead reckoning only"),
@@ -139,9 +136,16 @@ QString gpsFixText(const QJsonValue &value)
         QStringLiteral("GNSS + dead reckoning"),
         QStringLiteral("Time only"),
     };
+    return texts;
+}
+
+// 0 to 5, or -1 for anything else.
+qint8 gpsFixCode(const QJsonValue &value)
+{
+    const QString code = detail::jsonText(value);
     if (code.size() != 1 || code[0] < u'0' || code[0] > u'5')
-        return {};
-    return texts[code[0].unicode() - u'0'];
+        return -1;
+    return qint8(code[0].unicode() - u'0');
 }
 
 using Slot = LiveMapAssetMembers::Slot;
@@ -157,7 +161,7 @@ struct ReportValues
     std::optional<double> battery;
     std::optional<double> signal;
     std::optional<double> satellites;
-    QString fix;
+    qint8 fixCode = -1;
 
     bool operator==(const ReportValues &) const = default;
 
@@ -169,7 +173,7 @@ struct ReportValues
         values.battery = batteryOf(asset);
         values.signal = signalOf(asset);
         values.satellites = satellitesOf(asset);
-        values.fix = gpsFixText(asset.memberValue(Slot::fixStatus));
+        values.fixCode = gpsFixCode(asset.memberValue(Slot::fixStatus));
         return values;
     }
     // Whether of() gives any reading, read no further than the first: the
@@ -177,7 +181,7 @@ struct ReportValues
     static bool anyOf(const LiveMapAsset &asset)
     {
         return externalOf(asset, fixedOf(asset)) || batteryOf(asset) || signalOf(asset)
-            || satellitesOf(asset) || !gpsFixText(asset.memberValue(Slot::fixStatus)).isEmpty();
+            || satellitesOf(asset) || gpsFixCode(asset.memberValue(Slot::fixStatus)) >= 0;
     }
 
     static bool fixedOf(const LiveMapAsset &asset)
@@ -236,47 +240,69 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 
     const ReportValues report = ReportValues::of(asset);
     if (const std::optional<double> external = report.external) {
-        const QString number = fleetShortNumber(*external);
-        readings.append({QStringLiteral("voltage"),
-                         number + QStringLiteral(" V"),
-                         {},
-                         {},
-                         Icon::powerPlug,
-                         external,
-                         *external == 0});
+        readings.append({.text = fleetShortNumber(*external) + QStringLiteral(" V"),
+                         .value = external,
+                         .icon = Icon::powerPlug,
+                         .warning = *external == 0});
     }
     if (const std::optional<double> battery = report.battery) {
         const bool onBackup = report.external && *report.external == 0;
-        readings.append({QStringLiteral("battery"),
-                         fleetShortNumber(*battery, 2) + QStringLiteral(" V"),
-                         {},
-                         {},
-                         Icon::battery,
-                         battery,
-                         onBackup});
+        readings.append({.text = fleetShortNumber(*battery, 2) + QStringLiteral(" V"),
+                         .value = battery,
+                         .icon = Icon::battery,
+                         .warning = onBackup});
     }
     if (const std::optional<double> signal = report.signal) {
-        const QString text = fleetShortNumber(*signal) + u'%';
-        readings.append(
-            {QStringLiteral("signal"), text, {}, {}, Icon::signalBars, signal, *signal == 0});
+        readings.append({.text = fleetShortNumber(*signal) + u'%',
+                         .value = signal,
+                         .icon = Icon::signalBars,
+                         .warning = *signal == 0});
     }
     const std::optional<double> satellites = report.satellites;
-    const QString &fix = report.fix;
-    if (satellites || !fix.isEmpty()) {
-        readings.append(
-            {QStringLiteral("gps"),
-             satellites ? fleetShortNumber(*satellites, 0) + QStringLiteral(" sats") : fix,
-             {},
-             fix,
-             Icon::satellite,
-             satellites,
-             (satellites && *satellites == 0) || fix == u"No fix"});
+    const qint8 fix = report.fixCode;
+    if (satellites || fix >= 0) {
+        readings.append({.text = satellites
+                             ? fleetShortNumber(*satellites, 0) + QStringLiteral(" sats")
+                             : gpsFixTexts().at(fix),
+                         .value = satellites,
+                         .icon = Icon::satellite,
+                         .warning = (satellites && *satellites == 0) || fix == 0,
+                         .fixCode = fix});
     }
     readings.squeeze();
     return FleetTelemetrySummary(std::move(readings));
 }
 
 } // namespace
+
+QString FleetTelemetryReading::key() const
+{
+    switch (icon) {
+    case Icon::fuelPump:
+        return QStringLiteral("fuel");
+    case Icon::powerPlug:
+        return QStringLiteral("voltage");
+    case Icon::battery:
+        return QStringLiteral("battery");
+    case Icon::signalBars:
+        return QStringLiteral("signal");
+    case Icon::satellite:
+        break;
+    }
+    return QStringLiteral("gps");
+}
+
+QString FleetTelemetryReading::unit() const
+{
+    if (icon != Icon::fuelPump)
+        return {};
+    return inLitres ? QStringLiteral("L") : QStringLiteral("%");
+}
+
+QString FleetTelemetryReading::fix() const
+{
+    return fixCode >= 0 && fixCode < gpsFixTexts().size() ? gpsFixTexts().at(fixCode) : QString();
+}
 
 QString FleetTelemetryReading::detail() const
 {
@@ -299,15 +325,15 @@ QString FleetTelemetryReading::detail() const
     QStringList parts;
     if (value)
         parts.append(fleetShortNumber(*value, 0) + QStringLiteral(" satellites"));
-    if (!fix.isEmpty())
-        parts.append(fix);
+    if (fixCode >= 0)
+        parts.append(fix());
     return QStringLiteral("GPS signal: ") + parts.join(QStringLiteral(" · "));
 }
 
 const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) const
 {
     for (const FleetTelemetryReading &reading : m_readings) {
-        if (reading.key == key)
+        if (reading.key() == key)
             return &reading;
     }
     return nullptr;
