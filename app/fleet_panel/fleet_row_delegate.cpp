@@ -199,7 +199,7 @@ private:
             = mapFleetAssetTelemetry(*row.asset).readings();
         for (qsizetype at = 0; at < chips.size() && at < readings.size(); ++at) {
             if (chips[at].contains(position))
-                return readings[at].detail;
+                return readings[at].detail();
         }
         return {};
     }

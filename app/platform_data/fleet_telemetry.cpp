@@ -73,14 +73,32 @@ std::optional<double> firstCounter(const QHash<QString, QJsonValue> &counters,
     return std::nullopt;
 }
 
-std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue> &counters)
+// What the engine counters say of the fuel, kept with the record: the
+// stream's reports leave it as it is, and its reading is written from it
+// with the rest of the summary.
+struct FuelLevels
 {
-    const std::optional<double> litres = firstCounter(
-        counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
-        u"L", std::numeric_limits<double>::infinity());
-    const std::optional<double> percent
-        = firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100);
-    if (!litres && !percent)
+    std::optional<double> litres;
+    std::optional<double> percent;
+
+    bool any() const { return litres || percent; }
+    bool operator==(const FuelLevels &) const = default;
+};
+
+FuelLevels fuelLevels(const QHash<QString, QJsonValue> &counters)
+{
+    return {firstCounter(
+                counters,
+                {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
+                u"L", std::numeric_limits<double>::infinity()),
+            firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100)};
+}
+
+std::optional<FleetTelemetryReading> fuelReading(const FuelLevels &levels)
+{
+    const std::optional<double> &litres = levels.litres;
+    const std::optional<double> &percent = levels.percent;
+    if (!levels.any())
         return std::nullopt;
     QString text;
     if (litres) {
@@ -90,13 +108,11 @@ std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue
     } else {
         text = fleetShortNumber(*percent) + u'%';
     }
-    return FleetTelemetryReading {QStringLiteral("fuel"),
-                                  text,
-                                  QStringLiteral("Fuel level: ") + text,
-                                  litres ? QStringLiteral("L") : QStringLiteral("%"),
-                                  Icon::fuelPump,
-                                  litres ? litres : percent,
-                                  percent && *percent <= 15};
+    return FleetTelemetryReading {.text = text,
+                                  .value = litres ? litres : percent,
+                                  .icon = Icon::fuelPump,
+                                  .warning = percent && *percent <= 15,
+                                  .inLitres = litres.has_value()};
 }
 
 // Volts; a value above 100 is in millivolts, a negative one is none.
@@ -110,9 +126,8 @@ std::optional<double> volts(const QJsonValue &member)
     return value;
 }
 
-QString gpsFixText(const QJsonValue &value)
+const QStringList &gpsFixTexts()
 {
-    const QString code = detail::jsonText(value);
     static const QStringList texts {
         QStringLiteral("No fix"),
         QStringLiteral("Dead reckoning only"),
@@ -121,9 +136,16 @@ QString gpsFixText(const QJsonValue &value)
         QStringLiteral("GNSS + dead reckoning"),
         QStringLiteral("Time only"),
     };
+    return texts;
+}
+
+// 0 to 5, or -1 for anything else.
+qint8 gpsFixCode(const QJsonValue &value)
+{
+    const QString code = detail::jsonText(value);
     if (code.size() != 1 || code[0] < u'0' || code[0] > u'5')
-        return {};
-    return texts[code[0].unicode() - u'0'];
+        return -1;
+    return qint8(code[0].unicode() - u'0');
 }
 
 using Slot = LiveMapAssetMembers::Slot;
@@ -139,7 +161,7 @@ struct ReportValues
     std::optional<double> battery;
     std::optional<double> signal;
     std::optional<double> satellites;
-    QString fix;
+    qint8 fixCode = -1;
 
     bool operator==(const ReportValues &) const = default;
 
@@ -151,7 +173,7 @@ struct ReportValues
         values.battery = batteryOf(asset);
         values.signal = signalOf(asset);
         values.satellites = satellitesOf(asset);
-        values.fix = gpsFixText(asset.memberValue(Slot::fixStatus));
+        values.fixCode = gpsFixCode(asset.memberValue(Slot::fixStatus));
         return values;
     }
     // Whether of() gives any reading, read no further than the first: the
@@ -159,7 +181,7 @@ struct ReportValues
     static bool anyOf(const LiveMapAsset &asset)
     {
         return externalOf(asset, fixedOf(asset)) || batteryOf(asset) || signalOf(asset)
-            || satellitesOf(asset) || !gpsFixText(asset.memberValue(Slot::fixStatus)).isEmpty();
+            || satellitesOf(asset) || gpsFixCode(asset.memberValue(Slot::fixStatus)) >= 0;
     }
 
     static bool fixedOf(const LiveMapAsset &asset)
@@ -189,92 +211,129 @@ struct ReportValues
     }
 };
 
-// The fuel reading reads the engine counters alone, which the stream's
-// reports leave as they are: it outlives them.
+// The fuel levels read the engine counters alone, which the stream's
+// reports leave as they are: they outlive them.
 const QLatin1StringView kFuelSources[] {QLatin1StringView("canbus_counters")};
 // The summary reads the counters and the asset's mobility beside the report.
 const QLatin1StringView kTelemetrySources[] {QLatin1StringView("canbus_counters"),
                                              QLatin1StringView("mobility"),
                                              QLatin1StringView("location")};
 
-const std::optional<FleetTelemetryReading> &fuelOf(const LiveMapAsset &asset)
+const FuelLevels &fuelOf(const LiveMapAsset &asset)
 {
-    return asset.derived<std::optional<FleetTelemetryReading>>(
+    return asset.derived<FuelLevels>(
         LiveMapAsset::DerivedSlot::fleetFuel,
         [&asset] {
-            return fuelReading(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
+            return fuelLevels(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
         },
         kFuelSources);
 }
 
 FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 {
+    // Every listed asset has its summary: room for the readings there are,
+    // not what growing one by one leaves behind.
     QList<FleetTelemetryReading> readings;
-    if (const std::optional<FleetTelemetryReading> &fuel = fuelOf(asset))
-        readings.append(*fuel);
+    readings.reserve(5);
+    if (std::optional<FleetTelemetryReading> fuel = fuelReading(fuelOf(asset)))
+        readings.append(std::move(*fuel));
 
     const ReportValues report = ReportValues::of(asset);
     if (const std::optional<double> external = report.external) {
-        const QString number = fleetShortNumber(*external);
-        readings.append({QStringLiteral("voltage"),
-                         number + QStringLiteral(" V"),
-                         *external == 0
-                             ? QStringLiteral("External power disconnected: 0 V")
-                             : QStringLiteral("External voltage: ") + number + QStringLiteral(" V"),
-                         {},
-                         Icon::powerPlug,
-                         external,
-                         *external == 0});
+        readings.append({.text = fleetShortNumber(*external) + QStringLiteral(" V"),
+                         .value = external,
+                         .icon = Icon::powerPlug,
+                         .warning = *external == 0});
     }
     if (const std::optional<double> battery = report.battery) {
         const bool onBackup = report.external && *report.external == 0;
-        const QString number = fleetShortNumber(*battery, 2) + QStringLiteral(" V");
-        readings.append({QStringLiteral("battery"),
-                         number,
-                         (onBackup ? QStringLiteral("Running on backup battery: ")
-                                   : QStringLiteral("Internal battery voltage: "))
-                             + number,
-                         {},
-                         Icon::battery,
-                         battery,
-                         onBackup});
+        readings.append({.text = fleetShortNumber(*battery, 2) + QStringLiteral(" V"),
+                         .value = battery,
+                         .icon = Icon::battery,
+                         .warning = onBackup});
     }
     if (const std::optional<double> signal = report.signal) {
-        const QString text = fleetShortNumber(*signal) + u'%';
-        readings.append({QStringLiteral("signal"),
-                         text,
-                         QStringLiteral("Cellular signal: ") + text,
-                         {},
-                         Icon::signalBars,
-                         signal,
-                         *signal == 0});
+        readings.append({.text = fleetShortNumber(*signal) + u'%',
+                         .value = signal,
+                         .icon = Icon::signalBars,
+                         .warning = *signal == 0});
     }
     const std::optional<double> satellites = report.satellites;
-    const QString &fix = report.fix;
-    if (satellites || !fix.isEmpty()) {
-        const QString count = satellites ? fleetShortNumber(*satellites, 0) : QString();
-        QStringList detail;
-        if (satellites)
-            detail.append(count + QStringLiteral(" satellites"));
-        if (!fix.isEmpty())
-            detail.append(fix);
-        readings.append({QStringLiteral("gps"),
-                         satellites ? count + QStringLiteral(" sats") : fix,
-                         QStringLiteral("GPS signal: ") + detail.join(QStringLiteral(" · ")),
-                         {},
-                         Icon::satellite,
-                         satellites,
-                         (satellites && *satellites == 0) || fix == u"No fix"});
+    const qint8 fix = report.fixCode;
+    if (satellites || fix >= 0) {
+        readings.append({.text = satellites
+                             ? fleetShortNumber(*satellites, 0) + QStringLiteral(" sats")
+                             : gpsFixTexts().at(fix),
+                         .value = satellites,
+                         .icon = Icon::satellite,
+                         .warning = (satellites && *satellites == 0) || fix == 0,
+                         .fixCode = fix});
     }
+    readings.squeeze();
     return FleetTelemetrySummary(std::move(readings));
 }
 
 } // namespace
 
+QString FleetTelemetryReading::key() const
+{
+    switch (icon) {
+    case Icon::fuelPump:
+        return QStringLiteral("fuel");
+    case Icon::powerPlug:
+        return QStringLiteral("voltage");
+    case Icon::battery:
+        return QStringLiteral("battery");
+    case Icon::signalBars:
+        return QStringLiteral("signal");
+    case Icon::satellite:
+        break;
+    }
+    return QStringLiteral("gps");
+}
+
+QString FleetTelemetryReading::unit() const
+{
+    if (icon != Icon::fuelPump)
+        return {};
+    return inLitres ? QStringLiteral("L") : QStringLiteral("%");
+}
+
+QString FleetTelemetryReading::fix() const
+{
+    return fixCode >= 0 && fixCode < gpsFixTexts().size() ? gpsFixTexts().at(fixCode) : QString();
+}
+
+QString FleetTelemetryReading::detail() const
+{
+    switch (icon) {
+    case Icon::fuelPump:
+        return QStringLiteral("Fuel level: ") + text;
+    case Icon::powerPlug:
+        return value && *value == 0 ? QStringLiteral("External power disconnected: 0 V")
+                                    : QStringLiteral("External voltage: ") + text;
+    case Icon::battery:
+        // Its warning is the external supply's cut.
+        return (warning ? QStringLiteral("Running on backup battery: ")
+                        : QStringLiteral("Internal battery voltage: "))
+            + text;
+    case Icon::signalBars:
+        return QStringLiteral("Cellular signal: ") + text;
+    case Icon::satellite:
+        break;
+    }
+    QStringList parts;
+    if (value)
+        parts.append(fleetShortNumber(*value, 0) + QStringLiteral(" satellites"));
+    if (fixCode >= 0)
+        parts.append(fix());
+    return QStringLiteral("GPS signal: ") + parts.join(QStringLiteral(" · "));
+}
+
 const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) const
 {
     for (const FleetTelemetryReading &reading : m_readings) {
-        if (reading.key == key)
+        if (reading.key() == key)
             return &reading;
     }
     return nullptr;
@@ -289,7 +348,7 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
 {
-    return ReportValues::anyOf(asset) || fuelOf(asset).has_value();
+    return ReportValues::anyOf(asset) || fuelOf(asset).any();
 }
 
 bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)
@@ -297,9 +356,9 @@ bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)
     if (a.sharesDataWith(b))
         return true;
     // A report that leaves the counters alone leaves both records sharing
-    // one fuel reading.
-    const std::optional<FleetTelemetryReading> &fuel = fuelOf(a);
-    const std::optional<FleetTelemetryReading> &otherFuel = fuelOf(b);
+    // their fuel levels.
+    const FuelLevels &fuel = fuelOf(a);
+    const FuelLevels &otherFuel = fuelOf(b);
     return (&fuel == &otherFuel || fuel == otherFuel) && ReportValues::of(a) == ReportValues::of(b);
 }
 

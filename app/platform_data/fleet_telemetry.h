@@ -7,23 +7,32 @@
 
 #include <optional>
 
-// One reading of an asset's telemetry summary.
+// One reading of an asset's telemetry summary. Every asset of a listed
+// fleet has its readings: each keeps its text alone, and tells the rest
+// (its key, unit and sentence) from it and its kind when asked.
 struct FleetTelemetryReading
 {
-    enum class Icon { fuelPump, powerPlug, battery, signalBars, satellite };
+    enum class Icon : quint8 { fuelPump, powerPlug, battery, signalBars, satellite };
 
-    // "fuel", "voltage", "battery", "signal" or "gps".
-    QString key;
     // Short text for cells and chips.
     QString text;
-    // A sentence for tooltips and accessibility.
-    QString detail;
-    // "L" or "%" for fuel, empty for the others.
-    QString unit;
-    Icon icon = Icon::fuelPump;
     std::optional<double> value;
+    Icon icon = Icon::fuelPump;
     // Drawn in the error colour.
     bool warning = false;
+    // Of the fuel reading: in litres, else a percentage.
+    bool inLitres = false;
+    // Of the GPS reading: the fix's code, 0 to 5, or -1 without one.
+    qint8 fixCode = -1;
+
+    // "fuel", "voltage", "battery", "signal" or "gps".
+    QString key() const;
+    // "L" or "%" for fuel, empty for the others.
+    QString unit() const;
+    // Of the GPS reading, the fix as words ("3D fix"), empty without one.
+    QString fix() const;
+    // A sentence for tooltips and accessibility.
+    QString detail() const;
 
     bool operator==(const FleetTelemetryReading &) const = default;
 };

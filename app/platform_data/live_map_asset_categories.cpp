@@ -126,8 +126,7 @@ QStringList sharedCategoryIds(const QList<QJsonValue> &values)
 
 const QStringList &LiveMapAsset::categoryIds() const
 {
-    return assetCache().categoryIds.get(
-        [&] { return sharedCategoryIds(members().categoryIdValues()); });
+    return d->categoryIds.get([&] { return sharedCategoryIds(members().categoryIdValues()); });
 }
 
 std::optional<QString> normalizeMapCategoryId(const QJsonValue &value)

@@ -232,37 +232,22 @@ struct LiveMapAsset::ReportDerived
     }
 };
 
-// What a record derives from its categories and its beacons, which the
-// stream seldom sets.
+// What a record derives from its beacons, which the stream seldom sets;
+// made only for an asset that has some.
 struct LiveMapAsset::AssetDerived
 {
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
-    Lazy<QStringList> categoryIds;
     Lazy<QList<TaggedTool>> beacons;
     Lazy<std::optional<ToolReader>> latestBeaconReader;
     Lazy<std::optional<TaggedTool>> locatedBeacon;
 
     template<class Patch> static bool readsAny(const Patch &patch)
     {
-        return patch.contains(detail::asset::kCategories)
-            || patch.contains(detail::asset::kBeacons);
+        return patch.contains(detail::asset::kBeacons);
     }
-    template<class Patch> static bool forgetsAll(const Patch &patch)
-    {
-        return patch.contains(detail::asset::kCategories)
-            && patch.contains(detail::asset::kBeacons);
-    }
-    template<class Patch> void forget(const Patch &patch)
-    {
-        if (patch.contains(detail::asset::kCategories))
-            categoryIds.reset();
-        if (patch.contains(detail::asset::kBeacons)) {
-            beacons.reset();
-            latestBeaconReader.reset();
-            locatedBeacon.reset();
-        }
-    }
+    template<class Patch> static bool forgetsAll(const Patch &patch) { return readsAny(patch); }
+    template<class Patch> void forget(const Patch &) { }
 };
 
 // One per record, and what a merge into a record that a copy still shares
@@ -295,6 +280,9 @@ struct LiveMapAsset::Data
     detail::asset::DerivedSlots slots;
     // Read on every sort and repaint of the fleet; its text lies further.
     Lazy<LiveMapStatus> status;
+    // Grouping and filtering read them for every asset: in the record, not
+    // in what it derives from its beacons, which only a tagged asset needs.
+    Lazy<QStringList> categoryIds;
     // The newest of the merges the JSON has not had yet, after
     // `pendingPatches`: the stream's next update mostly makes it moot, and
     // its text stays where the members' report texts view it.
@@ -351,5 +339,7 @@ struct LiveMapAsset::Data
         slots.forget(patch);
         if (patch.contains(detail::asset::kStatus))
             status.reset();
+        if (patch.contains(detail::asset::kCategories))
+            categoryIds.reset();
     }
 };

@@ -16,8 +16,13 @@
 
 #include <simdjson.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <string_view>
@@ -29,9 +34,7 @@ namespace od = simdjson::ondemand;
 using simdjson::error_code;
 using simdjson::SUCCESS;
 using simdjsontext::padded;
-using simdjsontext::readKey;
 using simdjsontext::readNumber;
-using simdjsontext::readText;
 using Slot = LiveMapAssetMembers::Slot;
 
 const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
@@ -92,6 +95,62 @@ public:
     ParserRoomRelease &operator=(const ParserRoomRelease &) = delete;
     ~ParserRoomRelease() { releaseParserRoom(); }
 };
+
+// As simdjsontext::plainText(), sixteen bytes at a time: nearly every key
+// and string of a reply ends in the first sixteen, which the processor then
+// foresees, where a word at a time took one to three rounds that it could
+// not, and came to a fifth of the fleet's decode. What the word at a time
+// relies on holds for the wider reads too: the strings are closed, and the
+// padding lies behind the document.
+inline bool plainText(const char *start, std::string_view &text)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (const char *at = start;; at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const auto found = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash))));
+        if (found == 0)
+            continue;
+        const char *end = at + std::countr_zero(found);
+        if (*end == '\\')
+            return false;
+        text = std::string_view(start, std::size_t(end - start));
+        return true;
+    }
+#else
+    return simdjsontext::plainText(start, text);
+#endif
+}
+
+// simdjsontext::readKey() and readText() with the wider scan above.
+error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
+                   bool &plain)
+{
+    SIMDJSON_TRY(member.error());
+    od::field &field = member.value_unsafe();
+    plain = plainText(field.key().raw(), key);
+    if (plain)
+        return SUCCESS;
+    return field.unescaped_key().get(key);
+}
+
+error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+{
+    bool plain = false;
+    return readKey(member, key, plain);
+}
+
+error_code readText(od::value value, std::string_view &text, bool &plain)
+{
+    // The token is the quoted text and any blanks after it.
+    plain = plainText(value.raw_json_token().data() + 1, text);
+    if (!plain)
+        return value.get_string().get(text);
+    od::raw_json_string raw;
+    return value.get_raw_json_string().get(raw);
+}
 
 // A document of `body` (padded) whose top level is an object.
 error_code openObject(const QByteArray &body, od::document &document, od::object &object)

@@ -481,7 +481,7 @@ MapFleetSortValue MapFleetColumn::sortValue(const LiveMapAsset &asset,
         if (!reading || !reading->value)
             return std::monostate {};
         if (m_kind == Kind::fuel)
-            return MapFleetFuelSortValue {*reading->value, reading->unit};
+            return MapFleetFuelSortValue {*reading->value, reading->unit()};
         return *reading->value;
     }
     case Kind::gauge: {

@@ -206,7 +206,6 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
         || !(isAbsent(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
-    tool.m_json = json;
     tool.m_id = detail::jsonText(json.value(QLatin1String("id")));
     tool.m_name = name.toString();
     tool.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));

@@ -84,10 +84,8 @@ public:
     const std::optional<QString> &readerAssetId() const { return m_readerAssetId; }
     // That last sighting as a reading, when the platform named its receiver.
     const std::optional<ToolReader> &latestReader() const { return m_latestReader; }
-    const QJsonObject &json() const { return m_json; }
 
 private:
-    QJsonObject m_json;
     QString m_id;
     QString m_name;
     std::optional<QString> m_assetId;

@@ -168,7 +168,7 @@ QList<AssetPageStat> assetPageStats(const AssetControlAsset &asset, const LiveMa
     const FleetTelemetryReading *battery = telemetry.reading(u"battery");
     stats.append({u"battery"_s, u"Battery health"_s, u"battery_full"_s,
                   battery ? battery->text : u"No battery data"_s,
-                  battery ? battery->detail : u"Internal battery"_s,
+                  battery ? battery->detail() : u"Internal battery"_s,
                   battery ? std::optional(AssetPageColours::kPurple) : std::nullopt});
     const FleetTelemetryReading *voltage = telemetry.reading(u"voltage");
     stats.append({u"power"_s, u"Supply power"_s, u"bolt"_s,

@@ -120,9 +120,9 @@ TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
         = assetFrom(R"({"location": {"external_voltage": 0, "battery_voltage": 3700}})");
     const FleetTelemetrySummary &summary = mapFleetAssetTelemetry(onBackup);
     ASSERT_EQ(summary.readings().size(), 2);
-    EXPECT_EQ(summary.readings()[0].detail, u"External power disconnected: 0 V");
+    EXPECT_EQ(summary.readings()[0].detail(), u"External power disconnected: 0 V");
     EXPECT_TRUE(summary.readings()[0].warning);
-    EXPECT_EQ(summary.readings()[1].detail, u"Running on backup battery: 3.7 V");
+    EXPECT_EQ(summary.readings()[1].detail(), u"Running on backup battery: 3.7 V");
     EXPECT_TRUE(summary.readings()[1].warning);
     EXPECT_EQ(
         mapFleetColumnText(assetFrom(R"({"location": {"external_voltage": 12}})"), u"voltage"_qs),
@@ -143,6 +143,35 @@ TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
     // A low percentage warns.
     const LiveMapAsset low = assetFrom(R"({"canbus_counters": {"Fuel_Level": "15%"}})");
     EXPECT_TRUE(mapFleetAssetTelemetry(low).reading(u"fuel")->warning);
+}
+
+// The sentences are written from what the reading keeps, when asked.
+TEST(FleetColumnsTest, EveryReadingTellsItsSentence)
+{
+    struct Case
+    {
+        const char *asset;
+        QStringList sentences;
+    };
+    const Case cases[] = {
+        {R"json({"canbus_counters": {"Fuel_Level_(L)": "80 L", "Fuel_Level": 40}})json",
+         {u"Fuel level: 80 L · 40%"_qs}},
+        {R"({"canbus_counters": {"Fuel_Level": 12.5}})", {u"Fuel level: 12.5%"_qs}},
+        {R"({"location": {"external_voltage": 12400, "battery_voltage": 3.85}})",
+         {u"External voltage: 12.4 V"_qs, u"Internal battery voltage: 3.85 V"_qs}},
+        {R"({"location": {"cellular_quality": 0}})", {u"Cellular signal: 0%"_qs}},
+        {R"({"location": {"satellites": 9, "fix_status": 3}})",
+         {u"GPS signal: 9 satellites · 3D fix"_qs}},
+        {R"({"location": {"satellites": 0}})", {u"GPS signal: 0 satellites"_qs}},
+        {R"({"location": {"fix_status": "0"}})", {u"GPS signal: No fix"_qs}},
+    };
+    for (const Case &c : cases) {
+        QStringList sentences;
+        for (const FleetTelemetryReading &reading :
+             mapFleetAssetTelemetry(assetFrom(c.asset)).readings())
+            sentences.append(reading.detail());
+        EXPECT_EQ(sentences, c.sentences) << c.asset;
+    }
 }
 
 TEST(FleetColumnsTest, GaugeColumnIdsAreCanonicalAndStrict)

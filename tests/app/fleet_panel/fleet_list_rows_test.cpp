@@ -285,7 +285,7 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
     const auto readings = [](const LiveMapAsset &asset) {
         QStringList texts;
         for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
-            texts.append(reading.detail);
+            texts.append(reading.detail());
         return texts;
     };
     for (const Case &c : cases) {

@@ -120,7 +120,7 @@ TEST_F(LiveMapScreenTest, fleetRowsShowTheirTelemetryWarningsAsChips)
         }
     }
     ASSERT_TRUE(cut);
-    const QString detail = mapFleetAssetTelemetry(*cut).reading(u"voltage")->detail;
+    const QString detail = mapFleetAssetTelemetry(*cut).reading(u"voltage")->detail();
     EXPECT_EQ(detail, QStringLiteral("External power disconnected: 0 V"));
 
     auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
