@@ -166,9 +166,10 @@ TEST(FleetColumnsTest, EveryReadingTellsItsSentence)
         {R"({"location": {"fix_status": "0"}})", {u"GPS signal: No fix"_qs}},
     };
     for (const Case &c : cases) {
+        // The summary lives in the asset, which is held while it is read.
+        const LiveMapAsset asset = assetFrom(c.asset);
         QStringList sentences;
-        for (const FleetTelemetryReading &reading :
-             mapFleetAssetTelemetry(assetFrom(c.asset)).readings())
+        for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
             sentences.append(reading.detail());
         EXPECT_EQ(sentences, c.sentences) << c.asset;
     }
