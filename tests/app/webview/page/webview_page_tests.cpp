@@ -541,12 +541,20 @@ TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
     ASSERT_TRUE(awaitCondition([&] { return reports.authExpired >= 1; }, kPageLimit));
     // A second way to the login page after the event changes nothing.
     shown->openDeepLink(platformUrl(QStringLiteral("/login/")));
-    QTest::qWait(300);
+    // The engine may show the address it was asked for until the refused
+    // load ends; what counts is where the page settles.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return !shown->status().loading
+                && shown->status().url.value_or(QUrl()).path() != QStringLiteral("/login/");
+        },
+        kPageLimit))
+        << describe(shown).toStdString();
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(reports.authExpired, 1);
     EXPECT_FALSE(shown->status().hasError);
     EXPECT_FALSE(shown->status().restorable);
-    EXPECT_NE(shown->status().url.value_or(QUrl()).path(), QStringLiteral("/login/"));
 }
 
 TEST_F(WebviewPageTest, theAccountDeletedPageEndsTheAccount)
