@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,6 +38,41 @@ constexpr auto kFollowTime = 10s;
 constexpr double kGoalMilliseconds = 300; // 3% of one core for 10 s
 
 QString g_cacheParent;
+
+// How much of the map the screen repaints: its paints, those of the whole
+// map, and the painted area in whole maps.
+class MapPaintMeter : public QObject
+{
+public:
+    explicit MapPaintMeter(QWidget *map)
+        : m_map(map)
+    {
+        map->installEventFilter(this);
+    }
+
+    int paints = 0;
+    int wholePaints = 0;
+    double maps = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_map && event->type() == QEvent::Paint) {
+            const QRegion &region = static_cast<QPaintEvent *>(event)->region();
+            qint64 area = 0;
+            for (const QRect &rect : region)
+                area += qint64(rect.width()) * rect.height();
+            const qint64 whole = qint64(m_map->width()) * m_map->height();
+            ++paints;
+            wholePaints += area >= whole ? 1 : 0;
+            maps += whole > 0 ? double(area) / double(whole) : 0;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_map;
+};
 
 void BM_LiveFleetControllerAlone(benchmark::State &state)
 {
@@ -88,9 +124,13 @@ void BM_WholeMapScreen(benchmark::State &state)
         const quint64 revision = screenState.data().revision();
         int painted = 0;
         QObject::connect(&screen, &LiveMapScreen::markersChanged, &screen, [&] { ++painted; });
+        MapPaintMeter meter(screen.map());
         const double cpu = threadCpuWhileRunning(kFollowTime);
         state.counters["notifications"] = double(screenState.data().revision() - revision);
         state.counters["marker_plans"] = double(painted);
+        state.counters["map_paints"] = double(meter.paints);
+        state.counters["whole_map_paints"] = double(meter.wholePaints);
+        state.counters["maps_painted"] = meter.maps;
         reportCoreShare(state, cpu, kFollowTime);
     }
 }

@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,6 +103,9 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     m_view->viewport()->installEventFilter(this);
     m_view->viewport()->setAcceptDrops(true);
     followRowWidth();
+    // Rows scrolled to are sized for their records before they paint.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &FleetSidebarList::sizeShownRows);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -154,6 +158,9 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
 {
     if (!m_rowsOfPlace)
         m_rowsOfPlace = rowsOfPlaces();
+    if (m_unsized.size() != std::size_t(m_rows.size()))
+        m_unsized.assign(std::size_t(m_rows.size()), 0);
+    const auto [first, last] = rowsOnScreen();
     std::vector<int> changed;
     changed.reserve(std::size_t(replaced.size()));
     for (qsizetype place : replaced) {
@@ -166,21 +173,52 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                                [](const auto &a, const auto &b) { return a.first < b.first; });
         for (auto entry = begin; entry != end; ++entry) {
             const int row = entry->second;
-            // A row keeps its shape while its names and readings stay:
-            // only a changed reading sizes its chips again.
-            if (!FleetAssetRowText::sameShape(asset, *m_rows.at(row).asset)
-                && FleetAssetRowText::shape(asset, m_model->textOptions)
+            char &unsized = m_unsized[std::size_t(row)];
+            if (row < first || row > last) {
+                unsized = 1;
+                m_anyUnsized = true;
+            } else if (unsized) {
+                // Sized for an older record than the one it replaces.
+                if (FleetAssetRowText::shape(asset, m_model->textOptions)
                     != m_model->lineCounts[std::size_t(row)])
+                    return false;
+                unsized = 0;
+            } else if (!FleetAssetRowText::sameShape(asset, *m_rows.at(row).asset)
+                       && FleetAssetRowText::shape(asset, m_model->textOptions)
+                           != m_model->lineCounts[std::size_t(row)]) {
+                // A row keeps its shape while its names and readings stay:
+                // only a changed reading sizes its chips again.
                 return false;
+            }
             m_rows[row].asset = asset;
             changed.push_back(row);
         }
     }
-    if (!changed.empty()) {
-        const auto [first, last] = rowsOnScreen();
+    if (!changed.empty())
         m_model->rowsChanged(changed, first, last);
-    }
     return true;
+}
+
+void FleetSidebarList::sizeShownRows()
+{
+    if (!m_anyUnsized || m_unsized.size() != std::size_t(m_rows.size()))
+        return;
+    const auto [first, last] = rowsOnScreen();
+    bool resized = false;
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        char &unsized = m_unsized[std::size_t(row)];
+        if (!unsized)
+            continue;
+        unsized = 0;
+        const FleetRowShape shape
+            = FleetSidebarListModel::shapeOfRow(m_rows.at(row), m_model->textOptions);
+        FleetRowShape &sized = m_model->lineCounts[std::size_t(row)];
+        resized = resized || shape != sized;
+        sized = shape;
+    }
+    // Before the rows that show now paint.
+    if (resized)
+        m_view->doItemsLayout();
 }
 
 std::pair<int, int> FleetSidebarList::rowsOnScreen() const
@@ -336,6 +374,16 @@ void FleetSidebarList::rebuild()
     const bool placesKept = m_model->allCounted() && sameRows(m_rows, rows);
     std::vector<FleetRowShape> lines
         = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
+    // Rows sized for records older than theirs are sized now.
+    if (placesKept && m_anyUnsized && m_unsized.size() == lines.size()) {
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            if (m_unsized[at])
+                lines[at] = FleetSidebarListModel::shapeOfRow(rows.at(qsizetype(at)),
+                                                              m_model->textOptions);
+        }
+    }
+    m_unsized.assign(lines.size(), 0);
+    m_anyUnsized = false;
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
     m_rowsOfPlace.reset();
@@ -455,9 +503,22 @@ void FleetSidebarList::followRowWidth()
     if (width == options.readingsWidth() && font == options.readingsFont())
         return;
     m_model->textOptions.setReadingsLayout(width, font);
-    // Only the chips wrap anew: the rows keep their places and other lines.
+    // Only the chips wrap anew: the rows keep their places and other lines,
+    // but rows sized for older records, which are sized whole.
     std::vector<FleetRowShape> &shapes = m_model->lineCounts;
     bool rewrapped = false;
+    if (m_anyUnsized && m_unsized.size() == shapes.size()) {
+        for (std::size_t at = 0; at < shapes.size(); ++at) {
+            if (!m_unsized[at])
+                continue;
+            const FleetRowShape shape
+                = FleetSidebarListModel::shapeOfRow(m_rows.at(qsizetype(at)), options);
+            rewrapped = rewrapped || shape != shapes[at];
+            shapes[at] = shape;
+            m_unsized[at] = 0;
+        }
+        m_anyUnsized = false;
+    }
     for (std::size_t at = 0; at < shapes.size() && at < std::size_t(m_rows.size()); ++at) {
         const std::optional<LiveMapAsset> &asset = m_rows.at(qsizetype(at)).asset;
         if (!asset || shapes[at].lines < 0 || shapes[at].chipLines == 0)
@@ -599,6 +660,10 @@ bool FleetSidebarList::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Resize:
         followRowWidth();
+        sizeShownRows();
+        return false;
+    case QEvent::Show:
+        sizeShownRows();
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:

@@ -139,6 +139,9 @@ private:
     bool thumbnailDraggable(const QPoint &position) const;
     // Rows follow the viewport's width, where their readings wrap.
     void followRowWidth();
+    // Sizes again the rows that show now among those whose records changed
+    // off screen, and lays the rows out again when one takes another height.
+    void sizeShownRows();
 
     QListView *m_view;
     FleetSidebarListModel *m_model;
@@ -148,6 +151,12 @@ private:
     // The rows of each candidate place, made when first needed after a
     // rebuild: the stream's newer records keep their places.
     std::optional<std::vector<std::pair<qsizetype, int>>> m_rowsOfPlace;
+    // Rows whose records changed off screen since they were sized: the
+    // stream replaces thousands of records a second, and working out whether
+    // each one's row takes another height waits until the row shows (or
+    // the rows are made again).
+    std::vector<char> m_unsized;
+    bool m_anyUnsized = false;
     CollapsedAssetGroups m_collapsed;
     FleetMultiSelection m_selection;
     FleetEmptyMessage m_emptyMessage;

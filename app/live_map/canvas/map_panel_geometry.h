@@ -25,6 +25,8 @@ struct MapPanelRects
     std::optional<QRectF> measurement;
     std::optional<QRectF> legend;
     std::optional<QRectF> controls;
+
+    bool operator==(const MapPanelRects &) const = default;
 };
 
 struct MapPanelGeometryInputs
@@ -63,6 +65,8 @@ struct MapPanelGeometryInputs
     bool duoCompact = false;
     bool toolbarDocked = false;
     bool landscape = false;
+
+    bool operator==(const MapPanelGeometryInputs &) const = default;
 };
 
 class MapPanelGeometry

@@ -133,7 +133,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
             m_shownStars = m_state->starsRevision();
             m_fleetPanel->list()->view()->viewport()->update();
         }
-        layoutStack();
+        layoutAfterFleetChange();
         scheduleBackPublish();
     });
     // The strip's and the details' ages move on with the screen's tick.

@@ -206,6 +206,38 @@ private:
     // The stack over the map, with geometry() and the status messages
     // (live_map_screen_layout.cpp).
     void layoutStack();
+    // Everything of the screen's state and its parts that the stack is laid
+    // out by, but the parts' own state that reaches it by their own signals.
+    struct LayoutKey
+    {
+        MapPanelGeometryInputs geometry;
+        bool headerShown = false;
+        QSize headerHint;
+        QSize chromeHint;
+        bool loading = false;
+        std::optional<QString> error;
+        bool assetsEmpty = true;
+        bool assetSet = false;
+        bool switchingClient = false;
+        bool tilesFailed = false;
+        bool allClientFavourites = false;
+        bool favouritesLoading = false;
+        bool favouritesFailed = false;
+        bool emptyFavourites = false;
+        bool mapShowsAssets = false;
+        bool mapShowsPositions = false;
+        bool noPositionDismissed = false;
+        bool snackShown = false;
+        // The follow banner names the followed asset as its record does.
+        std::optional<LiveMapAsset> followed;
+
+        bool operator==(const LayoutKey &other) const;
+    };
+    LayoutKey layoutKey() const;
+    // A change of the live fleet lays the stack out again only when it
+    // changed what the stack is laid out by: most of its ticks are newer
+    // records of assets that stay where they were.
+    void layoutAfterFleetChange();
     // How the screen follows its state (live_map_screen_updates.cpp).
     void updateBasemap();
     void updateMarkers();
@@ -340,6 +372,7 @@ private:
     QSet<QString> m_canvasSelectedIds;
     QWidget *m_emptyDismiss = nullptr;
     bool m_noPositionDismissed = false;
+    std::optional<LayoutKey> m_laidOutFor;
     // What the markers were last planned over: any asset, any position.
     bool m_mapShowsAssets = false;
     bool m_mapShowsPositions = false;

@@ -7,6 +7,7 @@
 #include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/live_map_map_chrome.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/platform_data/map_favourites_controller.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -197,6 +198,61 @@ void LiveMapScreen::layoutStack()
     raiseInOrder(stack);
     if (LiveMapBasemapController *basemap = basemaps())
         basemap->layout(layout, sheetHeight);
+    m_laidOutFor = layoutKey();
+}
+
+bool LiveMapScreen::LayoutKey::operator==(const LayoutKey &other) const
+{
+    const bool sameFollowed = followed.has_value() == other.followed.has_value()
+        && (!followed || followed->sharesDataWith(*other.followed));
+    return sameFollowed && geometry == other.geometry && headerShown == other.headerShown
+        && headerHint == other.headerHint && chromeHint == other.chromeHint
+        && loading == other.loading && error == other.error && assetsEmpty == other.assetsEmpty
+        && assetSet == other.assetSet && switchingClient == other.switchingClient
+        && tilesFailed == other.tilesFailed && allClientFavourites == other.allClientFavourites
+        && favouritesLoading == other.favouritesLoading
+        && favouritesFailed == other.favouritesFailed && emptyFavourites == other.emptyFavourites
+        && mapShowsAssets == other.mapShowsAssets && mapShowsPositions == other.mapShowsPositions
+        && noPositionDismissed == other.noPositionDismissed && snackShown == other.snackShown;
+}
+
+LiveMapScreen::LayoutKey LiveMapScreen::layoutKey() const
+{
+    LayoutKey key;
+    key.geometry = geometry().inputs();
+    if (const QWidget *header = m_slots.value(LiveMapSlot::headerToolbar)) {
+        key.headerShown = !header->isHidden();
+        key.headerHint = header->sizeHint();
+    }
+    if (const QWidget *chrome = m_slots.value(LiveMapSlot::mapChrome))
+        key.chromeHint = chrome->sizeHint();
+    const LiveMapController &data = m_state->data();
+    key.loading = data.loading();
+    key.error = data.errorMessage();
+    key.assetsEmpty = data.assets().isEmpty();
+    key.assetSet = data.assetIds().has_value();
+    key.switchingClient = data.switchingClient();
+    key.tilesFailed = m_state->tilesFailed();
+    key.allClientFavourites = m_state->allClientFavourites();
+    if (key.allClientFavourites) {
+        const MapFavouritesController &favourites = m_state->allFavourites();
+        key.favouritesLoading = favourites.loading();
+        key.favouritesFailed = favourites.error().has_value();
+    }
+    key.emptyFavourites = m_state->_emptyFavourites();
+    key.mapShowsAssets = m_mapShowsAssets;
+    key.mapShowsPositions = m_mapShowsPositions;
+    key.noPositionDismissed = m_noPositionDismissed;
+    key.snackShown = m_snack->isVisibleTo(this);
+    key.followed = m_state->followedAsset();
+    return key;
+}
+
+void LiveMapScreen::layoutAfterFleetChange()
+{
+    if (m_state->fleetChanging() && m_laidOutFor && *m_laidOutFor == layoutKey())
+        return;
+    layoutStack();
 }
 
 void LiveMapScreen::_mapMessage(const QString &text)

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // A failed release is of no interest to a screen that is gone.
@@ -330,7 +332,9 @@ void LiveMapScreenState::_changed()
     if (!m_fleetReadySeen && _data->bootstrap() && !_data->loading())
         m_fleetReadySeen = true;
     _dropVanishedSelection();
+    const bool outer = std::exchange(m_fleetChanging, true);
     Q_EMIT changed();
+    m_fleetChanging = outer;
     _scheduleCameraStep();
 }
 

@@ -282,6 +282,9 @@ public:
     void reportSessionExpiry();
     bool sessionExpiryReported() const { return m_sessionExpiryReported; }
     bool tilesFailed() const { return m_tilesFailed; }
+    // While `changed` tells of a change of the live fleet (or of the
+    // favourites that stand in for it), rather than of the screen's own.
+    bool fleetChanging() const { return m_fleetChanging; }
     // A tile exchange failed: one notice until the basemap changes or a refresh.
     void _reportTileFailure();
     void clearTileFailure();
@@ -614,6 +617,7 @@ private:
 
     bool m_sessionExpiryReported = false;
     bool m_tilesFailed = false;
+    bool m_fleetChanging = false;
     bool m_fleetReadySeen = false;
 
     std::optional<MapViewScope> m_accountScope;

@@ -317,6 +317,46 @@ TEST_F(FleetSidebarListTest, OnlyRowsOnScreenThatReadOtherwiseRepaint)
     EXPECT_TRUE(asRebuilt(fleet));
 }
 
+// Rows off screen take the stream's records without being sized for them;
+// a row that takes another height is sized anew once it shows.
+TEST_F(FleetSidebarListTest, ARowThatChangedShapeOffScreenIsSizedOnceItShows)
+{
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    QListView *view = list->view();
+    list->setNow(QDateTime::currentDateTimeUtc());
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+    int last = int(list->rows().size()) - 1;
+    while (!list->rows().at(last).asset)
+        --last;
+    const QString id = list->rows().at(last).asset->id();
+    const qsizetype place = std::find_if(assets.cbegin(), assets.cend(),
+                                         [&](const LiveMapAsset &a) { return a.id() == id; })
+        - assets.cbegin();
+    const QModelIndex index = view->model()->index(last, 0);
+    ASSERT_FALSE(view->viewport()->rect().intersects(view->visualRect(index)));
+    const int height = view->visualRect(index).height();
+
+    // Named as it is referenced, the row loses its name line.
+    QList<LiveMapAsset> fleet = assets;
+    fleet[place] = fleet.at(place).merge({{u"name"_s, assets.at(place).reference()}});
+    list->updateAssets(fleet, inputs, {place});
+    QApplication::processEvents();
+    ASSERT_TRUE(list->rows().at(last).asset->sharesDataWith(fleet.at(place)));
+    view->scrollTo(index);
+    QApplication::processEvents();
+    EXPECT_LT(view->visualRect(index).height(), height) << "sized for its new record";
+    const QImage shown = view->viewport()->grab().toImage();
+    list->setShowClient(true);
+    list->setShowClient(false);
+    list->setAssets(fleet, inputs);
+    QApplication::processEvents();
+    view->scrollTo(index);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, view->viewport()->grab().toImage()) << "as a full rebuild shows it";
+}
+
 TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
 {
     const int header = list->rowOfKey(u"group-header-category:2"_s);

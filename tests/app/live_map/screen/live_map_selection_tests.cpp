@@ -1,6 +1,7 @@
 // The screen's selection: the details of a picked asset and the way back,
 // stepping, starring and acting from the details, following, and the
 // narrow layout's list and sheet.
+#include "app/live_map/screen/live_map_map_chrome.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 
 #include <QTest>
@@ -458,4 +459,32 @@ TEST_F(LiveMapScreenTest, aNarrowWindowShowsTheListOverTheMapAndTheDetailsInAShe
     pressEscape(screen->map());
     ASSERT_TRUE(awaitCondition([&] { return screen->fleetPanel()->isVisible(); }));
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// The stream's ticks mostly leave the screen's layout as it was, and it is
+// not laid out again for them; a tick that renames the followed asset
+// changes what its banner reads.
+TEST_F(LiveMapScreenTest, theFollowBannerReadsTheNameTheStreamGivesTheFollowedAsset)
+{
+    open();
+    LiveMapScreenState &state = screen->state();
+    const QStringList visible = fleet().assetsOf({DemoFleet::kManagerClientId});
+    ASSERT_TRUE(fleetShown(*screen, int(visible.size())));
+    ASSERT_TRUE(awaitCondition([&] { return state.data().live(); }, kFleetLimit));
+    const std::optional<LiveMapAsset> asset = state.data().assetById(visible.first());
+    ASSERT_TRUE(asset);
+    state._toggleFollow(*asset);
+    ASSERT_TRUE(awaitCondition([&] {
+        return screen->mapChrome()->followBannerText() == LiveMapMapChrome::followText(*asset);
+    }));
+
+    const QString renamed = QStringLiteral("Renamed on the road");
+    fleet().pushToStreams({{asset->id(), QJsonObject {{"reference", renamed}}}});
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            return screen->mapChrome()->followBannerText()
+                == QStringLiteral("Following ") + renamed;
+        },
+        kFleetLimit))
+        << screen->mapChrome()->followBannerText().toStdString();
 }
