@@ -6,9 +6,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -287,8 +290,187 @@ void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
     painter.restore();
 }
 
+namespace {
+
+constexpr double kRingPen = 7;
+// Qt's angles: sixteenths of a degree.
+constexpr double kFullTurn = 360.0 * 16;
+
+// The ring's slices as stretches of angle, in sixteenths of a degree
+// clockwise from twelve o'clock, rounded as a painter's arcs are.
+struct RingStretch
+{
+    double from;
+    double to;
+    QRgb premultiplied;
+};
+
+QVarLengthArray<RingStretch, 8> ringStretches(const QList<MapClusterSlice> &slices, int total)
+{
+    QVarLengthArray<RingStretch, 8> stretches;
+    double start = 90 * 16;
+    for (const MapClusterSlice &slice : slices) {
+        const double sweep = -kFullTurn * slice.count / total;
+        const double first = double(std::lround(start));
+        const double last = first + double(std::lround(sweep));
+        stretches.append({90 * 16 - first, 90 * 16 - last, qPremultiply(slice.colour.rgba())});
+        start += sweep;
+    }
+    return stretches;
+}
+
+// How much of [from, to] the stretch covers, the stretch taken once round
+// the turn either way.
+double overlapOf(double from, double to, const RingStretch &stretch)
+{
+    double covered = 0;
+    for (const double turn : {-kFullTurn, 0.0, kFullTurn}) {
+        const double low = std::max(from, stretch.from + turn);
+        const double high = std::min(to, stretch.to + turn);
+        if (high > low)
+            covered += high - low;
+    }
+    return covered;
+}
+
+// Source-over of a premultiplied colour weighted by `weight` (0 to 256).
+inline void blendOnto(QRgb &pixel, QRgb colour, int weight)
+{
+    const int keep = 255 * 256 - qAlpha(colour) * weight;
+    const auto mix = [&](int source, int below) {
+        return (source * weight * 255 + below * keep + 255 * 128) / (255 * 256);
+    };
+    pixel = qRgba(mix(qRed(colour), qRed(pixel)), mix(qGreen(colour), qGreen(pixel)),
+                  mix(qBlue(colour), qBlue(pixel)), mix(qAlpha(colour), qAlpha(pixel)));
+}
+
+// The pixels a ring covers, with their angle (sixteenths of a degree
+// clockwise from twelve o'clock), the half angle their square spans and
+// how much of them lies between the ring's edges: the same for every look
+// of a size at a pixel ratio, so that a new look only picks colours.
+struct RingPixel
+{
+    int x;
+    int y;
+    double angle;
+    double half;
+    double radial;
+};
+
+std::vector<RingPixel> ringPixels(QPointF centre, double inner, double outer)
+{
+    std::vector<RingPixel> pixels;
+    const int left = int(std::floor(centre.x() - outer - 1));
+    const int right = int(std::ceil(centre.x() + outer + 1));
+    const int top = int(std::floor(centre.y() - outer - 1));
+    const int bottom = int(std::ceil(centre.y() + outer + 1));
+    constexpr double kToSixteenths = 180 / std::numbers::pi * 16;
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        for (int x = left; x <= right; ++x) {
+            const double dx = x + 0.5 - centre.x();
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double radial = std::clamp(distance - inner + 0.5, 0.0, 1.0)
+                * std::clamp(outer - distance + 0.5, 0.0, 1.0);
+            if (radial <= 0)
+                continue;
+            // Clockwise from twelve o'clock, y pointing down.
+            double angle = std::atan2(dx, -dy) * kToSixteenths;
+            if (angle < 0)
+                angle += kFullTurn;
+            const double half = std::max(0.5 / std::max(distance, 0.5) * kToSixteenths, 1e-9);
+            pixels.push_back({x, y, angle, half, radial});
+        }
+    }
+    return pixels;
+}
+
+const std::vector<RingPixel> &cachedRingPixels(QPointF centre, double inner, double outer)
+{
+    struct Cached
+    {
+        QPointF centre;
+        double inner;
+        double outer;
+        std::vector<RingPixel> pixels;
+    };
+    // A few sizes at a few pixel ratios.
+    static thread_local std::vector<Cached> cache;
+    for (const Cached &cached : cache) {
+        if (cached.centre == centre && cached.inner == inner && cached.outer == outer)
+            return cached.pixels;
+    }
+    if (cache.size() >= 16)
+        cache.clear();
+    cache.push_back({centre, inner, outer, ringPixels(centre, inner, outer)});
+    return cache.back().pixels;
+}
+
+// The ring written straight into the pixels of `image`, each pixel taking
+// the share of each slice that its square covers: a painter strokes each
+// arc as a path, which for hundreds of new cluster looks a frame is most of
+// the frame. `toDevice` maps logical pixels to the image's pixels (a scale
+// and an offset).
+void writeRing(QImage &image, const QTransform &toDevice, const QRectF &ring,
+               const QList<MapClusterSlice> &slices, int total)
+{
+    const QVarLengthArray<RingStretch, 8> stretches = ringStretches(slices, total);
+    const double scale = toDevice.m11();
+    const double radius = ring.width() / 2 * scale;
+    const std::vector<RingPixel> &pixels = cachedRingPixels(
+        toDevice.map(ring.center()), radius - kRingPen / 2 * scale, radius + kRingPen / 2 * scale);
+    const int width = image.width();
+    const int height = image.height();
+    auto *bits = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (const RingPixel &ringPixel : pixels) {
+        if (ringPixel.x < 0 || ringPixel.y < 0 || ringPixel.x >= width || ringPixel.y >= height)
+            continue;
+        QRgb &pixel = bits[ringPixel.y * stride + ringPixel.x];
+        const double from = ringPixel.angle - ringPixel.half;
+        const double to = ringPixel.angle + ringPixel.half;
+        for (const RingStretch &stretch : stretches) {
+            // Most pixels lie wholly inside one stretch.
+            const double share = from >= stretch.from && to <= stretch.to
+                ? 1.0
+                : std::min(overlapOf(from, to, stretch) / (to - from), 1.0);
+            if (share > 0)
+                blendOnto(pixel, stretch.premultiplied, int(ringPixel.radial * share * 256 + 0.5));
+        }
+    }
+}
+
+bool writesPixels(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    return device && device->devType() == QInternal::Image
+        && static_cast<const QImage *>(device)->format() == QImage::Format_ARGB32_Premultiplied
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && painter.opacity() == 1 && !painter.hasClipping()
+        && painter.deviceTransform().type() <= QTransform::TxScale
+        && painter.deviceTransform().m11() == painter.deviceTransform().m22()
+        && painter.deviceTransform().m11() > 0;
+}
+
+} // namespace
+
 void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
                                         const QList<MapClusterSlice> &slices, int total)
+{
+    if (total < 1)
+        return;
+    const double radius = square.width() / 2 - 4;
+    const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
+    if (!writesPixels(painter)) {
+        strokeClusterArcs(painter, square, slices, total);
+        return;
+    }
+    writeRing(*static_cast<QImage *>(painter.device()), painter.deviceTransform(), ring, slices,
+              total);
+}
+
+void MapMarkerSprites::strokeClusterArcs(QPainter &painter, const QRectF &square,
+                                         const QList<MapClusterSlice> &slices, int total)
 {
     if (total < 1)
         return;
@@ -299,8 +481,8 @@ void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
     // o'clock; the ring starts at twelve and runs clockwise.
     double start = 90 * 16;
     for (const MapClusterSlice &slice : slices) {
-        const double sweep = -360.0 * 16 * slice.count / total;
-        painter.setPen(QPen(slice.colour, 7, Qt::SolidLine, Qt::FlatCap));
+        const double sweep = -kFullTurn * slice.count / total;
+        painter.setPen(QPen(slice.colour, kRingPen, Qt::SolidLine, Qt::FlatCap));
         painter.drawArc(ring, int(std::lround(start)), int(std::lround(sweep)));
         start += sweep;
     }

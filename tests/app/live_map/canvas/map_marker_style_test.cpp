@@ -241,3 +241,60 @@ TEST(MapMarkerStyleTest, SpritesBeyondTheBudgetDropTheLeastRecentlyUsed)
     EXPECT_EQ(sprites.clusterBytes(), bytes(large));
     EXPECT_NE(sprites.cluster(look, 44).picture(), small.picture());
 }
+
+// The ring written into an image's pixels looks as the painter's stroked
+// arcs do: the same colours at the same angles. The painter strokes a
+// polygon a little inside the circle, so edge pixels differ by part of a
+// pixel's cover.
+TEST(MapMarkerStyleTest, RingWrittenIntoPixelsMatchesStrokedArcs)
+{
+    const QList<MapClusterLook> looks {
+        mapClusterLook({u"green"_s, u"green"_s, u"yellow"_s}, true),
+        mapClusterLook(QList<QString>(37, u"red"_s) << QList<QString>(100, u"green"_s) << u"blue"_s,
+                       true),
+        mapClusterLook(QList<QString>(120, u"blue"_s) << u"red_flashing"_s << u"red_flashing"_s,
+                       false),
+        mapClusterLook({u"purple"_s}, true),
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const MapClusterLook &look : looks) {
+            const double size = mapClusterMarkerSize(look.total);
+            const auto drawn = [&](bool stroked) {
+                const int pixels = int(std::ceil((size + 22) * ratio));
+                QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                const QRectF square(11, 11, size, size);
+                MapMarkerSprites::paintClusterDisc(painter, square);
+                if (stroked)
+                    MapMarkerSprites::strokeClusterArcs(painter, square, look.slices, look.total);
+                else
+                    MapMarkerSprites::paintClusterArcs(painter, square, look.slices, look.total);
+                return image;
+            };
+            const QImage written = drawn(false);
+            const QImage stroked = drawn(true);
+            int ring = 0;
+            int far = 0;
+            double sum = 0;
+            for (int y = 0; y < written.height(); ++y) {
+                for (int x = 0; x < written.width(); ++x) {
+                    const QRgb a = written.pixel(x, y);
+                    const QRgb b = stroked.pixel(x, y);
+                    const int difference = std::max(
+                        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    if (b != qRgb(255, 255, 255) && qAlpha(b) > 0)
+                        ++ring;
+                    sum += difference;
+                    if (difference > 100)
+                        ++far;
+                }
+            }
+            EXPECT_LT(far, ring / 20 + 2) << look.total << " assets at ratio " << ratio;
+            EXPECT_LT(sum / ring, 10.0) << look.total << " assets at ratio " << ratio;
+        }
+    }
+}
