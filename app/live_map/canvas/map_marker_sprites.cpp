@@ -188,12 +188,6 @@ const MapSprite &MapMarkerSprites::arrow(int degrees)
 class MapMarkerSprites::ClusterParts
 {
 public:
-    // Copies the part onto the picture `painter` draws.
-    static void paint(QPainter &painter, const MapSprite &part)
-    {
-        part.paint(painter, part.anchor());
-    }
-
     const MapSprite &disc(double size, double room)
     {
         return find(Kind::Disc, size, 0, [size, room](QPainter &painter, const QSizeF &) {
@@ -252,42 +246,6 @@ private:
 double MapMarkerSprites::clusterRoom()
 {
     return kShadowRoom + kBadgeSize / 2;
-}
-
-const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double size)
-{
-    QString key = QString::number(size) + u'|' + QString::number(look.total) + u'|'
-        + QString::number(look.alerts);
-    for (const MapClusterSlice &slice : look.slices)
-        key += u'|' + QString::number(slice.colour.rgba(), 16) + u':'
-            + QString::number(slice.count);
-    if (const MapSprite *found = m_clusters.find(key))
-        return *found;
-    const double room = clusterRoom();
-    const double side = size + 2 * room;
-    MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
-                     [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
-                         // A ring of no assets draws nothing.
-                         if (look.total < 1)
-                             return;
-                         ClusterParts::paint(painter, parts->disc(size, room));
-                         paintClusterArcs(painter, QRectF(room, room, size, size), look.slices,
-                                          look.total);
-                         ClusterParts::paint(painter, parts->count(size, room, look.total));
-                         if (look.hasAlert())
-                             ClusterParts::paint(painter, parts->badge(size, room));
-                     });
-    return m_clusters.insert(key, std::move(sprite));
-}
-
-void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
-{
-    const double width = square.width();
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(square.center(), width / 2, width / 2);
-    painter.restore();
 }
 
 namespace {
@@ -440,6 +398,14 @@ void writeRing(QImage &image, const QTransform &toDevice, const QRectF &ring,
     }
 }
 
+// The ring's circle in a cluster's square: its pen runs 4 px in from the
+// edge.
+QRectF ringIn(const QRectF &square)
+{
+    const double radius = square.width() / 2 - 4;
+    return QRectF(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
+}
+
 bool writesPixels(const QPainter &painter)
 {
     const QPaintDevice *device = painter.device();
@@ -453,6 +419,99 @@ bool writesPixels(const QPainter &painter)
 }
 
 } // namespace
+
+namespace {
+
+// Source-over of the premultiplied pixels of `part`, placed at `offset` in
+// `onto`'s pixels.
+void blendPart(QImage &onto, const MapSprite::Drawn &part, QPoint offset)
+{
+    const QRect placed = QRect(offset + part.offset, part.image.size()) & onto.rect();
+    for (int y = placed.top(); y <= placed.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(
+                               part.image.constScanLine(y - offset.y() - part.offset.y()))
+            - offset.x() - part.offset.x();
+        auto *to = reinterpret_cast<QRgb *>(onto.scanLine(y));
+        for (int x = placed.left(); x <= placed.right(); ++x) {
+            const QRgb source = from[x];
+            const int keep = 255 - qAlpha(source);
+            if (keep == 255)
+                continue;
+            const QRgb below = to[x];
+            const auto mix = [&](int up, int down) { return up + (down * keep + 127) / 255; };
+            to[x] = qRgba(mix(qRed(source), qRed(below)), mix(qGreen(source), qGreen(below)),
+                          mix(qBlue(source), qBlue(below)), mix(qAlpha(source), qAlpha(below)));
+        }
+    }
+}
+
+} // namespace
+
+const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double size)
+{
+    // One text of the look's numbers, made in one go: a drag makes
+    // hundreds of new looks a frame.
+    QString key;
+    key.reserve(4 + 3 * look.slices.size());
+    const auto append = [&key](quint32 value) {
+        key.append(QChar(char16_t(value >> 16))).append(QChar(char16_t(value & 0xffff)));
+    };
+    append(quint32(std::lround(size * 4)));
+    append(quint32(look.total));
+    append(quint32(look.alerts));
+    for (const MapClusterSlice &slice : look.slices) {
+        append(slice.colour.rgba());
+        append(quint32(slice.count));
+    }
+    if (const MapSprite *found = m_clusters.find(key))
+        return *found;
+    const double room = clusterRoom();
+    const double side = size + 2 * room;
+    // Put together from the disc, the count and the badge kept across
+    // looks, with the ring written between them: no painter and no search
+    // for the drawn pixels, which for a new look cost more than its ring.
+    MapSprite sprite(
+        QSizeF(side, side), QPointF(side / 2, side / 2),
+        [look, size, room, parts = m_clusterParts](qreal ratio) -> MapSprite::Drawn {
+            // A ring of no assets draws nothing.
+            if (look.total < 1)
+                return {};
+            const MapSprite::Drawn disc = parts->disc(size, room).drawn(ratio);
+            const MapSprite::Drawn count = parts->count(size, room, look.total).drawn(ratio);
+            const MapSprite::Drawn badge
+                = look.hasAlert() ? parts->badge(size, room).drawn(ratio) : MapSprite::Drawn();
+            QRect bounds(disc.offset, disc.image.size());
+            if (!badge.image.isNull())
+                bounds |= QRect(badge.offset, badge.image.size());
+            MapSprite::Drawn made {QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied),
+                                   bounds.topLeft()};
+            if (bounds == QRect(disc.offset, disc.image.size()))
+                made.image = disc.image.copy();
+            else {
+                made.image.fill(Qt::transparent);
+                blendPart(made.image, disc, -made.offset);
+            }
+            const QTransform toPixels
+                = QTransform::fromTranslate(-made.offset.x(), -made.offset.y()).scale(ratio, ratio);
+            writeRing(made.image, toPixels, ringIn(QRectF(room, room, size, size)), look.slices,
+                      look.total);
+            blendPart(made.image, count, -made.offset);
+            if (!badge.image.isNull())
+                blendPart(made.image, badge, -made.offset);
+            return made;
+        });
+    return m_clusters.insert(key, std::move(sprite));
+}
+
+void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
+{
+    const double width = square.width();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(square.center(), width / 2, width / 2);
+    painter.restore();
+}
 
 void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
                                         const QList<MapClusterSlice> &slices, int total)
