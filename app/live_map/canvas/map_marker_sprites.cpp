@@ -406,18 +406,6 @@ QRectF ringIn(const QRectF &square)
     return QRectF(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
 }
 
-bool writesPixels(const QPainter &painter)
-{
-    const QPaintDevice *device = painter.device();
-    return device && device->devType() == QInternal::Image
-        && static_cast<const QImage *>(device)->format() == QImage::Format_ARGB32_Premultiplied
-        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
-        && painter.opacity() == 1 && !painter.hasClipping()
-        && painter.deviceTransform().type() <= QTransform::TxScale
-        && painter.deviceTransform().m11() == painter.deviceTransform().m22()
-        && painter.deviceTransform().m11() > 0;
-}
-
 } // namespace
 
 namespace {
@@ -510,41 +498,6 @@ void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(square.center(), width / 2, width / 2);
-    painter.restore();
-}
-
-void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
-                                        const QList<MapClusterSlice> &slices, int total)
-{
-    if (total < 1)
-        return;
-    const double radius = square.width() / 2 - 4;
-    const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
-    if (!writesPixels(painter)) {
-        strokeClusterArcs(painter, square, slices, total);
-        return;
-    }
-    writeRing(*static_cast<QImage *>(painter.device()), painter.deviceTransform(), ring, slices,
-              total);
-}
-
-void MapMarkerSprites::strokeClusterArcs(QPainter &painter, const QRectF &square,
-                                         const QList<MapClusterSlice> &slices, int total)
-{
-    if (total < 1)
-        return;
-    painter.save();
-    const double radius = square.width() / 2 - 4;
-    const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
-    // Qt's angles run anticlockwise in sixteenths of a degree from three
-    // o'clock; the ring starts at twelve and runs clockwise.
-    double start = 90 * 16;
-    for (const MapClusterSlice &slice : slices) {
-        const double sweep = -kFullTurn * slice.count / total;
-        painter.setPen(QPen(slice.colour, kRingPen, Qt::SolidLine, Qt::FlatCap));
-        painter.drawArc(ring, int(std::lround(start)), int(std::lround(sweep)));
-        start += sweep;
-    }
     painter.restore();
 }
 

@@ -47,17 +47,8 @@ public:
     const MapSprite &cluster(const MapClusterLook &look, double size);
 
     // Drawing helpers, shared with the legend and tests.
-    // The ring's white disc, and its coloured arcs over it (none for a
-    // total under 1).
+    // The ring's white disc.
     static void paintClusterDisc(QPainter &painter, const QRectF &square);
-    // Into an image the arcs are written straight into its pixels, each
-    // pixel taking the share of each slice its square covers; elsewhere
-    // they are stroked as strokeClusterArcs() does.
-    static void paintClusterArcs(QPainter &painter, const QRectF &square,
-                                 const QList<MapClusterSlice> &slices, int total);
-    // The arcs stroked by the painter, pen by pen.
-    static void strokeClusterArcs(QPainter &painter, const QRectF &square,
-                                  const QList<MapClusterSlice> &slices, int total);
     // The Mapbox mark, white, in a `size` box.
     static void paintMapboxSymbol(QPainter &painter, const QRectF &box);
     static QPainterPath mapboxSymbolPath();
