@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kFleetSize = 20000;
@@ -89,6 +91,13 @@ void BM_LiveMapFrame(benchmark::State &state)
         overlay.paint(painter, transform);
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // LIVE_MAP_CANVAS_BENCH_FRAMES names a folder to keep the last frame of
+    // each run in, to look at what was timed.
+    if (const QString folder = qEnvironmentVariable("LIVE_MAP_CANVAS_BENCH_FRAMES");
+        !folder.isEmpty())
+        frame.save(folder + u"/zoom"_s + QString::number(state.range(0)) + u"-fleet"_s
+                   + QString::number(state.range(1)) + u"-step"_s
+                   + QString::number(step % drag.size()) + u".png"_s);
     state.counters["markers"] = double(markers);
     state.counters["labelKB"] = double(overlay.sprites().labelBytes()) / 1024;
     state.counters["clusterKB"] = double(overlay.sprites().clusterBytes()) / 1024;

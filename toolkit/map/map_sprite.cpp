@@ -13,6 +13,7 @@ struct MapSprite::Shared
     QSizeF size;
     QPointF anchor;
     Drawing drawing;
+    Rendering rendering;
     // By device pixel ratio; few ratios ever show up.
     mutable QHash<qreal, Picture> pictures;
     // The one asked for last, found without a lookup on the next call.
@@ -50,8 +51,19 @@ QRect drawnPixels(const QImage &image)
 } // namespace
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
-    : m_shared(std::make_shared<Shared>(Shared {size, anchor, std::move(drawing), {}}))
+    : m_shared(std::make_shared<Shared>(Shared {size, anchor, std::move(drawing), {}, {}}))
 { }
+
+MapSprite::MapSprite(QSizeF size, QPointF anchor, Rendering rendering)
+    : m_shared(std::make_shared<Shared>(Shared {size, anchor, {}, std::move(rendering), {}}))
+{ }
+
+MapSprite::Drawn MapSprite::drawn(qreal devicePixelRatio) const
+{
+    if (!m_shared)
+        return {};
+    return cachedPicture(devicePixelRatio);
+}
 
 QSizeF MapSprite::size() const
 {
@@ -76,10 +88,10 @@ QImage MapSprite::image(qreal devicePixelRatio) const
     QImage whole(pixelSize(devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
     whole.setDevicePixelRatio(devicePixelRatio);
     whole.fill(Qt::transparent);
-    if (!picture.drawn.isNull()) {
+    if (!picture.image.isNull()) {
         QPainter painter(&whole);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPointF(picture.offset) / devicePixelRatio, picture.drawn);
+        painter.drawImage(QPointF(picture.offset) / devicePixelRatio, picture.image);
     }
     return whole;
 }
@@ -96,6 +108,11 @@ const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
     if (shared.lastPicture && shared.lastRatio == devicePixelRatio)
         return *shared.lastPicture;
     auto cached = shared.pictures.find(devicePixelRatio);
+    if (cached == shared.pictures.end() && shared.rendering) {
+        Picture picture = shared.rendering(devicePixelRatio);
+        picture.image.setDevicePixelRatio(devicePixelRatio);
+        cached = shared.pictures.insert(devicePixelRatio, std::move(picture));
+    }
     if (cached == shared.pictures.end()) {
         QImage image(pixelSize(devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatio);
@@ -111,8 +128,8 @@ const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
         Picture picture;
         const QRect drawn = drawnPixels(image);
         if (!drawn.isEmpty()) {
-            picture.drawn = drawn == image.rect() ? image : image.copy(drawn);
-            picture.drawn.setDevicePixelRatio(devicePixelRatio);
+            picture.image = drawn == image.rect() ? image : image.copy(drawn);
+            picture.image.setDevicePixelRatio(devicePixelRatio);
             picture.offset = drawn.topLeft();
         }
         cached = shared.pictures.insert(devicePixelRatio, std::move(picture));
@@ -142,8 +159,8 @@ void MapSprite::paint(QPainter &painter, const QPointF &viewPoint, qreal deviceP
     const QPointF snapped(std::round(corner.x() * devicePixelRatio) / devicePixelRatio,
                           std::round(corner.y() * devicePixelRatio) / devicePixelRatio);
     const Picture &picture = cachedPicture(devicePixelRatio);
-    if (!picture.drawn.isNull())
-        painter.drawImage(snapped + QPointF(picture.offset) / devicePixelRatio, picture.drawn);
+    if (!picture.image.isNull())
+        painter.drawImage(snapped + QPointF(picture.offset) / devicePixelRatio, picture.image);
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,

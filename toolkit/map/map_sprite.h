@@ -26,6 +26,18 @@ public:
     // `anchor` is the point of the sprite (in logical pixels from its
     // top-left corner) that sits on the marker's position.
     MapSprite(QSizeF size, QPointF anchor, Drawing drawing);
+    // The drawn pixels of a picture and where they lie in it, in device
+    // pixels.
+    struct Drawn
+    {
+        QImage image;
+        QPoint offset;
+    };
+    // Makes the drawn pixels for a device pixel ratio itself, for pictures
+    // put together from others' pixels: no painter, and no search for what
+    // was drawn.
+    using Rendering = std::function<Drawn(qreal devicePixelRatio)>;
+    MapSprite(QSizeF size, QPointF anchor, Rendering rendering);
 
     bool isNull() const { return !m_shared; }
     // The same for copies of one sprite: they paint the same picture.
@@ -36,6 +48,8 @@ public:
     QRectF rectAt(const QPointF &viewPoint) const;
     // The picture for painters of `devicePixelRatio`, drawn on first use.
     QImage image(qreal devicePixelRatio) const;
+    // Only its drawn pixels, shared with the sprite.
+    Drawn drawn(qreal devicePixelRatio) const;
     // Copies the picture with its anchor at `viewPoint`, on whole device
     // pixels so that no resampling is needed. Layers that paint many sprites
     // pass the painter's device pixel ratio, read once per frame.
@@ -53,13 +67,7 @@ public:
                            double diameter);
 
 private:
-    // The drawn pixels of the picture, and where they lie in it, in device
-    // pixels.
-    struct Picture
-    {
-        QImage drawn;
-        QPoint offset;
-    };
+    using Picture = Drawn;
     const Picture &cachedPicture(qreal devicePixelRatio) const;
     QSize pixelSize(qreal devicePixelRatio) const;
 

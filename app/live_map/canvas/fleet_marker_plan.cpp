@@ -378,6 +378,9 @@ struct PlanScratch
     std::vector<QPointF> points;
     std::vector<std::uint8_t> single;
     std::vector<const QString *> names;
+    // The text of each name, compared before the name is read: the names
+    // lie in the facts, which the pass has long left the cache by then.
+    std::vector<const QChar *> nameTexts;
     std::vector<std::uint8_t> matters;
     std::vector<qsizetype> mattering;
     // Where each marker's next member goes in the plan's member array.
@@ -738,12 +741,19 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     scratch.points.resize(places.size());
     scratch.single.resize(places.size());
     scratch.names.resize(places.size());
+    scratch.nameTexts.resize(places.size());
     const ViewProjection toView(transform);
+    // Close in, the places are scattered over the facts: each is asked for
+    // a few places ahead.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t at = 0; at < places.size(); ++at) {
+        if (at + kAhead < places.size())
+            __builtin_prefetch(&known[places[at + kAhead]]);
         const FleetMarkerFacts &facts = known[places[at]];
         scratch.points[at] = toView(facts.world);
         scratch.single[at] = scratch.matters[std::size_t(places[at])];
         scratch.names[at] = &facts.colourName;
+        scratch.nameTexts[at] = facts.colourName.constData();
     }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
     AssetClusterMembership membership = clusterPointIndices(
@@ -784,14 +794,19 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         memberPlaces[next[std::size_t(cluster)]++] = place;
         // Names of the status table share their text, so most compare by
         // address; a fleet names a handful.
-        const QString &name = *scratch.names[at];
+        const QChar *text = scratch.nameTexts[at];
         QVarLengthArray<MapColourNameCount, 1> &colours = planned[cluster].colours;
         auto found
             = std::find_if(colours.begin(), colours.end(), [&](const MapColourNameCount &each) {
-                  return each.name.constData() == name.constData() || each.name == name;
+                  return each.name.constData() == text;
               });
+        if (found == colours.end()) {
+            const QString &name = *scratch.names[at];
+            found = std::find_if(colours.begin(), colours.end(),
+                                 [&](const MapColourNameCount &each) { return each.name == name; });
+        }
         if (found == colours.end())
-            colours.append({name, 1});
+            colours.append({*scratch.names[at], 1});
         else
             ++found->count;
     }

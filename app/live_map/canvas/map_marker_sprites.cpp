@@ -6,9 +6,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -185,12 +188,6 @@ const MapSprite &MapMarkerSprites::arrow(int degrees)
 class MapMarkerSprites::ClusterParts
 {
 public:
-    // Copies the part onto the picture `painter` draws.
-    static void paint(QPainter &painter, const MapSprite &part)
-    {
-        part.paint(painter, part.anchor());
-    }
-
     const MapSprite &disc(double size, double room)
     {
         return find(Kind::Disc, size, 0, [size, room](QPainter &painter, const QSizeF &) {
@@ -251,29 +248,246 @@ double MapMarkerSprites::clusterRoom()
     return kShadowRoom + kBadgeSize / 2;
 }
 
+namespace {
+
+constexpr double kRingPen = 7;
+// Qt's angles: sixteenths of a degree.
+constexpr double kFullTurn = 360.0 * 16;
+
+// The ring's slices as stretches of angle, in sixteenths of a degree
+// clockwise from twelve o'clock, rounded as a painter's arcs are.
+struct RingStretch
+{
+    double from;
+    double to;
+    QRgb premultiplied;
+};
+
+QVarLengthArray<RingStretch, 8> ringStretches(const QList<MapClusterSlice> &slices, int total)
+{
+    QVarLengthArray<RingStretch, 8> stretches;
+    double start = 90 * 16;
+    for (const MapClusterSlice &slice : slices) {
+        const double sweep = -kFullTurn * slice.count / total;
+        const double first = double(std::lround(start));
+        const double last = first + double(std::lround(sweep));
+        stretches.append({90 * 16 - first, 90 * 16 - last, qPremultiply(slice.colour.rgba())});
+        start += sweep;
+    }
+    return stretches;
+}
+
+// How much of [from, to] the stretch covers, the stretch taken once round
+// the turn either way.
+double overlapOf(double from, double to, const RingStretch &stretch)
+{
+    double covered = 0;
+    for (const double turn : {-kFullTurn, 0.0, kFullTurn}) {
+        const double low = std::max(from, stretch.from + turn);
+        const double high = std::min(to, stretch.to + turn);
+        if (high > low)
+            covered += high - low;
+    }
+    return covered;
+}
+
+// Source-over of a premultiplied colour weighted by `weight` (0 to 256).
+inline void blendOnto(QRgb &pixel, QRgb colour, int weight)
+{
+    const int keep = 255 * 256 - qAlpha(colour) * weight;
+    const auto mix = [&](int source, int below) {
+        return (source * weight * 255 + below * keep + 255 * 128) / (255 * 256);
+    };
+    pixel = qRgba(mix(qRed(colour), qRed(pixel)), mix(qGreen(colour), qGreen(pixel)),
+                  mix(qBlue(colour), qBlue(pixel)), mix(qAlpha(colour), qAlpha(pixel)));
+}
+
+// The pixels a ring covers, with their angle (sixteenths of a degree
+// clockwise from twelve o'clock), the half angle their square spans and
+// how much of them lies between the ring's edges: the same for every look
+// of a size at a pixel ratio, so that a new look only picks colours.
+struct RingPixel
+{
+    int x;
+    int y;
+    double angle;
+    double half;
+    double radial;
+};
+
+std::vector<RingPixel> ringPixels(QPointF centre, double inner, double outer)
+{
+    std::vector<RingPixel> pixels;
+    const int left = int(std::floor(centre.x() - outer - 1));
+    const int right = int(std::ceil(centre.x() + outer + 1));
+    const int top = int(std::floor(centre.y() - outer - 1));
+    const int bottom = int(std::ceil(centre.y() + outer + 1));
+    constexpr double kToSixteenths = 180 / std::numbers::pi * 16;
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        for (int x = left; x <= right; ++x) {
+            const double dx = x + 0.5 - centre.x();
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double radial = std::clamp(distance - inner + 0.5, 0.0, 1.0)
+                * std::clamp(outer - distance + 0.5, 0.0, 1.0);
+            if (radial <= 0)
+                continue;
+            // Clockwise from twelve o'clock, y pointing down.
+            double angle = std::atan2(dx, -dy) * kToSixteenths;
+            if (angle < 0)
+                angle += kFullTurn;
+            const double half = std::max(0.5 / std::max(distance, 0.5) * kToSixteenths, 1e-9);
+            pixels.push_back({x, y, angle, half, radial});
+        }
+    }
+    return pixels;
+}
+
+const std::vector<RingPixel> &cachedRingPixels(QPointF centre, double inner, double outer)
+{
+    struct Cached
+    {
+        QPointF centre;
+        double inner;
+        double outer;
+        std::vector<RingPixel> pixels;
+    };
+    // A few sizes at a few pixel ratios.
+    static thread_local std::vector<Cached> cache;
+    for (const Cached &cached : cache) {
+        if (cached.centre == centre && cached.inner == inner && cached.outer == outer)
+            return cached.pixels;
+    }
+    if (cache.size() >= 16)
+        cache.clear();
+    cache.push_back({centre, inner, outer, ringPixels(centre, inner, outer)});
+    return cache.back().pixels;
+}
+
+// The ring written straight into the pixels of `image`, each pixel taking
+// the share of each slice that its square covers: a painter strokes each
+// arc as a path, which for hundreds of new cluster looks a frame is most of
+// the frame. `toDevice` maps logical pixels to the image's pixels (a scale
+// and an offset).
+void writeRing(QImage &image, const QTransform &toDevice, const QRectF &ring,
+               const QList<MapClusterSlice> &slices, int total)
+{
+    const QVarLengthArray<RingStretch, 8> stretches = ringStretches(slices, total);
+    const double scale = toDevice.m11();
+    const double radius = ring.width() / 2 * scale;
+    const std::vector<RingPixel> &pixels = cachedRingPixels(
+        toDevice.map(ring.center()), radius - kRingPen / 2 * scale, radius + kRingPen / 2 * scale);
+    const int width = image.width();
+    const int height = image.height();
+    auto *bits = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (const RingPixel &ringPixel : pixels) {
+        if (ringPixel.x < 0 || ringPixel.y < 0 || ringPixel.x >= width || ringPixel.y >= height)
+            continue;
+        QRgb &pixel = bits[ringPixel.y * stride + ringPixel.x];
+        const double from = ringPixel.angle - ringPixel.half;
+        const double to = ringPixel.angle + ringPixel.half;
+        for (const RingStretch &stretch : stretches) {
+            // Most pixels lie wholly inside one stretch.
+            const double share = from >= stretch.from && to <= stretch.to
+                ? 1.0
+                : std::min(overlapOf(from, to, stretch) / (to - from), 1.0);
+            if (share > 0)
+                blendOnto(pixel, stretch.premultiplied, int(ringPixel.radial * share * 256 + 0.5));
+        }
+    }
+}
+
+// The ring's circle in a cluster's square: its pen runs 4 px in from the
+// edge.
+QRectF ringIn(const QRectF &square)
+{
+    const double radius = square.width() / 2 - 4;
+    return QRectF(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
+}
+
+} // namespace
+
+namespace {
+
+// Source-over of the premultiplied pixels of `part`, placed at `offset` in
+// `onto`'s pixels.
+void blendPart(QImage &onto, const MapSprite::Drawn &part, QPoint offset)
+{
+    const QRect placed = QRect(offset + part.offset, part.image.size()) & onto.rect();
+    for (int y = placed.top(); y <= placed.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(
+                               part.image.constScanLine(y - offset.y() - part.offset.y()))
+            - offset.x() - part.offset.x();
+        auto *to = reinterpret_cast<QRgb *>(onto.scanLine(y));
+        for (int x = placed.left(); x <= placed.right(); ++x) {
+            const QRgb source = from[x];
+            const int keep = 255 - qAlpha(source);
+            if (keep == 255)
+                continue;
+            const QRgb below = to[x];
+            const auto mix = [&](int up, int down) { return up + (down * keep + 127) / 255; };
+            to[x] = qRgba(mix(qRed(source), qRed(below)), mix(qGreen(source), qGreen(below)),
+                          mix(qBlue(source), qBlue(below)), mix(qAlpha(source), qAlpha(below)));
+        }
+    }
+}
+
+} // namespace
+
 const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double size)
 {
-    QString key = QString::number(size) + u'|' + QString::number(look.total) + u'|'
-        + QString::number(look.alerts);
-    for (const MapClusterSlice &slice : look.slices)
-        key += u'|' + QString::number(slice.colour.rgba(), 16) + u':'
-            + QString::number(slice.count);
+    // One text of the look's numbers, made in one go: a drag makes
+    // hundreds of new looks a frame.
+    QString key;
+    key.reserve(4 + 3 * look.slices.size());
+    const auto append = [&key](quint32 value) {
+        key.append(QChar(char16_t(value >> 16))).append(QChar(char16_t(value & 0xffff)));
+    };
+    append(quint32(std::lround(size * 4)));
+    append(quint32(look.total));
+    append(quint32(look.alerts));
+    for (const MapClusterSlice &slice : look.slices) {
+        append(slice.colour.rgba());
+        append(quint32(slice.count));
+    }
     if (const MapSprite *found = m_clusters.find(key))
         return *found;
     const double room = clusterRoom();
     const double side = size + 2 * room;
-    MapSprite sprite(QSizeF(side, side), QPointF(side / 2, side / 2),
-                     [look, size, room, parts = m_clusterParts](QPainter &painter, const QSizeF &) {
-                         // A ring of no assets draws nothing.
-                         if (look.total < 1)
-                             return;
-                         ClusterParts::paint(painter, parts->disc(size, room));
-                         paintClusterArcs(painter, QRectF(room, room, size, size), look.slices,
-                                          look.total);
-                         ClusterParts::paint(painter, parts->count(size, room, look.total));
-                         if (look.hasAlert())
-                             ClusterParts::paint(painter, parts->badge(size, room));
-                     });
+    // Put together from the disc, the count and the badge kept across
+    // looks, with the ring written between them: no painter and no search
+    // for the drawn pixels, which for a new look cost more than its ring.
+    MapSprite sprite(
+        QSizeF(side, side), QPointF(side / 2, side / 2),
+        [look, size, room, parts = m_clusterParts](qreal ratio) -> MapSprite::Drawn {
+            // A ring of no assets draws nothing.
+            if (look.total < 1)
+                return {};
+            const MapSprite::Drawn disc = parts->disc(size, room).drawn(ratio);
+            const MapSprite::Drawn count = parts->count(size, room, look.total).drawn(ratio);
+            const MapSprite::Drawn badge
+                = look.hasAlert() ? parts->badge(size, room).drawn(ratio) : MapSprite::Drawn();
+            QRect bounds(disc.offset, disc.image.size());
+            if (!badge.image.isNull())
+                bounds |= QRect(badge.offset, badge.image.size());
+            MapSprite::Drawn made {QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied),
+                                   bounds.topLeft()};
+            if (bounds == QRect(disc.offset, disc.image.size()))
+                made.image = disc.image.copy();
+            else {
+                made.image.fill(Qt::transparent);
+                blendPart(made.image, disc, -made.offset);
+            }
+            const QTransform toPixels
+                = QTransform::fromTranslate(-made.offset.x(), -made.offset.y()).scale(ratio, ratio);
+            writeRing(made.image, toPixels, ringIn(QRectF(room, room, size, size)), look.slices,
+                      look.total);
+            blendPart(made.image, count, -made.offset);
+            if (!badge.image.isNull())
+                blendPart(made.image, badge, -made.offset);
+            return made;
+        });
     return m_clusters.insert(key, std::move(sprite));
 }
 
@@ -284,26 +498,6 @@ void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(square.center(), width / 2, width / 2);
-    painter.restore();
-}
-
-void MapMarkerSprites::paintClusterArcs(QPainter &painter, const QRectF &square,
-                                        const QList<MapClusterSlice> &slices, int total)
-{
-    if (total < 1)
-        return;
-    painter.save();
-    const double radius = square.width() / 2 - 4;
-    const QRectF ring(square.center() - QPointF(radius, radius), QSizeF(radius * 2, radius * 2));
-    // Qt's angles run anticlockwise in sixteenths of a degree from three
-    // o'clock; the ring starts at twelve and runs clockwise.
-    double start = 90 * 16;
-    for (const MapClusterSlice &slice : slices) {
-        const double sweep = -360.0 * 16 * slice.count / total;
-        painter.setPen(QPen(slice.colour, 7, Qt::SolidLine, Qt::FlatCap));
-        painter.drawArc(ring, int(std::lround(start)), int(std::lround(sweep)));
-        start += sweep;
-    }
     painter.restore();
 }
 

@@ -47,11 +47,8 @@ public:
     const MapSprite &cluster(const MapClusterLook &look, double size);
 
     // Drawing helpers, shared with the legend and tests.
-    // The ring's white disc, and its coloured arcs over it (none for a
-    // total under 1).
+    // The ring's white disc.
     static void paintClusterDisc(QPainter &painter, const QRectF &square);
-    static void paintClusterArcs(QPainter &painter, const QRectF &square,
-                                 const QList<MapClusterSlice> &slices, int total);
     // The Mapbox mark, white, in a `size` box.
     static void paintMapboxSymbol(QPainter &painter, const QRectF &box);
     static QPainterPath mapboxSymbolPath();

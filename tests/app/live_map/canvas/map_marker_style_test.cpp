@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -136,8 +137,11 @@ TEST(MapMarkerStyleTest, RingOfNoAssetsDrawsNothingAndClusterSpritesShowTheBadge
 }
 
 // Cluster pictures are put together from discs, counts and badges kept
-// across looks; at either pixel ratio each matches the whole picture drawn
-// in one go, to within rounding, whichever looks came before it.
+// across looks, with the ring written into their pixels; at either pixel
+// ratio each looks as the whole picture drawn by a painter in one go,
+// whichever looks came before it. The painter strokes the ring as a
+// polygon a little inside the circle, so the ring's edge pixels differ by
+// part of a pixel's cover; colours, angles and everything else agree.
 TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
 {
     const auto drawnWhole = [](const MapClusterLook &look, double size, qreal ratio) {
@@ -150,7 +154,16 @@ TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF square(room, room, size, size);
         MapMarkerSprites::paintClusterDisc(painter, square);
-        MapMarkerSprites::paintClusterArcs(painter, square, look.slices, look.total);
+        const double radius = size / 2 - 4;
+        const QRectF ring(square.center() - QPointF(radius, radius),
+                          QSizeF(radius * 2, radius * 2));
+        double start = 90 * 16;
+        for (const MapClusterSlice &slice : look.slices) {
+            const double sweep = -360.0 * 16 * slice.count / look.total;
+            painter.setPen(QPen(slice.colour, 7, Qt::SolidLine, Qt::FlatCap));
+            painter.drawArc(ring, int(std::lround(start)), int(std::lround(sweep)));
+            start += sweep;
+        }
         QFont font;
         font.setPixelSize(mapClusterCountPixelSize(size));
         font.setWeight(QFont::Bold);
@@ -168,6 +181,8 @@ TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
         mapClusterLook({u"green"_s, u"green"_s, u"yellow"_s}, true),
         mapClusterLook({u"red"_s, u"green"_s, u"green"_s}, true),
         mapClusterLook(QList<QString>(120, u"blue"_s) << u"red_flashing"_s, false),
+        mapClusterLook(
+            QList<QString>(37, u"purple"_s) << QList<QString>(100, u"green"_s) << u"blue"_s, true),
     };
     for (const qreal ratio : {1.0, 2.0}) {
         MapMarkerSprites sprites;
@@ -176,19 +191,36 @@ TEST(MapMarkerStyleTest, ClusterPicturesMatchOneDrawnWhole)
             const QImage composed = sprites.cluster(look, size).image(ratio);
             const QImage whole = drawnWhole(look, size, ratio);
             ASSERT_EQ(composed.size(), whole.size());
-            // The badge's soft shadow is left out of the reference.
+            // Pixels that differ at all, that differ by more than part of a
+            // pixel's cover, and the mean difference over the ring's pixels.
             int differing = 0;
+            int far = 0;
+            int ring = 0;
+            double sum = 0;
+            const QPointF centre = QPointF(composed.width(), composed.height()) / 2;
             for (int y = 0; y < whole.height(); ++y) {
                 for (int x = 0; x < whole.width(); ++x) {
                     const QRgb a = composed.pixel(x, y);
                     const QRgb b = whole.pixel(x, y);
-                    if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3
-                        || std::abs(qBlue(a) - qBlue(b)) > 3 || std::abs(qAlpha(a) - qAlpha(b)) > 3)
-                        ++differing;
+                    const int difference = std::max(
+                        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    const double distance
+                        = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) / ratio;
+                    const bool onRing = std::abs(distance - (size / 2 - 4)) <= 4.5;
+                    ring += onRing;
+                    if (onRing)
+                        sum += difference;
+                    else
+                        differing += difference > 3;
+                    far += difference > 100;
                 }
             }
+            // The badge's soft shadow is left out of the reference.
             EXPECT_LT(differing, look.hasAlert() ? 160 * ratio * ratio : 1)
                 << look.total << " assets at ratio " << ratio;
+            EXPECT_LT(far, ring / 20 + 2) << look.total << " assets at ratio " << ratio;
+            EXPECT_LT(sum / ring, 10.0) << look.total << " assets at ratio " << ratio;
         }
     }
 }
