@@ -253,6 +253,8 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     // what it shows already: that asks for no layout.
     if (std::exchange(m_stateShown, true) && state == m_state)
         return;
+    const bool titleChanges = state.scopeLabel != m_scope->text()
+        || countText(state.shown, state.total) != m_count->text();
     m_state = state;
     m_scope->setText(state.scopeLabel);
     m_count->setText(countText(state.shown, state.total));
@@ -296,6 +298,8 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     // Rows shown or hidden change the height the panel bounds at once.
     layout()->invalidate();
     updateGeometry();
+    if (titleChanges)
+        Q_EMIT titleChanged();
 }
 
 void FleetPanelHeader::changeEvent(QEvent *event)

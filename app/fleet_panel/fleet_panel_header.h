@@ -126,6 +126,9 @@ Q_SIGNALS:
     void columnsResetRequested();
     // Distance grouping measures from the device: locate it again.
     void locationRefreshRequested();
+    // scopeText() or countText() reads otherwise: a frame that shows them
+    // in its own header follows.
+    void titleChanged();
 
 protected:
     // The host's theme reaches a header made before it joined the host as

@@ -86,6 +86,14 @@ LiveMapFloatingPanels::LiveMapFloatingPanels(LiveMapScreen &screen)
     // The screen lays out again only for its own state: opening or closing
     // a tool's panel shows or hides its frame here.
     connect(&screen.tools(), &LiveMapTools::changed, this, &LiveMapFloatingPanels::toolsChanged);
+    // The panel's count moves on with its own refresh, after the screen's
+    // layout of the fleet change that caused it.
+    if (auto *panel = qobject_cast<FleetPanel *>(m_fleetBody.data())) {
+        connect(panel->header(), &FleetPanelHeader::titleChanged, this, [this] {
+            if (m_lastGeometry && m_lastGeometry->usesSidebar())
+                updateInputs();
+        });
+    }
     installHooks();
     QPointer<LiveMapFloatingPanels> self(this);
     screen.canvas().setMarkerCover([self] { return self ? self->markerCover() : QRegion(); });

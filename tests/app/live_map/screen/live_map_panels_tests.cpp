@@ -1,5 +1,6 @@
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_search_field.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_attribution.h"
@@ -35,13 +36,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -560,6 +564,26 @@ TEST_F(LiveMapPanelsTest, theAttributionStaysClearOfAMovedOrWidenedFleetPanel)
         << "the corner the panel left is free";
     EXPECT_FALSE(attribution->geometry().intersects(fleet()->geometry()));
     shot(QStringLiteral("map-panels-attribution-moved"));
+}
+
+// The panel counts a stream's change on its own refresh, after the screen
+// laid out for that change: the frame's header follows the panel.
+TEST_F(LiveMapPanelsTest, theFleetFrameCountsWhatThePanelCountsAsTheStreamChangesIt)
+{
+    FleetPanel *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    ASSERT_TRUE(panel);
+    const QString asset = screen->state().data().assets().first().id();
+    panel->header()->searchField()->edit()->setText(u"Renamed on the road"_s);
+    ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().isEmpty(); }));
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, 15s));
+
+    demo().state().feature<DemoFleet>().pushToStreams(
+        {{asset, QJsonObject {{"reference", u"Renamed on the road"_s}}}});
+    ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == 1; }, 15s));
+    EXPECT_TRUE(awaitCondition([&] {
+        return fleet()->inputs().titleDetail == panel->header()->countText();
+    })) << fleet()->inputs().titleDetail.value_or(QString()).toStdString()
+        << " / " << panel->header()->countText().toStdString();
 }
 
 TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
