@@ -63,6 +63,8 @@ constexpr auto kSettleLimit = 90s;
 constexpr std::array<int, 2> kFleets {20000, 100000};
 constexpr const char *kWithoutMap = "BM_ProgramMemoryWithoutMap";
 constexpr const char *kBlankPage = "BM_BlankWebPageMemory";
+// The accessible name of the map's connection dot once its stream is live.
+const QString kMapLive = QStringLiteral("Live Map connection: Live");
 
 std::string withMapName(int assets)
 {
@@ -384,6 +386,13 @@ bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &
             error = QStringLiteral("the tab %1 did not load").arg(path);
             return false;
         }
+    }
+    // The map is live once its fleet is in: until then the program idles
+    // while the platform writes the reply, which at 100,000 assets on a
+    // busy machine outlasted the first settled readings.
+    if (withMap && !program.press(kMapLive, kLoadLimit)) {
+        error = QStringLiteral("the map did not go live with its fleet");
+        return false;
     }
     return true;
 }

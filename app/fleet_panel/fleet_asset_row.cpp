@@ -87,10 +87,10 @@ QList<QSize> FleetAssetRowText::Options::chipSizes(const LiveMapAsset &asset) co
 {
     QList<QSize> sizes;
     for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings()) {
-        auto found = m_chipSizes->constFind(reading.text);
+        const QString text = reading.text();
+        auto found = m_chipSizes->constFind(text);
         if (found == m_chipSizes->cend())
-            found = m_chipSizes->insert(reading.text,
-                                        fleetTelemetryChipSize(reading, m_readingsFont));
+            found = m_chipSizes->insert(text, fleetTelemetryChipSize(reading, m_readingsFont));
         sizes.append(*found);
     }
     return sizes;

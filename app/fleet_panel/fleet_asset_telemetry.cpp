@@ -73,7 +73,7 @@ int fleetTelemetryChipsHeight(int lines, int lineHeight)
 QSize fleetTelemetryChipSize(const FleetTelemetryReading &reading, const QFont &font)
 {
     const QFontMetrics metrics(font);
-    return {kIconSize + kIconGap + metrics.horizontalAdvance(reading.text),
+    return {kIconSize + kIconGap + metrics.horizontalAdvance(reading.text()),
             std::max(kIconSize, metrics.height())};
 }
 
@@ -95,5 +95,5 @@ void paintFleetTelemetryChip(QPainter &painter, const QRect &rect,
     painter.setPen(colour);
     painter.drawText(QRect(rect.left() + kIconSize + kIconGap, rect.top(),
                            rect.width() - kIconSize - kIconGap, rect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, reading.text);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, reading.text());
 }

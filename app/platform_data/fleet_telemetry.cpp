@@ -100,19 +100,13 @@ std::optional<FleetTelemetryReading> fuelReading(const FuelLevels &levels)
     const std::optional<double> &percent = levels.percent;
     if (!levels.any())
         return std::nullopt;
-    QString text;
-    if (litres) {
-        text = fleetShortNumber(*litres) + QStringLiteral(" L");
-        if (percent)
-            text += QStringLiteral(" · ") + fleetShortNumber(*percent) + u'%';
-    } else {
-        text = fleetShortNumber(*percent) + u'%';
-    }
-    return FleetTelemetryReading {.text = text,
-                                  .value = litres ? litres : percent,
-                                  .icon = Icon::fuelPump,
-                                  .warning = percent && *percent <= 15,
-                                  .inLitres = litres.has_value()};
+    FleetTelemetryReading reading {.value = litres ? litres : percent,
+                                   .icon = Icon::fuelPump,
+                                   .warning = percent && *percent <= 15,
+                                   .inLitres = litres.has_value()};
+    if (litres && percent)
+        reading.alongside = *percent;
+    return reading;
 }
 
 // Volts; a value above 100 is in millivolts, a negative one is none.
@@ -240,31 +234,19 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 
     const ReportValues report = ReportValues::of(asset);
     if (const std::optional<double> external = report.external) {
-        readings.append({.text = fleetShortNumber(*external) + QStringLiteral(" V"),
-                         .value = external,
-                         .icon = Icon::powerPlug,
-                         .warning = *external == 0});
+        readings.append({.value = external, .icon = Icon::powerPlug, .warning = *external == 0});
     }
     if (const std::optional<double> battery = report.battery) {
         const bool onBackup = report.external && *report.external == 0;
-        readings.append({.text = fleetShortNumber(*battery, 2) + QStringLiteral(" V"),
-                         .value = battery,
-                         .icon = Icon::battery,
-                         .warning = onBackup});
+        readings.append({.value = battery, .icon = Icon::battery, .warning = onBackup});
     }
     if (const std::optional<double> signal = report.signal) {
-        readings.append({.text = fleetShortNumber(*signal) + u'%',
-                         .value = signal,
-                         .icon = Icon::signalBars,
-                         .warning = *signal == 0});
+        readings.append({.value = signal, .icon = Icon::signalBars, .warning = *signal == 0});
     }
     const std::optional<double> satellites = report.satellites;
     const qint8 fix = report.fixCode;
     if (satellites || fix >= 0) {
-        readings.append({.text = satellites
-                             ? fleetShortNumber(*satellites, 0) + QStringLiteral(" sats")
-                             : gpsFixTexts().at(fix),
-                         .value = satellites,
+        readings.append({.value = satellites,
                          .icon = Icon::satellite,
                          .warning = (satellites && *satellites == 0) || fix == 0,
                          .fixCode = fix});
@@ -274,6 +256,37 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 }
 
 } // namespace
+
+QString FleetTelemetryReading::text() const
+{
+    const double number = value.value_or(0);
+    switch (icon) {
+    case Icon::fuelPump:
+        if (!inLitres)
+            return fleetShortNumber(number) + u'%';
+        if (std::isnan(alongside))
+            return fleetShortNumber(number) + QStringLiteral(" L");
+        return fleetShortNumber(number) + QStringLiteral(" L · ") + fleetShortNumber(alongside)
+            + u'%';
+    case Icon::powerPlug:
+        return fleetShortNumber(number) + QStringLiteral(" V");
+    case Icon::battery:
+        return fleetShortNumber(number, 2) + QStringLiteral(" V");
+    case Icon::signalBars:
+        return fleetShortNumber(number) + u'%';
+    case Icon::satellite:
+        break;
+    }
+    return value ? fleetShortNumber(number, 0) + QStringLiteral(" sats") : fix();
+}
+
+bool FleetTelemetryReading::operator==(const FleetTelemetryReading &other) const
+{
+    const bool sameAlongside
+        = alongside == other.alongside || (std::isnan(alongside) && std::isnan(other.alongside));
+    return value == other.value && sameAlongside && icon == other.icon && warning == other.warning
+        && inLitres == other.inLitres && fixCode == other.fixCode;
+}
 
 QString FleetTelemetryReading::key() const
 {
@@ -308,17 +321,17 @@ QString FleetTelemetryReading::detail() const
 {
     switch (icon) {
     case Icon::fuelPump:
-        return QStringLiteral("Fuel level: ") + text;
+        return QStringLiteral("Fuel level: ") + text();
     case Icon::powerPlug:
         return value && *value == 0 ? QStringLiteral("External power disconnected: 0 V")
-                                    : QStringLiteral("External voltage: ") + text;
+                                    : QStringLiteral("External voltage: ") + text();
     case Icon::battery:
         // Its warning is the external supply's cut.
         return (warning ? QStringLiteral("Running on backup battery: ")
                         : QStringLiteral("Internal battery voltage: "))
-            + text;
+            + text();
     case Icon::signalBars:
-        return QStringLiteral("Cellular signal: ") + text;
+        return QStringLiteral("Cellular signal: ") + text();
     case Icon::satellite:
         break;
     }

@@ -5,18 +5,20 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 // One reading of an asset's telemetry summary. Every asset of a listed
-// fleet has its readings: each keeps its text alone, and tells the rest
-// (its key, unit and sentence) from it and its kind when asked.
+// fleet has its readings, and a fleet of 100,000 held a string for each
+// reading of each: a reading keeps its numbers alone and writes its texts
+// (the short one, its key, unit and sentence) from them when asked.
 struct FleetTelemetryReading
 {
     enum class Icon : quint8 { fuelPump, powerPlug, battery, signalBars, satellite };
 
-    // Short text for cells and chips.
-    QString text;
     std::optional<double> value;
+    // Of a fuel reading in litres: the percentage beside it, NaN without one.
+    double alongside = std::numeric_limits<double>::quiet_NaN();
     Icon icon = Icon::fuelPump;
     // Drawn in the error colour.
     bool warning = false;
@@ -25,6 +27,8 @@ struct FleetTelemetryReading
     // Of the GPS reading: the fix's code, 0 to 5, or -1 without one.
     qint8 fixCode = -1;
 
+    // Short text for cells and chips.
+    QString text() const;
     // "fuel", "voltage", "battery", "signal" or "gps".
     QString key() const;
     // "L" or "%" for fuel, empty for the others.
@@ -34,7 +38,8 @@ struct FleetTelemetryReading
     // A sentence for tooltips and accessibility.
     QString detail() const;
 
-    bool operator==(const FleetTelemetryReading &) const = default;
+    // NaN beside NaN counts as equal: neither has a percentage.
+    bool operator==(const FleetTelemetryReading &other) const;
 };
 
 // At most one reading per key, in the order fuel, voltage, battery, signal,

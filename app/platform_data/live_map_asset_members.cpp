@@ -442,7 +442,7 @@ void LiveMapAssetMembers::setLiveReportValue(Slot slot, const LiveMapLiveValue &
     const bool inText = value.kind == LiveMapLiveValue::Kind::text
         && utf8.data() >= updateText.data()
         && utf8.data() + utf8.size() <= updateText.data() + updateText.size();
-    if (!inText)
+    if (!inText || utf8.size() > LiveMapMemberValue::kMaxSpan)
         return setLiveValue(slot, value);
     // As in setLiveValue(): a text as it was stays the record's own string.
     const LiveMapMemberValue &current = this->value(slot);
@@ -452,7 +452,7 @@ void LiveMapAssetMembers::setLiveReportValue(Slot slot, const LiveMapLiveValue &
     LiveMapMemberValue &span = reset(slot);
     span.kind = Kind::liveText;
     span.offset = quint32(utf8.data() - updateText.data());
-    span.length = quint32(utf8.size());
+    span.length = quint16(utf8.size());
 }
 
 void LiveMapAssetMembers::takeLiveText(const LiveMapLiveUpdate &update, quint32 keep)

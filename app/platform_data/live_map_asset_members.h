@@ -22,11 +22,13 @@ namespace detail::asset {
 class RecordBlocks;
 }
 
-// One member's value in 16 bytes: scalars as they are, text as a span of the
+// One member's value in 12 bytes: scalars as they are, text as a span of the
 // reply the record was decoded from (or of the latest live update's text) or
 // as one of the record's own strings, objects and arrays as one of its own
 // JSON values. A decoded record thus holds no string per member until
-// something reads one.
+// something reads one. Packed: every record holds 28 of them, and the four
+// bytes that aligning the number left unused came to a tenth of a record.
+#pragma pack(push, 4)
 struct LiveMapMemberValue
 {
     enum class Kind : quint8 {
@@ -42,10 +44,13 @@ struct LiveMapMemberValue
         liveText,
     };
 
+    // The longest text a span holds; a longer one is a string of its own.
+    static constexpr std::size_t kMaxSpan = 0xFFFF;
+
     Kind kind = Kind::undefined;
     bool truth = false;
     // Of a replyText or liveText, in bytes.
-    quint32 length = 0;
+    quint16 length = 0;
     union {
         qint64 integer = 0;
         double real;
@@ -55,6 +60,8 @@ struct LiveMapMemberValue
         quint32 index;
     };
 };
+#pragma pack(pop)
+static_assert(sizeof(LiveMapMemberValue) == 12);
 
 // The members of an asset that the fleet screens read for every asset on
 // every frame (status, position, times, names, categories, power and signal
@@ -310,10 +317,14 @@ inline void LiveMapAssetMembers::setReal(Slot slot, double real)
 
 inline void LiveMapAssetMembers::setReplyText(Slot slot, std::string_view text)
 {
+    if (text.size() > LiveMapMemberValue::kMaxSpan) {
+        setText(slot, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return;
+    }
     LiveMapMemberValue &value = reset(slot);
     value.kind = LiveMapMemberValue::Kind::replyText;
     value.offset = quint32(text.data() - m_shared->reply.constData());
-    value.length = quint32(text.size());
+    value.length = quint16(text.size());
 }
 
 // The decoder looks up every key of every asset, and most keys are no member

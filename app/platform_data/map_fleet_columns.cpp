@@ -551,7 +551,7 @@ QString mapFleetColumnText(const LiveMapAsset &asset, const QString &id,
             return kDash;
         if (id == u"voltage" && reading->value)
             return fixedText(*reading->value, 1) + QStringLiteral(" V");
-        return reading->text;
+        return reading->text();
     }
     if (columnGaugeKey(id)) {
         const GaugeValue *gauge = columnGauge(asset, id);

@@ -167,17 +167,17 @@ QList<AssetPageStat> assetPageStats(const AssetControlAsset &asset, const LiveMa
     const FleetTelemetrySummary &telemetry = mapFleetAssetTelemetry(live);
     const FleetTelemetryReading *battery = telemetry.reading(u"battery");
     stats.append({u"battery"_s, u"Battery health"_s, u"battery_full"_s,
-                  battery ? battery->text : u"No battery data"_s,
+                  battery ? battery->text() : u"No battery data"_s,
                   battery ? battery->detail() : u"Internal battery"_s,
                   battery ? std::optional(AssetPageColours::kPurple) : std::nullopt});
     const FleetTelemetryReading *voltage = telemetry.reading(u"voltage");
     stats.append({u"power"_s, u"Supply power"_s, u"bolt"_s,
-                  voltage ? voltage->text : u"No supply reading"_s, u"External voltage"_s,
+                  voltage ? voltage->text() : u"No supply reading"_s, u"External voltage"_s,
                   voltage ? std::optional(AssetPageColours::kPurple) : std::nullopt});
     QStringList signal;
     for (QStringView key : {u"signal", u"gps"}) {
         if (const FleetTelemetryReading *reading = telemetry.reading(key))
-            signal.append(reading->text);
+            signal.append(reading->text());
     }
     stats.append({u"signal"_s, u"Signal & GPS"_s, u"signal_cellular_alt"_s,
                   signal.isEmpty() ? u"No signal data"_s : signal.join(u" · "_s),

@@ -129,7 +129,7 @@ TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
         u"12.0 V");
     EXPECT_EQ(mapFleetAssetTelemetry(assetFrom(R"({"location": {"external_voltage": 12}})"))
                   .readings()[0]
-                  .text,
+                  .text(),
               u"12 V");
 
     // Fixed equipment: no supply reading, and never on backup.

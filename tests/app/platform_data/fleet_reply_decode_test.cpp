@@ -165,7 +165,7 @@ TEST(FleetReplyDecodeTest, RepeatedKeysAreFoundInAnyOrder)
 // record must still read exactly as the one built from Qt's object.
 TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
 {
-    const QByteArray body = R"({
+    const char *text = R"({
         "1": {"name": "Truck \"1\"", "reference": 12, "serial_number": 3.5e0, "status": "active",
               "client_id": 11, "site_id": "4", "site_name": null, "model": "x",
               "location": {"latitude": "-27.5", "longitude": 153.1, "heading": 90, "speed": 0,
@@ -191,11 +191,15 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
               "bluetooth_beacons": [{"id": 8, "asset_id": 7, "name": "Drill", "readers": [],
                                      "position": {"latitude": 3, "longitude": 4}}]},
         "8": {"name": "Ute", "bluetooth_beacons": [{"id": 9, "asset_id": 8}],
-              "bluetooth_beacons": []}
+              "bluetooth_beacons": []},
+        "9": {"name": "LONG", "reference": "R"}
     })";
+    // A text longer than a record's spans of its reply hold.
+    const QByteArray body = QByteArray(text).replace("LONG", QByteArray(70000, 'n'));
     const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    ASSERT_EQ(decoded.size(), 8);
+    ASSERT_EQ(decoded.size(), 9);
+    EXPECT_EQ(decoded.last().name().size(), 70000);
     for (const LiveMapAsset &asset : decoded) {
         const LiveMapAsset fromQt
             = LiveMapAsset::fromJson(asset.id(), object.value(asset.id()).toObject());

@@ -385,6 +385,8 @@ TEST(LiveMapAssetTest, StreamedReportTextsReadAsTheJsonWhateverFollows)
         R"({"location": {"latitude": 6, "record_time": "2024-05-01T10:06:00+10:00"}})",
         R"({"location": {"latitude": 7, "speed": 3, "record_time": "2024-05-01T10:07:00+10:00"},
             "status": "Grüße"})",
+        // Longer than a record's spans of a message hold.
+        R"({"status": "LONG", "location": {"latitude": 7, "receive_time": "LONG"}})",
         R"({"location": null, "status": ["normal", "#fff"]})",
         R"({"location": {"latitude": 8, "receive_time": "2024-05-01T00:08:00Z",
             "record_time": "2024-05-01T10:08:00+10:00"}, "status": "active"})",
@@ -434,7 +436,8 @@ TEST(LiveMapAssetTest, StreamedReportTextsReadAsTheJsonWhateverFollows)
             std::vector<std::pair<LiveMapAsset, QStringList>> held;
             std::vector<QStringList> steps;
             for (int step = 0; step < int(std::size(updates)); ++step) {
-                const QByteArray message = "{\"42\": " + QByteArray(updates[step]) + "}";
+                const QByteArray message = "{\"42\": "
+                    + QByteArray(updates[step]).replace("LONG", QByteArray(70000, 'l')) + "}";
                 detail::readLiveUpdates(detail::decodeLiveMapMessage(message, true),
                                         [&](std::string_view, const LiveMapLiveUpdate &update) {
                                             record.mergeLiveUpdateInPlace(update);
