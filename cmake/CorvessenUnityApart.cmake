@@ -1,40 +1,11 @@
 # Written from what a build of every target as one unit reported; see
 # CorvessenUnity.cmake.
 
-corvessen_unity_apart(app_asset_control_data
-    app/asset_control/data/asset_control_page_reply.cpp)
 corvessen_unity_apart(app_asset_control_records
     app/asset_control/records/asset_control_history_records.cpp
     app/asset_control/records/asset_control_records.cpp)
-corvessen_unity_apart(app_asset_control_views
-    app/asset_control/views/asset_control_editor.cpp)
 corvessen_unity_apart(app_asset_control_workspace
-    app/asset_control/workspace/asset_control_message_panel.cpp
     app/asset_control/workspace/asset_control_workspace_format.cpp)
-corvessen_unity_apart(app_asset_inspector
-    app/asset_inspector/activity/native_asset_activity_journal.cpp
-    app/asset_inspector/activity/native_asset_activity_location_repository.cpp
-    app/asset_inspector/activity/native_asset_activity_panel_state.cpp
-    app/asset_inspector/activity/native_asset_activity_session.cpp
-    app/asset_inspector/asset_photo.cpp
-    app/asset_inspector/asset_tracker_details_view.cpp
-    app/asset_inspector/cameras/dashcam_action_button.cpp
-    app/asset_inspector/cameras/dashcam_capture_form.cpp
-    app/asset_inspector/cameras/dashcam_library.cpp
-    app/asset_inspector/cameras/dashcam_media_download.cpp
-    app/asset_inspector/immobilisation_sheet.cpp
-    app/asset_inspector/insights/asset_insights_chart.cpp
-    app/asset_inspector/insights/asset_insights_panel_state.cpp
-    app/asset_inspector/insights/asset_insights_text.cpp
-    app/asset_inspector/insights/native_asset_insights.cpp
-    app/asset_inspector/insights/native_asset_insights_api.cpp
-    app/asset_inspector/insights/native_asset_insights_panel.cpp
-    app/asset_inspector/native_asset_tracker_api.cpp)
-corvessen_unity_apart(app_bluetooth_tags
-    app/bluetooth_tags/beacon_replies.cpp
-    app/bluetooth_tags/beacon_requests.cpp
-    app/bluetooth_tags/bluetooth_map_layers.cpp
-    app/bluetooth_tags/receiver_bluetooth_assets.cpp)
 corvessen_unity_apart(app_boot
     # Inlined with its batch at -O2, g++ 12 takes a QWeakPointer copy for a
     # use after free (-Wuse-after-free), which it does not alone.
@@ -45,8 +16,6 @@ corvessen_unity_apart(app_boot
     app/boot/boot_screen_offline.cpp
     app/boot/boot_screen_recovery.cpp
     app/boot/boot_screen_routes.cpp)
-corvessen_unity_apart(app_config_tests
-    tests/app/config/theme_widgets_tests.cpp)
 corvessen_unity_apart(app_fleet_panel
     app/fleet_panel/fleet_asset_telemetry.cpp
     app/fleet_panel/map_category_drag_card.cpp
@@ -55,30 +24,9 @@ corvessen_unity_apart(app_fleet_panel
     app/fleet_panel/map_mobile_fleet_header.cpp
     app/fleet_panel/map_saved_views_sheet.cpp
     app/fleet_panel/native_watchlist_facts_api.cpp)
-corvessen_unity_apart(app_history
-    app/history/comparison/history_comparison_pane.cpp
-    app/history/data_list/history_data_columns.cpp
-    app/history/data_list/history_data_list_model.cpp
-    app/history/data_list/history_data_preferences.cpp
-    app/history/dock/history_graph_dock.cpp
-    app/history/graph/history_graph_interval.cpp
-    app/history/graph/history_graph_overview.cpp
-    app/history/graph/history_graph_window_controller.cpp
-    app/history/graph/history_usage_graph_model.cpp
-    app/history/panels/history_panel.cpp
-    app/history/panels/history_panel_formats.cpp
-    app/history/panels/history_report_panel.cpp
-    app/history/trips/history_trips_view.cpp
-    app/history/trips_stops/history_trips_stops_report.cpp)
 corvessen_unity_apart(app_history_records
     app/history/records/asset_history_can.cpp
     app/history/records/asset_history_items.cpp)
-corvessen_unity_apart(app_history_replay
-    app/history/replay/history_replay_activity.cpp)
-corvessen_unity_apart(app_kiosk_pin
-    app/kiosk/pin/pin_vault.cpp)
-corvessen_unity_apart(app_launcher
-    app/launcher/launcher_screen.cpp)
 corvessen_unity_apart(app_live_map
     app/live_map/basemaps/live_map_basemap_plan.cpp
     app/live_map/panels/live_map_floating_panels.cpp
@@ -89,64 +37,9 @@ corvessen_unity_apart(app_live_map
     app/live_map/tools/live_map_tool_launchers.cpp
     app/live_map/tools/live_map_tools.cpp
     app/live_map/tools/map_tool_panels.cpp)
-corvessen_unity_apart(app_maintenance
-    app/maintenance/maintenance_workspace_rule_actions.cpp)
-corvessen_unity_apart(app_maintenance_records
-    app/maintenance/records/maintenance_billing_screen.cpp
-    app/maintenance/records/maintenance_evidence_file.cpp
-    app/maintenance/records/maintenance_evidence_screen.cpp
-    app/maintenance/records/maintenance_inventory_editor.cpp
-    app/maintenance/records/maintenance_record_editor.cpp
-    app/maintenance/records/maintenance_record_form.cpp
-    app/maintenance/records/maintenance_tool_page.cpp)
-corvessen_unity_apart(app_maintenance_rules
-    app/maintenance/rules/maintenance_rule_complete_service.cpp
-    app/maintenance/rules/maintenance_rule_details.cpp
-    app/maintenance/rules/maintenance_rule_editor.cpp
-    app/maintenance/rules/maintenance_rule_schedule_step.cpp
-    app/maintenance/rules/maintenance_rules_canvas.cpp)
-corvessen_unity_apart(app_maintenance_service
-    app/maintenance/service/maintenance_planning_editor.cpp
-    app/maintenance/service/maintenance_planning_rows.cpp
-    app/maintenance/service/maintenance_planning_screen.cpp
-    app/maintenance/service/maintenance_rule_notification_actions.cpp
-    app/maintenance/service/maintenance_rule_notification_history.cpp
-    app/maintenance/service/maintenance_rule_notification_tiles.cpp
-    app/maintenance/service/maintenance_rule_notifications.cpp
-    app/maintenance/service/maintenance_service_columns.cpp
-    app/maintenance/service/maintenance_service_details.cpp
-    app/maintenance/service/maintenance_service_table.cpp)
-corvessen_unity_apart(app_map_preferences
-    app/map_preferences/native_preferences_document.cpp
-    app/map_preferences/native_preferences_response.cpp
-    app/map_preferences/native_preferences_sync.cpp)
-corvessen_unity_apart(app_map_tools
-    app/map_tools/map_alert_editor.cpp
-    app/map_tools/map_alerts_dialog.cpp
-    app/map_tools/map_geofence_editor.cpp
-    app/map_tools/map_geofence_list_dialog.cpp
-    app/map_tools/map_measurement_panel.cpp
-    app/map_tools/native_map_tools_geofences.cpp)
-corvessen_unity_apart(app_native_account
-    app/native_account/native_account_change_response.cpp
-    app/native_account/native_account_section_data.cpp
-    app/native_account/native_account_transport.cpp
-    app/native_account/native_account_transport_rules.cpp)
-corvessen_unity_apart(app_native_account_screens
-    app/native_account/screens/native_account_section_editor.cpp
-    app/native_account/screens/native_account_section_view.cpp)
 corvessen_unity_apart(app_native_hub
     app/native_hub/native_statistics.cpp)
-corvessen_unity_apart(app_native_hub_screens
-    app/native_hub/screens/native_inbox_feed.cpp
-    app/native_hub/screens/native_inbox_screen.cpp
-    app/native_hub/screens/native_notification_sections.cpp
-    app/native_hub/screens/native_search_screen.cpp
-    app/native_hub/screens/native_statistics_feed.cpp
-    app/native_hub/screens/native_statistics_screen.cpp
-    app/native_hub/screens/statistics_charts.cpp)
 corvessen_unity_apart(app_navigation
-    app/navigation/menu/mobile_workspace_drawer_parts_p.cpp
     app/navigation/menu/mobile_workspace_drawer_rows_p.cpp)
 corvessen_unity_apart(app_platform_data
     app/platform_data/live_map_asset_members.cpp
@@ -163,57 +56,9 @@ corvessen_unity_apart(app_platform_data
     app/platform_data/map_watchlist_facts.cpp
     app/platform_data/native_history_session.cpp
     app/platform_data/tagged_tool.cpp)
-corvessen_unity_apart(app_prestart_cache
-    app/prestart/cache/document_cache.cpp
-    app/prestart/cache/question_image_cache.cpp)
-corvessen_unity_apart(app_prestart_checklist
-    app/prestart/checklist/prestart_draft_store.cpp
-    app/prestart/checklist/prestart_payload.cpp
-    app/prestart/checklist/prestart_question_card.cpp
-    app/prestart/checklist/prestart_screen.cpp)
-corvessen_unity_apart(app_prestart_history
-    app/prestart/history/asset_prestart_overview.cpp
-    app/prestart/history/prestart_history_records.cpp
-    app/prestart/history/prestart_history_screen.cpp)
-corvessen_unity_apart(app_prestart_home
-    app/prestart/home/prestart_gate.cpp)
-corvessen_unity_apart(app_prestart_online
-    app/prestart/online/online_prestart_api.cpp
-    app/prestart/online/online_prestart_controller.cpp
-    app/prestart/online/online_prestart_history_calls.cpp)
-corvessen_unity_apart(app_profile
-    app/profile/profile_preference_picker.cpp)
 corvessen_unity_apart(app_webview
     app/webview/webview_engine_page.cpp
     app/webview/webview_page_loading.cpp)
-corvessen_unity_apart(app_workspace
-    app/workspace/desktop_web_chrome_actions.cpp
-    app/workspace/native_request_json.cpp
-    app/workspace/recovery/workspace_session_snapshot.cpp
-    app/workspace/webview_shell_profile.cpp
-    app/workspace/webview_tab_content.cpp)
-corvessen_unity_apart(asset_control_tests
-    tests/app/asset_control/asset_control_client_lifetime_test.cpp
-    tests/app/asset_control/asset_control_records_test.cpp)
-corvessen_unity_apart(asset_insights_tests
-    tests/app/asset_inspector/insights/insights_panel_test.cpp)
-corvessen_unity_apart(asset_inspector_tests
-    tests/app/asset_inspector/asset_photo_test.cpp
-    tests/app/asset_inspector/native_asset_inspector_test.cpp)
-corvessen_unity_apart(bluetooth_tags_tests
-    tests/app/bluetooth_tags/beacon_enrollment_test.cpp)
-corvessen_unity_apart(boot_tests
-    tests/app/auth/boot_flow_test.cpp)
-corvessen_unity_apart(compact_tests
-    tests/app/compact/compact_shell_tests.cpp)
-corvessen_unity_apart(corvessen_host
-    host/channel_arguments.cpp
-    host/notifications/freedesktop_notifications.cpp
-    host/notifications/native_notifications_host.cpp
-    host/updater/updater_controller.cpp
-    host/updater/updater_user_driver.cpp)
-corvessen_unity_apart(dashcam_tests
-    tests/app/asset_inspector/cameras/dashcam_library_test.cpp)
 corvessen_unity_apart(demo_platform_core
     tools/demo_platform/routes/account_document_routes.cpp
     tools/demo_platform/routes/account_section_routes.cpp
@@ -251,19 +96,9 @@ corvessen_unity_apart(fleet_panel_tests
     tests/app/fleet_panel/fleet_search_results_test.cpp
     tests/app/fleet_panel/fleet_search_scope_test.cpp
     tests/app/fleet_panel/fleet_sidebar_list_test.cpp)
-corvessen_unity_apart(gauges_tests
-    tests/app/gauges/live_gauge_state_test.cpp)
 corvessen_unity_apart(history_bench
     bench/history_pipeline_bench.cpp
     bench/history_replay_tick_bench.cpp)
-corvessen_unity_apart(history_graph_tests
-    tests/app/history_graph/history_graph_window_controller_test.cpp)
-corvessen_unity_apart(history_replay_tests
-    tests/app/history/replay/history_speeding_test.cpp)
-corvessen_unity_apart(history_trips_stops_tests
-    tests/app/history/trips_stops/history_trips_stops_report_test.cpp)
-corvessen_unity_apart(kiosk_tests
-    tests/app/kiosk/kiosk_secrets_tests.cpp)
 corvessen_unity_apart(live_map_panels_tests
     tests/app/live_map/panels/map_floating_panels_controller_test.cpp
     tests/app/live_map/panels/map_floating_toolbar_test.cpp
@@ -280,41 +115,6 @@ corvessen_unity_apart(live_map_screen_tests
     tests/app/live_map/screen/live_map_tools_tests.cpp
     tests/app/live_map/screen/live_map_wiring_tests.cpp
     tests/app/live_map/screen/map_toolbar_tests.cpp)
-corvessen_unity_apart(maintenance_records_tests
-    tests/app/maintenance_records/inventory_screen_test.cpp
-    tests/app/maintenance_records/record_editor_test.cpp
-    tests/app/maintenance_records/record_inspector_test.cpp
-    tests/app/maintenance_records/record_tools_wiring_test.cpp)
-corvessen_unity_apart(maintenance_rules_tests
-    tests/app/maintenance_rules/maintenance_rule_editor_tests.cpp
-    tests/app/maintenance_rules/maintenance_rules_table_tests.cpp)
-corvessen_unity_apart(maintenance_service_tests
-    tests/app/maintenance_service/planning_screens_test.cpp
-    tests/app/maintenance_service/service_workspace_test.cpp)
-corvessen_unity_apart(map_preferences_tests
-    tests/app/map_preferences/native_preferences_sync_files_tests.cpp
-    tests/app/map_preferences/native_preferences_sync_indicator_tests.cpp
-    tests/app/map_preferences/native_preferences_sync_tests.cpp)
-corvessen_unity_apart(native_account_tests
-    tests/app/native_account/native_account_api_operation_tests.cpp
-    tests/app/native_account/native_account_data_section_tests.cpp
-    tests/app/native_account/native_account_transport_demo_tests.cpp
-    tests/app/native_account/native_account_transport_platform_tests.cpp
-    tests/app/native_account/native_account_transport_rules_tests.cpp)
-corvessen_unity_apart(native_hub_tests
-    tests/app/native_hub/native_client_picker_test.cpp
-    tests/app/native_hub/native_hub_api_test.cpp
-    tests/app/native_hub/native_inbox_test.cpp
-    tests/app/native_hub/native_search_screen_test.cpp
-    tests/app/native_hub/native_statistics_screen_test.cpp
-    tests/app/native_hub/native_statistics_test.cpp)
-corvessen_unity_apart(navigation_tests
-    tests/app/navigation/mobile_workspace_drawer_state_tests.cpp
-    tests/app/navigation/navigation_catalog_api_tests.cpp
-    tests/app/navigation/navigation_catalog_html_tests.cpp
-    tests/app/navigation/navigation_catalog_script_tests.cpp
-    tests/app/navigation/navigation_page_uri_tests.cpp
-    tests/app/navigation/package_group_tests.cpp)
 corvessen_unity_apart(platform_data_tests
     tests/app/platform_data/history_endpoints_test.cpp
     tests/app/platform_data/immobilisation_test.cpp
@@ -324,22 +124,3 @@ corvessen_unity_apart(platform_data_tests
     tests/app/platform_data/map_asset_grouping_test.cpp
     tests/app/platform_data/map_asset_sort_test.cpp
     tests/app/platform_data/map_stats_test.cpp)
-corvessen_unity_apart(prestart_home_tests
-    tests/app/prestart_data/prestart_data_support.cpp
-    tests/app/prestart_home/home_flow_tests.cpp
-    tests/app/prestart_home/theme_switch_tests.cpp)
-corvessen_unity_apart(toolkit
-    toolkit/html/css_selector.cpp)
-corvessen_unity_apart(toolkit_tests
-    tests/toolkit/map/tile_map_widget_test.cpp)
-corvessen_unity_apart(webview_page_tests
-    tests/app/webview/page/saveable_tab_url_tests.cpp
-    tests/app/webview/page/webview_page_scripts_tests.cpp)
-corvessen_unity_apart(webview_shell_tests
-    tests/app/workspace/shell/desktop_navigation_shell_tests.cpp
-    tests/app/workspace/shell/workspace_recovery_on_host_tests.cpp
-    tests/app/workspace/shell/workspace_windows_shell_tests.cpp)
-corvessen_unity_apart(workspace_tests
-    tests/app/workspace/webview_shell_recovery_tests.cpp
-    tests/app/workspace/webview_shell_windows_tests.cpp
-    tests/app/workspace/workspace_session_store_tests.cpp)

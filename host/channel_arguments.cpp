@@ -7,7 +7,7 @@
 
 namespace {
 
-QCoro::Task<> ignoreAnswer(QCoro::Task<QVariant> call)
+QCoro::Task<> ignoreAnswerOf(QCoro::Task<QVariant> call)
 {
     try {
         co_await std::move(call);
@@ -88,5 +88,5 @@ std::optional<QRectF> ChannelArguments::readRectangle(const QVariant &value)
 void ChannelArguments::sendWithoutWaiting(const MethodChannel &channel, const QString &method,
                                           const QVariant &arguments)
 {
-    ignoreAnswer(channel.invokeMethod(method, arguments));
+    ignoreAnswerOf(channel.invokeMethod(method, arguments));
 }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr qsizetype kLargestPhoto = 20 * 1024 * 1024;
 
-int portOf(const QUrl &url)
+int portOrDefault(const QUrl &url)
 {
     return url.port(url.scheme() == u"http" ? 80 : 443);
 }
@@ -50,7 +50,7 @@ std::optional<QUrl> assetPhotoUri(const std::optional<QString> &url, const QUrl 
         return resolved;
     if (resolved.scheme() == u"http" && origin.scheme() == u"http"
         && resolved.host().compare(origin.host(), Qt::CaseInsensitive) == 0
-        && portOf(resolved) == portOf(origin))
+        && portOrDefault(resolved) == portOrDefault(origin))
         return resolved;
     return std::nullopt;
 }

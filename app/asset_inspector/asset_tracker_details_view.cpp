@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTwoColumnWidth = 430;
-const QColor kMuted(0x8a, 0x90, 0x96);
+const QColor kMutedText(0x8a, 0x90, 0x96);
 
 QLabel *smallLabel(QWidget *parent, const QString &name, const QString &text = {})
 {
@@ -43,7 +43,7 @@ QWidget *valueRow(QWidget *parent, const QString &icon, const QString &label,
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, 18, 18), icon, kMuted, 18);
+    paintCVIcon(painter, QRectF(0, 0, 18, 18), icon, kMutedText, 18);
     painter.end();
     mark->setPixmap(pixmap);
     line->addWidget(mark, 0, Qt::AlignTop);
@@ -79,7 +79,7 @@ AssetTrackerDetailsView::AssetTrackerDetailsView(QWidget *parent)
     m_refresh
         = new CVIconButton(u"refresh"_s, u"Refresh tracker details"_s, QSize(28, 28), 18, this);
     m_refresh->setObjectName(u"asset-tracker-refresh"_s);
-    m_refresh->setColour(kMuted);
+    m_refresh->setColour(kMutedText);
     connect(m_refresh, &CVIconButton::clicked, this, [this] {
         if (m_snapshot.reload && !m_snapshot.loading)
             m_snapshot.reload();

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *text(QWidget *parent, const QString &name, const QString &value = {}, qreal scale = 1,
-             bool strong = false)
+QLabel *textLabel(QWidget *parent, const QString &name, const QString &value = {}, qreal scale = 1,
+                  bool strong = false)
 {
     auto *label = new QLabel(value, parent);
     label->setObjectName(name);
@@ -51,7 +51,8 @@ ImmobilisationSheet::ImmobilisationSheet(ImmobilisationController &controller,
     column->setContentsMargins(20, 4, 20, 24);
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
-    header->addWidget(text(this, u"immobilisation-title"_s, u"Immobilisation"_s, 1.3, true), 1);
+    header->addWidget(textLabel(this, u"immobilisation-title"_s, u"Immobilisation"_s, 1.3, true),
+                      1);
     m_refresh = new QPushButton(u"Refresh"_s, this);
     m_refresh->setObjectName(u"immobilisation-refresh"_s);
     m_refresh->setToolTip(u"Refresh immobilisation status"_s);
@@ -66,36 +67,36 @@ ImmobilisationSheet::ImmobilisationSheet(ImmobilisationController &controller,
     connect(close, &QPushButton::clicked, this, [this] { Navigator::of(this)->maybePop(); });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(text(this, u"immobilisation-reference"_s, asset.reference()));
+    column->addWidget(textLabel(this, u"immobilisation-reference"_s, asset.reference()));
     if (!asset.name().isEmpty() && asset.name() != asset.reference())
-        column->addWidget(text(this, u"immobilisation-name"_s, asset.name()));
+        column->addWidget(textLabel(this, u"immobilisation-name"_s, asset.name()));
     m_progress = new QProgressBar(this);
     m_progress->setAccessibleName(u"Loading immobilisation"_s);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     column->addWidget(m_progress);
-    m_error = text(this, u"immobilisation-error"_s);
+    m_error = textLabel(this, u"immobilisation-error"_s);
     m_error->setStyleSheet(u"color: #ffcf56;"_s);
     column->addWidget(m_error);
-    m_notice = text(this, u"immobilisation-notice"_s);
+    m_notice = textLabel(this, u"immobilisation-notice"_s);
     column->addWidget(m_notice);
-    column->addWidget(text(this, u"immobilisation-status-caption"_s, u"Asset status"_s, 0.9));
-    m_status = text(this, u"immobilisation-status"_s, QString(), 1.15, true);
+    column->addWidget(textLabel(this, u"immobilisation-status-caption"_s, u"Asset status"_s, 0.9));
+    m_status = textLabel(this, u"immobilisation-status"_s, QString(), 1.15, true);
     column->addWidget(m_status);
-    column->addWidget(text(this, u"immobilisation-last-caption"_s, u"Last command"_s, 0.9));
-    m_lastCommand = text(this, u"immobilisation-last-command"_s, QString(), 1.15, true);
+    column->addWidget(textLabel(this, u"immobilisation-last-caption"_s, u"Last command"_s, 0.9));
+    m_lastCommand = textLabel(this, u"immobilisation-last-command"_s, QString(), 1.15, true);
     column->addWidget(m_lastCommand);
-    column->addWidget(text(this, u"immobilisation-hint"_s,
-                           u"Refresh to see current asset status changes."_s, 0.9));
-    column->addWidget(text(this, u"immobilisation-log-title"_s, u"Command logs"_s, 1.0, true));
+    column->addWidget(textLabel(this, u"immobilisation-hint"_s,
+                                u"Refresh to see current asset status changes."_s, 0.9));
+    column->addWidget(textLabel(this, u"immobilisation-log-title"_s, u"Command logs"_s, 1.0, true));
     m_log = new QVBoxLayout;
     column->addLayout(m_log);
-    m_hint = text(this, u"immobilisation-needs-refresh"_s,
-                  u"Refresh the status before sending another command."_s);
+    m_hint = textLabel(this, u"immobilisation-needs-refresh"_s,
+                       u"Refresh the status before sending another command."_s);
     column->addWidget(m_hint);
-    m_unavailable = text(this, u"immobilisation-unavailable"_s,
-                         u"Immobilisation controls are unavailable for this asset."_s);
+    m_unavailable = textLabel(this, u"immobilisation-unavailable"_s,
+                              u"Immobilisation controls are unavailable for this asset."_s);
     column->addWidget(m_unavailable);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -138,8 +139,8 @@ void ImmobilisationSheet::refreshView()
     }
     m_logWidgets.clear();
     if (state.logRows().isEmpty()) {
-        QLabel *none = text(this, u"immobilisation-log-empty"_s,
-                            u"There are no command logs for this asset."_s);
+        QLabel *none = textLabel(this, u"immobilisation-log-empty"_s,
+                                 u"There are no command logs for this asset."_s);
         m_log->addWidget(none);
         m_logWidgets.append(none);
     }
@@ -151,7 +152,7 @@ void ImmobilisationSheet::refreshView()
                 : u"Entry "_s + QString::number(index + 1);
             cells.append(caption + u": "_s + orUnknown(row.at(index)));
         }
-        QLabel *entry = text(this, u"immobilisation-log-row"_s, cells.join(u'\n'), 0.9);
+        QLabel *entry = textLabel(this, u"immobilisation-log-row"_s, cells.join(u'\n'), 0.9);
         m_log->addWidget(entry);
         m_logWidgets.append(entry);
     }

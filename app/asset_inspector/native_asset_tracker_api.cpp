@@ -7,15 +7,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kAssetChanged = u"This asset changed. Reopen tracker details."_s;
-const QString kAccountChanged = u"Your account changed. Reopen tracker details."_s;
-const QString kUnexpected
+const QString kTrackerAccountChanged = u"Your account changed. Reopen tracker details."_s;
+const QString kUnexpectedTrackerReply
     = u"The platform returned unexpected tracker details. Refresh and try again."_s;
 
 HtmlDocument parsePage(const QString &html)
 {
     std::optional<HtmlDocument> page = HtmlDocument::parseWithin(html);
     if (!page)
-        throw LiveMapException(kUnexpected);
+        throw LiveMapException(kUnexpectedTrackerReply);
     return std::move(*page);
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<QString> NativeAssetTrackerApi::_verifySession()
         throw LiveMapException(u"Sign in again to view tracker details."_s,
                                {.sessionExpired = true});
     if (_session && *_session != session)
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kTrackerAccountChanged);
     _session = session;
     co_return session;
 }
@@ -62,7 +62,7 @@ QCoro::Task<void> NativeAssetTrackerApi::_verifyOwner()
     co_await _verifySession();
     const QStringList owners = detail::readTrackerProfileOwners(parsePage(html), m_api->origin());
     if (owners.size() != 1 || owners.first() != m_websiteUserId)
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kTrackerAccountChanged);
 }
 
 QCoro::Task<AssetTrackerDetails> NativeAssetTrackerApi::fetch()

@@ -45,7 +45,7 @@ std::optional<qint64> nextOffset(const QJsonValue &value, qint64 offset, const Q
     return next;
 }
 
-std::optional<QString> textOf(const QJsonValue &value)
+std::optional<QString> optionalTextOf(const QJsonValue &value)
 {
     if (isAbsent(value))
         return std::nullopt;
@@ -199,8 +199,8 @@ BeaconDiscoveryPage readBeaconDiscoveryPage(const QJsonObject &reply, const QStr
     page.nextOffset
         = nextOffset(reply.value(u"next_offset"_s), offset, u"Invalid discovery page."_s);
     page.canManage = reply.value(u"can_manage"_s) == QJsonValue(true);
-    page.siteId = textOf(reply.value(u"site_id"_s));
-    page.clientId = textOf(reply.value(u"client_id"_s));
+    page.siteId = optionalTextOf(reply.value(u"site_id"_s));
+    page.clientId = optionalTextOf(reply.value(u"client_id"_s));
     return page;
 }
 

@@ -12,7 +12,7 @@ const QString kBeacons = u"/map-view/beacons/"_s;
 const QString kBeaconHistory = u"/map-view/beacon-history/"_s;
 constexpr qint64 kFixMarginSeconds = 300;
 
-LiveMapApi &openApi(const QPointer<LiveMapApi> &api)
+LiveMapApi &requireOpenApi(const QPointer<LiveMapApi> &api)
 {
     if (!api)
         throw LiveMapStateException(u"Live map API is closed."_s);
@@ -25,9 +25,9 @@ QCoro::Task<BeaconHistoryLoad> fetchBeaconHistory(QPointer<LiveMapApi> api,
                                                   std::optional<QString> clientId, QString toolId,
                                                   QString assetId)
 {
-    const LiveMapContext context = openApi(api).mapClientContext(clientId);
+    const LiveMapContext context = requireOpenApi(api).mapClientContext(clientId);
     const LiveMapQuery query {{u"tool_id"_s, toolId}};
-    const QJsonObject reply = co_await openApi(api).getJson(kBeacons, query, context);
+    const QJsonObject reply = co_await requireOpenApi(api).getJson(kBeacons, query, context);
     BeaconHistoryLoad load = readBeaconToolHistory(reply);
     const bool placed = std::any_of(load.history.begin(), load.history.end(),
                                     [](const ToolReader &reading) { return reading.position(); });
@@ -54,13 +54,14 @@ QCoro::Task<QList<ToolReader>> hydrateMissingFixes(QPointer<LiveMapApi> api,
         co_return readings;
     QList<ToolReader> result = readings;
     try {
-        const LiveMapContext context = openApi(api).mapClientContext(clientId);
+        const LiveMapContext context = requireOpenApi(api).mapClientContext(clientId);
         const LiveMapQuery query {
             {u"asset_id"_s, assetId},
             {u"start"_s, beaconUtcText(earliest->addSecs(-kFixMarginSeconds))},
             {u"end"_s, beaconUtcText(latest->addSecs(kFixMarginSeconds))},
         };
-        const QJsonObject reply = co_await openApi(api).getJson(kBeaconHistory, query, context);
+        const QJsonObject reply
+            = co_await requireOpenApi(api).getJson(kBeaconHistory, query, context);
         result = fillBeaconFixes(readings, readBeaconFixIndex(reply));
     } catch (...) {
         // Without the fixes the readings are listed without pins.

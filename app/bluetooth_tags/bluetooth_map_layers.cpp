@@ -19,12 +19,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kAssetPrefix = u"bluetooth-asset:"_s;
-const QString kPinPrefix = u"map-beacon-sighting-pin-"_s;
+const QString kSightingPinPrefix = u"map-beacon-sighting-pin-"_s;
 
 constexpr QSizeF kMarkerBox(210, 88);
 constexpr qreal kStem = 28;
 constexpr qreal kFoot = 7;
-constexpr int kMissingRssi = -1000;
+constexpr int kNoSignalRssi = -1000;
 
 const QColor kAmber(0xFF, 0xCF, 0x56);
 const QColor kCyan(0x06, 0xB6, 0xD4);
@@ -41,7 +41,7 @@ size_t qHash(const PointKey &key, size_t seed = 0)
     return qHashMulti(seed, key.latitude, key.longitude);
 }
 
-LatLng latLng(const MapPosition &point)
+LatLng latLngOf(const MapPosition &point)
 {
     return {point.latitude, point.longitude};
 }
@@ -58,8 +58,8 @@ bool replaces(const BluetoothMarkerEntry &next, const BluetoothMarkerEntry &held
     const QDateTime &heldTime = *held.reader->observedAt();
     if (nextTime != heldTime)
         return nextTime > heldTime;
-    return next.reader->rssiDbm().value_or(kMissingRssi)
-        > held.reader->rssiDbm().value_or(kMissingRssi);
+    return next.reader->rssiDbm().value_or(kNoSignalRssi)
+        > held.reader->rssiDbm().value_or(kNoSignalRssi);
 }
 
 QString assetTitle(const LiveMapAsset &asset)
@@ -160,7 +160,7 @@ QColor pinFill(const BeaconMapSighting &sighting, bool selected)
     return QColor(0x47, 0x55, 0x69);
 }
 
-MapSprite pinSprite(const BeaconMapSighting &sighting, bool selected)
+MapSprite sightingPinSprite(const BeaconMapSighting &sighting, bool selected)
 {
     const QString number = QString::number(sighting.number);
     const QString label = u'#' + number + u" · "_s + sighting.readerName;
@@ -399,7 +399,7 @@ void BluetoothAssetMarkerLayer::setAssetMarkers(QList<BluetoothAssetMarker> mark
             const BluetoothAssetMarker &marker = m_assetMarkers[at];
             if (marker.highlighted != (pass == 1))
                 continue;
-            painted.append(MapMarker {kAssetPrefix + QString::number(at), latLng(marker.point),
+            painted.append(MapMarker {kAssetPrefix + QString::number(at), latLngOf(marker.point),
                                       assetSprite(&marker)});
         }
     }
@@ -429,7 +429,7 @@ void BluetoothSightingsMapLayer::setSightings(QList<BeaconMapSighting> sightings
     }
     if (showAll && sightings.size() >= 2) {
         for (const BeaconMapSighting &sighting : sightings)
-            m_path.append(latLng(sighting.point));
+            m_path.append(latLngOf(sighting.point));
     }
     std::stable_sort(m_pins.begin(), m_pins.end(),
                      [&](const BeaconMapSighting &a, const BeaconMapSighting &b) {
@@ -441,15 +441,15 @@ void BluetoothSightingsMapLayer::setSightings(QList<BeaconMapSighting> sightings
                      });
     QList<MapMarker> markers;
     for (const BeaconMapSighting &pin : std::as_const(m_pins))
-        markers.append(MapMarker {kPinPrefix + pin.id, latLng(pin.point),
-                                  pinSprite(pin, pin.id == selectedId)});
+        markers.append(MapMarker {kSightingPinPrefix + pin.id, latLngOf(pin.point),
+                                  sightingPinSprite(pin, pin.id == selectedId)});
     setMarkers(std::move(markers));
 }
 
 const BeaconMapSighting *BluetoothSightingsMapLayer::sightingFor(const QString &itemId) const
 {
     for (const BeaconMapSighting &pin : m_pins) {
-        if (kPinPrefix + pin.id == itemId)
+        if (kSightingPinPrefix + pin.id == itemId)
             return &pin;
     }
     return nullptr;

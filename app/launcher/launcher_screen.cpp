@@ -36,26 +36,26 @@ constexpr int kSidebarWidth = 264;
 
 // In the light theme without glass the home lies on the brand gradient, and
 // what is drawn straight on the page is white.
-bool onBrandGround(const QWidget *context)
+bool drawnOnBrandGround(const QWidget *context)
 {
     return !CV::glassIsRenderable(context) && CV::of(context) == CVTheme::light;
 }
 
 QColor groundColour(const QWidget *context)
 {
-    return onBrandGround(context) ? QColor(Qt::white) : CV::ink(context);
+    return drawnOnBrandGround(context) ? QColor(Qt::white) : CV::ink(context);
 }
 
 QColor hairlineColour(const QWidget *context)
 {
-    if (!onBrandGround(context))
+    if (!drawnOnBrandGround(context))
         return CV::border(context);
     QColor colour = Qt::white;
     colour.setAlphaF(0.18);
     return colour;
 }
 
-QFont pixelFont(int size, int weight)
+QFont pixelSizedFont(int size, int weight)
 {
     QFont font;
     font.setPixelSize(size);
@@ -89,7 +89,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(pixelFont(15, 600));
+        const QFontMetrics metrics(pixelSizedFont(15, 600));
         return {metrics.horizontalAdvance(text()) + 48, 48};
     }
 
@@ -107,11 +107,11 @@ protected:
             painter.setBrush(hover);
             painter.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 10, 10);
         }
-        const QFontMetrics metrics(pixelFont(15, 600));
+        const QFontMetrics metrics(pixelSizedFont(15, 600));
         const int width = 28 + metrics.horizontalAdvance(text());
         const int left = (this->width() - width) / 2;
         paintCVIcon(painter, QRectF(left, (height() - 20) / 2.0, 20, 20), m_icon, colour, 20);
-        painter.setFont(pixelFont(15, 600));
+        painter.setFont(pixelSizedFont(15, 600));
         painter.setPen(colour);
         painter.drawText(QRect(left + 28, 0, width - 28, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -152,7 +152,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(pixelFont(14, 600));
+        const QFontMetrics metrics(pixelSizedFont(14, 600));
         return {metrics.horizontalAdvance(text()) + 64, 44};
     }
 
@@ -173,7 +173,7 @@ protected:
         painter.setPen(QPen(hairlineColour(this), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 12, 12);
-        const QFont font = pixelFont(14, 600);
+        const QFont font = pixelSizedFont(14, 600);
         const int labelWidth = QFontMetrics(font).horizontalAdvance(text());
         const int left = (width() - 28 - labelWidth) / 2;
         const QRectF icon(left, (height() - 20) / 2.0, 20, 20);
@@ -189,7 +189,7 @@ protected:
 private:
     void paintBadge(QPainter &painter, const QRectF &icon) const
     {
-        const QFont font = pixelFont(10, 700);
+        const QFont font = pixelSizedFont(10, 700);
         const qreal width
             = std::max<qreal>(16, QFontMetricsF(font).horizontalAdvance(*m_badge) + 8);
         const QRectF pill(icon.right() - 8, icon.top() - 6, width, 16);
@@ -263,7 +263,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour = groundColour(this);
         paintCVIcon(painter, QRectF(0, 2, 20, 20), QStringLiteral("cloud_off"), colour, 20);
-        painter.setFont(pixelFont(14, 500));
+        painter.setFont(pixelSizedFont(14, 500));
         painter.setPen(colour);
         painter.drawText(rect().adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }

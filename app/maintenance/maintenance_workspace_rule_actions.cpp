@@ -13,11 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString text(const MaintenanceValue &value)
-{
-    return maintenanceText(value);
-}
-
 QString rulesCount(qsizetype count)
 {
     return QString::number(count)
@@ -95,7 +90,7 @@ notesAfterConflict(QPointer<MaintenanceWorkspaceController> self, QString id, QS
     }
     if (self)
         self->loadList(false, true, self->selectedId());
-    co_return text(fresh->data[u"notes"]);
+    co_return maintenanceText(fresh->data[u"notes"]);
 }
 
 QCoro::Task<MaintenanceRuleTimelines> readTimeline(NativeMaintenanceApi *api, QString ruleId,
@@ -122,7 +117,7 @@ QCoro::Task<QList<MaintenanceChoice>> copyTargets(NativeMaintenanceApi *api, QSt
     QList<MaintenanceChoice> targets;
     for (const MaintenanceValue &asset : reply[u"target_assets"].items()) {
         if (asset.isMap())
-            targets.append({text(asset[u"id"]), text(asset[u"label"])});
+            targets.append({maintenanceText(asset[u"id"]), maintenanceText(asset[u"label"])});
     }
     co_return targets;
 }
@@ -198,8 +193,8 @@ QCoro::Task<void> MaintenanceWorkspaceController::completeUpcoming(MaintenanceVa
         co_return;
     QPointer<MaintenanceWorkspaceController> self(this);
     const int generation = _bootstrapGeneration;
-    const QString ruleId = text(entry[u"rule_id"]);
-    const QString intervalId = text(entry[u"interval_id"]);
+    const QString ruleId = maintenanceText(entry[u"rule_id"]);
+    const QString intervalId = maintenanceText(entry[u"interval_id"]);
     std::exception_ptr failure;
     try {
         const MaintenanceRecord rule = co_await _repository->detail(
@@ -294,7 +289,7 @@ MaintenanceWorkspaceController::rewriteNotes(MaintenanceRecord notification)
     const QString client = _bootstrap->selectedClientId;
     const auto kept = std::make_shared<std::exception_ptr>();
     MaintenanceEditNotesRequest request;
-    request.notes = text(notification.data[u"notes"]);
+    request.notes = maintenanceText(notification.data[u"notes"]);
     request.save = [self, client, id = notification.id](QString notes, QString base) {
         return saveMaintenanceNotes(self ? self->repository() : nullptr, client, id,
                                     std::move(notes), std::move(base));
@@ -338,7 +333,7 @@ QCoro::Task<void> MaintenanceWorkspaceController::bookService(MaintenanceRecord 
         co_return;
     QPointer<MaintenanceWorkspaceController> self(this);
     const QString client = _bootstrap->selectedClientId;
-    const QString rule = text(notification.data[u"rule_name"]).trimmed();
+    const QString rule = maintenanceText(notification.data[u"rule_name"]).trimmed();
     const QString asset = notification.subtitle.trimmed();
     MaintenanceBookServiceRequest request;
     request.title = QStringLiteral("Service booking: ")

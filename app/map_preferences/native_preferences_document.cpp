@@ -7,11 +7,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const char16_t *message)
-{
-    throw NativePreferencesFormatException(QString::fromUtf16(message));
-}
-
 NativePreferencePending readPending(const QJsonValue &json, const QUrl &origin)
 {
     const QJsonObject object = json.toObject();
@@ -19,28 +14,28 @@ NativePreferencePending readPending(const QJsonValue &json, const QUrl &origin)
     if (!json.isObject() || !object.value(u"operation").isObject()
         || !object.value(u"sent").isBool()
         || !(after.isNull() || NativePreferenceRules::isUuid(after)))
-        fail(u"Invalid pending map preference.");
+        failPreferencesFormat(u"Invalid pending map preference.");
     NativePreferencePending pending;
     pending.operation = NativePreferenceOperation::fromJson(object.value(u"operation"), origin);
     pending.sent = object.value(u"sent").toBool();
     if (after.isString())
         pending.after = after.toString();
     if (pending.sent && pending.after)
-        fail(u"Invalid pending dependency.");
+        failPreferencesFormat(u"Invalid pending dependency.");
     return pending;
 }
 
 OrderedTextSet readMarkers(const QJsonArray &markers)
 {
     if (markers.size() > NativePreferencesDocument::kMaxItems)
-        fail(u"Too many map import markers.");
+        failPreferencesFormat(u"Too many map import markers.");
     OrderedTextSet set;
     for (const QJsonValue &marker : markers) {
         const QString text = marker.toString();
         const qsizetype bar = text.indexOf(u'|');
         if (!marker.isString() || text.size() > NativePreferencesDocument::kMaxMarkerLength
             || bar < 0)
-            fail(u"Invalid map import marker.");
+            failPreferencesFormat(u"Invalid map import marker.");
         NativePreferenceRules::identity(text.left(bar), text.mid(bar + 1));
         set.add(text);
     }
@@ -99,14 +94,14 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const QJsonObject 
         && object.value(u"entries").toArray().size() <= kMaxItems
         && object.value(u"outbox").toArray().size() <= kMaxItems;
     if (!shapeValid)
-        fail(u"Invalid saved map sync data.");
+        failPreferencesFormat(u"Invalid saved map sync data.");
     NativePreferencesDocument document;
     document.cursor = object.value(u"cursor").toString();
     document.conflicts = conflicts.toInteger();
     for (const QJsonValue &json : object.value(u"entries").toArray()) {
         NativePreferenceEntry entry = NativePreferenceEntry::fromJson(json, origin);
         if (document.entry(entry.itemKey()))
-            fail(u"Duplicate synced item.");
+            failPreferencesFormat(u"Duplicate synced item.");
         document.putEntry(std::move(entry));
     }
     QSet<QString> opIds;
@@ -114,7 +109,7 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const QJsonObject 
         NativePreferencePending pending = readPending(json, origin);
         if (opIds.contains(pending.operation.opId)
             || (pending.after && !opIds.contains(*pending.after)))
-            fail(u"Invalid pending map edit order.");
+            failPreferencesFormat(u"Invalid pending map edit order.");
         opIds.insert(pending.operation.opId);
         document.outbox.append(std::move(pending));
     }

@@ -10,6 +10,11 @@ public:
     using AppException::AppException;
 };
 
+[[noreturn]] inline void failPreferencesFormat(const char16_t *message)
+{
+    throw NativePreferencesFormatException(QString::fromUtf16(message));
+}
+
 // An operation on a closed sync: "Map sync account is closed.".
 class NativePreferencesStateException : public AppException
 {

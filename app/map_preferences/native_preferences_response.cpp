@@ -7,12 +7,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char16_t *message)
-{
-    throw NativePreferencesFormatException(QString::fromUtf16(message));
-}
-
-bool hasExactly(const QJsonObject &object, const char *first, const char *second)
+bool hasExactlyKeys(const QJsonObject &object, const char *first, const char *second)
 {
     return object.size() == 2 && object.contains(QLatin1StringView(first))
         && object.contains(QLatin1StringView(second));
@@ -25,20 +20,20 @@ void readEntries(const QJsonObject &reply, const QUrl &origin, NativePreferences
         NativePreferenceEntry entry = NativePreferenceEntry::fromJson(json, origin);
         if (seen.contains(entry.itemKey())
             || NativePreferenceRules::compareRevisions(entry.revision, response.cursor) > 0)
-            fail(u"Invalid synced revision.");
+            failPreferencesFormat(u"Invalid synced revision.");
         seen.insert(entry.itemKey());
         response.entries.append(std::move(entry));
     }
     QSet<QString> unavailable;
     for (const QJsonValue &json : reply.value(u"unavailable").toArray()) {
         const QJsonObject item = json.toObject();
-        if (!json.isObject() || !hasExactly(item, "kind", "key"))
-            fail(u"Invalid unavailable map item.");
+        if (!json.isObject() || !hasExactlyKeys(item, "kind", "key"))
+            failPreferencesFormat(u"Invalid unavailable map item.");
         NativePreferenceRules::identity(item.value(u"kind"), item.value(u"key"));
         const QString itemKey = NativePreferenceEntry::itemKeyOf(item.value(u"kind").toString(),
                                                                  item.value(u"key").toString());
         if (unavailable.contains(itemKey) || seen.contains(itemKey))
-            fail(u"Duplicate map availability.");
+            failPreferencesFormat(u"Duplicate map availability.");
         unavailable.insert(itemKey);
         response.unavailable.append(itemKey);
     }
@@ -53,7 +48,7 @@ void readResults(const QJsonObject &reply, const QList<NativePreferenceOperation
     const QJsonValue rejected = reply.value(u"rejected");
     if (!acknowledged.isArray() || !revisions.isObject() || !conflicts.isArray()
         || !rejected.isArray())
-        fail(u"Missing map operation results.");
+        failPreferencesFormat(u"Missing map operation results.");
     QHash<QString, const NativePreferenceOperation *> byId;
     for (const NativePreferenceOperation &operation : pushed)
         byId.insert(operation.opId, &operation);
@@ -62,7 +57,7 @@ void readResults(const QJsonObject &reply, const QList<NativePreferenceOperation
     for (const QJsonValue &id : acknowledged.toArray()) {
         if (!id.isString() || !byId.contains(id.toString())
             || acknowledgedIds.contains(id.toString()))
-            fail(u"Unexpected map acknowledgement.");
+            failPreferencesFormat(u"Unexpected map acknowledgement.");
         acknowledgedIds.insert(id.toString());
         response.acknowledged.append(id.toString());
     }
@@ -70,39 +65,39 @@ void readResults(const QJsonObject &reply, const QList<NativePreferenceOperation
     for (auto it = revisionMap.begin(); it != revisionMap.end(); ++it) {
         if (!acknowledgedIds.contains(it.key()) || !NativePreferenceRules::isRevision(it.value())
             || it.value().toString() == u"0")
-            fail(u"Invalid acknowledged revision.");
+            failPreferencesFormat(u"Invalid acknowledged revision.");
         response.revisions.insert(it.key(), it.value().toString());
     }
     QSet<QString> conflictIds;
     for (const QJsonValue &json : conflicts.toArray()) {
         const QJsonObject conflict = json.toObject();
         const QString id = conflict.value(u"op_id").toString();
-        if (!json.isObject() || !hasExactly(conflict, "op_id", "entry")
+        if (!json.isObject() || !hasExactlyKeys(conflict, "op_id", "entry")
             || !conflict.value(u"op_id").isString() || !byId.contains(id)
             || acknowledgedIds.contains(id) || conflictIds.contains(id))
-            fail(u"Invalid map conflict.");
+            failPreferencesFormat(u"Invalid map conflict.");
         NativePreferenceEntry entry
             = NativePreferenceEntry::fromJson(conflict.value(u"entry"), origin);
         if (entry.itemKey() != byId.value(id)->itemKey())
-            fail(u"Conflict item mismatch.");
+            failPreferencesFormat(u"Conflict item mismatch.");
         conflictIds.insert(id);
         response.conflicts.append({id, std::move(entry)});
     }
     for (const QJsonValue &json : rejected.toArray()) {
         const QJsonObject item = json.toObject();
         const QString id = item.value(u"op_id").toString();
-        if (!json.isObject() || !hasExactly(item, "op_id", "reason")
+        if (!json.isObject() || !hasExactlyKeys(item, "op_id", "reason")
             || item.value(u"reason") != QJsonValue(QStringLiteral("unavailable"))
             || !item.value(u"op_id").isString() || !acknowledgedIds.contains(id)
             || response.rejected.contains(id) || response.revisions.contains(id))
-            fail(u"Invalid rejected map edit.");
+            failPreferencesFormat(u"Invalid rejected map edit.");
         response.rejected.insert(id);
     }
     if (acknowledgedIds.size() + conflictIds.size() != pushed.size())
-        fail(u"Incomplete map operation results.");
+        failPreferencesFormat(u"Incomplete map operation results.");
     for (const QString &id : acknowledgedIds) {
         if (!response.rejected.contains(id) && !response.revisions.contains(id))
-            fail(u"Incomplete map operation results.");
+            failPreferencesFormat(u"Incomplete map operation results.");
     }
 }
 
@@ -121,7 +116,7 @@ NativePreferencesResponse::parse(const QJsonObject &reply, qint64 websiteUserId,
         && reply.value(u"entries").toArray().size() <= kMaxEntries
         && reply.value(u"unavailable").toArray().size() <= kMaxUnavailable;
     if (!verified)
-        fail(u"Map sync account or response could not be verified.");
+        failPreferencesFormat(u"Map sync account or response could not be verified.");
     NativePreferencesResponse response;
     response.cursor = reply.value(u"cursor").toString();
     response.hasMore = reply.value(u"has_more").toBool();

@@ -64,11 +64,6 @@ QThreadPool &fileThread()
     return *pool;
 }
 
-[[noreturn]] void fail(const char16_t *message)
-{
-    throw NativePreferencesFormatException(QString::fromUtf16(message));
-}
-
 AccountScope accountScope(const QUrl &origin, qint64 websiteUserId, const QUrl &platformOrigin)
 {
     const std::optional<AccountScope> scope
@@ -264,7 +259,7 @@ QCoro::Task<QList<NativePreferenceEntry>> NativePreferencesSync::entries(QString
     if (isClosed())
         co_return QList<NativePreferenceEntry> {};
     if (!NativePreferenceRules::kinds().contains(kind))
-        fail(u"Invalid map preference kind.");
+        failPreferencesFormat(u"Invalid map preference kind.");
     QPointer<NativePreferencesSync> self(this);
     const QString path = co_await filePath();
     const auto turn = co_await SerialFileChain::turn(path);
@@ -312,16 +307,16 @@ QCoro::Task<void> NativePreferencesSync::batch(QList<NativePreferenceEntry> chan
 {
     checkOpen();
     if (changes.size() > NativePreferencesDocument::kMaxItems)
-        fail(u"Too many legacy map preferences.");
+        failPreferencesFormat(u"Too many legacy map preferences.");
     QSet<QString> seen;
     for (const NativePreferenceEntry &change : changes) {
         NativePreferenceRules::identity(change.kind, change.key);
         if (seen.contains(change.itemKey()))
-            fail(u"Duplicate local map change.");
+            failPreferencesFormat(u"Duplicate local map change.");
         seen.insert(change.itemKey());
         const bool deleted = !change.value.has_value();
         if (legacy && deleted)
-            fail(u"Legacy imports cannot contain deletions.");
+            failPreferencesFormat(u"Legacy imports cannot contain deletions.");
         NativePreferenceRules::validateValue(change.kind, change.key, deleted,
                                              deleted ? QJsonValue() : QJsonValue(*change.value),
                                              m_scope.origin());
@@ -361,7 +356,7 @@ bool NativePreferencesSync::queue(NativePreferencesDocument &document,
             return false;
     }
     if (document.outbox.size() >= NativePreferencesDocument::kMaxItems)
-        fail(u"Too many pending map changes.");
+        failPreferencesFormat(u"Too many pending map changes.");
     if (legacy)
         document.imported.add(itemKey);
     NativePreferencePending pending;
@@ -567,7 +562,7 @@ void NativePreferencesSync::merge(NativePreferencesDocument &document,
                                   const QList<NativePreferenceOperation> &pushed) const
 {
     if (NativePreferenceRules::compareRevisions(response.cursor, document.cursor) < 0)
-        fail(u"Map sync cursor moved backwards.");
+        failPreferencesFormat(u"Map sync cursor moved backwards.");
     for (const NativePreferenceEntry &entry : response.entries) {
         const NativePreferenceEntry *stored = document.entry(entry.itemKey());
         if (!stored
@@ -608,14 +603,14 @@ void NativePreferencesSync::merge(NativePreferencesDocument &document,
             continue;
         const auto revision = response.revisions.constFind(*pending.after);
         if (revision == response.revisions.cend() || pending.sent)
-            fail(u"Invalid dependent map edit.");
+            failPreferencesFormat(u"Invalid dependent map edit.");
         pending.operation.baseRevision = revision.value();
         pending.after.reset();
     }
     const QString before = document.cursor;
     document.cursor = response.cursor;
     if (response.hasMore && response.cursor == before)
-        fail(u"Map sync page did not advance.");
+        failPreferencesFormat(u"Map sync page did not advance.");
 }
 
 QCoro::Task<void> NativePreferencesSync::publishEnd()

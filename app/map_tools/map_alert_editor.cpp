@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kManage = QStringLiteral("geofence_manage");
-
 constexpr int kZones = -1;
 void setError(QLabel *label, const std::optional<QString> &error)
 {
@@ -112,7 +110,7 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
 
 bool MapAlertEditor::canManage() const
 {
-    return m_tools && m_tools->capable(kManage);
+    return m_tools && m_tools->capable(kGeofenceManageRight);
 }
 
 QPushButton *MapAlertEditor::selectionField(QVBoxLayout *layout, int index, const QString &key)

@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kManage = QStringLiteral("geofence_manage");
-
 // Alerts first, then the circles the editor offers to link.
 QCoro::Task<> loadAlertsAndGeofences(QPointer<NativeMapTools> tools)
 {
@@ -30,7 +28,7 @@ QCoro::Task<> loadAlertsAndGeofences(QPointer<NativeMapTools> tools)
 QWidget *alertCard(QWidget *holder, QPointer<NativeMapTools> tools,
                    const QList<LiveMapAsset> &assets, const QJsonObject &alert)
 {
-    const bool manage = tools->capable(kManage);
+    const bool manage = tools->capable(kGeofenceManageRight);
     const bool busy = tools->busy();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("geofence-alert-card"));
@@ -110,7 +108,7 @@ QWidget *alertsDialog(QWidget *parent, QPointer<NativeMapTools> tools, QList<Liv
                      [tools] { loadAlertsAndGeofences(tools); });
     actions->addWidget(refresh);
     QPushButton *create = nullptr;
-    if (tools->capable(kManage)) {
+    if (tools->capable(kGeofenceManageRight)) {
         create = mapDialogButton(QStringLiteral("New alert"), QStringLiteral("add"),
                                  QStringLiteral("geofence-alert-new"));
         QObject::connect(create, &QPushButton::clicked, frame, [body, tools, assets] {

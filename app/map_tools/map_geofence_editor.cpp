@@ -17,9 +17,7 @@
 
 namespace {
 
-const QString kManage = QStringLiteral("geofence_manage");
-
-void setError(QLabel *label, const std::optional<QString> &error)
+void showError(QLabel *label, const std::optional<QString> &error)
 {
     label->setText(error.value_or(QString()));
     label->setVisible(error.has_value());
@@ -142,7 +140,7 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
 
 bool MapGeofenceEditor::canManage() const
 {
-    return m_tools && m_tools->capable(kManage);
+    return m_tools && m_tools->capable(kGeofenceManageRight);
 }
 
 MapGeofenceEditor::Field MapGeofenceEditor::addField(QVBoxLayout *layout, const QString &key,
@@ -206,7 +204,7 @@ void MapGeofenceEditor::refresh()
     }
     const bool busy = m_tools->busy();
     m_progress->setVisible(busy || m_saving);
-    setError(m_error, m_tools->error());
+    showError(m_error, m_tools->error());
     m_cancel->setEnabled(!m_saving);
     if (m_saveButton)
         m_saveButton->setEnabled(!m_saving && !busy);
@@ -226,12 +224,12 @@ void MapGeofenceEditor::readFields()
 
 void MapGeofenceEditor::showErrors(const MapGeofenceForm::Errors &errors)
 {
-    setError(m_name.error, errors.name);
-    setError(m_radius.error, errors.radius);
-    setError(m_latitude.error, errors.latitude);
-    setError(m_longitude.error, errors.longitude);
+    showError(m_name.error, errors.name);
+    showError(m_radius.error, errors.radius);
+    showError(m_latitude.error, errors.latitude);
+    showError(m_longitude.error, errors.longitude);
     if (m_clientError)
-        setError(m_clientError, errors.client);
+        showError(m_clientError, errors.client);
 }
 
 QCoro::Task<> MapGeofenceEditor::_save()

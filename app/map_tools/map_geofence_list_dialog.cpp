@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kManage = QStringLiteral("geofence_manage");
-
 struct ZonesState
 {
     QString query;
@@ -31,7 +29,7 @@ struct ZonesState
 QWidget *geofenceCard(QWidget *holder, QPointer<NativeMapTools> tools, const MapGeofence &geofence,
                       const std::optional<QString> &clientId, std::shared_ptr<ZonesState> state)
 {
-    const bool manage = tools->capable(kManage);
+    const bool manage = tools->capable(kGeofenceManageRight);
     const bool busy = tools->busy();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("geofence-card"));
@@ -147,7 +145,7 @@ QWidget *zonesDialog(QWidget *parent, QPointer<NativeMapTools> tools,
     });
     actions->addWidget(refresh);
     QPushButton *draw = nullptr;
-    if (tools->capable(kManage)) {
+    if (tools->capable(kGeofenceManageRight)) {
         draw = mapDialogButton(QStringLiteral("Draw new geofence"), QStringLiteral("add_location"),
                                QStringLiteral("geofence-draw"));
         QObject::connect(draw, &QPushButton::clicked, frame, [frame, state] {

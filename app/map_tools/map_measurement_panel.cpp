@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMaxWidth = 320;
+constexpr int kPanelMaxWidth = 320;
 
 QString hintFor(const MapMeasurementController &controller)
 {
@@ -49,7 +49,7 @@ MapMeasurementPanel::MapMeasurementPanel(MapMeasurementController &controller, Q
     , m_controller(controller)
 {
     setObjectName(u"map-measurement-panel"_s);
-    setMaximumWidth(kMaxWidth);
+    setMaximumWidth(kPanelMaxWidth);
     setChild(makeContent());
     connect(&m_controller, &MapMeasurementController::changed, this, &MapMeasurementPanel::refresh);
     refresh();

@@ -19,6 +19,9 @@
 #include <exception>
 #include <optional>
 
+// The right that lets a user change geofences and their alerts.
+inline const QString kGeofenceManageRight = QStringLiteral("geofence_manage");
+
 // One loaded statistics tile.
 struct MapFleetTile
 {

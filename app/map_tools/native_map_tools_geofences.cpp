@@ -6,11 +6,10 @@
 
 namespace {
 
-const QString kOtherDataPath = QStringLiteral("/map-view/all-other-data/");
+const QString kAllOtherDataPath = QStringLiteral("/map-view/all-other-data/");
 const QString kGeofencesPath = QStringLiteral("/api/geo-fences-map/");
 const QString kNotificationsPath = QStringLiteral("/api/geofence-notifications/");
 const QString kRecipientsPath = QStringLiteral("/api/geofence-notification-recipients/");
-const QString kManage = QStringLiteral("geofence_manage");
 const QString kManageDenied = QStringLiteral("Editor access is required to change geofences.");
 
 // An id as one path segment: whatever it holds cannot reach another path.
@@ -36,11 +35,11 @@ QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
 
 QCoro::Task<bool> NativeMapTools::loadNotifications()
 {
-    const bool withRecipients = capable(kManage);
+    const bool withRecipients = capable(kGeofenceManageRight);
     QList<Request> requests {{kNotificationsPath, std::nullopt, std::nullopt, {}, {}}};
     if (withRecipients)
         requests.append({kRecipientsPath, std::nullopt, std::nullopt, {}, {}});
-    requests.append({kOtherDataPath, std::nullopt, std::nullopt, {}, {}});
+    requests.append({kAllOtherDataPath, std::nullopt, std::nullopt, {}, {}});
     const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
@@ -54,7 +53,7 @@ QCoro::Task<bool> NativeMapTools::loadNotifications()
 
 QCoro::Task<bool> NativeMapTools::mutate(QString path, QJsonObject body)
 {
-    QList<Request> requests {{path, std::nullopt, body, kManage, kManageDenied}};
+    QList<Request> requests {{path, std::nullopt, body, kGeofenceManageRight, kManageDenied}};
     const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;

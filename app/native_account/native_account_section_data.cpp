@@ -12,12 +12,12 @@
 
 namespace {
 
-QString text(const HtmlElement &element)
+QString simplifiedText(const HtmlElement &element)
 {
     return element ? element.text().simplified() : QString();
 }
 
-QString attribute(const HtmlElement &element, QStringView name)
+QString attributeText(const HtmlElement &element, QStringView name)
 {
     return element ? element.attribute(name).value_or(QString()) : QString();
 }
@@ -46,7 +46,7 @@ QList<NativeAccountChoice> options(const HtmlElement &control)
         return choices;
     for (const HtmlElement &option : control.querySelectorAll(u"option")) {
         if (const std::optional<QString> value = option.attribute(u"value"))
-            choices.append({*value, text(option)});
+            choices.append({*value, simplifiedText(option)});
     }
     return choices;
 }
@@ -132,20 +132,21 @@ std::optional<NativeAccountSectionRecord> editableRow(const HtmlElement &row,
 {
     NativeAccountSectionRecord record;
     const bool grant = section == NativeAccountSection::permissions;
-    record.title = text(row.querySelector(grant ? u".u2-chip__obj" : u".u2-qual__name"));
+    record.title = simplifiedText(row.querySelector(grant ? u".u2-chip__obj" : u".u2-qual__name"));
     if (record.title.isEmpty())
         return std::nullopt;
     if (grant) {
-        record.subtitle = text(row.querySelector(u".u2-chip__role"));
-        for (const QString &detail :
-             {text(row.querySelector(u".u2-chip__lvl")), text(row.querySelector(u".u2-when"))}) {
+        record.subtitle = simplifiedText(row.querySelector(u".u2-chip__role"));
+        for (const QString &detail : {simplifiedText(row.querySelector(u".u2-chip__lvl")),
+                                      simplifiedText(row.querySelector(u".u2-when"))}) {
             if (!detail.isEmpty())
                 record.details.append(detail);
         }
         record.expired = row.classes().contains(u"is-expired");
     } else {
-        record.subtitle = text(row.querySelector(u".u2-qual__meta"));
-        if (const QString notes = text(row.querySelector(u".u2-qual__notes")); !notes.isEmpty())
+        record.subtitle = simplifiedText(row.querySelector(u".u2-qual__meta"));
+        if (const QString notes = simplifiedText(row.querySelector(u".u2-qual__notes"));
+            !notes.isEmpty())
             record.details.append(notes);
         record.expired = !row.querySelector(u".is-expired").isNull();
         if (const HtmlElement link = row.querySelector(u"a[href]"))
@@ -183,10 +184,10 @@ NativeAccountSectionData editableSection(const HtmlDocument &page, NativeAccount
             = form ? form.querySelector(QStringLiteral("[name=\"%1\"]").arg(field)) : HtmlElement();
         data.choices.insert(field, options(control));
     }
-    data.timeZone = attribute(root.querySelector(u"[data-tz]"), u"data-tz");
+    data.timeZone = attributeText(root.querySelector(u"[data-tz]"), u"data-tz");
     for (const HtmlElement &message : root.querySelectorAll(u".u2-ge__other, .u2-muted")) {
         if (!inForm(message) && !message.classes().contains(u"u2-hint"))
-            data.messages.append(text(message));
+            data.messages.append(simplifiedText(message));
     }
     return data;
 }
@@ -225,7 +226,7 @@ void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origi
     const CssSelector &headerCell = selector(u"th");
     for (const HtmlElement &element : table.querySelectorAll(selector(u"thead th, tbody tr"))) {
         if (headerCell.matches(element))
-            headers.append(text(element));
+            headers.append(simplifiedText(element));
         else
             rows.append(element);
     }
@@ -244,7 +245,7 @@ void readHistoryTable(const HtmlElement &table, bool prestart, const QUrl &origi
             continue;
         texts.clear();
         for (const HtmlElement &rowCell : std::as_const(cells))
-            texts.append(text(rowCell));
+            texts.append(simplifiedText(rowCell));
         NativeAccountSectionRecord record;
         record.kind = kind;
         qsizetype start = 0;
@@ -285,7 +286,7 @@ NativeAccountSectionData historySection(const HtmlDocument &page, const QUrl &or
             driverIds = element;
         }
         if (element.classes().contains(u"alert"))
-            data.messages.append(text(element));
+            data.messages.append(simplifiedText(element));
     }
     readHistoryTable(prestarts, true, origin, data.records);
     readHistoryTable(driverIds, false, origin, data.records);

@@ -40,7 +40,7 @@ struct NativeAccountTransport::State
 
 namespace {
 
-using State = NativeAccountTransport::State;
+using TransportState = NativeAccountTransport::State;
 using Kind = PlatformRequestException::Kind;
 
 constexpr std::chrono::milliseconds kTimeout = 30s;
@@ -88,14 +88,14 @@ NativeAccountException changed()
     return NativeAccountException(kChanged, std::nullopt, true);
 }
 
-bool isCurrentNow(const State &state)
+bool isCurrentNow(const TransportState &state)
 {
     return !state.closed && state.isCurrent && state.isCurrent();
 }
 
 // Before and after every exchange: the account screen is still the current
 // one and the web session is still the one pinned.
-QCoro::Task<void> checkCurrent(std::shared_ptr<State> state)
+QCoro::Task<void> checkCurrent(std::shared_ptr<TransportState> state)
 {
     if (!isCurrentNow(*state) || !state->readSession)
         throw changed();
@@ -155,7 +155,7 @@ struct Exchange
     int redirects = 0;
 };
 
-PlatformPost pageRequest(const State &state, const Exchange &exchange)
+PlatformPost pageRequest(const TransportState &state, const Exchange &exchange)
 {
     const bool isPost = exchange.method == "POST";
     PlatformPost request;
@@ -194,7 +194,7 @@ NativeAccountResponse responseOf(const PlatformReply &reply, const QUrl &url, QS
 
 // Accepts a session id the platform rotated in `reply`, or throws; false
 // when the reply rotated nothing.
-QCoro::Task<bool> acceptRotation(std::shared_ptr<State> state, const PlatformReply &reply,
+QCoro::Task<bool> acceptRotation(std::shared_ptr<TransportState> state, const PlatformReply &reply,
                                  bool allowed, std::optional<QUrl> redirect)
 {
     const std::optional<QString> rotated = rules::rotatedSession(reply.header("set-cookie"));
@@ -216,7 +216,8 @@ QCoro::Task<bool> acceptRotation(std::shared_ptr<State> state, const PlatformRep
     co_return true;
 }
 
-QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Exchange exchange)
+QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<TransportState> state,
+                                                Exchange exchange)
 {
     co_await checkCurrent(state);
     const bool isPost = exchange.method == "POST";
@@ -277,7 +278,7 @@ QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Ex
 }
 
 // The hop of a download redirect, checked; throws when it may not be taken.
-QUrl downloadHop(const State &state, const PlatformReply &reply, const QUrl &current,
+QUrl downloadHop(const TransportState &state, const PlatformReply &reply, const QUrl &current,
                  const QUrl &first)
 {
     const std::optional<QUrl> target = reply.redirectTarget(current);
@@ -290,7 +291,7 @@ QUrl downloadHop(const State &state, const PlatformReply &reply, const QUrl &cur
     return *target;
 }
 
-QCoro::Task<NativeAccountDownload> fetchDocument(std::shared_ptr<State> state, QUrl url)
+QCoro::Task<NativeAccountDownload> fetchDocument(std::shared_ptr<TransportState> state, QUrl url)
 {
     const QUrl &origin = state->account.origin;
     const QUrl first = url;
@@ -353,7 +354,7 @@ NativeAccountTransport::NativeAccountTransport(SavedTabsAccount account, QString
                                                NativeAccountIsCurrent isCurrent,
                                                SessionReader readSession,
                                                NativeAccountSessionRotated onSessionRotated)
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_shared<TransportState>())
 {
     if (sessionId.isEmpty() || !account.origin.isValid()
         || !CorvessenConfig::isAllowedPlatformOrigin(account.origin)
@@ -411,7 +412,7 @@ bool NativeAccountTransport::rotationPending() const
 QCoro::Task<NativeAccountResponse> NativeAccountTransport::getHtml(QString path,
                                                                    NativeAccountFields query)
 {
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<TransportState> state = m_state;
     const QUrl url = rules::pageUrl(state->account.origin, state->ownId, path, query);
     Exchange exchange {"GET", url};
     NativeAccountResponse response = co_await exchangePage(state, std::move(exchange));
@@ -421,7 +422,7 @@ QCoro::Task<NativeAccountResponse> NativeAccountTransport::getHtml(QString path,
 QCoro::Task<NativeAccountResponse> NativeAccountTransport::postForm(QString path,
                                                                     NativeAccountFields fields)
 {
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<TransportState> state = m_state;
     const QUrl url = rules::actionUrl(state->account.origin, state->ownId, path, fields);
     const PasswordChange change(state, changesPassword(url, fields));
     Exchange exchange {"POST", url, std::move(fields)};
@@ -433,7 +434,7 @@ QCoro::Task<NativeAccountResponse> NativeAccountTransport::multipart(QString pat
                                                                      NativeAccountFields fields,
                                                                      QList<NativeAccountFile> files)
 {
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<TransportState> state = m_state;
     rules::checkUpload(path, files);
     const QUrl url = rules::actionUrl(state->account.origin, state->ownId, path, fields);
     Exchange exchange {"POST", url, std::move(fields), std::move(files)};
@@ -443,7 +444,7 @@ QCoro::Task<NativeAccountResponse> NativeAccountTransport::multipart(QString pat
 
 QCoro::Task<NativeAccountDownload> NativeAccountTransport::download(QUrl url)
 {
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<TransportState> state = m_state;
     const QUrl resolved = state->account.origin.resolved(url);
     const bool known = rules::isHistoryDownload(resolved, state->account.origin, state->ownId)
         || state->offeredMedia.contains(resolved);

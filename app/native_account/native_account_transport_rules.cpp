@@ -26,7 +26,7 @@ const QString kUploadRefused
 const QString kRedirectRefused = QStringLiteral("Your account session needs to be reopened.");
 const QString kChangeFailed
     = QStringLiteral("That account change could not be completed. Try again.");
-const QString kUnreadable = QStringLiteral("This account page could not be read. Try again.");
+const QString kUnreadablePage = QStringLiteral("This account page could not be read. Try again.");
 const QString kUserId = QStringLiteral("user_id");
 const QString kWebsiteUserId = QStringLiteral("website_user_id");
 const QString kUploadPath = QStringLiteral("/users-2/qualification/save/");
@@ -358,7 +358,7 @@ QString replyText(const QByteArray &body, const QByteArray &contentType)
         return QString::fromLatin1(body);
     const std::optional<QString> text = platformReplyText(body, contentType);
     if (!text)
-        throw NativeAccountException(kUnreadable);
+        throw NativeAccountException(kUnreadablePage);
     return *text;
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 44;
+constexpr int kChoiceRowHeight = 44;
 constexpr qreal kRadius = 20;
 
 // One choice: a radio mark, the label, and a small spinner while its value
@@ -37,7 +37,7 @@ public:
         setObjectName(QStringLiteral("profile-choice-") + option.value);
         setAccessibleName(option.label);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(kRowHeight);
+        setFixedHeight(kChoiceRowHeight);
         m_spinner = new CVProgressIndicator(16, 2, CV::accent(parent), this);
         m_spinner->hide();
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kIconSize = 20;
+constexpr int kActionIconSize = 20;
 constexpr int kDividerHeight = 24;
 constexpr int kEndGap = 4;
 constexpr qreal kRadius = 8;
@@ -70,7 +70,7 @@ protected:
         const QColor colour = isEnabled() ? m_foreground : CV::faded(m_foreground, 0.38);
         const qreal side = DesktopWebChromeActions::kButtonSize;
         const QRectF iconBox(0, 0, side, side);
-        paintCVIcon(painter, iconBox, m_icon, colour, kIconSize);
+        paintCVIcon(painter, iconBox, m_icon, colour, kActionIconSize);
         if (m_wide)
             paintLabel(painter, colour, side);
         if (!m_badge.isEmpty())

@@ -10,7 +10,7 @@ namespace {
 
 constexpr qint64 kMaxRecordId = 2147483647;
 
-bool hasControlCharacter(const QString &text)
+bool hasControlCharacterIn(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(),
                        [](QChar c) { return c.unicode() <= 0x1F || c.unicode() == 0x7F; });
@@ -41,7 +41,7 @@ bool hasOnlyKeys(const QJsonObject &json, const QSet<QString> &allowed)
 
 bool satisfiesTextRule(const QString &text, qsizetype maxLength)
 {
-    return !text.isEmpty() && text.size() <= maxLength && !hasControlCharacter(text);
+    return !text.isEmpty() && text.size() <= maxLength && !hasControlCharacterIn(text);
 }
 
 std::optional<QString> optionalText(const QJsonObject &json, const QString &key,

@@ -68,7 +68,7 @@ namespace {
 constexpr auto kPoll = 100ms;
 constexpr auto kPageLimit = 20s;
 constexpr auto kScriptLimit = 20s;
-const QString kUnavailable = QStringLiteral("Profile settings are unavailable.");
+const QString kProfileUnavailable = QStringLiteral("Profile settings are unavailable.");
 const QString kUserChanged = QStringLiteral("The selected user has changed.");
 const QString kPageChanged = QStringLiteral("The selected page has changed.");
 
@@ -522,9 +522,9 @@ QCoro::Task<> WebviewShellState::_loadProfilePreference(
             if (page && page->canUseDesktopChrome())
                 break;
             if (std::chrono::steady_clock::now() >= deadline)
-                fail(kUnavailable);
+                fail(kProfileUnavailable);
             if (page && (page->status().hasError || page->authExpired()))
-                fail(kUnavailable);
+                fail(kProfileUnavailable);
             co_await QCoro::sleepFor(kPoll);
         }
         if (!current() || !page || !page->webPage())

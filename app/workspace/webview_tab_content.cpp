@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kPanelMaxWidth = 480;
 constexpr int kPanelMargin = 24;
-constexpr int kIconSize = 40;
+constexpr int kPanelIconSize = 40;
 
 class PanelIcon : public QWidget
 {
@@ -27,14 +27,14 @@ public:
         , m_name(std::move(name))
         , m_colour(std::move(colour))
     {
-        setFixedSize(kIconSize, kIconSize);
+        setFixedSize(kPanelIconSize, kPanelIconSize);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintCVIcon(painter, QRectF(rect()), m_name, m_colour, kIconSize);
+        paintCVIcon(painter, QRectF(rect()), m_name, m_colour, kPanelIconSize);
     }
 
 private:

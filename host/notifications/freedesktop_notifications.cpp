@@ -10,8 +10,8 @@
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 // The action a server runs when the notification itself is clicked.
 const QString kDefaultAction = QStringLiteral("default");
 
@@ -26,7 +26,7 @@ QVariantMap notificationHints()
     return hints;
 }
 
-QString applicationName()
+QString shownApplicationName()
 {
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("Corvessen") : name;
@@ -49,17 +49,18 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject 
     : QObject(parent)
     , m_bus(std::move(bus))
 {
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    m_bus.connect(kService, kNotificationsPath, kNotificationsInterface,
+                  QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(kService, kNotificationsPath, kNotificationsInterface,
+                  QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint)));
 }
 
 QCoro::Task<std::optional<uint>> FreedesktopNotifications::show(QString summary, QString body)
 {
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call.setArguments({applicationName(), 0u, QString(), summary, body,
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kNotificationsPath, kNotificationsInterface, QStringLiteral("Notify"));
+    call.setArguments({shownApplicationName(), 0u, QString(), summary, body,
                        QStringList {kDefaultAction, QStringLiteral("Open")}, notificationHints(),
                        -1});
     QPointer<FreedesktopNotifications> self(this);
@@ -73,8 +74,8 @@ void FreedesktopNotifications::close(uint id)
 {
     if (!m_shown.contains(id))
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("CloseNotification"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kNotificationsPath, kNotificationsInterface, QStringLiteral("CloseNotification"));
     call.setArguments({id});
     m_bus.asyncCall(call);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kFeedError
+const QString kFeedReadError
     = QStringLiteral("An error occurred in retrieving update information. Please try again later.");
 const QString kDownloadError
     = QStringLiteral("An error occurred while downloading the update. Please try again later.");
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<AppcastItem>> UpdaterController::findUpdate()
     const std::optional<QByteArray> feed
         = co_await fetch(QPointer(&m_network), feedUrl, kMaximumFeedBytes);
     if (!feed)
-        throw UpdaterException(kFeedError);
+        throw UpdaterException(kFeedReadError);
     co_return newestUpdate(parseAppcast(*feed, feedUrl), current);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString applicationName()
+QString displayedApplicationName()
 {
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("Corvessen") : name;
@@ -34,7 +34,7 @@ QMessageBox *DialogUpdaterUserDriver::replaceMessage()
     auto *box = new QMessageBox(QApplication::activeWindow());
     followWindowPalette(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(applicationName());
+    box->setWindowTitle(displayedApplicationName());
     m_message = box;
     return box;
 }
@@ -45,7 +45,7 @@ void DialogUpdaterUserDriver::showUpToDate(const QString &currentVersion)
     box->setIcon(QMessageBox::Information);
     box->setText(QStringLiteral("You’re up-to-date!"));
     box->setInformativeText(QStringLiteral("%1 %2 is currently the newest version available.")
-                                .arg(applicationName(), currentVersion));
+                                .arg(displayedApplicationName(), currentVersion));
     box->open();
 }
 
@@ -55,12 +55,13 @@ QCoro::Task<bool> DialogUpdaterUserDriver::askToDownload(AppcastItem item, QStri
         m_message->deleteLater();
     detail::DeleteLaterPtr<QMessageBox> box(new QMessageBox(QApplication::activeWindow()));
     followWindowPalette(box.get());
-    box->setWindowTitle(applicationName());
+    box->setWindowTitle(displayedApplicationName());
     box->setIcon(QMessageBox::Question);
-    box->setText(QStringLiteral("A new version of %1 is available!").arg(applicationName()));
+    box->setText(
+        QStringLiteral("A new version of %1 is available!").arg(displayedApplicationName()));
     box->setInformativeText(
         QStringLiteral("%1 %2 is now available—you have %3. Would you like to download it now?")
-            .arg(applicationName(), item.displayVersion(), currentVersion));
+            .arg(displayedApplicationName(), item.displayVersion(), currentVersion));
     QPushButton *download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
     box->setDefaultButton(download);
@@ -74,8 +75,8 @@ void DialogUpdaterUserDriver::showReadyToInstall(const AppcastItem &item, const 
 {
     QMessageBox *box = replaceMessage();
     box->setIcon(QMessageBox::Information);
-    box->setText(
-        QStringLiteral("%1 %2 is ready to install.").arg(applicationName(), item.displayVersion()));
+    box->setText(QStringLiteral("%1 %2 is ready to install.")
+                     .arg(displayedApplicationName(), item.displayVersion()));
     box->setInformativeText(
         QStringLiteral("The update was downloaded and its signature verified. Install it with "
                        "your package manager:\n%1")

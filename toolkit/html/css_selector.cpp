@@ -19,10 +19,10 @@ bool isCssSpace(QChar c)
 }
 
 // Reads the selector text left to right; every method throws on bad input.
-class Reader
+class SelectorReader
 {
 public:
-    explicit Reader(QStringView text)
+    explicit SelectorReader(QStringView text)
         : m_text(text)
     { }
 
@@ -115,7 +115,7 @@ bool hasClass(const char *classes, const QString &name)
 
 CssSelector::CssSelector(QStringView text)
 {
-    Reader reader(text);
+    SelectorReader reader(text);
     Complex complex;
     bool childPending = false;
     reader.skipSpaces();

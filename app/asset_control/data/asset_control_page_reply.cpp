@@ -25,7 +25,7 @@ constexpr qsizetype kMaxRows = 100;
 // The nesting level of a row: in "items", in the reply.
 constexpr int kRowDepth = 3;
 
-QString textOf(std::string_view utf8)
+QString utf8Text(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
@@ -64,7 +64,7 @@ error_code qtObject(od::object object, QJsonObject &out, int depth)
     for (auto field : object) {
         std::string_view key;
         SIMDJSON_TRY(detail::readJsonKey(field, key));
-        const QString name = textOf(key);
+        const QString name = utf8Text(key);
         od::value member;
         SIMDJSON_TRY(field.value().get(member));
         QJsonValue held;
@@ -110,7 +110,7 @@ error_code qtValue(od::value value, QJsonValue &out, int depth)
         std::string_view text;
         bool plain = false;
         SIMDJSON_TRY(detail::readJsonText(value, text, plain));
-        out = textOf(text);
+        out = utf8Text(text);
         return SUCCESS;
     }
     case od::json_type::number: {
@@ -195,7 +195,7 @@ private:
             if (longerThan(text, 16000) || text.find('\0') != std::string_view::npos)
                 m_found.checked = false;
             if (identity)
-                *identity = textOf(text);
+                *identity = utf8Text(text);
             return SUCCESS;
         }
         default:
@@ -346,7 +346,7 @@ error_code AssetControlPageReply::Rows::read(const QByteArray &text, qsizetype s
     for (auto field : root) {
         std::string_view key;
         SIMDJSON_TRY(detail::readJsonKey(field, key));
-        const QString name = textOf(key);
+        const QString name = utf8Text(key);
         od::value member;
         SIMDJSON_TRY(field.value().get(member));
         if (key != "items") {

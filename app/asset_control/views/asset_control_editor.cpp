@@ -68,7 +68,7 @@ void showError(QLabel *line, const std::optional<QString> &error)
 }
 
 // The editor's dialogs ask this the way the platform's pages ask it.
-const AssetControlDiscardQuestion kDiscard {
+const AssetControlDiscardQuestion kDiscardAssetChanges {
     QStringLiteral("Discard unsaved changes?"),
     QStringLiteral("Your asset changes have not been saved."),
     QStringLiteral("Discard changes"),
@@ -174,7 +174,7 @@ QCoro::Task<bool> AssetControlEditor::_confirmDiscard(QPointer<AssetControlEdito
         co_return false;
     if (!self->m_model->dirty())
         co_return true;
-    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscard);
+    QCoro::Task<QVariant> asked = askAssetControlDiscard(self, kDiscardAssetChanges);
     const QVariant answer = co_await std::move(asked);
     const bool discard = answer.toBool();
     co_return self && !self->m_model->closed() && discard;

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tinted(const QColor &colour, qreal alpha)
+QString rgbaText(const QColor &colour, qreal alpha)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(colour.red())
@@ -106,7 +106,7 @@ void AssetControlMessagePanel::show(const QString &icon, const QString &title,
         button->setIconSize(QSize(17, 17));
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2;"
                                              " border-radius: 17px; padding: 7px 14px; }")
-                                  .arg(link.name(), tinted(link, 0.5)));
+                                  .arg(link.name(), rgbaText(link, 0.5)));
         connect(button, &QPushButton::clicked, this, std::move(run));
         m_buttons->layout()->addWidget(button);
     };
@@ -149,5 +149,5 @@ void AssetControlMessagePanel::restyle()
     const QColor link = assetControlLink(this);
     m_icon->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 32px; }")
-            .arg(link.name(), tinted(CV::brand(), 0.1)));
+            .arg(link.name(), rgbaText(CV::brand(), 0.1)));
 }

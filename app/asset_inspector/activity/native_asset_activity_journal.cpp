@@ -11,30 +11,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void invalid()
+[[noreturn]] void throwInvalidJournal()
 {
     throw LiveMapFormatException(kAssetActivityInvalid);
 }
 
-void require(bool rule)
+void requireValid(bool rule)
 {
     if (!rule)
-        invalid();
+        throwInvalidJournal();
 }
 
 // A JSON object (whose keys are texts by construction), copied.
 QJsonObject objectOf(const QJsonValue &value)
 {
-    require(value.isObject());
+    requireValid(value.isObject());
     return value.toObject();
 }
 
 QString textOf(const QJsonValue &value, qsizetype maximum, bool blankAllowed = false)
 {
-    require(value.isString());
+    requireValid(value.isString());
     const QString text = value.toString();
-    require(text.size() <= maximum);
-    require(blankAllowed || !text.trimmed().isEmpty());
+    requireValid(text.size() <= maximum);
+    requireValid(blankAllowed || !text.trimmed().isEmpty());
     return text;
 }
 
@@ -47,15 +47,15 @@ std::optional<QString> optionalText(const QJsonValue &value, qsizetype maximum)
 
 QString idOf(const QJsonValue &value)
 {
-    require(value.isString() && isAssetActivityId(value.toString()));
+    requireValid(value.isString() && isAssetActivityId(value.toString()));
     return value.toString();
 }
 
 int integerOf(const QJsonValue &value, int low, int high)
 {
-    require(value.isDouble());
+    requireValid(value.isDouble());
     const double number = value.toDouble();
-    require(number == std::trunc(number) && number >= low && number <= high);
+    requireValid(number == std::trunc(number) && number >= low && number <= high);
     return int(number);
 }
 
@@ -66,10 +66,10 @@ AssetActivityItem readItem(const QJsonValue &value, const AssetHistoryWindow &wi
     const std::optional<AssetActivityKind> kind = json.value(u"kind").isString()
         ? assetActivityKindFromName(json.value(u"kind").toString())
         : std::nullopt;
-    require(kind && isAssetActivityJournalKind(*kind));
+    requireValid(kind && isAssetActivityJournalKind(*kind));
     const QString id = textOf(json.value(u"id"), 140);
-    require(id.startsWith(assetActivityKindName(*kind) + u':'));
-    require(!seen.contains(id));
+    requireValid(id.startsWith(assetActivityKindName(*kind) + u':'));
+    requireValid(!seen.contains(id));
     seen.insert(id);
 
     AssetActivityItem item;
@@ -77,11 +77,11 @@ AssetActivityItem readItem(const QJsonValue &value, const AssetHistoryWindow &wi
     item.kind = *kind;
     item.source = AssetActivitySource::platform;
     item.occurredAt = assetActivityTime(json.value(u"occurred_at"));
-    require(item.occurredAt >= window.start() && item.occurredAt < window.end());
+    requireValid(item.occurredAt >= window.start() && item.occurredAt < window.end());
     const QJsonValue ended = json.value(u"ended_at");
     if (!ended.isUndefined() && !ended.isNull()) {
         item.endedAt = assetActivityTime(ended);
-        require(*item.endedAt >= item.occurredAt);
+        requireValid(*item.endedAt >= item.occurredAt);
     }
     item.title = textOf(json.value(u"title"), 400);
     item.subtitle = textOf(json.value(u"subtitle"), 1000, true);
@@ -94,28 +94,28 @@ AssetActivityItem readItem(const QJsonValue &value, const AssetHistoryWindow &wi
 
 NativeAssetActivityJournal NativeAssetActivityJournal::fromJson(const QJsonObject &reply)
 {
-    require(reply.value(u"version") == QJsonValue(1));
+    requireValid(reply.value(u"version") == QJsonValue(1));
     const QJsonValue state = reply.value(u"state");
-    require(state == QJsonValue(u"ready"_s) || state == QJsonValue(u"empty"_s));
+    requireValid(state == QJsonValue(u"ready"_s) || state == QJsonValue(u"empty"_s));
 
     const QJsonObject window = objectOf(reply.value(u"window"));
     const HistoryInstant start = assetActivityTime(window.value(u"start"));
     const HistoryInstant end = assetActivityTime(window.value(u"end"));
-    require(end > start);
+    requireValid(end > start);
     NativeAssetActivityJournal journal;
     journal.window = AssetHistoryWindow::range(start, end);
 
     const QJsonValue items = reply.value(u"items");
-    require(items.isArray());
+    requireValid(items.isArray());
     journal.itemLimit = integerOf(reply.value(u"item_limit"), 1, 200);
-    require(items.toArray().size() <= journal.itemLimit);
-    require(reply.value(u"truncated").isBool());
+    requireValid(items.toArray().size() <= journal.itemLimit);
+    requireValid(reply.value(u"truncated").isBool());
     journal.truncated = reply.value(u"truncated").toBool();
 
     QSet<QString> seen;
     for (const QJsonValue &item : items.toArray())
         journal.items.append(readItem(item, journal.window, seen));
-    require((state == QJsonValue(u"empty"_s)) == journal.items.isEmpty());
+    requireValid((state == QJsonValue(u"empty"_s)) == journal.items.isEmpty());
 
     journal.websiteUserId = idOf(reply.value(u"website_user_id"));
     journal.assetId = idOf(reply.value(u"asset_id"));

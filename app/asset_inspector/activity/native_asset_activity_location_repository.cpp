@@ -26,7 +26,6 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kAccountChanged = u"Your account changed. Reopen asset activity."_s;
 const QString kLookupUnavailable = u"Address lookup is unavailable."_s;
 const QString kAddressPath = u"/search/geocode/v6/reverse"_s;
 const QString kStationPath = u"/search/searchbox/v1/category/gas_station"_s;
@@ -47,7 +46,7 @@ QString positionKey(double latitude, double longitude)
     return QString::number(latitude, 'f', 5) + u',' + QString::number(longitude, 'f', 5);
 }
 
-double radians(double degrees)
+double toRadians(double degrees)
 {
     return degrees * std::numbers::pi / 180;
 }
@@ -96,9 +95,10 @@ struct NativeAssetActivityLocationRepository::State
 
 namespace {
 
-using State = NativeAssetActivityLocationRepository::State;
+using RepositoryState = NativeAssetActivityLocationRepository::State;
 
-QCoro::Task<void> pinSession(std::shared_ptr<State> state, std::shared_ptr<Latch<QString>> latch)
+QCoro::Task<void> pinSession(std::shared_ptr<RepositoryState> state,
+                             std::shared_ptr<Latch<QString>> latch)
 {
     try {
         const AssetActivitySessionGuard guard = state->guard();
@@ -111,7 +111,7 @@ QCoro::Task<void> pinSession(std::shared_ptr<State> state, std::shared_ptr<Latch
 }
 
 // Active, the session pinned at the first check unchanged, still active.
-QCoro::Task<void> verifySession(std::shared_ptr<State> state)
+QCoro::Task<void> verifySession(std::shared_ptr<RepositoryState> state)
 {
     const AssetActivitySessionGuard guard = state->guard();
     guard.verifyActive();
@@ -123,7 +123,8 @@ QCoro::Task<void> verifySession(std::shared_ptr<State> state)
     co_await guard.verifySession(pinned);
 }
 
-QCoro::Task<void> prepareToken(std::shared_ptr<State> state, std::shared_ptr<Latch<QString>> latch)
+QCoro::Task<void> prepareToken(std::shared_ptr<RepositoryState> state,
+                               std::shared_ptr<Latch<QString>> latch)
 {
     try {
         co_await verifySession(state);
@@ -132,7 +133,7 @@ QCoro::Task<void> prepareToken(std::shared_ptr<State> state, std::shared_ptr<Lat
             const qint64 own = co_await fetchOwnProfileId(guard.api());
             co_await verifySession(state);
             if (QString::number(own) != *state->expectedWebsiteUserId)
-                throw LiveMapException(kAccountChanged);
+                throw LiveMapException(kActivityAccountChanged);
         }
         const AssetActivitySessionGuard guard = state->guard();
         const LiveMapBootstrap bootstrap = co_await guard.api().bootstrap();
@@ -148,7 +149,7 @@ QCoro::Task<void> prepareToken(std::shared_ptr<State> state, std::shared_ptr<Lat
 
 // The token, or none when it cannot be had for reasons other than the
 // session.
-QCoro::Task<std::optional<QString>> tokenOf(std::shared_ptr<State> state)
+QCoro::Task<std::optional<QString>> tokenOf(std::shared_ptr<RepositoryState> state)
 {
     if (!state->token) {
         state->token = Latch<QString>::create();
@@ -160,7 +161,7 @@ QCoro::Task<std::optional<QString>> tokenOf(std::shared_ptr<State> state)
     } catch (const LiveMapException &error) {
         // Another account's answer must fail the lookup, as an expired
         // session does; anything else only leaves the place unnamed.
-        if (isAssetActivitySessionFailure(error) || error.message() == kAccountChanged)
+        if (isAssetActivitySessionFailure(error) || error.message() == kActivityAccountChanged)
             throw;
     } catch (...) { }
     if (!token)
@@ -168,7 +169,7 @@ QCoro::Task<std::optional<QString>> tokenOf(std::shared_ptr<State> state)
     co_return token;
 }
 
-QCoro::Task<void> spaceRequests(std::shared_ptr<State> state)
+QCoro::Task<void> spaceRequests(std::shared_ptr<RepositoryState> state)
 {
     if (!state->lastStart)
         co_return;
@@ -179,7 +180,7 @@ QCoro::Task<void> spaceRequests(std::shared_ptr<State> state)
 
 // One GET of the map service: the reply object, or none for anything the
 // service did wrong. Requests run one at a time in call order.
-QCoro::Task<std::optional<QJsonObject>> get(std::shared_ptr<State> state, QString path,
+QCoro::Task<std::optional<QJsonObject>> get(std::shared_ptr<RepositoryState> state, QString path,
                                             QUrlQuery query)
 {
     const std::optional<QString> token = co_await tokenOf(state);
@@ -233,8 +234,8 @@ QCoro::Task<std::optional<QJsonObject>> get(std::shared_ptr<State> state, QStrin
     co_return document.object();
 }
 
-QCoro::Task<std::optional<QString>> lookUpAddress(std::shared_ptr<State> state, double latitude,
-                                                  double longitude)
+QCoro::Task<std::optional<QString>> lookUpAddress(std::shared_ptr<RepositoryState> state,
+                                                  double latitude, double longitude)
 {
     QUrlQuery query;
     query.addQueryItem(u"longitude"_s, shortest(longitude));
@@ -246,10 +247,10 @@ QCoro::Task<std::optional<QString>> lookUpAddress(std::shared_ptr<State> state, 
     co_return reply ? detail::readActivityAddressReply(*reply) : std::nullopt;
 }
 
-QCoro::Task<std::optional<AssetActivityStation>> lookUpStation(std::shared_ptr<State> state,
-                                                               double latitude, double longitude)
+QCoro::Task<std::optional<AssetActivityStation>>
+lookUpStation(std::shared_ptr<RepositoryState> state, double latitude, double longitude)
 {
-    const double c = std::abs(std::cos(radians(latitude)));
+    const double c = std::abs(std::cos(toRadians(latitude)));
     if (c < 0.001)
         co_return std::nullopt;
     if (latitude - kLatitudeSpan < -90 || latitude + kLatitudeSpan > 90)
@@ -300,7 +301,7 @@ std::shared_ptr<Latch<T>> cached(QHash<QString, std::shared_ptr<Latch<T>>> &cach
     return latch;
 }
 
-QCoro::Task<ResolvedAssetActivityLocation> resolvePlace(std::shared_ptr<State> state,
+QCoro::Task<ResolvedAssetActivityLocation> resolvePlace(std::shared_ptr<RepositoryState> state,
                                                         AssetActivityLocation location, bool refuel)
 {
     ResolvedAssetActivityLocation resolved;
@@ -326,8 +327,8 @@ QCoro::Task<ResolvedAssetActivityLocation> resolvePlace(std::shared_ptr<State> s
     co_return resolved;
 }
 
-QCoro::Task<QList<ResolvedAssetActivityLocation>> resolveItem(std::shared_ptr<State> state,
-                                                              AssetActivityItem item)
+QCoro::Task<QList<ResolvedAssetActivityLocation>>
+resolveItem(std::shared_ptr<RepositoryState> state, AssetActivityItem item)
 {
     co_await verifySession(state);
     const bool refuel = item.kind == AssetActivityKind::refuel;
@@ -355,7 +356,7 @@ QCoro::Task<QList<ResolvedAssetActivityLocation>> resolveItem(std::shared_ptr<St
 NativeAssetActivityLocationRepository::NativeAssetActivityLocationRepository(
     LiveMapApi &api, std::function<bool()> isActive, std::optional<QString> expectedWebsiteUserId,
     Options options)
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_shared<RepositoryState>())
 {
     if (!options.now)
         options.now = [] { return steady_clock::now(); };

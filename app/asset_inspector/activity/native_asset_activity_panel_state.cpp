@@ -1,5 +1,6 @@
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
 
+#include "app/asset_inspector/activity/native_asset_activity_session.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/native_history_session.h"
@@ -10,8 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kAccountChanged = u"Your account changed. Reopen asset activity."_s;
 
 bool sameLocations(const QList<AssetActivityLocation> &a, const QList<AssetActivityLocation> &b)
 {
@@ -214,7 +213,7 @@ QCoro::Task<> NativeAssetActivityPanelState::_load(bool quiet, bool refresh)
         if (!self || stale(g))
             co_return;
         if (keep && session != m_pinnedSession)
-            throw LiveMapException(kAccountChanged);
+            throw LiveMapException(kActivityAccountChanged);
         if (!api)
             throw LiveMapException(u"Asset activity is no longer visible."_s);
         m_activityApi = std::make_shared<NativeAssetActivityApi>(*api, loadIsCurrent(g),
@@ -228,7 +227,7 @@ QCoro::Task<> NativeAssetActivityPanelState::_load(bool quiet, bool refresh)
             if (!self || stale(g))
                 co_return;
             if (again != session)
-                throw LiveMapException(kAccountChanged);
+                throw LiveMapException(kActivityAccountChanged);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -441,7 +440,7 @@ QCoro::Task<> NativeAssetActivityPanelState::_resume()
         if (!self || stale(g))
             co_return;
         if (session != m_pinnedSession)
-            throw LiveMapException(kAccountChanged);
+            throw LiveMapException(kActivityAccountChanged);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -7,7 +7,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNotVisible = u"Asset activity is no longer visible."_s;
-const QString kAccountChanged = u"Your account changed. Reopen asset activity."_s;
 const QString kSignIn = u"Sign in again to view asset activity."_s;
 
 } // namespace
@@ -56,6 +55,6 @@ QCoro::Task<void> AssetActivitySessionGuard::verifySession(QString pinned) const
     verifyActive();
     const QString current = co_await readSession();
     if (current != pinned)
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kActivityAccountChanged);
     verifyActive();
 }

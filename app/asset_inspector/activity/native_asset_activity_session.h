@@ -9,6 +9,10 @@
 
 #include <functional>
 
+// What asset activity says when the account changed under it.
+inline const QString kActivityAccountChanged
+    = QStringLiteral("Your account changed. Reopen asset activity.");
+
 class LiveMapApi;
 
 // An expired or refused session: the flag, or HTTP status 401 or 403.

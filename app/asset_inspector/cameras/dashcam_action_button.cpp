@@ -12,9 +12,9 @@
 namespace {
 
 constexpr int kHeight = 36;
-constexpr int kPadding = 14;
+constexpr int kDashcamButtonPadding = 14;
 constexpr qreal kIconSize = 18;
-constexpr int kIconGap = 6;
+constexpr int kDashcamIconGap = 6;
 constexpr qreal kRadius = 10;
 
 } // namespace
@@ -55,8 +55,8 @@ QSize DashcamActionButton::sizeHint() const
 {
     int content = labelWidth();
     if (!m_icon.isEmpty())
-        content += int(kIconSize) + kIconGap;
-    return {content + 2 * kPadding, kHeight};
+        content += int(kIconSize) + kDashcamIconGap;
+    return {content + 2 * kDashcamButtonPadding, kHeight};
 }
 
 QSize DashcamActionButton::minimumSizeHint() const
@@ -87,8 +87,9 @@ void DashcamActionButton::paintEvent(QPaintEvent *)
     }
 
     const QFont font = labelFont();
-    const int iconWidth = m_icon.isEmpty() ? 0 : int(kIconSize) + kIconGap;
-    const int textWidth = std::min(labelWidth(), std::max(0, width() - 2 * kPadding - iconWidth));
+    const int iconWidth = m_icon.isEmpty() ? 0 : int(kIconSize) + kDashcamIconGap;
+    const int textWidth
+        = std::min(labelWidth(), std::max(0, width() - 2 * kDashcamButtonPadding - iconWidth));
     qreal x = (width() - iconWidth - textWidth) / 2.0;
     if (!m_icon.isEmpty()) {
         paintCVIcon(painter, QRectF(x, (height() - kIconSize) / 2, kIconSize, kIconSize), m_icon,

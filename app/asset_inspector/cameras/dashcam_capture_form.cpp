@@ -22,7 +22,7 @@ namespace {
 
 const QColor kErrorRed(0xc0, 0x39, 0x2b);
 
-HistoryInstant utcNow()
+HistoryInstant currentInstant()
 {
     return std::chrono::time_point_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now());
@@ -220,7 +220,7 @@ void DashcamCaptureForm::openCapture(DashcamMediaType type)
 {
     if (!m_library || !m_library->capabilities.canRequest || m_submitting)
         return;
-    m_model.open(type, *m_library, m_filterSource, utcNow());
+    m_model.open(type, *m_library, m_filterSource, currentInstant());
     rebuild();
     Q_EMIT opened();
 }
@@ -229,7 +229,7 @@ void DashcamCaptureForm::submit()
 {
     if (m_submitting || !m_library || !m_library->capabilities.canRequest || !m_model.captureType())
         return;
-    const std::optional<DashcamCaptureDraft> draft = m_model.draft(*m_library, utcNow());
+    const std::optional<DashcamCaptureDraft> draft = m_model.draft(*m_library, currentInstant());
     if (!draft) {
         rebuild();
         return;

@@ -45,7 +45,7 @@ QString _text(const QJsonValue &value, qsizetype maximum, bool allowEmpty = fals
     return text;
 }
 
-std::optional<qint64> integerOf(const QJsonValue &value)
+std::optional<qint64> optionalInteger(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<qint64> integerOf(const QJsonValue &value)
 
 qint64 _integer(const QJsonValue &value, qint64 minimum, qint64 maximum)
 {
-    const std::optional<qint64> number = integerOf(value);
+    const std::optional<qint64> number = optionalInteger(value);
     if (!number || *number < minimum || *number > maximum)
         _invalid();
     return *number;
@@ -378,7 +378,7 @@ DashcamCaptureRequest DashcamCaptureRequest::fromJson(const QJsonValue &value)
 
 DashcamLibrary DashcamLibrary::fromJson(const QJsonObject &reply)
 {
-    if (integerOf(reply.value(u"version")) != 1)
+    if (optionalInteger(reply.value(u"version")) != 1)
         _invalid();
     dashcamIdentifier(reply.value(u"website_user_id"));
     const QString assetId = dashcamIdentifier(reply.value(u"asset_id"));
@@ -448,7 +448,7 @@ namespace detail {
 DashcamCapabilities readDashcamCapabilities(const QJsonObject &reply, const QString &websiteUserId,
                                             const QString &assetId, const QString &clientId)
 {
-    if (integerOf(reply.value(u"version")) != 1
+    if (optionalInteger(reply.value(u"version")) != 1
         || reply.value(u"website_user_id").toString() != websiteUserId
         || reply.value(u"asset_id").toString() != assetId
         || reply.value(u"client_id").toString() != clientId)

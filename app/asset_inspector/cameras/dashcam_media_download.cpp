@@ -27,7 +27,8 @@ const QString kInactive = QStringLiteral("Camera review is no longer active.");
 const QString kSessionExpired = QStringLiteral("Your session has expired. Sign in again.");
 const QString kNoLongerAvailable
     = QStringLiteral("This camera file is no longer available to your account.");
-const QString kCouldNotOpen = QStringLiteral("Could not open camera media. Refresh and try again.");
+const QString kCouldNotOpenMedia
+    = QStringLiteral("Could not open camera media. Refresh and try again.");
 const QString kContextChanged = QStringLiteral("Your account or asset changed. Reopen Cameras.");
 const QString kUnreadable = QStringLiteral("The camera file could not be read.");
 const QString kTooLarge = QStringLiteral("The camera file is too large to open.");
@@ -101,7 +102,7 @@ LiveMapException transferFailure(const QNetworkReply &reply, const LiveMapAbortT
     return LiveMapException(kStopped);
 }
 
-QString mediaTypeOf(const QNetworkReply &reply)
+QString contentTypeOf(const QNetworkReply &reply)
 {
     const QByteArray value = reply.rawHeader("Content-Type");
     const qsizetype end = value.indexOf(';');
@@ -128,7 +129,7 @@ void checkStatus(LiveMapApi &api, const QNetworkReply &reply)
         throw LiveMapException(kSessionExpired, {.sessionExpired = true});
     if (status == 200)
         return;
-    throw LiveMapException(status == 403 ? kNoLongerAvailable : kCouldNotOpen,
+    throw LiveMapException(status == 403 ? kNoLongerAvailable : kCouldNotOpenMedia,
                            {.statusCode = status});
 }
 
@@ -223,7 +224,7 @@ QCoro::Task<DashcamMediaFile> downloadDashcamMedia(LiveMapApi &api, QString asse
             || reply->rawHeader("x-corvessen-map-asset") != assetId.toUtf8()
             || reply->rawHeader("x-corvessen-map-client") != clientId.toUtf8())
             throw LiveMapException(kContextChanged);
-        const QString mediaType = mediaTypeOf(*reply);
+        const QString mediaType = contentTypeOf(*reply);
         const std::optional<qint64> length = contentLength(*reply);
         if ((mediaType != u"image/jpeg" && mediaType != u"video/mp4") || !length || *length < 1
             || *length > kMaxFile)

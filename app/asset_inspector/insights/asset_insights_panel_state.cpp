@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAccountChanged = u"Your account changed. Reopen asset analysis."_s;
+const QString kInsightsAccountChanged = u"Your account changed. Reopen asset analysis."_s;
 
 } // namespace
 
@@ -158,7 +158,7 @@ QCoro::Task<void> AssetInsightsPanelState::_runResume()
         if (!self || _stale(generation))
             co_return;
         if (session != pinned)
-            throw LiveMapException(kAccountChanged);
+            throw LiveMapException(kInsightsAccountChanged);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -205,7 +205,7 @@ QCoro::Task<void> AssetInsightsPanelState::_runLoad(bool quiet)
             if (!self || _stale(generation))
                 co_return;
             if (quiet && session != kept)
-                throw LiveMapException(kAccountChanged);
+                throw LiveMapException(kInsightsAccountChanged);
         }
         if (!api)
             throw LiveMapException(u"Asset analysis is no longer active."_s);
@@ -219,7 +219,7 @@ QCoro::Task<void> AssetInsightsPanelState::_runLoad(bool quiet)
             if (!self || _stale(generation))
                 co_return;
             if (after != session)
-                throw LiveMapException(kAccountChanged);
+                throw LiveMapException(kInsightsAccountChanged);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMaxDays = 92;
 
-[[noreturn]] void invalid()
+[[noreturn]] void throwInvalidInsights()
 {
     throw LiveMapFormatException(kAssetInsightsInvalid);
 }
@@ -26,10 +26,10 @@ constexpr int kMaxDays = 92;
 void require(bool condition)
 {
     if (!condition)
-        invalid();
+        throwInvalidInsights();
 }
 
-QJsonObject _map(const QJsonValue &value)
+QJsonObject requiredObject(const QJsonValue &value)
 {
     require(value.isObject());
     return value.toObject();
@@ -42,7 +42,7 @@ QString _id(const QJsonValue &value)
     return value.toString();
 }
 
-QString _text(const QJsonValue &value, int max)
+QString requiredText(const QJsonValue &value, int max)
 {
     require(value.isString());
     const QString text = value.toString();
@@ -83,7 +83,7 @@ int _count(const QJsonValue &value)
     return int(number);
 }
 
-bool _bool(const QJsonValue &value)
+bool requiredBool(const QJsonValue &value)
 {
     require(value.isBool());
     return value.toBool();
@@ -115,7 +115,7 @@ template<typename Day> QList<Day> days(const QJsonObject &section, Day (*read)(c
 {
     QList<Day> rows;
     for (const QJsonValue &element : _rows(section.value(u"rows")))
-        rows.append(read(_map(element)));
+        rows.append(read(requiredObject(element)));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Day &a, const Day &b) { return a.date < b.date; });
     _state(section.value(u"state"), rows.isEmpty());
@@ -129,7 +129,7 @@ AssetInsightsWindow readWindow(const QJsonObject &json)
     window.from = assetInsightsDate(json.value(u"from"));
     window.to = assetInsightsDate(json.value(u"to"));
     require(window.from <= window.to && window.from.daysTo(window.to) < kMaxDays);
-    window.timezone = _text(json.value(u"timezone"), 80);
+    window.timezone = requiredText(json.value(u"timezone"), 80);
     require(zone.match(window.timezone).hasMatch());
     require(json.value(u"granularity") == QJsonValue(u"calendar_day"_s));
     return window;
@@ -145,7 +145,7 @@ AssetFuelDay fuelDay(const QJsonObject &json)
     day.suspectedDrainLitres = _number(json.value(u"suspected_drain_l"));
     day.drainEvents = _count(json.value(u"drain_events"));
     day.level = _number(json.value(u"level"));
-    day.litresAvailable = _bool(json.value(u"litres_available"));
+    day.litresAvailable = requiredBool(json.value(u"litres_available"));
     day.lastReadingAt = _timestamp(json.value(u"last_reading_at"));
     _number(json.value(u"end_fuel_level_pct"));
     _number(json.value(u"end_fuel_level_l"));
@@ -164,16 +164,16 @@ AssetFuelInsights readFuel(const QJsonObject &json)
     }
     fuel.latestLevel = _number(json.value(u"latest_level"));
     require(!fuel.latestLevel || fuel.levelMode);
-    fuel.hasAnyData = _bool(json.value(u"has_any_data"));
+    fuel.hasAnyData = requiredBool(json.value(u"has_any_data"));
     require(fuel.hasAnyData || fuel.rows.isEmpty());
-    const QJsonObject totals = _map(json.value(u"totals"));
+    const QJsonObject totals = requiredObject(json.value(u"totals"));
     fuel.totals.consumed = _requiredNumber(totals.value(u"consumed"));
     fuel.totals.refuelled = _requiredNumber(totals.value(u"refuelled"));
     fuel.totals.drained = _requiredNumber(totals.value(u"drained"));
     _count(totals.value(u"refuel_events"));
     _count(totals.value(u"drain_events"));
     _count(totals.value(u"days"));
-    fuel.litresAvailable = _bool(json.value(u"litres_available"));
+    fuel.litresAvailable = requiredBool(json.value(u"litres_available"));
     return fuel;
 }
 
@@ -197,16 +197,16 @@ AssetUtilisationInsights readUtilisation(const QJsonObject &json)
 {
     AssetUtilisationInsights utilisation;
     utilisation.rows = days(json, &utilisationDay);
-    const QJsonObject totals = _map(json.value(u"totals"));
+    const QJsonObject totals = requiredObject(json.value(u"totals"));
     utilisation.totals.operatingMinutes = _requiredNumber(totals.value(u"operating_minutes"));
     utilisation.totals.idleMinutes = _requiredNumber(totals.value(u"idle_minutes"));
     utilisation.totals.movingMinutes = _requiredNumber(totals.value(u"moving_minutes"));
     utilisation.totals.utilisationPct = _number(totals.value(u"utilisation_pct"));
-    utilisation.idleDefinition = _map(json.value(u"idle_definition")).toVariantMap();
-    utilisation.dataTimezone = _text(json.value(u"data_timezone"), 80);
+    utilisation.idleDefinition = requiredObject(json.value(u"idle_definition")).toVariantMap();
+    utilisation.dataTimezone = requiredText(json.value(u"data_timezone"), 80);
     const QJsonValue note = json.value(u"reconstruction_note");
     if (!note.isNull() && !note.isUndefined())
-        utilisation.reconstructionNote = _text(note, 500);
+        utilisation.reconstructionNote = requiredText(note, 500);
     return utilisation;
 }
 
@@ -230,7 +230,7 @@ AssetEnergyInsights readEnergy(const QJsonObject &json)
     require(json.value(u"unit") == QJsonValue(u"%"_s));
     AssetEnergyInsights energy;
     energy.rows = days(json, &energyDay);
-    energy.hasAnyData = _bool(json.value(u"has_any_data"));
+    energy.hasAnyData = requiredBool(json.value(u"has_any_data"));
     require(energy.hasAnyData || energy.rows.isEmpty());
     const std::optional<double> low = _percentage(json.value(u"low_threshold"));
     const std::optional<double> critical = _percentage(json.value(u"critical_threshold"));
@@ -239,7 +239,7 @@ AssetEnergyInsights readEnergy(const QJsonObject &json)
     energy.criticalThreshold = *critical;
     energy.latestPercent = _percentage(json.value(u"latest_percent"));
     energy.latestRecordedAt = _timestamp(json.value(u"latest_recorded_at"));
-    _bool(json.value(u"energy_kwh_available"));
+    requiredBool(json.value(u"energy_kwh_available"));
     return energy;
 }
 
@@ -275,12 +275,12 @@ NativeAssetInsights NativeAssetInsights::fromJson(const QJsonObject &object)
 {
     require(object.value(u"version") == QJsonValue(1));
     NativeAssetInsights insights;
-    insights.window = readWindow(_map(object.value(u"window")));
-    insights.fuel = readFuel(_map(object.value(u"fuel")));
-    insights.utilisation = readUtilisation(_map(object.value(u"utilisation")));
+    insights.window = readWindow(requiredObject(object.value(u"window")));
+    insights.fuel = readFuel(requiredObject(object.value(u"fuel")));
+    insights.utilisation = readUtilisation(requiredObject(object.value(u"utilisation")));
     const QJsonValue energyJson = object.value(u"energy");
     if (!energyJson.isNull() && !energyJson.isUndefined())
-        insights.energy = readEnergy(_map(energyJson));
+        insights.energy = readEnergy(requiredObject(energyJson));
     require(insights.utilisation.dataTimezone == insights.window.timezone);
     withinWindow(insights.fuel.rows, insights.window);
     withinWindow(insights.utilisation.rows, insights.window);

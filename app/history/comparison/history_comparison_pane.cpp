@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *plain(const QString &text, QWidget *parent)
+QLabel *wrappedPlainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -35,7 +35,7 @@ QLabel *plain(const QString &text, QWidget *parent)
 
 QLabel *notice(const QString &text, QWidget *parent)
 {
-    QLabel *label = plain(text, parent);
+    QLabel *label = wrappedPlainLabel(text, parent);
     label->setStyleSheet(u"background: rgba(32, 38, 45, 220); color: white; border-radius: 6px;"
                          " padding: 4px 8px;"_s);
     label->setWordWrap(false);
@@ -116,9 +116,9 @@ HistoryComparisonMap::HistoryComparisonMap(QColor colour, QString label,
     m_noGps = notice(u"No GPS locations in this interval."_s, this);
     m_tilesFailed
         = notice(u"Map tiles could not load. Recorded readings are still available."_s, this);
-    m_attribution = plain(options.satellite ? u"© Mapbox · © OpenStreetMap · © Maxar"_s
-                                            : u"© Mapbox · © OpenStreetMap"_s,
-                          this);
+    m_attribution = wrappedPlainLabel(options.satellite ? u"© Mapbox · © OpenStreetMap · © Maxar"_s
+                                                        : u"© Mapbox · © OpenStreetMap"_s,
+                                      this);
     QFont small = m_attribution->font();
     small.setPointSizeF(9);
     m_attribution->setFont(small);
@@ -226,44 +226,45 @@ HistoryComparisonPane::HistoryComparisonPane(QString key, QString label, QColor 
     const QString lower = m_label.toLower();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
-    auto *title = plain(m_label + u" · "_s + historyComparisonAssetName(asset), this);
+    auto *title = wrappedPlainLabel(m_label + u" · "_s + historyComparisonAssetName(asset), this);
     QFont heading = title->font();
     heading.setPixelSize(16);
     heading.setWeight(QFont::DemiBold);
     title->setFont(heading);
     title->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
     column->addWidget(title);
-    auto *span = plain(historyComparisonDateTime(window.start()) + u" – "_s
-                           + historyComparisonDateTime(window.end()),
-                       this);
+    auto *span = wrappedPlainLabel(historyComparisonDateTime(window.start()) + u" – "_s
+                                       + historyComparisonDateTime(window.end()),
+                                   this);
     QFont small = span->font();
     small.setPixelSize(11);
     span->setFont(small);
     column->addWidget(span);
-    m_cursor = plain(QString(), this);
+    m_cursor = wrappedPlainLabel(QString(), this);
     m_cursor->setObjectName(u"history-comparison-cursor-"_s + lower);
     column->addWidget(m_cursor);
-    m_record = plain(QString(), this);
+    m_record = wrappedPlainLabel(QString(), this);
     m_record->setObjectName(u"history-comparison-record-"_s + lower);
     column->addWidget(m_record);
-    m_reading = plain(QString(), this);
+    m_reading = wrappedPlainLabel(QString(), this);
     column->addWidget(m_reading);
-    m_noFix = plain(u"No GPS fix for this record."_s, this);
+    m_noFix = wrappedPlainLabel(u"No GPS fix for this record."_s, this);
     column->addWidget(m_noFix);
-    m_none = plain(u"No measured record at or before this time."_s, this);
+    m_none = wrappedPlainLabel(u"No measured record at or before this time."_s, this);
     column->addWidget(m_none);
 
     m_states = new QStackedWidget(this);
     auto *loading = new QWidget(m_states);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch();
-    loadingColumn->addWidget(plain(u"Loading comparison history…"_s, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(wrappedPlainLabel(u"Loading comparison history…"_s, loading), 0,
+                             Qt::AlignHCenter);
     loadingColumn->addStretch();
     m_states->addWidget(loading);
     auto *failed = new QWidget(m_states);
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
-    m_error = plain(QString(), failed);
+    m_error = wrappedPlainLabel(QString(), failed);
     m_error->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_error);
     m_retry = new QPushButton(u"Retry comparison"_s, failed);

@@ -22,7 +22,7 @@ constexpr qsizetype kMaximumRawId = 16384;
 const QString kMissing = u"—"_s;
 const QString kNoFix = u"No GPS fix"_s;
 
-QString compact(const QJsonValue &value)
+QString compactText(const QJsonValue &value)
 {
     if (value.isObject())
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
@@ -33,7 +33,7 @@ QString compact(const QJsonValue &value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-QString shortest(double value)
+QString shortestNumber(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -41,7 +41,7 @@ QString shortest(double value)
 // Latitudes keep one decimal zero when whole, as a double's text does.
 QString shortestReal(double value)
 {
-    QString text = shortest(value);
+    QString text = shortestNumber(value);
     if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf"_s))
         text += u".0"_s;
     return text;
@@ -85,7 +85,7 @@ std::optional<HistoryDataSortValue> sortable(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Object:
     case QJsonValue::Array:
-        return compact(value);
+        return compactText(value);
     default:
         return std::nullopt;
     }
@@ -179,7 +179,7 @@ HistoryDataColumn HistoryDataColumn::raw(const QStringList &path)
 {
     QString title = u"Raw: "_s;
     for (const QString &key : path)
-        title += u'[' + compact(QJsonValue(key)) + u']';
+        title += u'[' + compactText(QJsonValue(key)) + u']';
     return {historyDataRawColumnId(path), title, 180, 100, path};
 }
 
@@ -189,7 +189,7 @@ QString HistoryDataColumn::text(const AssetHistoryRecord &record) const
         const std::optional<QJsonValue> value = atPath(record, m_path);
         if (!value)
             return kMissing;
-        return value->isString() ? value->toString() : compact(*value);
+        return value->isString() ? value->toString() : compactText(*value);
     }
     if (m_key == u"time")
         return historyDataLocalTime(record.time());
@@ -199,7 +199,7 @@ QString HistoryDataColumn::text(const AssetHistoryRecord &record) const
     }
     if (m_key == u"speed") {
         const std::optional<double> speed = record.speed();
-        return speed ? shortest(*speed) + u" km/h"_s : kMissing;
+        return speed ? shortestNumber(*speed) + u" km/h"_s : kMissing;
     }
     if (m_key == u"event") {
         const QString label = record.eventLabel();
@@ -260,7 +260,7 @@ HistoryDataColumn::sortValue(const AssetHistoryRecord &record) const
     if (m_key == u"coordinates") {
         if (!record.hasPosition())
             return std::nullopt;
-        return shortest(*record.latitude()) + u',' + shortest(*record.longitude());
+        return shortestNumber(*record.latitude()) + u',' + shortestNumber(*record.longitude());
     }
     if (m_key == u"latitude" || m_key == u"longitude") {
         if (!record.hasPosition())

@@ -25,7 +25,8 @@ constexpr double kMaximumWidth = 1600;
 constexpr double kUnknownMinimum = 48;
 
 const QString kInvalid = u"Invalid history data preferences."_s;
-const QString kUnverified = u"Your account could not be verified for data column preferences."_s;
+const QString kPreferencesUnverified
+    = u"Your account could not be verified for data column preferences."_s;
 const QString kNoAccess = u"Could not access local data column preferences."_s;
 const QString kTooLarge = u"Too many data column preferences to save."_s;
 
@@ -62,7 +63,7 @@ QString accountDigest(const QString &accountNamespace)
 {
     if (accountNamespace.trimmed().isEmpty() || accountNamespace.size() > 4096
         || hasControl(accountNamespace))
-        throw HistoryDataPreferencesStorageException(kUnverified);
+        throw HistoryDataPreferencesStorageException(kPreferencesUnverified);
     return QString::fromLatin1(
         QCryptographicHash::hash(accountNamespace.toUtf8(), QCryptographicHash::Sha256).toHex());
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kEpsilon = 0.000001;
 constexpr double kDividerHeight = 16;
-constexpr double kStep = 0.05;
+constexpr double kResizeStep = 0.05;
 
 QString percent(double fraction)
 {
@@ -78,9 +78,9 @@ public:
         // The spoken value, and what the arrows would make it.
         QString value = percent(layout.shown);
         if (layout.canGrow)
-            value += u", up to "_s + percent(std::min(layout.hi, layout.shown + kStep));
+            value += u", up to "_s + percent(std::min(layout.hi, layout.shown + kResizeStep));
         if (layout.canShrink)
-            value += u", down to "_s + percent(std::max(layout.lo, layout.shown - kStep));
+            value += u", down to "_s + percent(std::max(layout.lo, layout.shown - kResizeStep));
         setAccessibleDescription(layout.resizable ? value
                                          + u". Drag, or use the up and down arrow keys to resize"_s
                                                   : value);
@@ -127,10 +127,10 @@ protected:
         }
         switch (event->key()) {
         case Qt::Key_Up:
-            m_dock->resizeTo(layout.shown + kStep);
+            m_dock->resizeTo(layout.shown + kResizeStep);
             return;
         case Qt::Key_Down:
-            m_dock->resizeTo(layout.shown - kStep);
+            m_dock->resizeTo(layout.shown - kResizeStep);
             return;
         case Qt::Key_Home:
             m_dock->resizeTo(layout.lo);

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 microseconds(HistoryInstant instant)
+qint64 microsecondsOf(HistoryInstant instant)
 {
     return instant.time_since_epoch().count();
 }
@@ -174,7 +174,7 @@ std::shared_ptr<const HistoryChartSeries::Points>
 HistoryChartSeries::drawingPoints(int columns, HistoryInstant start, qint64 span) const
 {
     trim(m_drawing);
-    const auto key = std::make_tuple(span, microseconds(start), columns);
+    const auto key = std::make_tuple(span, microsecondsOf(start), columns);
     if (const auto cached = m_drawing.find(key); cached != m_drawing.end())
         return cached->second;
     const std::size_t low = bound(start);
@@ -189,7 +189,7 @@ HistoryChartStatistics HistoryChartSeries::statistics(HistoryInstant start,
                                                       HistoryInstant end) const
 {
     trim(m_statistics);
-    const auto key = std::make_pair(microseconds(start), microseconds(end));
+    const auto key = std::make_pair(microsecondsOf(start), microsecondsOf(end));
     if (const auto cached = m_statistics.find(key); cached != m_statistics.end())
         return cached->second;
     HistoryChartStatistics result;
@@ -253,7 +253,7 @@ HistoryChartSeries::Points historyChartBuckets(std::span<const HistoryChartPoint
     qint64 previous = 0;
     bool hasPrevious = false;
     const double scale = double(columns) / double(std::max<qint64>(span, 1));
-    const qint64 origin = microseconds(start);
+    const qint64 origin = microsecondsOf(start);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const HistoryChartPoint &point = points[i];
         if (!point.value) {
@@ -262,7 +262,7 @@ HistoryChartSeries::Points historyChartBuckets(std::span<const HistoryChartPoint
             hasPrevious = false;
             continue;
         }
-        const auto index = qint64(std::floor(double(microseconds(point.time) - origin) * scale));
+        const auto index = qint64(std::floor(double(microsecondsOf(point.time) - origin) * scale));
         if (hasPrevious && previous != index)
             finish(bucket, points, out);
         previous = index;

@@ -18,7 +18,7 @@ constexpr double kInset = 24;
 constexpr double kCaption = 18;
 constexpr double kStrip = 64;
 
-qint64 span(const AssetHistoryWindow &window)
+qint64 windowSpan(const AssetHistoryWindow &window)
 {
     return (window.end() - window.start()).count();
 }
@@ -27,7 +27,8 @@ qint64 span(const AssetHistoryWindow &window)
 
 qint64 historyOverviewKeyboardStep(const HistoryGraphWindowController &controller)
 {
-    return std::max(controller.minimumSpanMicroseconds(), span(controller.fullWindow()) / 100);
+    return std::max(controller.minimumSpanMicroseconds(),
+                    windowSpan(controller.fullWindow()) / 100);
 }
 
 AssetHistoryWindow historyOverviewShifted(const HistoryGraphWindowController &controller,
@@ -35,7 +36,7 @@ AssetHistoryWindow historyOverviewShifted(const HistoryGraphWindowController &co
 {
     const AssetHistoryWindow &visible = controller.visibleWindow();
     const AssetHistoryWindow &full = controller.fullWindow();
-    const microseconds width(span(visible));
+    const microseconds width(windowSpan(visible));
     HistoryInstant start
         = visible.start() + microseconds(direction * historyOverviewKeyboardStep(controller));
     if (toEdge)
@@ -83,7 +84,7 @@ HistoryGraphOverview::HistoryGraphOverview(
 bool HistoryGraphOverview::interactive() const
 {
     return m_controller
-        && m_controller->minimumSpanMicroseconds() < span(m_controller->fullWindow());
+        && m_controller->minimumSpanMicroseconds() < windowSpan(m_controller->fullWindow());
 }
 
 double HistoryGraphOverview::trackWidth() const
@@ -93,7 +94,7 @@ double HistoryGraphOverview::trackWidth() const
 
 double HistoryGraphOverview::thumbX(HistoryInstant instant) const
 {
-    const qint64 full = span(m_controller->fullWindow());
+    const qint64 full = windowSpan(m_controller->fullWindow());
     const double fraction = full == 0
         ? 0.0
         : std::clamp(double((instant - m_controller->fullWindow().start()).count()) / double(full),
@@ -105,7 +106,7 @@ HistoryInstant HistoryGraphOverview::timeAt(double x) const
 {
     const double fraction = std::clamp((x - kInset) / trackWidth(), 0.0, 1.0);
     return m_controller->fullWindow().start()
-        + microseconds(std::llround(fraction * double(span(m_controller->fullWindow()))));
+        + microseconds(std::llround(fraction * double(windowSpan(m_controller->fullWindow()))));
 }
 
 void HistoryGraphOverview::paintEvent(QPaintEvent *)
@@ -125,7 +126,7 @@ void HistoryGraphOverview::paintEvent(QPaintEvent *)
         return;
     const AssetHistoryWindow &full = m_controller->fullWindow();
     const AssetHistoryWindow &visible = m_controller->visibleWindow();
-    const double d = double(std::max<qint64>(1, span(full)));
+    const double d = double(std::max<qint64>(1, windowSpan(full)));
     const auto x = [&](HistoryInstant t) {
         return box.left() + double((t - full.start()).count()) / d * box.width();
     };
@@ -225,8 +226,8 @@ void HistoryGraphOverview::mouseMoveEvent(QMouseEvent *event)
     }
     if (!m_dragOrigin)
         return;
-    const auto offset = microseconds(std::llround((x - m_dragOriginX) / trackWidth()
-                                                  * double(span(m_controller->fullWindow()))));
+    const auto offset = microseconds(std::llround(
+        (x - m_dragOriginX) / trackWidth() * double(windowSpan(m_controller->fullWindow()))));
     m_controller->previewWindow(
         AssetHistoryWindow::range(m_dragOrigin->start() + offset, m_dragOrigin->end() + offset));
 }

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *text(const QString &value, qreal points, QWidget *parent = nullptr)
+QLabel *textLabel(const QString &value, qreal points, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -317,7 +317,7 @@ QWidget *HistoryPanel::empty(const QString &message)
             .pixmap(30));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    QLabel *label = text(message, 12);
+    QLabel *label = textLabel(message, 12);
     label->setAlignment(Qt::AlignCenter);
     muted(label);
     layout->addWidget(label);
@@ -346,7 +346,7 @@ QWidget *HistoryPanel::list(const QList<QWidget *> &children)
 
 QWidget *HistoryPanel::heading(const QString &value)
 {
-    QLabel *label = text(value, 16);
+    QLabel *label = textLabel(value, 16);
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
@@ -355,7 +355,7 @@ QWidget *HistoryPanel::heading(const QString &value)
 
 QWidget *HistoryPanel::hint(const QString &value)
 {
-    QLabel *label = text(value, 12);
+    QLabel *label = textLabel(value, 12);
     muted(label);
     return label;
 }
@@ -373,9 +373,9 @@ QWidget *HistoryPanel::fieldCard(const HistoryFieldList &fields)
     grid->setColumnStretch(1, 6);
     int row = 0;
     for (const auto &[label, value] : fields.fields()) {
-        QLabel *name = text(label, 12);
+        QLabel *name = textLabel(label, 12);
         muted(name);
-        QLabel *shown = text(value, 13);
+        QLabel *shown = textLabel(value, 13);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(name, row, 0, Qt::AlignTop);
         grid->addWidget(shown, row, 1, Qt::AlignTop);

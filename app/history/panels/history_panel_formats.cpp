@@ -1,5 +1,6 @@
 #include "app/history/panels/history_panel_formats.h"
 
+#include "app/history/history_range.h"
 #include "app/history/records/gauge_time.h"
 
 #include <QDateTime>
@@ -11,12 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QDateTime local(HistoryInstant instant)
-{
-    const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant).time_since_epoch();
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
-}
 
 void flattenInto(HistoryFieldList &out, const QJsonObject &map, const QString &prefix)
 {
@@ -81,12 +76,12 @@ QString historyPanelNumber(const QJsonValue &value)
 
 QString historyPanelClock(HistoryInstant instant)
 {
-    return local(instant).toString(u"HH:mm:ss"_s);
+    return HistoryRange::localTimeOf(instant).toString(u"HH:mm:ss"_s);
 }
 
 QString historyPanelDateTime(HistoryInstant instant)
 {
-    const QDate day = local(instant).date();
+    const QDate day = HistoryRange::localTimeOf(instant).date();
     return u"%1/%2/%3 "_s.arg(day.day(), 2, 10, QChar(u'0'))
                .arg(day.month(), 2, 10, QChar(u'0'))
                .arg(day.year())

@@ -27,7 +27,7 @@ namespace {
 
 const QColor kDefaultBand(0xFFDC3545);
 
-QLabel *plain(const QString &value, qreal points)
+QLabel *wrappedLabel(const QString &value, qreal points)
 {
     auto *label = new QLabel(value);
     label->setTextFormat(Qt::PlainText);
@@ -38,7 +38,7 @@ QLabel *plain(const QString &value, qreal points)
     return label;
 }
 
-QPushButton *outlined(const QString &icon, const QString &label, const QString &key)
+QPushButton *iconOutlinedButton(const QString &icon, const QString &label, const QString &key)
 {
     auto *button = new QPushButton(historyThemedIcon(icon, 18), label);
     button->setObjectName(key);
@@ -88,7 +88,7 @@ QWidget *band(const QString &name, const QJsonValue &colour)
     swatch->setFixedSize(10, 10);
     swatch->setStyleSheet(u"background: %1;"_s.arg(bandColour(colour).name()));
     row->addWidget(swatch, 0, Qt::AlignVCenter);
-    QLabel *label = plain(name, 12);
+    QLabel *label = wrappedLabel(name, 12);
     QPalette palette = label->palette();
     QColor muted = palette.color(QPalette::WindowText);
     muted.setAlphaF(0.66f);
@@ -200,7 +200,8 @@ void HistoryReportPanel::rebuild()
     const QString state = shown.value(u"state").toString();
     if (analysis.analysisError) {
         children << HistoryPanel::heading(title) << HistoryPanel::hint(*analysis.analysisError);
-        QPushButton *retry = outlined(u"refresh"_s, u"Retry report"_s, u"history-report-retry"_s);
+        QPushButton *retry
+            = iconOutlinedButton(u"refresh"_s, u"Retry report"_s, u"history-report-retry"_s);
         connect(retry, &QPushButton::clicked, this, [this] {
             if (m_inputs->analysis.retryAnalysis)
                 m_inputs->analysis.retryAnalysis();
@@ -253,7 +254,7 @@ QList<QWidget *> HistoryReportPanel::waiting(const QJsonObject &shown)
     children << hint;
     if (!loading) {
         QPushButton *refresh
-            = outlined(u"refresh"_s, u"Refresh report"_s, u"history-report-refresh"_s);
+            = iconOutlinedButton(u"refresh"_s, u"Refresh report"_s, u"history-report-refresh"_s);
         connect(refresh, &QPushButton::clicked, this, [this] {
             if (m_inputs->analysis.retryAnalysis)
                 m_inputs->analysis.retryAnalysis();
@@ -292,9 +293,9 @@ QList<QWidget *> HistoryReportPanel::speedingReport(const QJsonObject &shown)
         children << HistoryPanel::hint(u"Ignition is unreliable for this tracker. The report uses "
                                        "the server’s movement-based trip assessment."_s);
     const bool only = m_inputs->analysis.speedingOnly;
-    QPushButton *toggle = outlined(only ? u"layers"_s : u"filter_alt"_s,
-                                   only ? u"Show everything"_s : u"Show only speeding"_s,
-                                   u"history-speeding-only-toggle"_s);
+    QPushButton *toggle = iconOutlinedButton(only ? u"layers"_s : u"filter_alt"_s,
+                                             only ? u"Show everything"_s : u"Show only speeding"_s,
+                                             u"history-speeding-only-toggle"_s);
     connect(toggle, &QPushButton::clicked, this, [this] {
         if (m_inputs->analysis.toggleSpeedingOnly)
             m_inputs->analysis.toggleSpeedingOnly();
@@ -372,8 +373,8 @@ QWidget *HistoryReportPanel::speedingTrip(const QJsonObject &trip, int position)
             ? HistoryScreenController::nearestRecord(*m_inputs->history, *start)
             : nullptr;
         if (record) {
-            QPushButton *show
-                = outlined(u"place"_s, u"Show trip start"_s, u"history-speeding-trip-start"_s);
+            QPushButton *show = iconOutlinedButton(u"place"_s, u"Show trip start"_s,
+                                                   u"history-speeding-trip-start"_s);
             show->setFlat(true);
             connect(show, &QPushButton::clicked, this, [this, record] {
                 if (m_inputs->selectRecord)
@@ -382,8 +383,8 @@ QWidget *HistoryReportPanel::speedingTrip(const QJsonObject &trip, int position)
             detailsColumn->addWidget(show, 0, Qt::AlignLeft);
         }
     } else {
-        QPushButton *show
-            = outlined(u"route"_s, u"Show speeding on map"_s, u"history-speeding-trip-show"_s);
+        QPushButton *show = iconOutlinedButton(u"route"_s, u"Show speeding on map"_s,
+                                               u"history-speeding-trip-show"_s);
         show->setFlat(true);
         connect(show, &QPushButton::clicked, this, [this, trip] {
             if (m_inputs->analysis.showSpeedingTrip)
@@ -440,7 +441,7 @@ QWidget *HistoryReportPanel::eventTile(const QJsonObject &event, const QString &
     layout->setContentsMargins(4, 4, 4, 4);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *heading = plain(title, 13);
+    QLabel *heading = wrappedLabel(title, 13);
     QFont semibold = heading->font();
     semibold.setWeight(QFont::DemiBold);
     heading->setFont(semibold);

@@ -31,12 +31,12 @@ struct Change
     int step = 0;
 };
 
-Micros micros(HistoryInstant instant)
+Micros microsOf(HistoryInstant instant)
 {
     return instant.time_since_epoch().count();
 }
 
-HistoryInstant instantAt(Micros value)
+HistoryInstant instantOfMicros(Micros value)
 {
     return HistoryInstant(std::chrono::microseconds(value));
 }
@@ -74,8 +74,8 @@ std::optional<std::vector<Interval>> reportTrips(const QJsonObject &analysis)
         const QString type = item.value(QLatin1StringView("type")).toString();
         if (type != u"ignition" && type != u"movement")
             return std::nullopt;
-        intervals.push_back(
-            {micros(*start), micros(*end), type == u"movement" ? Type::movement : Type::ignition});
+        intervals.push_back({microsOf(*start), microsOf(*end),
+                             type == u"movement" ? Type::movement : Type::ignition});
     }
     return intervals;
 }
@@ -90,7 +90,7 @@ std::vector<Interval> localTrips(const AssetHistory &history)
         const Micros duration = trip.metrics().duration.count();
         if (duration <= 0)
             continue;
-        const Micros end = micros(trip.endTime());
+        const Micros end = microsOf(trip.endTime());
         intervals.push_back(
             {end - duration, end,
              trip.type() == AssetHistoryTripType::movement ? Type::movement : Type::ignition});
@@ -131,13 +131,14 @@ void addStopsWithinTrips(const AssetHistory &history, const std::vector<Interval
     const AssetHistoryIdleSettings &rule = history.idleSettings();
     const double radiusM = rule.radiusM;
     const Micros leastDuration = std::llround(rule.minMinutes * 60'000'000.0);
-    const auto timeOf = [&](qsizetype i) { return micros(historyRecordAt(positioned, i).time()); };
+    const auto timeOf
+        = [&](qsizetype i) { return microsOf(historyRecordAt(positioned, i).time()); };
     std::set<std::pair<Micros, Micros>> scanned;
     for (const Interval &trip : trips) {
         if (!scanned.insert({trip.start, trip.end}).second)
             continue;
-        qsizetype k = historyFirstRecordAtOrAfter(positioned, instantAt(trip.start));
-        const qsizetype n = historyFirstRecordAfter(positioned, instantAt(trip.end));
+        qsizetype k = historyFirstRecordAtOrAfter(positioned, instantOfMicros(trip.start));
+        const qsizetype n = historyFirstRecordAfter(positioned, instantOfMicros(trip.end));
         while (k < n - 1) {
             if (timeOf(n - 1) - timeOf(k) < leastDuration)
                 break;
@@ -192,9 +193,10 @@ std::vector<HistoryReplayBand> sweep(const std::vector<Interval> &intervals, Mic
         if (i > 0) {
             const Type type = typeOf(open);
             if (!bands.empty() && bands.back().type == type)
-                bands.back().end = instantAt(breakpoints[i]);
+                bands.back().end = instantOfMicros(breakpoints[i]);
             else
-                bands.push_back({instantAt(breakpoints[i - 1]), instantAt(breakpoints[i]), type});
+                bands.push_back(
+                    {instantOfMicros(breakpoints[i - 1]), instantOfMicros(breakpoints[i]), type});
         }
         for (; change != changes.cend() && change->at == breakpoints[i]; ++change)
             open[static_cast<std::size_t>(change->type)] += change->step;
@@ -260,8 +262,8 @@ HistoryReplayTimeline HistoryReplayTimeline::fromHistory(const AssetHistory &his
     const HistoryInstant last = records.back().time();
     if (!(first < last))
         return HistoryReplayTimeline(first, last, {});
-    const Micros start = micros(first);
-    const Micros end = micros(last);
+    const Micros start = microsOf(first);
+    const Micros end = microsOf(last);
     std::optional<std::vector<Interval>> fromReport = reportTrips(analysis);
     const std::vector<Interval> trips
         = clipped(fromReport ? std::move(*fromReport) : localTrips(history), start, end);

@@ -167,7 +167,7 @@ QString calculatedIdentity(const AssetHistoryTrip &trip)
         + historyInstantText(trip.endTime());
 }
 
-bool within(const AssetHistoryRecord *record, HistoryInstant start, HistoryInstant end)
+bool recordWithin(const AssetHistoryRecord *record, HistoryInstant start, HistoryInstant end)
 {
     return record && record->time() >= start && record->time() <= end;
 }
@@ -289,12 +289,13 @@ QString HistoryTripsView::selectionSignature() const
     QString signature;
     for (const HistoryTripStopEntry &entry : m_timeline->groupedEntries()) {
         if (entry.trip)
-            signature
-                += within(selected, entry.trip->startTime(), entry.trip->endTime()) ? u'1' : u'0';
+            signature += recordWithin(selected, entry.trip->startTime(), entry.trip->endTime())
+                ? u'1'
+                : u'0';
         if (entry.summary) {
             const auto start = historyParseTime(entry.summary->value(u"start"));
             const auto end = historyParseTime(entry.summary->value(u"end"));
-            signature += start && end && within(selected, *start, *end) ? u'1' : u'0';
+            signature += start && end && recordWithin(selected, *start, *end) ? u'1' : u'0';
         }
         QList<HistoryTripStopSegment> segments = entry.segments;
         if (entry.standalone)

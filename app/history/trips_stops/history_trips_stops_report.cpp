@@ -1,5 +1,6 @@
 #include "app/history/trips_stops/history_trips_stops_report.h"
 
+#include "app/history/history_range.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/records/history_trip_stop_timeline.h"
 #include "app/history/trips_stops/history_trip_locations.h"
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kMilesPerKm = 0.621371;
+constexpr double kMilesPerKilometre = 0.621371;
 
 struct ReportTrip
 {
@@ -66,15 +67,9 @@ bool movementTrip(const HistoryTripStopEntry &entry)
     return entry.trip && entry.trip->type() == AssetHistoryTripType::movement;
 }
 
-QDateTime local(HistoryInstant instant)
-{
-    const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant).time_since_epoch();
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
-}
-
 QString clockText(HistoryInstant instant)
 {
-    return local(instant).toString(u"HH:mm:ss"_s);
+    return HistoryRange::localTimeOf(instant).toString(u"HH:mm:ss"_s);
 }
 
 QString coordinates(const AssetActivityLocation &location, const QString &separator)
@@ -338,7 +333,7 @@ QJsonArray HistoryTripsStopsReport::exportRows(const QHash<QString, QString> &re
     QJsonArray out;
     QString day;
     for (const HistoryTripsStopsRow &row : rowsFor(stopsOnly)) {
-        const QString rowDay = local(row.start).date().toString(Qt::ISODate);
+        const QString rowDay = HistoryRange::localTimeOf(row.start).date().toString(Qt::ISODate);
         if (out.isEmpty() || rowDay != day)
             out.append(QJsonObject {{u"type"_s, u"day"_s}, {u"label"_s, rowDay}});
         day = rowDay;
@@ -351,7 +346,7 @@ QJsonArray HistoryTripsStopsReport::exportRows(const QHash<QString, QString> &re
             : QString();
         std::optional<double> distance = row.distanceKm;
         if (distance && !kilometres)
-            *distance *= kMilesPerKm;
+            *distance *= kMilesPerKilometre;
         out.append(QJsonObject {
             {u"type"_s, u"activity"_s},
             {u"kind"_s, historyTripsStopsKindName(row.kind)},

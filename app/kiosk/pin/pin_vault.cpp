@@ -8,7 +8,7 @@ namespace {
 
 const QString kVaultKey = QStringLiteral("corvessen.pin_vault");
 
-SecureStorage *engineStorage()
+SecureStorage *engineSecureStorage()
 {
     UiEngine *engine = UiEngine::instance();
     return engine ? engine->plugin<SecureStorage>() : nullptr;
@@ -24,7 +24,7 @@ QCoro::Task<std::unique_ptr<SerialFileChain::Turn>> vaultTurn()
 } // namespace
 
 PinVault::PinVault()
-    : PinVault(engineStorage())
+    : PinVault(engineSecureStorage())
 { }
 
 PinVault::PinVault(SecureStorage *storage)

@@ -12,6 +12,12 @@
 
 #include <functional>
 
+// The maintenance screens' signal colours: a problem or an overdue service,
+// a service done or in good time, one coming due.
+inline const QColor kMaintenanceRed(0xFFC0392B);
+inline const QColor kMaintenanceGreen(0xFF1E8449);
+inline const QColor kMaintenanceAmber(0xFFB9770E);
+
 // The small views every maintenance screen shares. They paint with the CV
 // tokens of the nearest theme scope, so a change of theme repaints them.
 

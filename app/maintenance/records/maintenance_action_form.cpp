@@ -1,6 +1,7 @@
 #include "app/maintenance/records/maintenance_action_form.h"
 
 #include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/records/maintenance_record_form.h"
 #include "app/maintenance/records/maintenance_record_rows.h"
 
@@ -10,8 +11,6 @@
 namespace {
 
 using Form = MaintenanceRecordForm;
-
-const QColor kRed(0xFFC0392B);
 
 QString wire(const char *key)
 {
@@ -66,7 +65,7 @@ void serviceNotes(Form &form)
     if (room < 1) {
         form.hint(QStringLiteral("This notification’s notes leave no room for service notes. "
                                  "Shorten them first with Edit details."),
-                  kRed);
+                  kMaintenanceRed);
         return;
     }
     const bool hasNotes = !maintenanceText(form.data()[u"notes"]).isEmpty();

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kWideFrom = 900;
-const QColor kRed(0xFFC0392B);
 
 QProgressBar *thinProgress(QWidget *parent)
 {
@@ -31,7 +30,7 @@ QProgressBar *thinProgress(QWidget *parent)
 }
 
 // A label above a selectable value, for each entry with text.
-QWidget *facts(const QList<QPair<QString, QString>> &entries, QWidget *parent)
+QWidget *factsColumn(const QList<QPair<QString, QString>> &entries, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
@@ -191,7 +190,7 @@ QWidget *MaintenanceBillingScreen::banner(QWidget *parent)
     card->setObjectName(QStringLiteral("maintenance-billing-banner"));
     card->setStyleSheet(
         QStringLiteral("#maintenance-billing-banner{background:%1;border-radius:10px}")
-            .arg(CV::withAlpha(kRed, 0.14).name(QColor::HexArgb)));
+            .arg(CV::withAlpha(kMaintenanceRed, 0.14).name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     QLabel *text = maintenanceToolError(
@@ -394,12 +393,12 @@ QWidget *MaintenanceBillingScreen::document(QWidget *parent)
         return document[key].isNull() ? QString() : maintenanceDate(document[key]);
     };
     column->addWidget(
-        facts({{QStringLiteral("Created"), maintenanceDateTime(document[u"created_at"])},
-               {QStringLiteral("Issued"), dateOf(u"issued_date")},
-               {QStringLiteral("Due"), dateOf(u"due_date")},
-               {QStringLiteral("Valid until"), dateOf(u"valid_until")},
-               {QStringLiteral("Reference"), maintenanceText(document[u"reference"])}},
-              content));
+        factsColumn({{QStringLiteral("Created"), maintenanceDateTime(document[u"created_at"])},
+                     {QStringLiteral("Issued"), dateOf(u"issued_date")},
+                     {QStringLiteral("Due"), dateOf(u"due_date")},
+                     {QStringLiteral("Valid until"), dateOf(u"valid_until")},
+                     {QStringLiteral("Reference"), maintenanceText(document[u"reference"])}},
+                    content));
     column->addWidget(maintenanceToolLabel(QStringLiteral("Document lines"), content, 14, 600));
     QList<MaintenanceValue> lines;
     for (const MaintenanceValue &line : document[u"lines"].items()) {
@@ -467,9 +466,9 @@ QWidget *MaintenanceBillingScreen::document(QWidget *parent)
     rule->setFrameShape(QFrame::HLine);
     column->addWidget(rule);
     column->addWidget(amount(QStringLiteral("Total"), document[u"total"], content, true));
-    column->addWidget(facts({{QStringLiteral("Notes"), maintenanceText(document[u"notes"])},
-                             {QStringLiteral("Terms"), maintenanceText(document[u"terms"])}},
-                            content));
+    column->addWidget(factsColumn({{QStringLiteral("Notes"), maintenanceText(document[u"notes"])},
+                                   {QStringLiteral("Terms"), maintenanceText(document[u"terms"])}},
+                                  content));
     column->addStretch(1);
     return maintenanceToolScroller(content, parent);
 }

@@ -11,7 +11,7 @@ constexpr qsizetype kMostBase64Length = 16777216;
 constexpr qsizetype kMostPdfBytes = 12582912;
 constexpr qsizetype kMostImageBytes = 4194304;
 
-[[noreturn]] void invalid(const char *message)
+[[noreturn]] void throwFormatError(const char *message)
 {
     throw MaintenanceFormatException(QString::fromLatin1(message));
 }
@@ -39,17 +39,17 @@ MaintenanceEvidenceFile MaintenanceEvidenceFile::fromJson(const MaintenanceValue
     if (!json.isMap() || !name.isText() || !plainName(name.toText()) || !mime.isText()
         || !kTypes.contains(mime.toText()) || !base64.isText()
         || base64.toText().size() > kMostBase64Length)
-        invalid("Invalid maintenance file.");
+        throwFormatError("Invalid maintenance file.");
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
         base64.toText().toLatin1(),
         QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     // Latin-1 turns characters beyond it into "?", which the decoder refuses.
     if (!decoded)
-        invalid("Invalid Base64 data.");
+        throwFormatError("Invalid Base64 data.");
     MaintenanceEvidenceFile file {name.toText(), mime.toText(), *decoded};
     const qsizetype most = file.isPdf() ? kMostPdfBytes : kMostImageBytes;
     if (file.bytes.isEmpty() || file.bytes.size() > most
         || (file.isPdf() && !file.bytes.startsWith("%PDF-")))
-        invalid("Invalid maintenance file contents.");
+        throwFormatError("Invalid maintenance file contents.");
     return file;
 }

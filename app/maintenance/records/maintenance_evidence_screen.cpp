@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qsizetype kMostImageBytes = 4194304;
+constexpr qsizetype kMostPickedImageBytes = 4194304;
 
 } // namespace
 
@@ -184,7 +184,7 @@ QCoro::Task<void> MaintenanceEvidenceScreen::upload(QList<MaintenanceValue> ques
     }
     if (!self)
         co_return;
-    if (picked && picked->bytes.size() > kMostImageBytes) {
+    if (picked && picked->bytes.size() > kMostPickedImageBytes) {
         m_state->endUpload(QStringLiteral("Choose an image smaller than 4 MB."));
         co_return;
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kRed = QStringLiteral("color: #C0392B;");
+const QString kRedTextStyle = QStringLiteral("color: #C0392B;");
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -148,7 +148,7 @@ MaintenanceInventoryEditor::MaintenanceInventoryEditor(Options options, QWidget 
     column->setSpacing(10);
     m_error = plainLabel({}, content);
     m_error->setObjectName(QStringLiteral("maintenance-inventory-editor-error"));
-    m_error->setStyleSheet(kRed);
+    m_error->setStyleSheet(kRedTextStyle);
     m_error->hide();
     column->addWidget(m_error);
     if (!m_options.description.isEmpty())
@@ -266,7 +266,7 @@ void MaintenanceInventoryEditor::addControl(const MaintenanceInventoryField &fie
     }
     control.error = plainLabel({}, parent);
     control.error->setObjectName(fieldName(field.id) + QStringLiteral("-error"));
-    control.error->setStyleSheet(kRed);
+    control.error->setStyleSheet(kRedTextStyle);
     control.error->hide();
     column->addWidget(control.error);
     m_controls.insert(field.id, control);

@@ -40,7 +40,6 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
 constexpr int kMostWidth = 720;
 constexpr qsizetype kMostPhotoBytes = 4194304;
 
@@ -272,14 +271,14 @@ MaintenanceRecordEditor::MaintenanceRecordEditor(MaintenanceScreenContext screen
     }
     m_errorPanel = new QFrame(body);
     m_errorPanel->setObjectName(QStringLiteral("maintenance-form-error"));
-    QColor tint = kRed;
+    QColor tint = kMaintenanceRed;
     tint.setAlphaF(0.10);
     m_errorPanel->setStyleSheet(
         QStringLiteral("QFrame#maintenance-form-error{background:%1;border-radius:9px}")
             .arg(tint.name(QColor::HexArgb)));
     auto *panel = new QVBoxLayout(m_errorPanel);
     panel->setContentsMargins(14, 12, 14, 12);
-    m_errorText = maintenanceRuleText(QString(), m_errorPanel, 13, 500, kRed);
+    m_errorText = maintenanceRuleText(QString(), m_errorPanel, 13, 500, kMaintenanceRed);
     m_errorText->setObjectName(QStringLiteral("maintenance-form-error-text"));
     panel->addWidget(m_errorText);
     m_reload = new QPushButton(QStringLiteral("Close and reload latest record"), m_errorPanel);

@@ -26,7 +26,6 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
 const QDate kFirstDay(2000, 1, 1);
 const QDate kLastDay(2100, 1, 1);
 
@@ -541,7 +540,7 @@ QLabel *MaintenanceRecordForm::addCheck(QWidget *field,
                                         std::function<std::optional<QString>()> check,
                                         QBoxLayout *into)
 {
-    QLabel *message = label(QString(), 12, 400, kRed);
+    QLabel *message = label(QString(), 12, 400, kMaintenanceRed);
     message->setObjectName(QStringLiteral("maintenance-field-error"));
     message->hide();
     if (into)

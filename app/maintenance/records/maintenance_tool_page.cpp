@@ -19,8 +19,6 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
-
 QCoro::Task<bool> askGuard(QPointer<MaintenanceToolPage> page)
 {
     if (!page)
@@ -167,7 +165,7 @@ QToolButton *maintenanceToolIcon(const QString &icon, const QString &tooltip, co
 QLabel *maintenanceToolError(const QString &text, QWidget *parent)
 {
     QLabel *label = maintenanceToolLabel(text, parent);
-    setMaintenanceTextColour(label, kRed);
+    setMaintenanceTextColour(label, kMaintenanceRed);
     return label;
 }
 

@@ -24,12 +24,11 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
-const QColor kGreen(0xFF16A34A);
+const QColor kCompletedGreen(0xFF16A34A);
 const QColor kBlue(0xFF2563EB);
-const QColor kAmber(0xFFD97706);
+const QColor kDueSoonAmber(0xFFD97706);
 
-std::optional<double> numberOf(const MaintenanceValue &value)
+std::optional<double> finiteNumberOf(const MaintenanceValue &value)
 {
     if (!value.isNumber() || !std::isfinite(value.toReal()))
         return std::nullopt;
@@ -86,11 +85,11 @@ QList<MaintenanceCompletePoint> maintenanceCompletePoints(const MaintenanceRecor
         if (point.id.trimmed().isEmpty())
             continue;
         point.kind = maintenanceText(entry[u"kind"]);
-        point.interval = numberOf(entry[u"interval"]).value_or(0);
-        point.due = numberOf(entry[u"due"]);
-        point.current = numberOf(entry[u"current"]);
-        point.nextIfCurrent = numberOf(entry[u"next_due_if_current"]);
-        point.nextIfScheduled = numberOf(entry[u"next_due_if_scheduled"]);
+        point.interval = finiteNumberOf(entry[u"interval"]).value_or(0);
+        point.due = finiteNumberOf(entry[u"due"]);
+        point.current = finiteNumberOf(entry[u"current"]);
+        point.nextIfCurrent = finiteNumberOf(entry[u"next_due_if_current"]);
+        point.nextIfScheduled = finiteNumberOf(entry[u"next_due_if_scheduled"]);
         point.hasNextDue = entry.contains(u"next_due_if_current");
         points.append(point);
     }
@@ -200,7 +199,7 @@ MaintenanceCompleteServiceDialog::MaintenanceCompleteServiceDialog(
     m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;"
                                          "padding:8px 16px;font-weight:600}"
                                          "QPushButton:disabled{background:%2}")
-                              .arg(kGreen.name(), CV::border(this).name()));
+                              .arg(kCompletedGreen.name(), CV::border(this).name()));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     footer->addWidget(m_save);
     layout->addLayout(footer);
@@ -337,7 +336,7 @@ void MaintenanceCompleteServiceDialog::rebuild()
         return line;
     };
     if (m_loadError) {
-        QHBoxLayout *line = notice(QStringLiteral("error_outline"), *m_loadError, kRed);
+        QHBoxLayout *line = notice(QStringLiteral("error_outline"), *m_loadError, kMaintenanceRed);
         auto *retry = new QPushButton(QStringLiteral("Retry"), body);
         retry->setFlat(true);
         connect(retry, &QPushButton::clicked, this, [this] { load(); });
@@ -353,7 +352,7 @@ void MaintenanceCompleteServiceDialog::rebuild()
                CV::muted(this));
     } else {
         if (m_saveError) {
-            notice(QStringLiteral("error_outline"), *m_saveError, kRed);
+            notice(QStringLiteral("error_outline"), *m_saveError, kMaintenanceRed);
             m_body->addSpacing(16);
         }
         m_body->addWidget(steps());
@@ -393,7 +392,7 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
          QStringLiteral("maintenance-complete-current"), kBlue},
         {QStringLiteral("event"), QStringLiteral("Scheduled at"),
          chosen ? chosen->reading(chosen->due) : kMaintenanceNoValue,
-         QStringLiteral("maintenance-complete-scheduled"), kAmber},
+         QStringLiteral("maintenance-complete-scheduled"), kDueSoonAmber},
     };
     for (int i = 0; i < facts.size(); ++i) {
         const Tile &fact = facts.at(i);
@@ -435,8 +434,9 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
         connect(radio, &QRadioButton::clicked, this, [this, id = option.id] { select(id); });
         line->addWidget(radio, 1);
         if (option.due)
-            line->addWidget(maintenanceRuleWrapped(
-                QStringLiteral("Due at ") + option.reading(option.due), row, 11.5, 700, kAmber));
+            line->addWidget(
+                maintenanceRuleWrapped(QStringLiteral("Due at ") + option.reading(option.due), row,
+                                       11.5, 700, kDueSoonAmber));
         column->addWidget(row);
         column->addSpacing(8);
     }
@@ -458,7 +458,7 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
          QStringLiteral("Reset schedule from today\u2019s reading"),
          QStringLiteral(
              "The next service is based on the current meter reading, not the original schedule."),
-         kGreen},
+         kCompletedGreen},
         {QStringLiteral("scheduled"), QStringLiteral("event"),
          QStringLiteral("Keep the original schedule"),
          scheduled ? QStringLiteral("The next service stays on the original schedule, even though "

@@ -20,10 +20,6 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
-const QColor kAmber(0xFFB9770E);
-const QColor kGreen(0xFF1E8449);
-
 struct TypeLook
 {
     QString icon;
@@ -131,7 +127,7 @@ QWidget *onOff(const QString &icon, const QString &label, bool on, const QString
     line->addWidget(maintenanceRuleLabel(label, row), 1);
     line->addWidget(
         iconLabel(on ? QStringLiteral("check_circle") : QStringLiteral("remove_circle_outline"),
-                  on ? kGreen : CV::muted(parent), row));
+                  on ? kMaintenanceGreen : CV::muted(parent), row));
     line->addWidget(maintenanceRuleLabel(value, row, 13, 600));
     return row;
 }
@@ -285,7 +281,7 @@ QWidget *MaintenanceRuleDetails::header()
 
     const bool draft = maintenanceRuleIsDraft(m_rule);
     const bool active = m_rule.data[u"active"].isTrue();
-    const QColor tone = draft ? CV::muted(this) : active ? kGreen : kAmber;
+    const QColor tone = draft ? CV::muted(this) : active ? kMaintenanceGreen : kMaintenanceAmber;
     auto *state = new QWidget(card);
     state->setObjectName(QStringLiteral("maintenance-rule-detail-state"));
     auto *row = new QHBoxLayout(state);
@@ -422,7 +418,7 @@ QWidget *MaintenanceRuleDetails::nextService()
             if (!line.isEmpty())
                 content->addWidget(
                     maintenanceRuleWrapped(line, card, 12, line == due.missed ? 600 : 400,
-                                           line == due.missed ? kRed : CV::muted(this)));
+                                           line == due.missed ? kMaintenanceRed : CV::muted(this)));
         if (due.progress) {
             auto *bar = new QFrame(card);
             bar->setFixedHeight(6);
@@ -447,9 +443,9 @@ QWidget *MaintenanceRuleDetails::nextService()
         row->addWidget(iconLabel(outstanding ? QStringLiteral("error_outline")
                                      : none  ? QStringLiteral("notifications_none")
                                              : QStringLiteral("check_circle_outline"),
-                                 outstanding ? kAmber
+                                 outstanding ? kMaintenanceAmber
                                      : none  ? CV::muted(this)
-                                             : kGreen,
+                                             : kMaintenanceGreen,
                                  card));
         row->addWidget(maintenanceRuleWrapped(
                            outstanding ? QStringLiteral("A service notification is outstanding")

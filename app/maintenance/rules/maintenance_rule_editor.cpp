@@ -32,8 +32,6 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
-const QColor kGreen(0xFF1E8449);
 const QStringList kStepLabels {QStringLiteral("Rule & assets"), QStringLiteral("Service schedule"),
                                QStringLiteral("Notifications")};
 const QStringList kStepHints {QStringLiteral("Name the rule and choose the asset it looks after."),
@@ -113,9 +111,9 @@ MaintenanceRuleEditor::MaintenanceRuleEditor(MaintenanceRuleEditorState::Inputs 
     column->setContentsMargins(24, 20, 24, 28);
     m_banner = new QFrame(body);
     m_banner->setObjectName(QStringLiteral("maintenance-form-error"));
-    QColor fill = kRed;
+    QColor fill = kMaintenanceRed;
     fill.setAlphaF(0.10);
-    QColor border = kRed;
+    QColor border = kMaintenanceRed;
     border.setAlphaF(0.25);
     m_banner->setStyleSheet(
         QStringLiteral(
@@ -124,10 +122,11 @@ MaintenanceRuleEditor::MaintenanceRuleEditor(MaintenanceRuleEditorState::Inputs 
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(14, 14, 14, 14);
     auto *bannerIcon = new QLabel(m_banner);
-    bannerIcon->setPixmap(maintenanceIcon(QStringLiteral("error_outline"), kRed, 20).pixmap(20));
+    bannerIcon->setPixmap(
+        maintenanceIcon(QStringLiteral("error_outline"), kMaintenanceRed, 20).pixmap(20));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     auto *bannerColumn = new QVBoxLayout;
-    m_bannerText = coloured(QString(), m_banner, 13, 500, kRed);
+    m_bannerText = coloured(QString(), m_banner, 13, 500, kMaintenanceRed);
     bannerColumn->addWidget(m_bannerText);
     m_reload = new QPushButton(QStringLiteral("Close and reload the rule"), m_banner);
     m_reload->setObjectName(QStringLiteral("maintenance-rule-reload"));
@@ -228,7 +227,7 @@ QWidget *MaintenanceRuleEditor::detailsStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto errorFor = [this](const QString &key, QWidget *parent) {
-        QLabel *label = coloured(QString(), parent, 11.5, 400, kRed);
+        QLabel *label = coloured(QString(), parent, 11.5, 400, kMaintenanceRed);
         label->setObjectName(key + QStringLiteral("-error"));
         label->setProperty("field", key);
         label->hide();
@@ -390,7 +389,7 @@ QWidget *MaintenanceRuleEditor::notificationsStep()
     m_recipientOptions = new QListWidget(recipients);
     m_recipientOptions->setMaximumHeight(280);
     inner->addWidget(m_recipientOptions);
-    QLabel *error = coloured(QString(), recipients, 11.5, 400, kRed);
+    QLabel *error = coloured(QString(), recipients, 11.5, 400, kMaintenanceRed);
     error->setObjectName(QStringLiteral("maintenance-rule-recipients-error"));
     error->setProperty("field", QStringLiteral("maintenance-rule-recipients"));
     error->hide();

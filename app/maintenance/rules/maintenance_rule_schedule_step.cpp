@@ -27,16 +27,12 @@
 
 namespace {
 
-const QColor kRed(0xFFC0392B);
-const QColor kAmber(0xFFB9770E);
-const QColor kGreen(0xFF1E8449);
-
 struct KindLook
 {
     QString kind, label, description, icon;
 };
 
-const QList<KindLook> kKinds {
+const QList<KindLook> kKindLooks {
     {QStringLiteral("hours"), QStringLiteral("Engine hours"),
      QStringLiteral("Counts engine running hours"), QStringLiteral("schedule")},
     {QStringLiteral("km"), QStringLiteral("Distance"),
@@ -45,9 +41,9 @@ const QList<KindLook> kKinds {
      QStringLiteral("Counts days, weeks or months"), QStringLiteral("calendar_month")},
 };
 
-QString kindIcon(const QString &kind)
+QString scheduleKindIcon(const QString &kind)
 {
-    for (const KindLook &look : kKinds)
+    for (const KindLook &look : kKindLooks)
         if (look.kind == kind)
             return look.icon;
     return QStringLiteral("schedule");
@@ -56,15 +52,15 @@ QString kindIcon(const QString &kind)
 QColor dueColour(const QString &text, const QWidget *context)
 {
     if (text == u"Passed")
-        return kRed;
+        return kMaintenanceRed;
     if (text.contains(u"Due now"))
-        return kAmber;
+        return kMaintenanceAmber;
     if (text == kMaintenanceNoValue)
         return CV::muted(context);
-    return kGreen;
+    return kMaintenanceGreen;
 }
 
-QString tinted(const QColor &colour)
+QString tintedBackground(const QColor &colour)
 {
     QColor fill = colour;
     fill.setAlphaF(0.10);
@@ -72,7 +68,8 @@ QString tinted(const QColor &colour)
         .arg(fill.name(QColor::HexArgb), colour.name());
 }
 
-QWidget *panel(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
+QWidget *titledCard(const QString &icon, const QString &title, const QString &subtitle,
+                    QWidget *parent)
 {
     QFrame *card = maintenanceRulePanelCard(parent);
     auto *column = new QVBoxLayout(card);
@@ -220,7 +217,7 @@ QLabel *MaintenanceRuleScheduleStep::errorLabel(const QString &key, QWidget *par
     QLabel *label = maintenanceRuleLabel(QString(), parent, 11.5);
     label->setObjectName(key + QStringLiteral("-error"));
     label->setProperty("field", key);
-    setMaintenanceTextColour(label, kRed);
+    setMaintenanceTextColour(label, kMaintenanceRed);
     label->setWordWrap(true);
     label->hide();
     m_errors.append(label);
@@ -261,17 +258,17 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
 {
     MaintenanceRuleScheduleDraft &draft = *m_state->schedule();
     QWidget *card
-        = panel(QStringLiteral("tune"), QStringLiteral("Service based upon"),
-                QStringLiteral("Choose what triggers a service. With more than one, it is "
-                               "due at whichever comes first."),
-                this);
+        = titledCard(QStringLiteral("tune"), QStringLiteral("Service based upon"),
+                     QStringLiteral("Choose what triggers a service. With more than one, it is "
+                                    "due at whichever comes first."),
+                     this);
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     const bool meterKinds = !draft.meters || draft.meters->meterKinds;
     auto *grid = new QWidget(card);
     auto *gridLayout = new QHBoxLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(14);
-    for (const KindLook &look : kKinds) {
+    for (const KindLook &look : kKindLooks) {
         auto *kind = new QPushButton(maintenanceIcon(look.icon, maintenanceAccent(this), 20),
                                      look.label + u'\n' + look.description, grid);
         kind->setObjectName(QStringLiteral("maintenance-rule-kind-") + look.kind);
@@ -301,7 +298,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     if (m_state->metersError()) {
         auto *row = new QHBoxLayout;
         QLabel *message = maintenanceRuleLabel(*m_state->metersError(), card, 12.5);
-        setMaintenanceTextColour(message, kRed);
+        setMaintenanceTextColour(message, kMaintenanceRed);
         row->addWidget(message, 1);
         auto *retry = new QPushButton(QStringLiteral("Try again"), card);
         retry->setObjectName(QStringLiteral("maintenance-rule-meters-retry"));
@@ -311,7 +308,7 @@ QWidget *MaintenanceRuleScheduleStep::typesPanel()
     }
     m_problem = maintenanceRuleLabel(QString(), card, 12.5);
     m_problem->setObjectName(QStringLiteral("maintenance-rule-schedule-problem"));
-    setMaintenanceTextColour(m_problem, kRed);
+    setMaintenanceTextColour(m_problem, kMaintenanceRed);
     m_problem->hide();
     column->addWidget(m_problem);
     if (!draft.bases().isEmpty()) {
@@ -374,7 +371,7 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
     const QString key = QStringLiteral("maintenance-rule-") + kind;
     Card card;
     card.kind = kind;
-    QWidget *box = panel(kindIcon(kind), basis.label(), QString(), this);
+    QWidget *box = titledCard(scheduleKindIcon(kind), basis.label(), QString(), this);
     box->setObjectName(key + QStringLiteral("-card"));
     box->setStyleSheet(
         box->styleSheet().replace(QStringLiteral("#panel"), u'#' + box->objectName()));
@@ -744,7 +741,7 @@ void MaintenanceRuleScheduleStep::update()
             const Row &row = card.rows.at(i);
             const QString due = maintenanceRuleDueAt(draft, *basis, i);
             row.due->setText(due);
-            row.due->setStyleSheet(tinted(dueColour(due, this)));
+            row.due->setStyleSheet(tintedBackground(dueColour(due, this)));
             const QString list = guideList(basis->intervals.at(i), bootstrap.guides);
             row.guides->setText(
                 list.isEmpty() ? QStringLiteral("Add work order guide")

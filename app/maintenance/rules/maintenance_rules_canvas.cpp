@@ -22,9 +22,6 @@ constexpr int kCheckRow = 41;
 constexpr int kBorder = 3;
 constexpr int kActions = 128;
 constexpr int kFooter = 56;
-const QColor kRed(0xFFC0392B);
-const QColor kAmber(0xFFB9770E);
-const QColor kGreen(0xFF1E8449);
 
 // Fonts by size and weight, made once: rows ask for the same few on
 // every frame.
@@ -83,8 +80,8 @@ void pillRect(QPainter &painter, const QRectF &rect, const QColor &colour, qreal
 }
 
 // A pill of an icon and a label in `colour`; its width.
-int pill(QPainter &painter, const QFont &base, int x, int y, const QString &icon,
-         const QString &text, const QColor &colour, int iconSize = 13, qreal textSize = 11.5)
+int paintPill(QPainter &painter, const QFont &base, int x, int y, const QString &icon,
+              const QString &text, const QColor &colour, int iconSize = 13, qreal textSize = 11.5)
 {
     const QFont font = fontOf(base, textSize, 700);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text);
@@ -119,7 +116,7 @@ void checkBox(QPainter &painter, const QRect &rect, Qt::CheckState state, bool e
     painter.setOpacity(1);
 }
 
-QString kindIcon(const QString &kind)
+QString meterKindIcon(const QString &kind)
 {
     if (kind == u"hours")
         return QStringLiteral("timer");
@@ -721,7 +718,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         const bool email = rule.data[u"notify_email"].isTrue();
         int y = cell.top();
         for (const auto &[kind, summary, warning] : row.bases) {
-            paintCVIcon(painter, QRectF(cell.left(), y + 2, 14, 14), kindIcon(kind), ink, 14);
+            paintCVIcon(painter, QRectF(cell.left(), y + 2, 14, 14), meterKindIcon(kind), ink, 14);
             y += line(painter, fontOf(base, 12.5 * s, 600), ink, cell.left() + 18, y,
                       cell.width() - 18, summary);
             paintCVIcon(painter, QRectF(cell.left(), y + 2, 12, 12),
@@ -794,12 +791,12 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
             return;
         }
         int y = cell.top();
-        pill(painter, base, cell.left(), y, view.icon, view.badge, view.colour);
+        paintPill(painter, base, cell.left(), y, view.icon, view.badge, view.colour);
         y += QFontMetrics(fontOf(base, 11.5, 700)).height() + 6;
         if (!view.missed.isEmpty())
             y += 3
-                + line(painter, fontOf(base, 11 * s, 600), kRed, cell.left(), y + 3, cell.width(),
-                       view.missed);
+                + line(painter, fontOf(base, 11 * s, 600), kMaintenanceRed, cell.left(), y + 3,
+                       cell.width(), view.missed);
         if (!view.dueLine.isEmpty())
             y += 4 + line(painter, small, muted, cell.left(), y + 4, cell.width(), view.dueLine);
         if (!view.currentLine.isEmpty())
@@ -817,11 +814,12 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         if (!shows(MaintenanceRuleColumn::status)) {
             const MaintenanceRuleServiceView &state = row.service;
             if (state.kind == MaintenanceRuleServiceView::Kind::outstanding)
-                pill(painter, base, cell.left(), y + 12, QStringLiteral("error_outline"),
-                     QStringLiteral("Outstanding"), kAmber);
+                paintPill(painter, base, cell.left(), y + 12, QStringLiteral("error_outline"),
+                          QStringLiteral("Outstanding"), kMaintenanceAmber);
             else if (state.kind == MaintenanceRuleServiceView::Kind::clear)
-                pill(painter, base, cell.left(), y + 12, QStringLiteral("check_circle_outline"),
-                     QStringLiteral("Clear"), kGreen);
+                paintPill(painter, base, cell.left(), y + 12,
+                          QStringLiteral("check_circle_outline"), QStringLiteral("Clear"),
+                          kMaintenanceGreen);
         }
         return;
     }
@@ -838,12 +836,12 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
                  kMaintenanceNoValue);
             return;
         case MaintenanceRuleServiceView::Kind::outstanding:
-            pill(painter, base, cell.left(), y, QStringLiteral("error_outline"),
-                 QStringLiteral("Outstanding"), kAmber);
+            paintPill(painter, base, cell.left(), y, QStringLiteral("error_outline"),
+                      QStringLiteral("Outstanding"), kMaintenanceAmber);
             return;
         case MaintenanceRuleServiceView::Kind::clear:
-            pill(painter, base, cell.left(), y, QStringLiteral("check_circle_outline"),
-                 QStringLiteral("Clear"), kGreen);
+            paintPill(painter, base, cell.left(), y, QStringLiteral("check_circle_outline"),
+                      QStringLiteral("Clear"), kMaintenanceGreen);
             return;
         case MaintenanceRuleServiceView::Kind::quiet:
             paintCVIcon(painter, QRectF(cell.left(), y, 18, 18),

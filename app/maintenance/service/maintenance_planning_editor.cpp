@@ -27,11 +27,6 @@ namespace {
 
 const QColor kErrorColour = QColor::fromRgba(0xFFC0392B);
 
-QString text(const MaintenanceValue &value)
-{
-    return maintenanceText(value);
-}
-
 QLabel *errorLabel(QWidget *parent, const QString &name)
 {
     QLabel *label = maintenanceServiceLabel({}, parent, false, 12);
@@ -126,12 +121,12 @@ MaintenancePlanningEditor::MaintenancePlanningEditor(MaintenanceScreenContext sc
     if (m_edit.deleting()) {
         say(m_edit.tool == u"rule_tools"
                 ? QStringLiteral("Delete this rule and its ")
-                    + text(m_edit.item[u"notification_count"])
+                    + maintenanceText(m_edit.item[u"notification_count"])
                     + QStringLiteral(" service notifications? Work orders, evidence and signatures "
                                      "are retained.")
                 : QStringLiteral("Delete this service notification? Its linked work order, "
                                  "evidence and signature are retained."));
-        say(QStringLiteral("Enter ID ") + text(m_edit.item[u"id"])
+        say(QStringLiteral("Enter ID ") + maintenanceText(m_edit.item[u"id"])
             + QStringLiteral(" to confirm."));
         m_confirmation = input(form, QStringLiteral("Confirmation ID"),
                                QStringLiteral("maintenance-planning-confirm"));
@@ -139,7 +134,7 @@ MaintenancePlanningEditor::MaintenancePlanningEditor(MaintenanceScreenContext sc
         say(QStringLiteral("Reopen this notification? The existing work order and recorded "
                            "sign-off stay intact."));
     } else if (action == u"restore") {
-        const QString unit = text(m_edit.item[u"unit"]);
+        const QString unit = maintenanceText(m_edit.item[u"unit"]);
         say(QStringLiteral("Restore the successful service recorded ")
             + maintenanceDateTime(m_edit.item[u"restore_completed_at"]) + QStringLiteral(" at ")
             + maintenanceNumber(m_edit.item[u"restore_reading"]) + QStringLiteral(" ") + unit
@@ -180,7 +175,7 @@ MaintenancePlanningEditor::MaintenancePlanningEditor(MaintenanceScreenContext sc
                            "detailed sequences and recipients in the rule editor."));
         addAssets(form);
     } else if (action == u"clone") {
-        say(QStringLiteral("Copy “") + text(m_edit.item[u"title"])
+        say(QStringLiteral("Copy “") + maintenanceText(m_edit.item[u"title"])
             + QStringLiteral("” with its service intervals, guide requirements and recipients. "
                              "Asset-specific meter baselines start fresh."));
         addAssets(form);
@@ -263,8 +258,8 @@ void MaintenancePlanningEditor::addAssets(QWidget *form)
         fields->addWidget(maintenanceServiceLabel(
             QStringLiteral("No editable assets are available."), form, true));
     for (const MaintenanceValue &asset : m_targets) {
-        const QString id = text(asset[u"id"]);
-        auto *box = new QCheckBox(text(asset[u"label"]), form);
+        const QString id = maintenanceText(asset[u"id"]);
+        auto *box = new QCheckBox(maintenanceText(asset[u"label"]), form);
         box->setObjectName(QStringLiteral("maintenance-planning-asset-") + id);
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
             m_dirty = true;

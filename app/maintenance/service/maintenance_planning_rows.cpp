@@ -9,11 +9,6 @@
 
 namespace {
 
-QString text(const MaintenanceValue &value)
-{
-    return maintenanceText(value);
-}
-
 bool hasItems(const MaintenanceValue &value)
 {
     return !value.items().empty();
@@ -148,9 +143,9 @@ QList<MaintenanceValue> maintenancePlanningAppend(QList<MaintenanceValue> rows,
 {
     QSet<QString> listed;
     for (const MaintenanceValue &row : rows)
-        listed.insert(text(row[u"id"]));
+        listed.insert(maintenanceText(row[u"id"]));
     for (const MaintenanceValue &row : page) {
-        const QString id = text(row[u"id"]);
+        const QString id = maintenanceText(row[u"id"]);
         if (listed.contains(id))
             continue;
         listed.insert(id);
@@ -169,7 +164,7 @@ bool maintenancePlanningAllows(const MaintenanceValue &item, const QString &acti
 
 QString maintenancePlanningTarget(const MaintenanceValue &item)
 {
-    const QString kind = text(item[u"kind"]);
+    const QString kind = maintenanceText(item[u"kind"]);
     const bool hasDue = item.contains(u"due");
     if (kind == u"time")
         return QStringLiteral("Due ")
@@ -202,12 +197,12 @@ QString maintenancePlanningStatus(const QString &tool, const MaintenanceValue &r
 
 QStringList maintenancePlanningRowLines(const QString &tool, const MaintenanceValue &row)
 {
-    QStringList lines {text(row[u"asset_label"])};
+    QStringList lines {maintenanceText(row[u"asset_label"])};
     if (const qsizetype points = row[u"upcoming"].items().size(); points > 0)
         lines.append(QString::number(points) + QStringLiteral(" upcoming service points"));
     if (tool == u"service_history")
         lines.append(maintenancePlanningTarget(row));
-    if (!text(row[u"delivery_error"]).isEmpty())
+    if (!maintenanceText(row[u"delivery_error"]).isEmpty())
         lines.append(QStringLiteral("Email delivery failed"));
     lines.removeAll(QString());
     return lines;
@@ -249,7 +244,7 @@ int MaintenancePlanningEdit::noteRoom() const
 
 bool MaintenancePlanningEdit::appended() const
 {
-    return action == u"clear" && !text(item[u"notes"]).isEmpty();
+    return action == u"clear" && !maintenanceText(item[u"notes"]).isEmpty();
 }
 
 QString MaintenancePlanningEdit::heading() const
@@ -297,7 +292,8 @@ MaintenancePlanningErrors maintenancePlanningChecks(const MaintenancePlanningEdi
     MaintenancePlanningErrors errors;
     if (edit.deleting()) {
         errors.confirmation = required(form.confirmation, QStringLiteral("Confirmation ID"));
-        if (!errors.confirmation && form.confirmation.trimmed() != text(edit.item[u"id"]))
+        if (!errors.confirmation
+            && form.confirmation.trimmed() != maintenanceText(edit.item[u"id"]))
             errors.confirmation = QStringLiteral("Enter the ID shown above to confirm.");
         return errors;
     }
@@ -343,7 +339,7 @@ MaintenanceResourceCall maintenancePlanningWrite(const MaintenancePlanningEdit &
     call.action = edit.action;
     const bool bulk = edit.action == u"bulk_create";
     if (!bulk) {
-        call.id = text(edit.item[u"id"]);
+        call.id = maintenanceText(edit.item[u"id"]);
         if (edit.item[u"revision"].isText())
             call.revision = edit.item[u"revision"].toText();
     }

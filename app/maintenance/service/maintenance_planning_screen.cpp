@@ -31,11 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr int kTwoPanes = 900;
 
-QString text(const MaintenanceValue &value)
-{
-    return maintenanceText(value);
-}
-
 QCoro::Task<MaintenanceValue> readResource(MaintenanceResourceRepository *api, QString tool,
                                            QString client, MaintenanceResourceCall call)
 {
@@ -45,8 +40,8 @@ QCoro::Task<MaintenanceValue> readResource(MaintenanceResourceRepository *api, Q
     co_return reply;
 }
 
-QPushButton *button(const QString &label, const QString &name, QWidget *parent, bool filled,
-                    const QString &icon = {})
+QPushButton *styledButton(const QString &label, const QString &name, QWidget *parent, bool filled,
+                          const QString &icon = {})
 {
     auto *made = new QPushButton(label, parent);
     made->setObjectName(name);
@@ -139,8 +134,8 @@ MaintenancePlanningScreen::MaintenancePlanningScreen(MaintenanceScreenContext sc
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { load(); });
     tools->addWidget(m_search);
-    m_refresh = button({}, QStringLiteral("maintenance-planning-refresh"), this, false,
-                       QStringLiteral("refresh"));
+    m_refresh = styledButton({}, QStringLiteral("maintenance-planning-refresh"), this, false,
+                             QStringLiteral("refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     connect(m_refresh, &QPushButton::clicked, this, [this] { load(); });
     tools->addWidget(m_refresh);
@@ -157,9 +152,9 @@ MaintenancePlanningScreen::MaintenancePlanningScreen(MaintenanceScreenContext sc
         load();
     });
     tools->addWidget(m_show);
-    m_create
-        = button(QStringLiteral("Create rules for assets"),
-                 QStringLiteral("maintenance-planning-create"), this, true, QStringLiteral("add"));
+    m_create = styledButton(QStringLiteral("Create rules for assets"),
+                            QStringLiteral("maintenance-planning-create"), this, true,
+                            QStringLiteral("add"));
     connect(m_create, &QPushButton::clicked, this, [this] { edit(QStringLiteral("bulk_create")); });
     tools->addWidget(m_create);
     tools->addStretch();
@@ -180,8 +175,8 @@ MaintenancePlanningScreen::MaintenancePlanningScreen(MaintenanceScreenContext sc
     m_bannerText = maintenanceServiceLabel({}, m_banner);
     m_bannerText->setObjectName(QStringLiteral("maintenance-planning-banner-text"));
     bannerRow->addWidget(m_bannerText, 1);
-    QPushButton *retry = button(QStringLiteral("Retry"),
-                                QStringLiteral("maintenance-planning-retry"), m_banner, false);
+    QPushButton *retry = styledButton(
+        QStringLiteral("Retry"), QStringLiteral("maintenance-planning-retry"), m_banner, false);
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
     bannerRow->addWidget(retry);
     column->addWidget(m_banner);
@@ -236,7 +231,8 @@ QCoro::Task<void> MaintenancePlanningScreen::load(bool more, std::optional<QStri
         render();
         const std::optional<QString> reselect = selectId
             ? selectId
-            : (m_selected ? std::optional<QString>(text((*m_selected)[u"id"])) : std::nullopt);
+            : (m_selected ? std::optional<QString>(maintenanceText((*m_selected)[u"id"]))
+                          : std::nullopt);
         if (reselect && tool != u"service_technicians")
             co_await select(*reselect);
     } catch (...) {
@@ -257,14 +253,14 @@ QCoro::Task<void> MaintenancePlanningScreen::select(QString id)
     m_error.reset();
     m_selected = MaintenanceValue::map({{QStringLiteral("id"), id}});
     for (const MaintenanceValue &row : m_rows)
-        if (text(row[u"id"]) == id) {
+        if (maintenanceText(row[u"id"]) == id) {
             m_selected = row;
             break;
         }
     render();
     const auto current = [&] {
         return self && loads == m_loadGeneration && generation == m_selectGeneration && m_selected
-            && text((*m_selected)[u"id"]) == id;
+            && maintenanceText((*m_selected)[u"id"]) == id;
     };
     try {
         MaintenanceResourceCall call;
@@ -314,7 +310,7 @@ QCoro::Task<void> MaintenancePlanningScreen::edit(QString action,
         co_return;
     if ((*result)[u"deleted"].isTrue())
         m_selected.reset();
-    const QString message = text((*result)[u"message"]);
+    const QString message = maintenanceText((*result)[u"message"]);
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
         messenger->showSnackBar(
             {message.isEmpty() ? QStringLiteral("Maintenance updated.") : message, {}, {}, 4s});
@@ -420,9 +416,9 @@ QWidget *MaintenancePlanningScreen::collection(QWidget *parent)
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 8, 0);
     rows->setSpacing(2);
-    const QString selectedId = m_selected ? text((*m_selected)[u"id"]) : QString();
+    const QString selectedId = m_selected ? maintenanceText((*m_selected)[u"id"]) : QString();
     for (const MaintenanceValue &row : m_rows) {
-        const QString id = text(row[u"id"]);
+        const QString id = maintenanceText(row[u"id"]);
         auto *line = new QPushButton(list);
         line->setObjectName(QStringLiteral("maintenance-planning-row-") + id);
         const bool on = id == selectedId;
@@ -435,7 +431,8 @@ QWidget *MaintenancePlanningScreen::collection(QWidget *parent)
         inside->setContentsMargins(10, 8, 10, 8);
         auto *words = new QVBoxLayout;
         words->setSpacing(2);
-        QLabel *title = maintenanceServiceLabel(text(row[u"title"]), line, false, 14, true);
+        QLabel *title
+            = maintenanceServiceLabel(maintenanceText(row[u"title"]), line, false, 14, true);
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(title);
@@ -453,8 +450,8 @@ QWidget *MaintenancePlanningScreen::collection(QWidget *parent)
         rows->addWidget(line);
     }
     if (m_cursor) {
-        QPushButton *more = button(QStringLiteral("Load more"),
-                                   QStringLiteral("maintenance-planning-more"), list, false);
+        QPushButton *more = styledButton(QStringLiteral("Load more"),
+                                         QStringLiteral("maintenance-planning-more"), list, false);
         more->setEnabled(!m_loading);
         connect(more, &QPushButton::clicked, this, [this] { load(true); });
         rows->addWidget(more);
@@ -487,7 +484,8 @@ QWidget *MaintenancePlanningScreen::detail(QWidget *parent, bool back)
 {
     const MaintenanceValue item = m_selected.value_or(MaintenanceValue::map({}));
     auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("planning-detail-") + m_tool + u'-' + text(item[u"id"]));
+    scroll->setObjectName(QStringLiteral("planning-detail-") + m_tool + u'-'
+                          + maintenanceText(item[u"id"]));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -496,9 +494,9 @@ QWidget *MaintenancePlanningScreen::detail(QWidget *parent, bool back)
     column->setContentsMargins(back ? 0 : 16, 0, 8, 8);
     column->setSpacing(8);
     if (back) {
-        QPushButton *toList = button(maintenancePlanningTool(m_tool).label,
-                                     QStringLiteral("maintenance-planning-detail-back"), content,
-                                     false, QStringLiteral("arrow_back"));
+        QPushButton *toList = styledButton(maintenancePlanningTool(m_tool).label,
+                                           QStringLiteral("maintenance-planning-detail-back"),
+                                           content, false, QStringLiteral("arrow_back"));
         connect(toList, &QPushButton::clicked, this, [this] {
             m_selected.reset();
             render();
@@ -512,8 +510,10 @@ QWidget *MaintenancePlanningScreen::detail(QWidget *parent, bool back)
         progress->setTextVisible(false);
         column->addWidget(progress);
     }
-    column->addWidget(maintenanceServiceLabel(text(item[u"title"]), content, false, 19, true));
-    column->addWidget(maintenanceServiceLabel(text(item[u"asset_label"]), content, true));
+    column->addWidget(
+        maintenanceServiceLabel(maintenanceText(item[u"title"]), content, false, 19, true));
+    column->addWidget(
+        maintenanceServiceLabel(maintenanceText(item[u"asset_label"]), content, true));
     if (m_tool == u"schedule")
         addScheduleDetail(column, content);
     else if (m_tool == u"service_history")
@@ -536,25 +536,26 @@ void MaintenancePlanningScreen::addScheduleDetail(QVBoxLayout *column, QWidget *
             QStringLiteral("No future service points are currently calculated for this rule."),
             parent, true));
     for (const MaintenanceValue &point : points) {
-        QFrame *card = cardFrame(
-            QStringLiteral("maintenance-planning-point-") + text(point[u"interval_id"]), parent);
+        QFrame *card = cardFrame(QStringLiteral("maintenance-planning-point-")
+                                     + maintenanceText(point[u"interval_id"]),
+                                 parent);
         auto *lines = new QVBoxLayout(card);
-        lines->addWidget(
-            maintenanceServiceLabel(text(point[u"interval_label"]), card, false, 14, true));
+        lines->addWidget(maintenanceServiceLabel(maintenanceText(point[u"interval_label"]), card,
+                                                 false, 14, true));
         lines->addWidget(maintenanceServiceLabel(maintenancePlanningTarget(point), card));
-        if (const QString words = text(point[u"text"]); !words.isEmpty())
+        if (const QString words = maintenanceText(point[u"text"]); !words.isEmpty())
             lines->addWidget(maintenanceServiceLabel(words, card, true));
         QStringList guides;
         for (const MaintenanceValue &name : point[u"guide_names"].items())
-            guides.append(text(name));
+            guides.append(maintenanceText(name));
         if (!guides.isEmpty())
             lines->addWidget(maintenanceServiceLabel(
                 QStringLiteral("Guides: ") + guides.join(QStringLiteral(", ")), card, true));
         if (maintenancePlanningAllows(point, QStringLiteral("complete_early"))) {
-            QPushButton *early = button(QStringLiteral("Service early"),
-                                        QStringLiteral("maintenance-planning-early-")
-                                            + text(point[u"interval_id"]),
-                                        card, false, QStringLiteral("build"));
+            QPushButton *early = styledButton(QStringLiteral("Service early"),
+                                              QStringLiteral("maintenance-planning-early-")
+                                                  + maintenanceText(point[u"interval_id"]),
+                                              card, false, QStringLiteral("build"));
             early->setEnabled(!m_detailLoading);
             connect(early, &QPushButton::clicked, this,
                     [this, point] { edit(QStringLiteral("complete_early"), point); });
@@ -569,7 +570,7 @@ void MaintenancePlanningScreen::addScheduleDetail(QVBoxLayout *column, QWidget *
             QStringLiteral("No service notifications have been generated yet."), parent, true));
     for (const MaintenanceValue &entry : history) {
         const bool cleared = entry[u"cleared"].isTrue();
-        const QString id = text(entry[u"id"]);
+        const QString id = maintenanceText(entry[u"id"]);
         auto *line = new QPushButton(parent);
         line->setObjectName(QStringLiteral("maintenance-planning-history-") + id);
         line->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:1px solid %1;"
@@ -588,7 +589,7 @@ void MaintenancePlanningScreen::addScheduleDetail(QVBoxLayout *column, QWidget *
         words->addWidget(maintenanceServiceLabel(
             cleared ? QStringLiteral("Serviced ") + maintenanceDate(entry[u"cleared_at"])
                     + QStringLiteral(" · ") + maintenanceNumber(entry[u"cleared_reading"])
-                    + QStringLiteral(" ") + text(entry[u"unit"])
+                    + QStringLiteral(" ") + maintenanceText(entry[u"unit"])
                     : QStringLiteral("Created ") + maintenanceDate(entry[u"created_at"]),
             line, true, 12));
         inside->addLayout(words, 1);
@@ -623,13 +624,13 @@ void MaintenancePlanningScreen::addHistoryDetail(QVBoxLayout *column, QWidget *p
         fact(cleared ? QStringLiteral("Serviced at") : QStringLiteral("Recorded service at"),
              maintenanceDateTime(item[u"cleared_at"]), record));
     facts->addWidget(fact(QStringLiteral("Cleared reading"),
-                          text(item[u"kind"]) == u"time"
+                          maintenanceText(item[u"kind"]) == u"time"
                               ? QStringLiteral("Calendar service")
                               : maintenanceNumber(item[u"cleared_reading"]) + QStringLiteral(" ")
-                                  + text(item[u"unit"]),
+                                  + maintenanceText(item[u"unit"]),
                           record));
-    facts->addWidget(
-        fact(QStringLiteral("Assigned technician"), text(item[u"assigned_to_name"]), record));
+    facts->addWidget(fact(QStringLiteral("Assigned technician"),
+                          maintenanceText(item[u"assigned_to_name"]), record));
     column->addWidget(new MaintenanceBlock(QStringLiteral("Service record"), record, parent));
 
     auto *delivery = new QWidget(parent);
@@ -640,20 +641,20 @@ void MaintenancePlanningScreen::addHistoryDetail(QVBoxLayout *column, QWidget *p
         item[u"sent"].isTrue() ? QStringLiteral("Sent") : QStringLiteral("Not sent"), delivery));
     mail->addWidget(
         fact(QStringLiteral("Sent at"), maintenanceDateTime(item[u"sent_at"]), delivery));
-    const QString error = text(item[u"delivery_error"]);
+    const QString error = maintenanceText(item[u"delivery_error"]);
     mail->addWidget(fact(QStringLiteral("Delivery error"),
                          error.isEmpty() ? QStringLiteral("None recorded") : error, delivery));
     column->addWidget(
         new MaintenanceBlock(QStringLiteral("Notification delivery"), delivery, parent));
-    if (const QString notes = text(item[u"notes"]); !notes.isEmpty())
+    if (const QString notes = maintenanceText(item[u"notes"]); !notes.isEmpty())
         column->addWidget(new MaintenanceBlock(QStringLiteral("Notes"),
                                                maintenanceServiceLabel(notes, parent), parent));
 
     auto *buttons = new QHBoxLayout;
     if (item[u"work_order_id"].isText()) {
-        QPushButton *open = button(QStringLiteral("Open work order"),
-                                   QStringLiteral("maintenance-planning-open-order"), parent, true,
-                                   QStringLiteral("assignment"));
+        QPushButton *open = styledButton(QStringLiteral("Open work order"),
+                                         QStringLiteral("maintenance-planning-open-order"), parent,
+                                         true, QStringLiteral("assignment"));
         connect(open, &QPushButton::clicked, this, [this, id = item[u"work_order_id"].toText()] {
             if (isMaintenanceId(id))
                 openOrder(id);
@@ -665,7 +666,7 @@ void MaintenancePlanningScreen::addHistoryDetail(QVBoxLayout *column, QWidget *p
     const auto offer = [&](const char *action, const QString &label) {
         if (!maintenancePlanningAllows(item, QString::fromLatin1(action)))
             return;
-        QPushButton *made = button(
+        QPushButton *made = styledButton(
             label, QStringLiteral("maintenance-planning-action-") + QString::fromLatin1(action),
             parent, false);
         connect(made, &QPushButton::clicked, this,
@@ -677,8 +678,8 @@ void MaintenancePlanningScreen::addHistoryDetail(QVBoxLayout *column, QWidget *p
     offer("unclear", QStringLiteral("Reopen notification"));
     if (offers(QStringLiteral("service_technicians"))) {
         QPushButton *contacts
-            = button(QStringLiteral("Service contacts"),
-                     QStringLiteral("maintenance-planning-contacts"), parent, false);
+            = styledButton(QStringLiteral("Service contacts"),
+                           QStringLiteral("maintenance-planning-contacts"), parent, false);
         connect(contacts, &QPushButton::clicked, this,
                 [this] { change(QStringLiteral("service_technicians")); });
         buttons->addWidget(contacts);
@@ -695,14 +696,15 @@ void MaintenancePlanningScreen::addRuleDetail(QVBoxLayout *column, QWidget *pare
     auto *config = new QWidget(parent);
     auto *facts = new QVBoxLayout(config);
     facts->setContentsMargins(0, 0, 0, 0);
-    facts->addWidget(fact(QStringLiteral("Description"), text(data[u"description"]), config));
+    facts->addWidget(
+        fact(QStringLiteral("Description"), maintenanceText(data[u"description"]), config));
     facts->addWidget(fact(QStringLiteral("State"), maintenancePlanningRuleState(data), config));
     QStringList kinds;
     for (const MaintenanceValue &basis : maintenanceNotificationRows(data[u"bases"]))
-        kinds.append(text(basis[u"kind"]));
+        kinds.append(maintenanceText(basis[u"kind"]));
     facts->addWidget(
         fact(QStringLiteral("Service bases"), kinds.join(QStringLiteral(", ")), config));
-    const QString count = text(item[u"notification_count"]);
+    const QString count = maintenanceText(item[u"notification_count"]);
     facts->addWidget(
         fact(QStringLiteral("Notification history"),
              (count.isEmpty() ? QStringLiteral("0") : count) + QStringLiteral(" records"), config));
@@ -714,16 +716,16 @@ void MaintenancePlanningScreen::addRuleDetail(QVBoxLayout *column, QWidget *pare
         parent, true));
     auto *buttons = new QHBoxLayout;
     if (maintenancePlanningAllows(item, QStringLiteral("clone"))) {
-        QPushButton *copy = button(QStringLiteral("Copy to assets"),
-                                   QStringLiteral("maintenance-planning-action-clone"), parent,
-                                   true, QStringLiteral("content_copy"));
+        QPushButton *copy = styledButton(QStringLiteral("Copy to assets"),
+                                         QStringLiteral("maintenance-planning-action-clone"),
+                                         parent, true, QStringLiteral("content_copy"));
         connect(copy, &QPushButton::clicked, this, [this] { edit(QStringLiteral("clone")); });
         buttons->addWidget(copy);
     }
     if (maintenancePlanningAllows(item, QStringLiteral("delete"))) {
         QPushButton *remove
-            = button(QStringLiteral("Delete rule"),
-                     QStringLiteral("maintenance-planning-action-delete"), parent, false);
+            = styledButton(QStringLiteral("Delete rule"),
+                           QStringLiteral("maintenance-planning-action-delete"), parent, false);
         connect(remove, &QPushButton::clicked, this, [this] { edit(QStringLiteral("delete")); });
         buttons->addWidget(remove);
     }
@@ -748,12 +750,13 @@ QWidget *MaintenancePlanningScreen::contacts(QWidget *parent)
             QStringLiteral("No service contacts have been configured for this client."), content,
             true));
     for (const MaintenanceValue &row : m_rows) {
-        QFrame *card = cardFrame(QStringLiteral("maintenance-planning-contact-") + text(row[u"id"]),
-                                 content);
+        QFrame *card = cardFrame(
+            QStringLiteral("maintenance-planning-contact-") + maintenanceText(row[u"id"]), content);
         auto *lines = new QVBoxLayout(card);
-        lines->addWidget(maintenanceServiceLabel(text(row[u"name"]), card, false, 15, true));
+        lines->addWidget(
+            maintenanceServiceLabel(maintenanceText(row[u"name"]), card, false, 15, true));
         for (const char16_t *key : {u"phone", u"email", u"address", u"notes"})
-            if (const QString value = text(row[key]); !value.isEmpty()) {
+            if (const QString value = maintenanceText(row[key]); !value.isEmpty()) {
                 QLabel *line = maintenanceServiceLabel(value, card);
                 line->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 lines->addWidget(line);

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString text(const MaintenanceValue &value)
-{
-    return maintenanceText(value);
-}
-
 bool clearedNotification(const MaintenanceValue &row)
 {
     return row[u"cleared"].isTrue();
@@ -23,20 +18,20 @@ bool clearedNotification(const MaintenanceValue &row)
 
 QString assignee(const MaintenanceValue &row)
 {
-    return text(row[u"assigned_to_name"]);
+    return maintenanceText(row[u"assigned_to_name"]);
 }
 
 QStringList allowed(const MaintenanceValue &row)
 {
     QStringList actions;
     for (const MaintenanceValue &action : row[u"actions"].items())
-        actions.append(text(action));
+        actions.append(maintenanceText(action));
     return actions;
 }
 
 std::optional<QDateTime> dateTimeOf(const MaintenanceValue &value)
 {
-    const QString raw = text(value).trimmed();
+    const QString raw = maintenanceText(value).trimmed();
     if (raw.isEmpty())
         return std::nullopt;
     const QDateTime parsed = QDateTime::fromString(raw, Qt::ISODateWithMs);
@@ -77,7 +72,7 @@ QList<MaintenanceValue> maintenanceNotificationRows(const MaintenanceValue &valu
 
 QString MaintenanceNotificationRow::id() const
 {
-    return text(value[upcoming ? u"interval_id" : u"id"]);
+    return maintenanceText(value[upcoming ? u"interval_id" : u"id"]);
 }
 
 QString MaintenanceNotificationRow::key() const
@@ -89,7 +84,7 @@ QString MaintenanceNotificationRow::key() const
 
 QString MaintenanceNotificationRow::kind() const
 {
-    return text(value[u"kind"]);
+    return maintenanceText(value[u"kind"]);
 }
 
 bool MaintenanceNotificationRow::cleared() const
@@ -132,7 +127,7 @@ MaintenanceTintedText maintenanceNotificationRemaining(const MaintenanceNotifica
                                 : amount + QStringLiteral(" remaining"),
                 row.upcoming ? kNotificationIndigo : kNotificationGreen};
     }
-    const QString shown = maintenanceNotificationTidy(text(row.value[u"text"]));
+    const QString shown = maintenanceNotificationTidy(maintenanceText(row.value[u"text"]));
     const QString lower = shown.toLower();
     if (lower.contains(u"overdue"))
         return {shown, kNotificationRed};
@@ -240,7 +235,7 @@ QString maintenanceNotificationDetail(const MaintenanceNotificationRow &row)
 QString maintenanceNotificationTime(const MaintenanceNotificationRow &row, const QDateTime &now)
 {
     const MaintenanceValue &clearedAt = row.value[u"cleared_at"];
-    QString line = row.cleared() && !text(clearedAt).isEmpty()
+    QString line = row.cleared() && !maintenanceText(clearedAt).isEmpty()
         ? QStringLiteral("Completed ") + maintenanceDateTime(clearedAt)
         : QStringLiteral("Raised ") + maintenanceDateTime(row.value[u"created_at"]);
     if (const std::optional<QDateTime> created = dateTimeOf(row.value[u"created_at"]))
@@ -259,7 +254,7 @@ QString maintenanceRuleCurrentReading(const MaintenanceRecord &rule)
     const MaintenanceValue &reading = next[u"current_reading"];
     if (!next.isMap() || reading.isNull())
         return {};
-    const QString unit = text(next[u"unit"]);
+    const QString unit = maintenanceText(next[u"unit"]);
     const QString kind = unit == u"kms" || unit == u"km" ? QStringLiteral("km")
         : unit == u"hrs" || unit == u"h"                 ? QStringLiteral("hours")
                                                          : QString();
@@ -269,8 +264,8 @@ QString maintenanceRuleCurrentReading(const MaintenanceRecord &rule)
 
 bool maintenanceNotificationCanAssign(const MaintenanceValue &row, bool hasTechnicians)
 {
-    return !clearedNotification(row) && hasTechnicians && !text(row[u"work_order_id"]).isEmpty()
-        && !row[u"actions"].items().empty();
+    return !clearedNotification(row) && hasTechnicians
+        && !maintenanceText(row[u"work_order_id"]).isEmpty() && !row[u"actions"].items().empty();
 }
 
 QList<MaintenanceNotificationEntry> maintenanceNotificationMenu(const MaintenanceValue &row,
@@ -278,7 +273,7 @@ QList<MaintenanceNotificationEntry> maintenanceNotificationMenu(const Maintenanc
 {
     const QStringList actions = allowed(row);
     QList<MaintenanceNotificationEntry> entries;
-    if (!text(row[u"work_order_id"]).isEmpty())
+    if (!maintenanceText(row[u"work_order_id"]).isEmpty())
         entries.append({QStringLiteral("order"), QStringLiteral("View work order"), {}});
     if (actions.contains(u"clear"))
         entries.append(maintenanceServiceCompletesInOrder(row)
@@ -313,17 +308,17 @@ QList<MaintenanceNotificationEntry> maintenanceNotificationMenu(const Maintenanc
 
 bool maintenanceOffersCompleteEarly(const MaintenanceValue &point, const MaintenanceRecord &rule)
 {
-    const QString kind = text(point[u"kind"]);
-    return !text(point[u"interval_id"]).isEmpty() && (kind == u"hours" || kind == u"km")
+    const QString kind = maintenanceText(point[u"kind"]);
+    return !maintenanceText(point[u"interval_id"]).isEmpty() && (kind == u"hours" || kind == u"km")
         && rule.canEdit && rule.hasAction(u"complete_early");
 }
 
 std::optional<QString> maintenanceOrderToOpen(const MaintenanceValue &reply)
 {
     const MaintenanceValue &open = reply[u"open"];
-    if (!open.isMap() || text(open[u"section"]) != u"orders")
+    if (!open.isMap() || maintenanceText(open[u"section"]) != u"orders")
         return std::nullopt;
-    const QString id = text(open[u"id"]);
+    const QString id = maintenanceText(open[u"id"]);
     if (!isMaintenanceId(id))
         return std::nullopt;
     return id;

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString trimmed(const MaintenanceValue &value)
-{
-    return maintenanceText(value).trimmed();
-}
-
 QFont pillFont()
 {
     // 11.5 logical pixels, to the nearest whole pixel the font takes.
@@ -51,12 +46,12 @@ ServiceAssetLabels serviceAssetLabels(const QString &reference, const Maintenanc
     ServiceAssetLabels labels;
     labels.primary = reference.trimmed().isEmpty() ? choice : reference.trimmed();
     QStringList detail;
-    const QString name = trimmed(data[u"asset_name"]);
+    const QString name = trimmedText(data[u"asset_name"]);
     if (!name.isEmpty())
         detail.append(name);
     else if (!choice.isEmpty() && choice != labels.primary)
         detail.append(choice);
-    const QString serial = trimmed(data[u"asset_serial"]);
+    const QString serial = trimmedText(data[u"asset_serial"]);
     if (!serial.isEmpty())
         detail.append(u'(' + serial + u')');
     labels.detail = detail.join(u' ');
@@ -65,18 +60,18 @@ ServiceAssetLabels serviceAssetLabels(const QString &reference, const Maintenanc
 
 QString serviceRuleName(const MaintenanceRecord &record)
 {
-    const QString name = trimmed(record.data[u"rule_name"]);
+    const QString name = trimmedText(record.data[u"rule_name"]);
     return name.isEmpty() ? record.title : name;
 }
 
 QString serviceWorkOrderId(const MaintenanceRecord &record)
 {
-    return trimmed(record.data[u"work_order_id"]);
+    return trimmedText(record.data[u"work_order_id"]);
 }
 
 QString serviceMailTooltip(const MaintenanceValue &data, bool *failed)
 {
-    const QString error = trimmed(data[u"delivery_error"]);
+    const QString error = trimmedText(data[u"delivery_error"]);
     *failed = !error.isEmpty();
     if (*failed)
         return QStringLiteral("Email not delivered: ") + error;
@@ -93,7 +88,7 @@ QString serviceUpcomingGuides(const MaintenanceValue &entry)
     if (!guides.isList())
         return {};
     for (const MaintenanceValue &guide : guides.items()) {
-        const QString label = trimmed(guide[u"label"]);
+        const QString label = trimmedText(guide[u"label"]);
         if (!label.isEmpty())
             labels.append(label);
     }
@@ -126,7 +121,7 @@ ServiceState serviceState(const MaintenanceRecord &record)
             below.append(at);
         return {ServiceState::completed, below.join(QStringLiteral(" \u00B7 "))};
     }
-    const QString assignee = trimmed(data[u"assigned_to_name"]);
+    const QString assignee = trimmedText(data[u"assigned_to_name"]);
     if (!assignee.isEmpty())
         return {ServiceState::assigned, assignee};
     if (serviceWorkOrderId(record).isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_texts.h"
 
 #include <QColor>
 #include <QPointF>
@@ -16,6 +17,15 @@ class QWidget;
 inline const QColor kServiceRed = QColor::fromRgba(0xFFC0392B);
 inline const QColor kServiceAmber = QColor::fromRgba(0xFFB9770E);
 inline const QColor kServiceGreen = QColor::fromRgba(0xFF1E8449);
+
+// Between the parts of one line.
+inline const QString kServiceDot = QStringLiteral(" \u00B7 ");
+
+// A value's text without the spaces around it.
+inline QString trimmedText(const MaintenanceValue &value)
+{
+    return maintenanceText(value).trimmed();
+}
 
 struct ServiceAssetLabels
 {

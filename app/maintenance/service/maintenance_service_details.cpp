@@ -19,18 +19,11 @@
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00B7 ");
-
-QString trimmed(const MaintenanceValue &value)
-{
-    return maintenanceText(value).trimmed();
-}
-
 enum class Ink { main, small, brand, accent };
 
 // Platform texts are shown as plain text, never as markup.
-QLabel *text(const QString &shown, qreal size, int weight, Ink ink, QWidget *parent,
-             std::optional<QColor> colour = std::nullopt)
+QLabel *styledLabel(const QString &shown, qreal size, int weight, Ink ink, QWidget *parent,
+                    std::optional<QColor> colour = std::nullopt)
 {
     auto *label = new QLabel(shown, parent);
     label->setTextFormat(Qt::PlainText);
@@ -120,7 +113,7 @@ public:
             auto *heading = new QHBoxLayout;
             heading->setSpacing(8);
             heading->addWidget(icon(iconName, 17, this, std::nullopt, true));
-            heading->addWidget(text(title, 14, 600, Ink::main, this), 1);
+            heading->addWidget(styledLabel(title, 14, 600, Ink::main, this), 1);
             if (action)
                 heading->addWidget(action);
             column->addLayout(heading);
@@ -171,10 +164,10 @@ public:
     Facts *add(const QString &label, const QString &value)
     {
         const int row = m_grid->rowCount();
-        QLabel *name = text(label, 12, 400, Ink::small, this);
+        QLabel *name = styledLabel(label, 12, 400, Ink::small, this);
         name->setFixedWidth(112);
         m_grid->addWidget(name, row, 0, Qt::AlignTop);
-        QLabel *shown = text(value, 13, 400, Ink::main, this);
+        QLabel *shown = styledLabel(value, 13, 400, Ink::main, this);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_grid->addWidget(shown, row, 1, Qt::AlignTop);
         return this;
@@ -219,7 +212,7 @@ public:
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(4);
         row->addWidget(icon(iconName, 13, this));
-        QLabel *label = text(shown, 11, 600, Ink::main, this);
+        QLabel *label = styledLabel(shown, 11, 600, Ink::main, this);
         label->setWordWrap(false);
         row->addWidget(label);
     }
@@ -321,30 +314,30 @@ QWidget *MaintenanceServiceDetails::header()
     auto *wrap = new CVWrapLayout(6, 6, tags);
     wrap->addWidget(new Tag(QStringLiteral("sell"),
                             maintenanceDisplayId(MaintenanceSection::service, m_record.id), tags));
-    const QString type = trimmed(data[u"type_label"]);
+    const QString type = trimmedText(data[u"type_label"]);
     if (!type.isEmpty())
         wrap->addWidget(new Tag(QStringLiteral("build"), type, tags));
     wrap->addWidget(new MaintenanceServiceDue(m_record, tags));
     column->addWidget(tags);
 
-    QLabel *title = text(serviceRuleName(m_record), 20, 700, Ink::main, body);
+    QLabel *title = styledLabel(serviceRuleName(m_record), 20, 700, Ink::main, body);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(title);
 
     QStringList asset;
-    for (const QString &part : {m_record.subtitle.trimmed(), trimmed(data[u"asset_name"])})
+    for (const QString &part : {m_record.subtitle.trimmed(), trimmedText(data[u"asset_name"])})
         if (!part.isEmpty())
             asset.append(part);
     if (!asset.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
         row->addWidget(icon(QStringLiteral("local_shipping"), 15, body, CV::brand()));
-        QLabel *line = text(asset.join(kDot), 13, 600, Ink::brand, body);
+        QLabel *line = styledLabel(asset.join(kServiceDot), 13, 600, Ink::brand, body);
         line->setWordWrap(false);
         row->addWidget(line);
-        const QString serial = trimmed(data[u"asset_serial"]);
+        const QString serial = trimmedText(data[u"asset_serial"]);
         if (!serial.isEmpty())
-            row->addWidget(text(u'(' + serial + u')', 12, 400, Ink::small, body));
+            row->addWidget(styledLabel(u'(' + serial + u')', 12, 400, Ink::small, body));
         row->addStretch(1);
         column->addLayout(row);
     }
@@ -356,7 +349,7 @@ QWidget *MaintenanceServiceDetails::header()
 
     auto *person = new QHBoxLayout;
     person->setSpacing(10);
-    const QString assignee = trimmed(data[u"assigned_to_name"]);
+    const QString assignee = trimmedText(data[u"assigned_to_name"]);
     QString label;
     QString value;
     bool valueSmall = false;
@@ -383,9 +376,9 @@ QWidget *MaintenanceServiceDetails::header()
     person->addWidget(badge);
     auto *words = new QVBoxLayout;
     words->setSpacing(1);
-    words->addWidget(text(label, 11, 400, Ink::small, body));
-    words->addWidget(
-        text(value, 13.5, valueSmall ? 400 : 600, valueSmall ? Ink::small : Ink::main, body));
+    words->addWidget(styledLabel(label, 11, 400, Ink::small, body));
+    words->addWidget(styledLabel(value, 13.5, valueSmall ? 400 : 600,
+                                 valueSmall ? Ink::small : Ink::main, body));
     person->addLayout(words, 1);
     if (!m_completed && m_actions.assign)
         person->addWidget(
@@ -456,8 +449,8 @@ QWidget *MaintenanceServiceDetails::dueCard()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QLabel *due = text(summary, 18, 700, Ink::main, body,
-                       tinted ? std::optional<QColor>(tone) : std::nullopt);
+    QLabel *due = styledLabel(summary, 18, 700, Ink::main, body,
+                              tinted ? std::optional<QColor>(tone) : std::nullopt);
     due->setObjectName(QStringLiteral("maintenance-service-details-due"));
     column->addWidget(due);
     auto *facts = new Facts(body);
@@ -476,7 +469,7 @@ QWidget *MaintenanceServiceDetails::dueCard()
 
 QWidget *MaintenanceServiceDetails::ruleCard()
 {
-    const QString ruleId = trimmed(m_record.data[u"rule_id"]);
+    const QString ruleId = trimmedText(m_record.data[u"rule_id"]);
     QWidget *action = nullptr;
     if (!ruleId.isEmpty())
         action = button(QStringLiteral("Open rule"),
@@ -485,7 +478,7 @@ QWidget *MaintenanceServiceDetails::ruleCard()
                             if (open)
                                 open(ruleId);
                         });
-    const QString type = trimmed(m_record.data[u"type_label"]);
+    const QString type = trimmedText(m_record.data[u"type_label"]);
     auto *facts = new Facts;
     facts->add(QStringLiteral("Rule"), serviceRuleName(m_record))
         ->add(QStringLiteral("Type"), type.isEmpty() ? kMaintenanceNoValue : type)
@@ -497,14 +490,14 @@ QWidget *MaintenanceServiceDetails::ruleCard()
 QWidget *MaintenanceServiceDetails::assetCard()
 {
     const MaintenanceValue &data = m_record.data;
-    QString name = trimmed(data[u"asset_name"]);
+    QString name = trimmedText(data[u"asset_name"]);
     if (name.isEmpty() && m_bootstrap && m_record.assetId)
         name = maintenanceChoiceLabel(MaintenanceValue(*m_record.assetId), m_bootstrap->assets, {});
     const QString reference = m_record.subtitle.trimmed();
     auto *facts = new Facts;
     facts->add(QStringLiteral("Reference"), reference.isEmpty() ? kMaintenanceNoValue : reference)
         ->add(QStringLiteral("Name"), name.isEmpty() ? kMaintenanceNoValue : name);
-    const QString serial = trimmed(data[u"asset_serial"]);
+    const QString serial = trimmedText(data[u"asset_serial"]);
     if (!serial.isEmpty())
         facts->add(QStringLiteral("Serial number"), serial);
     return new ServiceCard(QStringLiteral("local_shipping"), QStringLiteral("Asset"), facts,
@@ -518,25 +511,25 @@ QWidget *MaintenanceServiceDetails::workOrderCard()
     QWidget *content = nullptr;
     QWidget *action = nullptr;
     if (order.isEmpty()) {
-        content = text(m_completed
-                           ? QStringLiteral("No work order was linked to this service.")
-                           : QStringLiteral("No work order yet. Mark complete creates one when the "
-                                            "rule uses a guide."),
-                       12.5, 400, Ink::small, nullptr);
+        content = styledLabel(
+            m_completed ? QStringLiteral("No work order was linked to this service.")
+                        : QStringLiteral("No work order yet. Mark complete creates one when the "
+                                         "rule uses a guide."),
+            12.5, 400, Ink::small, nullptr);
     } else {
-        const QString assignee = trimmed(data[u"assigned_to_name"]);
+        const QString assignee = trimmedText(data[u"assigned_to_name"]);
         if (m_actions.assign)
             action
                 = button(assignee.isEmpty() ? QStringLiteral("Assign") : QStringLiteral("Change"),
                          QStringLiteral("maintenance-service-details-assign"), m_actions.enabled,
                          m_actions.assign, nullptr);
         QStringList label;
-        const QString shownLabel = trimmed(data[u"work_order_label"]);
+        const QString shownLabel = trimmedText(data[u"work_order_label"]);
         if (!shownLabel.isEmpty())
             label.append(shownLabel);
         label.append(maintenanceDisplayId(MaintenanceSection::orders, MaintenanceValue(order)));
         auto *facts = new Facts;
-        facts->add(QStringLiteral("Work order"), label.join(kDot))
+        facts->add(QStringLiteral("Work order"), label.join(kServiceDot))
             ->add(QStringLiteral("Assigned to"),
                   assignee.isEmpty() ? QStringLiteral("Not assigned") : assignee);
         content = facts;
@@ -547,15 +540,15 @@ QWidget *MaintenanceServiceDetails::workOrderCard()
 
 QWidget *MaintenanceServiceDetails::notesCard()
 {
-    const QString notes = trimmed(m_record.data[u"notes"]);
+    const QString notes = trimmedText(m_record.data[u"notes"]);
     QWidget *action = nullptr;
     if (m_actions.editNotes)
         action = button(notes.isEmpty() ? QStringLiteral("Add notes") : QStringLiteral("Edit"),
                         QStringLiteral("maintenance-service-details-notes"), m_actions.enabled,
                         m_actions.editNotes, nullptr);
     QLabel *content = notes.isEmpty()
-        ? text(QStringLiteral("No notes recorded."), 12.5, 400, Ink::small, nullptr)
-        : text(notes, 13, 400, Ink::main, nullptr);
+        ? styledLabel(QStringLiteral("No notes recorded."), 12.5, 400, Ink::small, nullptr)
+        : styledLabel(notes, 13, 400, Ink::main, nullptr);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return new ServiceCard(QStringLiteral("notes"), QStringLiteral("Notes"), content, action,
                            std::nullopt);
@@ -564,7 +557,7 @@ QWidget *MaintenanceServiceDetails::notesCard()
 QWidget *MaintenanceServiceDetails::mailCard()
 {
     const MaintenanceValue &data = m_record.data;
-    const QString error = trimmed(data[u"delivery_error"]);
+    const QString error = trimmedText(data[u"delivery_error"]);
     const bool sent = data[u"sent"].isTrue();
     auto *facts = new Facts;
     facts->add(QStringLiteral("Status"),

@@ -20,13 +20,6 @@
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00B7 ");
-
-QString trimmed(const MaintenanceValue &value)
-{
-    return maintenanceText(value).trimmed();
-}
-
 QFont fontOf(const QFont &base, double size, int weight)
 {
     QFont font = base;
@@ -631,7 +624,7 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
     const ServiceAssetLabels asset = serviceAssetLabels(
         record.subtitle, record.assetId ? MaintenanceValue(*record.assetId) : MaintenanceValue(),
         data, m_content.bootstrap ? &*m_content.bootstrap : nullptr);
-    const QString type = trimmed(data[u"type_label"]);
+    const QString type = trimmedText(data[u"type_label"]);
     switch (column) {
     case ServiceColumn::id:
         pieces.append(cells.text(maintenanceDisplayId(MaintenanceSection::service, record.id), 12,
@@ -644,14 +637,14 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
             break;
         }
         pieces.append(cells.text(date, 12, 400, false, 1));
-        const QStringList parts = maintenanceDateTime(data[u"created_at"], {}).split(kDot);
+        const QStringList parts = maintenanceDateTime(data[u"created_at"], {}).split(kServiceDot);
         if (parts.size() >= 2)
             pieces.append(cells.text(parts.last(), 11, 400, true, 1));
         break;
     }
     case ServiceColumn::reminder: {
         Piece name = cells.text(serviceRuleName(record), 13, 600, false, 2);
-        const QString ruleId = trimmed(data[u"rule_id"]);
+        const QString ruleId = trimmedText(data[u"rule_id"]);
         if (!ruleId.isEmpty()) {
             name.colour = maintenanceAccent(this);
             name.tooltip = QStringLiteral("Open this maintenance rule");
@@ -669,7 +662,7 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
         if (!shows(ServiceColumn::asset) && !asset.primary.isEmpty())
             below.append(asset.primary);
         if (!below.isEmpty()) {
-            Piece line = cells.text(below.join(kDot), 11.5, 400, true, 1);
+            Piece line = cells.text(below.join(kServiceDot), 11.5, 400, true, 1);
             line.tooltip = asset.tooltip();
             pieces.append(line);
         }
@@ -687,7 +680,7 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
             pieces.append(cells.none());
             break;
         }
-        const QString label = trimmed(data[u"work_order_label"]);
+        const QString label = trimmedText(data[u"work_order_label"]);
         const QString display
             = maintenanceDisplayId(MaintenanceSection::orders, MaintenanceValue(order));
         Piece link = cells.text(label.isEmpty() ? display : label, 12, 400, false, 2);
@@ -705,7 +698,7 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
         break;
     }
     case ServiceColumn::notes: {
-        const QString notes = trimmed(data[u"notes"]);
+        const QString notes = trimmedText(data[u"notes"]);
         pieces.append(notes.isEmpty() ? cells.none() : cells.text(notes, 12, 400, false, 3));
         break;
     }
@@ -801,7 +794,7 @@ void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn
     const ServiceAssetLabels asset
         = serviceAssetLabels(maintenanceText(entry[u"asset_reference"]), entry[u"asset_id"], entry,
                              m_content.bootstrap ? &*m_content.bootstrap : nullptr);
-    const QString type = trimmed(entry[u"type_label"]);
+    const QString type = trimmedText(entry[u"type_label"]);
     switch (column) {
     case ServiceColumn::id:
     case ServiceColumn::notes:
@@ -811,19 +804,19 @@ void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn
         pieces.append(cells.text(QStringLiteral("Not raised yet"), 12, 400, true, 1));
         break;
     case ServiceColumn::reminder: {
-        const QString name = trimmed(entry[u"rule_name"]);
+        const QString name = trimmedText(entry[u"rule_name"]);
         pieces.append(cells.text(name.isEmpty() ? QStringLiteral("Maintenance rule") : name, 13,
                                  600, false, 2));
         if (!shows(ServiceColumn::type) && !type.isEmpty())
             pieces.append(cells.tag(type));
         QStringList below;
-        const QString interval = trimmed(entry[u"interval_label"]);
+        const QString interval = trimmedText(entry[u"interval_label"]);
         if (!interval.isEmpty())
             below.append(interval);
         if (!shows(ServiceColumn::asset) && !asset.primary.isEmpty())
             below.append(asset.primary);
         if (!below.isEmpty())
-            pieces.append(cells.text(below.join(kDot), 11.5, 400, true, 1));
+            pieces.append(cells.text(below.join(kServiceDot), 11.5, 400, true, 1));
         break;
     }
     case ServiceColumn::type:
@@ -854,7 +847,7 @@ void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn
                      : maintenanceReading(entry[u"next_due_value"], kind, kMaintenanceNoValue, 1)));
         break;
     case ServiceColumn::due: {
-        const QString text = trimmed(entry[u"text"]);
+        const QString text = trimmedText(entry[u"text"]);
         if (text.isEmpty()) {
             pieces.append(cells.none());
             break;

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kGeneric
+const QString kUpdateFailed
     = QStringLiteral("This account section could not be updated. Please try again.");
 const QString kQualificationSave = QStringLiteral("/users-2/qualification/save/");
 
@@ -370,7 +370,7 @@ QCoro::Task<void> NativeAccountSectionEditor::save()
                 nativeAccountMutationPath(section, QStringLiteral("save")), fields);
         checkNativeAccountResponse(response);
     } catch (...) {
-        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kUpdateFailed);
     }
     if (!self)
         co_return;

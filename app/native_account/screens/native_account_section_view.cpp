@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kGeneric
+const QString kSectionNotUpdated
     = QStringLiteral("This account section could not be updated. Please try again.");
 constexpr int kMostWidth = 760;
 
@@ -97,7 +97,8 @@ QCoro::Task<void> NativeAccountSectionView::load()
             std::move(response), section, account.origin, account.websiteUserId);
         data = co_await std::move(read);
     } catch (...) {
-        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(),
+                                                         kSectionNotUpdated);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -159,7 +160,8 @@ QCoro::Task<void> NativeAccountSectionView::remove(NativeAccountSectionRecord re
             nativeAccountMutationPath(m_section, QStringLiteral("delete")), fields);
         checkNativeAccountResponse(response);
     } catch (...) {
-        error = NativeAccountScreenRules::failureMessage(std::current_exception(), kGeneric);
+        error = NativeAccountScreenRules::failureMessage(std::current_exception(),
+                                                         kSectionNotUpdated);
     }
     if (!self)
         co_return;

@@ -1,19 +1,13 @@
 #include "app/native_hub/screens/native_client_picker_feed.h"
 
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/native_hub/screens/native_inbox_feed.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void detach(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
-}
-
-} // namespace
+namespace { } // namespace
 
 NativeClientPickerFeed::NativeClientPickerFeed(
     NativeHubApi api, std::optional<NativeNotificationClientsPage> firstPage, QObject *parent)

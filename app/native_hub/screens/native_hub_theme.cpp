@@ -2,6 +2,7 @@
 
 #include "app/widgets/cv.h"
 
+#include <QLabel>
 #include <QProgressBar>
 
 QColor nativeNotificationAccent(const QWidget *context)
@@ -16,4 +17,12 @@ QProgressBar *nativeHubBusyBar(QWidget *parent)
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
     return bar;
+}
+
+QLabel *nativeHubPlainLabel(const CVTextStyle &style, const QString &text, QWidget *parent)
+{
+    QLabel *label = style.label(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
 }

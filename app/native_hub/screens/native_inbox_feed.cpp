@@ -1,5 +1,6 @@
 #include "app/native_hub/screens/native_inbox_feed.h"
 
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/platform_data/live_map_exception.h"
 
 #include <QPointer>
@@ -68,11 +69,6 @@ const NativeInboxItem *confirming(const NativeInboxPage &reply, const NativeInbo
 std::exception_ptr unconfirmed(const char *what)
 {
     return std::make_exception_ptr(std::runtime_error(what));
-}
-
-void detach(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMaxWidth = 1000;
+constexpr int kInboxMaxWidth = 1000;
 
 CVButton *button(const QString &label, const QString &icon, std::function<void()> pressed,
                  QWidget *parent = nullptr)
@@ -42,20 +42,6 @@ CVButton *button(const QString &label, const QString &icon, std::function<void()
     made->setQuiet(true);
     made->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return made;
-}
-
-// Platform text is shown as it stands, never as markup.
-QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent)
-{
-    QLabel *label = style.label(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-void detach(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
 }
 
 // The route a page is shown in.
@@ -205,10 +191,10 @@ QWidget *NativeInboxScreen::selectionCard()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plain(
+    column->addWidget(nativeHubPlainLabel(
         CV::body(this), u"%1 loaded asset alerts · %2 acknowledged"_s.arg(loaded).arg(acknowledged),
         content));
-    m_selectedCount = plain(CV::small(this), QString(), content);
+    m_selectedCount = nativeHubPlainLabel(CV::small(this), QString(), content);
     column->addWidget(m_selectedCount);
     auto *actions = new QWidget(content);
     auto *row = new CVWrapLayout(8, 8, actions);
@@ -252,7 +238,7 @@ QWidget *NativeInboxScreen::bulkProgress()
     progress->setTextVisible(false);
     progress->setFixedHeight(4);
     column->addWidget(progress);
-    column->addWidget(plain(
+    column->addWidget(nativeHubPlainLabel(
         CV::small(this),
         u"Updating %1 of %2 selected alerts…"_s.arg(feed.bulkDone()).arg(feed.bulkTotal()), box));
     box->setObjectName(u"native-inbox-bulk-progress"_s);
@@ -264,7 +250,7 @@ QWidget *NativeInboxScreen::failure(const QString &message, std::function<void()
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plain(CV::body(this), message, box));
+    layout->addWidget(nativeHubPlainLabel(CV::body(this), message, box));
     CVButton *again = button(u"Retry"_s, u"refresh"_s, std::move(retry), box);
     again->setQuiet(false);
     layout->addWidget(again, 0, Qt::AlignLeft);
@@ -465,7 +451,7 @@ void NativeInboxScreen::rebuild()
     auto *page = new QWidget;
     auto *outer = new QHBoxLayout(page);
     auto *body = new QWidget(page);
-    body->setMaximumWidth(kMaxWidth);
+    body->setMaximumWidth(kInboxMaxWidth);
     outer->addWidget(body);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -480,16 +466,17 @@ void NativeInboxScreen::rebuild()
     for (const NativeInboxItem &item : feed.items())
         anyAcknowledged = anyAcknowledged || item.acknowledged;
     if (!feed.supports(NativeInboxMutation::unacknowledge) && (feed.selecting() || anyAcknowledged))
-        layout->addWidget(plain(CV::small(this), u"Unacknowledge needs a server update."_s, body));
+        layout->addWidget(
+            nativeHubPlainLabel(CV::small(this), u"Unacknowledge needs a server update."_s, body));
     if (feed.bulkRunning())
         layout->addWidget(bulkProgress());
     if (feed.bulkStatus()) {
-        QLabel *status = plain(CV::body(this), *feed.bulkStatus(), body);
+        QLabel *status = nativeHubPlainLabel(CV::body(this), *feed.bulkStatus(), body);
         status->setObjectName(u"native-inbox-bulk-status"_s);
         layout->addWidget(status);
     }
     if (feed.clientNotice()) {
-        QLabel *notice = plain(CV::small(this), *feed.clientNotice(), body);
+        QLabel *notice = nativeHubPlainLabel(CV::small(this), *feed.clientNotice(), body);
         notice->setObjectName(u"native-inbox-client-notice"_s);
         layout->addWidget(notice);
         if (!feed.clientFilterSupported()) {
@@ -501,7 +488,8 @@ void NativeInboxScreen::rebuild()
         }
     }
     if (feed.client())
-        layout->addWidget(plain(CV::small(this), u"Platform issues apply to all clients."_s, body));
+        layout->addWidget(
+            nativeHubPlainLabel(CV::small(this), u"Platform issues apply to all clients."_s, body));
     if (!feed.selecting() && !feed.unreadOnly() && !feed.focusId()) {
         if (feed.summaryError())
             layout->addWidget(failure(*feed.summaryError(), [this] { m_feed->refresh(); }));
@@ -509,13 +497,14 @@ void NativeInboxScreen::rebuild()
             layout->addWidget(sections());
     }
     if (!feed.items().isEmpty() || feed.loading())
-        layout->addWidget(plain(CV::heading(this),
-                                feed.unreadOnly() ? u"Unread asset alerts"_s : u"Asset alerts"_s,
-                                body));
+        layout->addWidget(nativeHubPlainLabel(
+            CV::heading(this), feed.unreadOnly() ? u"Unread asset alerts"_s : u"Asset alerts"_s,
+            body));
     if (feed.loadError())
         layout->addWidget(failure(*feed.loadError(), [this] { m_feed->refresh(); }));
     if (feed.showsEmptyText())
-        layout->addWidget(plain(CV::body(this), u"No notifications to show."_s, body));
+        layout->addWidget(
+            nativeHubPlainLabel(CV::body(this), u"No notifications to show."_s, body));
     showCards();
     if (!feed.items().isEmpty())
         layout->addWidget(m_cards);

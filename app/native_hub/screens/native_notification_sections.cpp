@@ -1,5 +1,6 @@
 #include "app/native_hub/screens/native_notification_sections.h"
 
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
@@ -24,14 +25,6 @@ QString iconOf(const QString &kind)
     if (kind == u"issues"_s)
         return u"report"_s;
     return u"notifications"_s;
-}
-
-QLabel *plain(CVTextStyle style, const QString &text, QWidget *parent)
-{
-    QLabel *label = style.label(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 } // namespace
@@ -98,18 +91,18 @@ QWidget *NativeNotificationSections::tile(const NativeNotificationSection &secti
         auto *texts = new QWidget;
         auto *lines = new QVBoxLayout(texts);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->addWidget(plain(CV::body(this), preview.title + u"  ›"_s, texts));
+        lines->addWidget(nativeHubPlainLabel(CV::body(this), preview.title + u"  ›"_s, texts));
         if (!preview.subtitle.isEmpty())
-            lines->addWidget(plain(CV::small(this), preview.subtitle, texts));
+            lines->addWidget(nativeHubPlainLabel(CV::small(this), preview.subtitle, texts));
         if (preview.status) {
             CVTextStyle style = CV::small(this);
             style.weight = 600;
             if (section.kind == u"inductions"_s)
                 style.colour = QColor(0xC0, 0x39, 0x2B);
-            lines->addWidget(plain(style, *preview.status, texts));
+            lines->addWidget(nativeHubPlainLabel(style, *preview.status, texts));
         }
         if (preview.occurredAt)
-            lines->addWidget(plain(
+            lines->addWidget(nativeHubPlainLabel(
                 CV::small(this),
                 QLocale().toString(preview.occurredAt->toLocalTime().date(), QLocale::ShortFormat),
                 texts));
@@ -122,9 +115,9 @@ QWidget *NativeNotificationSections::tile(const NativeNotificationSection &secti
         entries->addWidget(entry);
     }
     if (section.items.size() < section.count)
-        entries->addWidget(plain(CV::small(this),
-                                 u"Showing %1 of %2"_s.arg(section.items.size()).arg(section.count),
-                                 body));
+        entries->addWidget(nativeHubPlainLabel(
+            CV::small(this), u"Showing %1 of %2"_s.arg(section.items.size()).arg(section.count),
+            body));
     auto *open = new CVButton(section.actionLabel, [this, section] {
         if (m_inputs.onOpen)
             m_inputs.onOpen(section.action, section.title, std::nullopt);

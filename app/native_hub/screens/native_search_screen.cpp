@@ -29,16 +29,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMaxWidth = 1000;
+constexpr int kSearchMaxWidth = 1000;
 constexpr int kMaxQuery = 120;
-
-QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent)
-{
-    QLabel *label = style.label(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 bool isAssetControlLink(const NativeHubAction &action, const NativeSearchResult &result)
 {
@@ -63,11 +55,6 @@ NativeHubAction assetControlAction(const NativeSearchResult &result)
     return NativeHubAction::fromJson(json);
 }
 
-void detach(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
-}
-
 } // namespace
 
 NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
@@ -89,7 +76,7 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     auto *centre = new QHBoxLayout(top);
     centre->setContentsMargins(16, 12, 16, 4);
     auto *column = new QWidget(top);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kSearchMaxWidth);
     centre->addWidget(column);
     auto *fields = new QVBoxLayout(column);
     fields->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +95,8 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     connect(m_scan, &QAbstractButton::clicked, this, [this] { detach(scan()); });
     entry->addWidget(m_scan);
     fields->addLayout(entry);
-    fields->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, column));
+    fields->addWidget(
+        nativeHubPlainLabel(CV::small(this), u"Clients, customers, sites and assets"_s, column));
     layout->addWidget(top);
     m_progress = nativeHubBusyBar(this);
     layout->addWidget(m_progress);
@@ -261,13 +249,13 @@ QWidget *NativeSearchScreen::card(const NativeSearchResult &result)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(plain(CV::heading(this), result.title, content));
+    column->addWidget(nativeHubPlainLabel(CV::heading(this), result.title, content));
     const QString subtitle = nativeSearchSubtitle(result);
     if (!subtitle.isEmpty())
-        column->addWidget(plain(CV::body(this), subtitle, content));
+        column->addWidget(nativeHubPlainLabel(CV::body(this), subtitle, content));
     const QString identifiers = nativeSearchIdentifiers(result);
     if (!identifiers.isEmpty())
-        column->addWidget(plain(CV::small(this), identifiers, content));
+        column->addWidget(nativeHubPlainLabel(CV::small(this), identifiers, content));
     auto *actions = new QWidget(content);
     auto *row = new CVWrapLayout(8, 4, actions);
     const auto offer
@@ -302,7 +290,7 @@ void NativeSearchScreen::rebuild()
     auto *page = new QWidget;
     auto *outer = new QHBoxLayout(page);
     auto *body = new QWidget(page);
-    body->setMaximumWidth(kMaxWidth);
+    body->setMaximumWidth(kSearchMaxWidth);
     outer->addWidget(body);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 12, 16, 16);
@@ -310,7 +298,8 @@ void NativeSearchScreen::rebuild()
     const bool tooShort = query().size() < 2;
     const QList<NativeHubLocalResult> local = visibleLocalResults();
     if (!local.isEmpty())
-        layout->addWidget(plain(CV::heading(this), u"Open tabs and saved views"_s, body));
+        layout->addWidget(
+            nativeHubPlainLabel(CV::heading(this), u"Open tabs and saved views"_s, body));
     for (const NativeHubLocalResult &entry : local) {
         auto *row = new CVButton(entry.title + u" · "_s + entry.subtitle, [this, entry] {
             if (m_inputs.onSelectLocal)
@@ -322,14 +311,15 @@ void NativeSearchScreen::rebuild()
         layout->addWidget(row, 0, Qt::AlignLeft);
     }
     if (m_results.isEmpty())
-        layout->addWidget(plain(CV::heading(this), u"Your account"_s, body));
+        layout->addWidget(nativeHubPlainLabel(CV::heading(this), u"Your account"_s, body));
     if (tooShort)
-        layout->addWidget(plain(CV::body(this),
+        layout->addWidget(
+            nativeHubPlainLabel(CV::body(this),
                                 u"Enter at least two characters to search your permitted "
                                 u"clients, customers, sites and assets."_s,
                                 body));
     if (m_error) {
-        layout->addWidget(plain(CV::body(this), *m_error, body));
+        layout->addWidget(nativeHubPlainLabel(CV::body(this), *m_error, body));
         auto *retry = new CVButton(
             u"Retry"_s, [this] { detach(search(query(), ++m_generation)); }, body);
         retry->setIconName(u"refresh"_s);
@@ -337,8 +327,8 @@ void NativeSearchScreen::rebuild()
         layout->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (!m_searching && !m_error && !tooShort && m_results.isEmpty())
-        layout->addWidget(
-            plain(CV::body(this), u"No matching clients, customers, sites or assets."_s, body));
+        layout->addWidget(nativeHubPlainLabel(
+            CV::body(this), u"No matching clients, customers, sites or assets."_s, body));
     QStringList types;
     for (const NativeSearchResult &result : m_results) {
         if (!types.contains(result.type))
@@ -350,9 +340,9 @@ void NativeSearchScreen::rebuild()
             if (result.type == type)
                 group.append(&result);
         }
-        layout->addWidget(plain(CV::heading(this),
-                                u"%1 (%2)"_s.arg(nativeSearchGroupTitle(type)).arg(group.size()),
-                                body));
+        layout->addWidget(nativeHubPlainLabel(
+            CV::heading(this), u"%1 (%2)"_s.arg(nativeSearchGroupTitle(type)).arg(group.size()),
+            body));
         for (const NativeSearchResult *result : group)
             layout->addWidget(card(*result));
     }

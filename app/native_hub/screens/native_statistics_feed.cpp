@@ -1,5 +1,6 @@
 #include "app/native_hub/screens/native_statistics_feed.h"
 
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/platform_data/live_map_exception.h"
 
 #include <QTimer>
@@ -12,11 +13,6 @@ namespace {
 
 const QString kCouldNotLoad
     = u"Alert statistics could not load. Check your connection and try again."_s;
-
-void detach(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
-}
 
 // An expired sign-in or a refused or missing alert ends the report.
 bool endsReport(const std::exception_ptr &error)

@@ -27,27 +27,18 @@ using namespace NativeStatisticsTexts;
 
 namespace {
 
-constexpr int kMaxWidth = 1200;
-const char *const kWeekdays[] {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-// Platform text is shown as it stands, never as markup.
-QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent = nullptr)
-{
-    QLabel *label = style.label(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
+constexpr int kStatisticsMaxWidth = 1200;
+const char *const kWeekdayNames[] {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 QLabel *muted(const QWidget *context, const QString &text)
 {
     CVTextStyle style = CV::small(context);
     style.size = 13;
     style.colour = CV::muted(context);
-    return plain(style, text);
+    return nativeHubPlainLabel(style, text);
 }
 
-QString twoDigits(int value)
+QString zeroPadded(int value)
 {
     return u"%1"_s.arg(value, 2, 10, QChar(u'0'));
 }
@@ -60,11 +51,11 @@ QWidget *countRow(const QWidget *context, const QString &title, const QString &b
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(plain(CV::body(context), title));
+    texts->addWidget(nativeHubPlainLabel(CV::body(context), title));
     if (!below.isEmpty())
-        texts->addWidget(plain(CV::small(context), below));
+        texts->addWidget(nativeHubPlainLabel(CV::small(context), below));
     layout->addLayout(texts, 1);
-    layout->addWidget(plain(CV::body(context), QString::number(count)));
+    layout->addWidget(nativeHubPlainLabel(CV::body(context), QString::number(count)));
     return row;
 }
 
@@ -100,7 +91,7 @@ public:
         m_from->setDate(from);
         m_to->setDate(to);
         layout->addLayout(fields);
-        layout->addWidget(plain(CV::small(this), help, this));
+        layout->addWidget(nativeHubPlainLabel(CV::small(this), help, this));
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -181,7 +172,7 @@ QString NativeStatisticsScreen::stamp(const QDateTime &time) const
 
 QWidget *NativeStatisticsScreen::section(const QString &title, const QList<QWidget *> &children)
 {
-    QList<QWidget *> all {plain(CV::heading(this), title)};
+    QList<QWidget *> all {nativeHubPlainLabel(CV::heading(this), title)};
     all.append(children);
     return new CVCard(column(all));
 }
@@ -193,7 +184,8 @@ QWidget *NativeStatisticsScreen::failureCard(const QString &message, std::functi
     again->setObjectName(u"stats-try-again"_s);
     again->setEnabled(m_feed->isActive());
     again->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    QWidget *card = section(u"Statistics unavailable"_s, {plain(CV::body(this), message), again});
+    QWidget *card = section(u"Statistics unavailable"_s,
+                            {nativeHubPlainLabel(CV::body(this), message), again});
     card->setObjectName(u"stats-failure"_s);
     return card;
 }
@@ -262,7 +254,7 @@ QWidget *NativeStatisticsScreen::filters()
         auto *fieldLayout = new QVBoxLayout(field);
         fieldLayout->setContentsMargins(0, 0, 0, 0);
         fieldLayout->setSpacing(2);
-        fieldLayout->addWidget(plain(CV::small(this), choice.label, field));
+        fieldLayout->addWidget(nativeHubPlainLabel(CV::small(this), choice.label, field));
         auto *box = new QComboBox(field);
         box->setObjectName(QString::fromLatin1(choice.key));
         for (const auto &[key, text] : choice.options) {
@@ -279,19 +271,21 @@ QWidget *NativeStatisticsScreen::filters()
         wrap->addWidget(field);
     }
     QList<QWidget *> children {
-        plain(CV::small(this), feed.inputs().clientLabel), row,
-        plain(CV::small(this),
-              u"Charts and labelled times use "_s
-                  + feed.timezone().value_or(u"your profile timezone"_s)
-                  + u". Any fallback timestamp is explicitly marked UTC."_s)};
+        nativeHubPlainLabel(CV::small(this), feed.inputs().clientLabel), row,
+        nativeHubPlainLabel(CV::small(this),
+                            u"Charts and labelled times use "_s
+                                + feed.timezone().value_or(u"your profile timezone"_s)
+                                + u". Any fallback timestamp is explicitly marked UTC."_s)};
     if (feed.clock() == u"recorded"_s)
-        children.append(plain(CV::small(this),
-                              u"Recorded time is when Corvessen stored the event. It is not proof "
-                              "of sending or delivery."_s));
+        children.append(nativeHubPlainLabel(
+            CV::small(this),
+            u"Recorded time is when Corvessen stored the event. It is not proof "
+            "of sending or delivery."_s));
     if (feed.clock() == u"submitted"_s)
-        children.append(plain(CV::small(this),
-                              u"Provider accepted uses confirmed acceptance timestamps only. It "
-                              "does not prove device delivery."_s));
+        children.append(
+            nativeHubPlainLabel(CV::small(this),
+                                u"Provider accepted uses confirmed acceptance timestamps only. It "
+                                "does not prove device delivery."_s));
     return section(u"Explore this alert"_s, children);
 }
 
@@ -336,8 +330,8 @@ QWidget *NativeStatisticsScreen::metrics(const QList<std::pair<QString, QString>
     const int width = m_scroll->viewport()->width();
     const int perRow = width >= 900 ? 4 : width >= 500 ? 2 : 1;
     for (int index = 0; index < pairs.size(); ++index) {
-        QWidget *tile = column(
-            {muted(this, pairs.at(index).first), plain(CV::heading(this), pairs.at(index).second)});
+        QWidget *tile = column({muted(this, pairs.at(index).first),
+                                nativeHubPlainLabel(CV::heading(this), pairs.at(index).second)});
         grid->addWidget(tile, index / perRow, index % perRow);
     }
     for (int column = 0; column < perRow; ++column)
@@ -366,11 +360,12 @@ QWidget *NativeStatisticsScreen::engagement(const NativeNotificationStatistics &
         return nativeStatisticsCounter(statistics.engagement, QString::fromLatin1(name));
     };
     const auto latency = [this](const QString &title, const NativeStatisticsResponseTimes &times) {
-        return column({plain(CV::body(this), title),
-                       plain(CV::small(this),
-                             u"%1 observed · median %2 · 90th percentile %3"_s.arg(
-                                 QString::number(times.respondedEvents),
-                                 duration(times.medianSeconds), duration(times.p90Seconds)))});
+        return column(
+            {nativeHubPlainLabel(CV::body(this), title),
+             nativeHubPlainLabel(CV::small(this),
+                                 u"%1 observed · median %2 · 90th percentile %3"_s.arg(
+                                     QString::number(times.respondedEvents),
+                                     duration(times.medianSeconds), duration(times.p90Seconds)))});
     };
     return section(
         u"Your acknowledgement and response"_s,
@@ -380,15 +375,17 @@ QWidget *NativeStatisticsScreen::engagement(const NativeNotificationStatistics &
                   {u"Read"_s, QString::number(counter("read"))},
                   {u"Unread"_s, QString::number(counter("unread"))},
                   {u"Snoozed"_s, QString::number(counter("snoozed"))}}),
-         plain(CV::small(this),
-               u"First responses are measured from recorded time and only from new append-only "
-               "evidence. %1 eligible events; %2 historical events have no response evidence."_s
-                   .arg(statistics.eligibleEvents)
-                   .arg(statistics.historicalNotRecorded)),
-         plain(CV::small(this),
-               statistics.trackingStartedAt
-                   ? u"Response tracking started "_s + stamp(*statistics.trackingStartedAt) + u'.'
-                   : u"Response tracking has not started for these events."_s),
+         nativeHubPlainLabel(
+             CV::small(this),
+             u"First responses are measured from recorded time and only from new append-only "
+             "evidence. %1 eligible events; %2 historical events have no response evidence."_s
+                 .arg(statistics.eligibleEvents)
+                 .arg(statistics.historicalNotRecorded)),
+         nativeHubPlainLabel(CV::small(this),
+                             statistics.trackingStartedAt
+                                 ? u"Response tracking started "_s
+                                     + stamp(*statistics.trackingStartedAt) + u'.'
+                                 : u"Response tracking has not started for these events."_s),
          latency(u"First read"_s, statistics.firstRead),
          latency(u"First acknowledgement"_s, statistics.firstAck)});
 }
@@ -400,7 +397,7 @@ QWidget *NativeStatisticsScreen::delivery(const NativeNotificationStatistics &st
         {"sms", "SMS submissions"},         {"routes", "Push / SMS fallback routing"},
         {"decisions", "Routing decisions"}, {"coverage", "Timestamp coverage"},
     };
-    QList<QWidget *> children {plain(
+    QList<QWidget *> children {nativeHubPlainLabel(
         CV::small(this),
         u"Accepted means a provider accepted the submission. It does not prove the device "
         "received or displayed it. Email and SMS counts are recorded submission attempts, not "
@@ -419,15 +416,16 @@ QWidget *NativeStatisticsScreen::delivery(const NativeNotificationStatistics &st
 QWidget *NativeStatisticsScreen::timelineRow(const NativeStatisticsTimelineItem &entry)
 {
     const NativeInboxItem &item = entry.item;
-    QList<QWidget *> children {plain(CV::heading(this), item.assetName),
-                               plain(CV::small(this),
-                                     u"Occurred: "_s + stamp(item.occurredAt) + u"\nRecorded: "_s
-                                         + stamp(entry.recordedAt))};
+    QList<QWidget *> children {nativeHubPlainLabel(CV::heading(this), item.assetName),
+                               nativeHubPlainLabel(CV::small(this),
+                                                   u"Occurred: "_s + stamp(item.occurredAt)
+                                                       + u"\nRecorded: "_s
+                                                       + stamp(entry.recordedAt))};
     if (entry.submittedAt)
-        children.append(
-            plain(CV::small(this), u"Provider accepted: "_s + stamp(*entry.submittedAt)));
+        children.append(nativeHubPlainLabel(CV::small(this),
+                                            u"Provider accepted: "_s + stamp(*entry.submittedAt)));
     if (!item.body.isEmpty())
-        children.append(plain(CV::body(this), item.body));
+        children.append(nativeHubPlainLabel(CV::body(this), item.body));
     auto *buttons = new QWidget;
     auto *row = new CVWrapLayout(8, 4, buttons);
     const int generation = m_feed->generation();
@@ -463,37 +461,40 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
     const QString clockName = clockLabel(feed.clock()).toLower();
     QList<QWidget *> report;
     QList<QWidget *> head {
-        plain(CV::heading(this),
-              statistics.context.notificationName.isEmpty() ? u"Asset alert"_s
-                                                            : statistics.context.notificationName),
-        plain(CV::body(this),
-              feed.scope() == u"asset"_s
-                  ? statistics.context.assetName
-                  : u"All permitted assets · %1 affected"_s.arg(statistics.affectedAssets)),
-        plain(CV::body(this),
-              u"%1 affected %2 in this window."_s.arg(
-                  QString::number(statistics.affectedAssets),
-                  statistics.affectedAssets == 1 ? u"asset"_s : u"assets"_s)),
-        plain(CV::small(this), stamp(statistics.start) + u" – "_s + stamp(statistics.end))};
+        nativeHubPlainLabel(CV::heading(this),
+                            statistics.context.notificationName.isEmpty()
+                                ? u"Asset alert"_s
+                                : statistics.context.notificationName),
+        nativeHubPlainLabel(
+            CV::body(this),
+            feed.scope() == u"asset"_s
+                ? statistics.context.assetName
+                : u"All permitted assets · %1 affected"_s.arg(statistics.affectedAssets)),
+        nativeHubPlainLabel(CV::body(this),
+                            u"%1 affected %2 in this window."_s.arg(
+                                QString::number(statistics.affectedAssets),
+                                statistics.affectedAssets == 1 ? u"asset"_s : u"assets"_s)),
+        nativeHubPlainLabel(CV::small(this),
+                            stamp(statistics.start) + u" – "_s + stamp(statistics.end))};
     if (statistics.partialDays)
-        head.append(plain(CV::small(this),
-                          u"This window includes partial calendar days; weekday "
-                          "rates account for exposure."_s));
+        head.append(nativeHubPlainLabel(CV::small(this),
+                                        u"This window includes partial calendar days; weekday "
+                                        "rates account for exposure."_s));
     head.append(metrics({{u"Events in this window"_s, QString::number(statistics.recordedEvents)},
                          {u"Average per day"_s, QString::number(statistics.averagePerDay, 'f', 2)},
                          {u"Last "_s + clockName,
                           statistics.lastEventAt ? stamp(*statistics.lastEventAt) : u"No event"_s},
                          {u"Change from prior period"_s, change(statistics)}}));
-    head.append(plain(CV::small(this),
-                      u"Prior period: %1 events · "_s.arg(statistics.previousRecordedEvents)
-                          + stamp(statistics.previousStart) + u" – "_s
-                          + stamp(statistics.previousEnd)));
+    head.append(nativeHubPlainLabel(
+        CV::small(this),
+        u"Prior period: %1 events · "_s.arg(statistics.previousRecordedEvents)
+            + stamp(statistics.previousStart) + u" – "_s + stamp(statistics.previousEnd)));
     const NativeStatisticsCounters coverage = statistics.delivery.value(u"coverage"_s);
     const bool counted = std::any_of(coverage.cbegin(), coverage.cend(), [](const auto &entry) {
         return entry.first == u"without_accepted_timestamp"_s;
     });
     if (feed.clock() == u"submitted"_s && counted)
-        head.append(plain(
+        head.append(nativeHubPlainLabel(
             CV::small(this),
             QString::number(nativeStatisticsCounter(coverage, u"without_accepted_timestamp"_s))
                 + u" rows recorded in this time window have no confirmed acceptance "
@@ -515,14 +516,14 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
     report.append(
         section(u"Daily trend"_s,
                 {seriesChart(u"stats-daily-chart"_s, daily, false, u"Daily event trend"_s, maximum),
-                 plain(CV::small(this), u"Prior period · same vertical scale"_s),
+                 nativeHubPlainLabel(CV::small(this), u"Prior period · same vertical scale"_s),
                  seriesChart(u"stats-previous-daily-chart"_s, previous, false,
                              u"Prior period daily event trend"_s, maximum),
                  expandable(u"stats-daily-values"_s, u"Daily values"_s, column(dailyRows))}));
 
     QList<StatisticsChartPoint> rates;
     for (const NativeStatisticsWeekday &weekday : statistics.weekdays) {
-        const QString name = QString::fromLatin1(kWeekdays[weekday.weekday]);
+        const QString name = QString::fromLatin1(kWeekdayNames[weekday.weekday]);
         rates.append(
             {name,
              u"%1 · %2 per day · %3 events / %4 equivalent days"_s.arg(
@@ -532,15 +533,15 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
              weekday.averagePerDay.value_or(0)});
     }
     report.append(section(u"Weekday rate"_s,
-                          {plain(CV::small(this),
-                                 u"Average events per equivalent full weekday, "
-                                 "including partial-day exposure."_s),
+                          {nativeHubPlainLabel(CV::small(this),
+                                               u"Average events per equivalent full weekday, "
+                                               "including partial-day exposure."_s),
                            new StatisticsRateBars(rates)}));
 
     QList<StatisticsChartPoint> hours;
     for (const NativeStatisticsHour &hour : statistics.hours)
-        hours.append({twoDigits(hour.hour) + u":00"_s,
-                      twoDigits(hour.hour) + u":00 · %1 events"_s.arg(hour.count),
+        hours.append({zeroPadded(hour.hour) + u":00"_s,
+                      zeroPadded(hour.hour) + u":00 · %1 events"_s.arg(hour.count),
                       double(hour.count)});
     report.append(section(u"Hour of day"_s,
                           {seriesChart(u"stats-hour-chart"_s, hours, true,
@@ -555,17 +556,18 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
     report.append(section(u"Weekday × hour"_s, {heatmap}));
 
     QList<QWidget *> repeats {
-        plain(CV::small(this),
-              u"Same asset and alert rule, with at most %1 minutes between events, using %2."_s.arg(
-                  QString::number(statistics.gapMinutes), clockName)),
+        nativeHubPlainLabel(
+            CV::small(this),
+            u"Same asset and alert rule, with at most %1 minutes between events, using %2."_s.arg(
+                QString::number(statistics.gapMinutes), clockName)),
         metrics({{u"Repeat groups"_s, QString::number(statistics.repeatGroups)},
                  {u"Additional repeat events"_s, QString::number(statistics.repeatEvents)},
                  {u"Largest group"_s, QString::number(statistics.largestGroup)},
                  {u"Median consecutive gap"_s, duration(statistics.medianGapSeconds)},
                  {u"Shortest consecutive gap"_s, duration(statistics.shortestGapSeconds)}}),
-        plain(CV::small(this),
-              u"%1 consecutive intervals measured, including gaps longer than the "
-              "repeat threshold."_s.arg(statistics.intervalCount))};
+        nativeHubPlainLabel(CV::small(this),
+                            u"%1 consecutive intervals measured, including gaps longer than the "
+                            "repeat threshold."_s.arg(statistics.intervalCount))};
     for (const NativeStatisticsRepeatGroup &group : statistics.topGroups)
         repeats.append(countRow(this, group.assetName,
                                 stamp(group.start) + u" – "_s + stamp(group.end), group.count));
@@ -573,7 +575,7 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
 
     QList<QWidget *> assets;
     if (statistics.assets.isEmpty())
-        assets.append(plain(CV::body(this), u"No asset events in this range."_s));
+        assets.append(nativeHubPlainLabel(CV::body(this), u"No asset events in this range."_s));
     for (const NativeStatisticsAsset &asset : statistics.assets)
         assets.append(countRow(this, asset.assetName,
                                share(asset.count, statistics.recordedEvents)
@@ -586,11 +588,11 @@ QList<QWidget *> NativeStatisticsScreen::sections(const NativeNotificationStatis
         report.append(muted(this, notice));
 
     QList<QWidget *> timeline {
-        plain(CV::small(this),
-              u"Newest recorded IDs first. The selected clock controls the date "
-              "window, not this ordering."_s)};
+        nativeHubPlainLabel(CV::small(this),
+                            u"Newest recorded IDs first. The selected clock controls the date "
+                            "window, not this ordering."_s)};
     if (feed.timeline().isEmpty())
-        timeline.append(plain(CV::body(this), u"No events in this range."_s));
+        timeline.append(nativeHubPlainLabel(CV::body(this), u"No events in this range."_s));
     for (const NativeStatisticsTimelineItem &entry : feed.timeline())
         timeline.append(timelineRow(entry));
     if (feed.moreError())
@@ -618,7 +620,7 @@ void NativeStatisticsScreen::rebuild()
     auto *page = new QWidget;
     auto *outer = new QHBoxLayout(page);
     auto *body = new QWidget(page);
-    body->setMaximumWidth(kMaxWidth);
+    body->setMaximumWidth(kStatisticsMaxWidth);
     outer->addWidget(body);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);

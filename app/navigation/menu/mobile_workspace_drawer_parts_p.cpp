@@ -28,7 +28,7 @@ constexpr int kSwitchHeight = 22;
 constexpr int kSwitchAllowance = 74;
 constexpr int kCloseButton = 36;
 
-QFont fontOf(qreal pixelSize, int weight)
+QFont pixelFontOf(qreal pixelSize, int weight)
 {
     QFont font;
     font.setPixelSize(qRound(pixelSize));
@@ -36,7 +36,7 @@ QFont fontOf(qreal pixelSize, int weight)
     return font;
 }
 
-void setTextColour(QLabel *label, const QColor &colour)
+void setLabelColour(QLabel *label, const QColor &colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -62,7 +62,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return {qCeil(QFontMetricsF(fontOf(13, 600)).horizontalAdvance(text())) + 48, 34};
+        return {qCeil(QFontMetricsF(pixelFontOf(13, 600)).horizontalAdvance(text())) + 48, 34};
     }
 
 protected:
@@ -76,7 +76,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         paintCVIcon(painter, QRectF(8, 0, 20, height()), m_icon, colour, 18);
-        painter.setFont(fontOf(13, 600));
+        painter.setFont(pixelFontOf(13, 600));
         painter.setPen(colour);
         painter.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          text());
@@ -226,7 +226,7 @@ void DrawerQuickActionButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
     paintCVIcon(painter, QRectF(0, 6, width(), 20), m_action.icon, icon, 19);
-    const QFont font = fontOf(11.5, 600);
+    const QFont font = pixelFontOf(11.5, 600);
     painter.setFont(font);
     painter.setPen(label);
     const QRectF text(4, 27, width() - 8, 18);
@@ -280,7 +280,7 @@ void DrawerAllAppsLink::paintEvent(QPaintEvent *)
     const QColor colour = m_active ? m_palette.activeText : m_palette.primaryText;
     paintCVIcon(painter, QRectF(8, 0, 24, height()), u"grid_view"_s,
                 m_active ? colour : m_palette.secondaryText, 19);
-    const QFont font = fontOf(13, m_active ? 600 : 500);
+    const QFont font = pixelFontOf(13, m_active ? 600 : 500);
     painter.setFont(font);
     painter.setPen(colour);
     const QRectF text(40, 0, width() - 48, height());
@@ -332,12 +332,12 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     , m_close(new CVIconButton(u"close"_s, u"Close menu"_s, QSize(kCloseButton, kCloseButton), 20,
                                this))
 {
-    m_title->setFont(fontOf(18, 700));
+    m_title->setFont(pixelFontOf(18, 700));
     m_title->setAccessibleName(u"Menu"_s);
     m_title->setAccessibleDescription(u"heading"_s);
-    m_session->setFont(fontOf(12, 400));
+    m_session->setFont(pixelFontOf(12, 400));
     m_session->setTextFormat(Qt::PlainText);
-    m_switchLabel->setFont(fontOf(12.5, 500));
+    m_switchLabel->setFont(pixelFontOf(12.5, 500));
     m_switchLabel->setBuddy(m_switch);
     m_close->setObjectName(u"mobile-workspace-menu-close"_s);
     m_close->setFocusPolicy(Qt::StrongFocus);
@@ -360,9 +360,9 @@ void DrawerHeader::setBottomNavigation(bool enabled)
 
 void DrawerHeader::setColours(const DrawerPalette &palette)
 {
-    setTextColour(m_title, palette.primaryText);
-    setTextColour(m_session, palette.secondaryText);
-    setTextColour(m_switchLabel, palette.primaryText);
+    setLabelColour(m_title, palette.primaryText);
+    setLabelColour(m_session, palette.secondaryText);
+    setLabelColour(m_switchLabel, palette.primaryText);
     m_switch->setColours(palette);
     m_close->setColour(palette.closeButton);
 }
@@ -472,10 +472,10 @@ DrawerLoadMessage::DrawerLoadMessage(QWidget *parent)
     , m_retry(new DrawerTextButton(u"refresh"_s, u"Try again"_s))
 {
     setObjectName(u"mobile-workspace-menu-load-message"_s);
-    m_title->setFont(fontOf(14, 600));
+    m_title->setFont(pixelFontOf(14, 600));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    m_text->setFont(fontOf(12.5, 400));
+    m_text->setFont(pixelFontOf(12.5, 400));
     // The platform's app names are plain text, never markup.
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -496,8 +496,8 @@ void DrawerLoadMessage::setMessage(const QString &title, const QString &text)
 
 void DrawerLoadMessage::setColours(const DrawerPalette &palette)
 {
-    setTextColour(m_title, palette.primaryText);
-    setTextColour(m_text, palette.secondaryText);
+    setLabelColour(m_title, palette.primaryText);
+    setLabelColour(m_text, palette.secondaryText);
     auto *retry = static_cast<DrawerTextButton *>(m_retry);
     retry->colour = palette.marker;
     retry->hover = palette.hover;

@@ -13,14 +13,15 @@
 
 namespace {
 
-const QString kFolder = QStringLiteral("prestart_documents");
+const QString kDocumentFolder = QStringLiteral("prestart_documents");
 constexpr qint64 kDocumentLimit = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kDocumentTime(60);
 
 QCoro::Task<std::optional<QString>> documentFile(qint64 documentId)
 {
     try {
-        const QString folder = QDir(co_await environmentSupportDirectory()).filePath(kFolder);
+        const QString folder
+            = QDir(co_await environmentSupportDirectory()).filePath(kDocumentFolder);
         if (!makePrivateFolder(folder))
             co_return std::nullopt;
         co_return QDir(folder).filePath(QStringLiteral("%1.pdf").arg(documentId));

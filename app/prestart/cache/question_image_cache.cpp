@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kFolder = QStringLiteral("prestart_question_images");
+const QString kImageFolder = QStringLiteral("prestart_question_images");
 constexpr std::chrono::seconds kImageTime(20);
 constexpr qint64 kPruneEvery = 24 * 3600;
 // Left by a write that never finished.
@@ -148,7 +148,7 @@ QCoro::Task<> QuestionImageCache::fetchShared(std::shared_ptr<Shared> shared, QU
 {
     std::optional<QString> result;
     try {
-        const QString folder = QDir(co_await shared->options.directory()).filePath(kFolder);
+        const QString folder = QDir(co_await shared->options.directory()).filePath(kImageFolder);
         const QDateTime now = shared->options.clock();
         const bool pruneDue = !shared->lastPrune || shared->lastPrune->secsTo(now) >= kPruneEvery;
         bool usable = makePrivateFolder(folder);
@@ -189,7 +189,7 @@ QCoro::Task<> QuestionImageCache::fetchShared(std::shared_ptr<Shared> shared, QU
 QCoro::Task<> QuestionImageCache::remove(QUrl address, std::optional<QString> version)
 {
     try {
-        const QString folder = QDir(co_await m_shared->options.directory()).filePath(kFolder);
+        const QString folder = QDir(co_await m_shared->options.directory()).filePath(kImageFolder);
         QFile::remove(QDir(folder).filePath(keyOf(address, version) + QStringLiteral(".img")));
     } catch (const std::exception &) {
         // Nothing to remove where there is no folder.

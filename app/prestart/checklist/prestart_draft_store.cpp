@@ -218,7 +218,7 @@ QString copyName(const PrestartDraftPhoto &photo)
     return draftPhotoFileName(photo.id, photo.path);
 }
 
-const char *boolean(bool value)
+const char *booleanText(bool value)
 {
     return value ? "true" : "false";
 }
@@ -259,7 +259,7 @@ QString savedAtText(const QDateTime &time)
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
 }
 
-QString textOf(std::string_view view)
+QString utf8Text(std::string_view view)
 {
     return QString::fromUtf8(view.data(), qsizetype(view.size()));
 }
@@ -287,7 +287,7 @@ public:
         std::string_view view;
         if (member(key).get(view) != simdjson::SUCCESS)
             fail(m_failure);
-        return textOf(view);
+        return utf8Text(view);
     }
 
     bool flag(const char *key) const
@@ -410,9 +410,9 @@ PrestartDraft decode(const QByteArray &bytes, const PrestartDraftScope &scope,
     PrestartDraft result;
     std::string_view uuid;
     if (draft.member("submission_uuid").get(uuid) != simdjson::SUCCESS
-        || !isValidDraftUuid(textOf(uuid)))
+        || !isValidDraftUuid(utf8Text(uuid)))
         fail(QStringLiteral("Saved draft identity is invalid."));
-    result.submissionUuid = textOf(uuid);
+    result.submissionUuid = utf8Text(uuid);
     result.savedAt = QDateTime::fromString(draft.text("saved_at"), Qt::ISODateWithMs).toUTC();
     if (!result.savedAt.isValid())
         fail(kUnverified);
@@ -511,13 +511,13 @@ QByteArray PrestartDraftStore::encode(const PrestartDraftScope &scope, const Pre
         out += i ? R"(,{"key":)" : R"({"key":)";
         appendText(out, answer.key);
         out += R"(,"answer":)";
-        out += answer.answer ? boolean(*answer.answer) : "null";
+        out += answer.answer ? booleanText(*answer.answer) : "null";
         out += R"(,"still_operates":)";
-        out += boolean(answer.answer == false && answer.stillOperates);
+        out += booleanText(answer.answer == false && answer.stillOperates);
         out += R"(,"description":)";
         appendText(out, answer.description);
         out += R"(,"image_unavailable":)";
-        out += boolean(answer.imageUnavailable);
+        out += booleanText(answer.imageUnavailable);
         out += R"(,"photos":[)";
         for (qsizetype p = 0; p < answer.photos.size(); ++p) {
             out += p ? R"(,{"id":)" : R"({"id":)";

@@ -6,7 +6,7 @@
 
 namespace {
 
-QByteArray boolean(bool value)
+QByteArray booleanJson(bool value)
 {
     return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
 }
@@ -21,7 +21,7 @@ QByteArray optionalReal(std::optional<double> value)
     return value ? jsonReal(*value) : QByteArrayLiteral("null");
 }
 
-QByteArray optionalText(const std::optional<QString> &text)
+QByteArray optionalJsonText(const std::optional<QString> &text)
 {
     return text ? jsonString(*text) : QByteArrayLiteral("null");
 }
@@ -33,14 +33,14 @@ QByteArray answerJson(const PayloadAnswer &answer)
         {QStringLiteral("question_title"), jsonString(answer.title)},
         {QStringLiteral("question_context"), jsonString(answer.context)},
         {QStringLiteral("question_image_link"), jsonString(answer.imageLink)},
-        {QStringLiteral("required_to_be_yes"), boolean(answer.requiredToBeYes)},
-        {QStringLiteral("no_still_operates"), boolean(answer.noStillOperates)},
-        {QStringLiteral("answer"), boolean(answer.answer)},
-        {QStringLiteral("answer_no_operates"), boolean(answer.answerNoOperates)},
+        {QStringLiteral("required_to_be_yes"), booleanJson(answer.requiredToBeYes)},
+        {QStringLiteral("no_still_operates"), booleanJson(answer.noStillOperates)},
+        {QStringLiteral("answer"), booleanJson(answer.answer)},
+        {QStringLiteral("answer_no_operates"), booleanJson(answer.answerNoOperates)},
         {QStringLiteral("answer_no_description"), jsonString(answer.description)},
         {QStringLiteral("generate_work_order_on_failure"),
-         boolean(answer.generateWorkOrderOnFailure)},
-        {QStringLiteral("image_unavailable"), boolean(answer.imageUnavailable)},
+         booleanJson(answer.generateWorkOrderOnFailure)},
+        {QStringLiteral("image_unavailable"), booleanJson(answer.imageUnavailable)},
     });
 }
 
@@ -82,7 +82,7 @@ QByteArray prestartPayloadJson(const PrestartPayload &payload)
     for (const PayloadDocument &document : payload.documents)
         documents.append(orderedJsonObject({
             {QStringLiteral("document_id"), QByteArray::number(document.documentId)},
-            {QStringLiteral("is_signed"), boolean(document.isSigned)},
+            {QStringLiteral("is_signed"), booleanJson(document.isSigned)},
         }));
 
     OrderedJsonMembers members {
@@ -90,19 +90,20 @@ QByteArray prestartPayloadJson(const PrestartPayload &payload)
         {QStringLiteral("asset_id"), QByteArray::number(payload.assetId)},
         {QStringLiteral("template_id"), optionalInteger(payload.templateId)},
         {QStringLiteral("outcome"), jsonString(prestartOutcomeWireText(payload.outcome))},
-        {QStringLiteral("submitted_offline"), boolean(payload.submittedOffline)},
+        {QStringLiteral("submitted_offline"), booleanJson(payload.submittedOffline)},
     };
     if (!payload.submittedOffline) {
-        members.append({QStringLiteral("capture_token"), optionalText(payload.captureToken)});
-        members.append({QStringLiteral("taking_over"), boolean(payload.takingOver)});
+        members.append({QStringLiteral("capture_token"), optionalJsonText(payload.captureToken)});
+        members.append({QStringLiteral("taking_over"), booleanJson(payload.takingOver)});
     }
     members.append({
         {QStringLiteral("completed_at"),
          jsonString(payload.completedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))},
-        {QStringLiteral("guide_synced_at"), optionalText(payload.guideSyncedAt)},
+        {QStringLiteral("guide_synced_at"), optionalJsonText(payload.guideSyncedAt)},
         {QStringLiteral("device_timezone"), jsonString(payload.deviceTimezone)},
-        {QStringLiteral("clock_suspect"), boolean(false)},
-        {QStringLiteral("question_images_unavailable"), boolean(payload.questionImagesUnavailable)},
+        {QStringLiteral("clock_suspect"), booleanJson(false)},
+        {QStringLiteral("question_images_unavailable"),
+         booleanJson(payload.questionImagesUnavailable)},
         {QStringLiteral("identity"), identityJson(payload.operatorId)},
         {QStringLiteral("observer_id"), optionalInteger(payload.observerId)},
         {QStringLiteral("signature"), signatureJson(payload.signaturePng)},

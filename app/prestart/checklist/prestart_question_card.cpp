@@ -20,11 +20,11 @@
 
 namespace {
 
-const QColor kPass(0xFF1E8449u);
-const QColor kWarning(0xFFB9770Eu);
-const QColor kFail(0xFFC0392Bu);
+const QColor kPassColour(0xFF1E8449u);
+const QColor kWarningColour(0xFFB9770Eu);
+const QColor kFailColour(0xFFC0392Bu);
 
-QLabel *plain(QLabel *label)
+QLabel *plainText(QLabel *label)
 {
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -160,23 +160,24 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
     header->addLayout(titles, 1);
     if (question.requiredToBeYes) {
         auto *critical = new QLabel(QStringLiteral("CRITICAL"), body);
-        critical->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 2px 6px; "
-                                               "border-radius: 6px; font-weight: 700;")
-                                    .arg(kFail.name(), CV::mix(kFail, Qt::white, 0.85).name()));
+        critical->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; padding: 2px 6px; "
+                           "border-radius: 6px; font-weight: 700;")
+                .arg(kFailColour.name(), CV::mix(kFailColour, Qt::white, 0.85).name()));
         header->addWidget(critical, 0, Qt::AlignTop);
     }
     column->addLayout(header);
 
     auto *choices = new QHBoxLayout;
-    m_yes = new AnswerTile(QStringLiteral("Yes"), kPass, body);
-    m_no = new AnswerTile(QStringLiteral("No"), kFail, body);
+    m_yes = new AnswerTile(QStringLiteral("Yes"), kPassColour, body);
+    m_no = new AnswerTile(QStringLiteral("No"), kFailColour, body);
     connect(m_yes, &QAbstractButton::clicked, this, [this] { m_actions.choose(true, false); });
     connect(m_no, &QAbstractButton::clicked, this, [this] { m_actions.choose(false, false); });
     choices->addWidget(m_yes, 1);
     choices->addWidget(m_no, 1);
     column->addLayout(choices);
     if (question.noStillOperates) {
-        m_still = new AnswerTile(QStringLiteral("No, but still operational"), kWarning, body);
+        m_still = new AnswerTile(QStringLiteral("No, but still operational"), kWarningColour, body);
         connect(m_still, &QAbstractButton::clicked, this,
                 [this] { m_actions.choose(false, true); });
         column->addWidget(m_still);
@@ -194,9 +195,9 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
             m_actions.describe(m_notes->toPlainText());
     });
     details->addWidget(m_notes);
-    m_notesError
-        = plain(CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_details));
-    m_notesError->setStyleSheet(QStringLiteral("color: %1;").arg(kFail.name()));
+    m_notesError = plainText(
+        CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_details));
+    m_notesError->setStyleSheet(QStringLiteral("color: %1;").arg(kFailColour.name()));
     details->addWidget(m_notesError);
     m_photos = new QWidget(m_details);
     m_photoColumn = new QVBoxLayout(m_photos);
@@ -210,7 +211,7 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
     auto *tool = new QLabel(QString(), m_workOrder);
     tool->setFont(cvIconFont(16));
     tool->setText(QStringLiteral("build"));
-    tool->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
+    tool->setStyleSheet(QStringLiteral("color: %1;").arg(kWarningColour.name()));
     workOrder->addWidget(tool);
     workOrder->addWidget(
         prestartLabel(&CV::small, QStringLiteral("Raises a work order"), m_workOrder), 1);
@@ -270,18 +271,19 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
         auto *notice = new QWidget(m_photos);
         notice->setObjectName(QStringLiteral("prestart-no-photo"));
         // A see-through tint reads on the card of every theme.
-        QColor tint = kWarning;
+        QColor tint = kWarningColour;
         tint.setAlphaF(0.16f);
         notice->setStyleSheet(
             QStringLiteral("#prestart-no-photo { background: %1; border-radius: 8px; }")
                 .arg(tint.name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(notice);
-        QLabel *text = plain(new QLabel(QStringLiteral("Recorded without a photo"), notice));
-        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kWarning.name()));
+        QLabel *text = plainText(new QLabel(QStringLiteral("Recorded without a photo"), notice));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(kWarningColour.name()));
         row->addWidget(text, 1);
         CVButton *addOne = prestartTextButton(
             QStringLiteral("Add one"), [this] { m_actions.setWithoutPhoto(false); }, notice);
-        addOne->setColour(kWarning);
+        addOne->setColour(kWarningColour);
         row->addWidget(addOne);
         m_photoColumn->addWidget(notice);
         return;
@@ -293,9 +295,9 @@ void PrestartQuestionCard::rebuildPhotos(bool capturing)
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new PhotoThumbnail(question.photos[i].file, line));
         const QString number = QString::number(i + 1);
-        row->addWidget(plain(new QLabel(count == 1 ? QStringLiteral("Photo attached")
-                                                   : QStringLiteral("Photo ") + number,
-                                        line)),
+        row->addWidget(plainText(new QLabel(count == 1 ? QStringLiteral("Photo attached")
+                                                       : QStringLiteral("Photo ") + number,
+                                            line)),
                        1);
         CVButton *replace = prestartTextButton(
             QStringLiteral("Replace"), [this, i] { m_actions.replacePhoto(int(i)); }, line);

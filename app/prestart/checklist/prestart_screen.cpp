@@ -43,7 +43,7 @@
 
 namespace {
 
-const QColor kWarning(0xFFB9770Eu);
+const QColor kWarningAmber(0xFFB9770Eu);
 const QString kNotStored = QStringLiteral(
     "Could not save the pre-start on this device. Your answers are still on this screen. Retry "
     "before closing it.");
@@ -227,11 +227,11 @@ void PrestartScreen::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (m_online) {
-        m_liveBanner = new CVBanner(QString(), kWarning, QStringLiteral("cloud_off"), body);
+        m_liveBanner = new CVBanner(QString(), kWarningAmber, QStringLiteral("cloud_off"), body);
         m_liveBanner->setObjectName(QStringLiteral("prestart-live"));
         column->addWidget(m_liveBanner);
     }
-    m_messageBanner = new CVBanner(QString(), kWarning, QStringLiteral("info"), body);
+    m_messageBanner = new CVBanner(QString(), kWarningAmber, QStringLiteral("info"), body);
     m_messageBanner->setObjectName(QStringLiteral("prestart-message"));
     column->addWidget(m_messageBanner);
     m_progress = new QProgressBar(body);

@@ -27,7 +27,7 @@
 
 namespace {
 
-QLabel *line(PrestartTextRole role, const QString &text, int weight = 0)
+QLabel *lineLabel(PrestartTextRole role, const QString &text, int weight = 0)
 {
     return prestartLabel(role, text, nullptr, weight);
 }
@@ -209,18 +209,18 @@ void AssetPrestartOverview::rebuildSummary()
             0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
-        QLabel *title = line(&CV::body,
-                             count == 1 ? QStringLiteral("A recent pre-start reported issues")
-                                        : QString::number(count)
-                                     + QStringLiteral(" recent pre-starts reported issues"),
-                             700);
+        QLabel *title = lineLabel(&CV::body,
+                                  count == 1 ? QStringLiteral("A recent pre-start reported issues")
+                                             : QString::number(count)
+                                          + QStringLiteral(" recent pre-starts reported issues"),
+                                  700);
         column->addWidget(title);
-        column->addWidget(line(
+        column->addWidget(lineLabel(
             &CV::small,
             (count == 1 ? QStringLiteral("View answers") : QStringLiteral("View latest answers"))
                 + QStringLiteral(" · ") + latest.value(u"operator_name").toString()));
         column->addWidget(
-            line(&CV::small, recentIssueTimeText(latest.value(u"start_datetime").toString())));
+            lineLabel(&CV::small, recentIssueTimeText(latest.value(u"start_datetime").toString())));
         row->addLayout(column, 1);
         row->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(this), 20));
         m_issues = new CVCard(body, this);
@@ -237,7 +237,8 @@ void AssetPrestartOverview::rebuildSummary()
         return;
     auto *row = new QHBoxLayout;
     row->addWidget(
-        line(&CV::small, m_loading ? QStringLiteral("Checking recent pre-starts…") : *m_error), 1);
+        lineLabel(&CV::small, m_loading ? QStringLiteral("Checking recent pre-starts…") : *m_error),
+        1);
     if (!m_loading) {
         auto *retry = new CVButton(QStringLiteral("Retry"), [this] { loadRecent(); });
         retry->setObjectName(QStringLiteral("asset-prestart-issues-retry"));

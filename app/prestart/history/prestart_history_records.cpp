@@ -27,7 +27,7 @@ QString localText(const QString &iso, const QString &format)
     return at.isValid() ? at.toLocalTime().toString(format) : QString();
 }
 
-QString textOf(const QJsonValue &value)
+QString stringOf(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
 }
@@ -202,7 +202,7 @@ QList<QJsonObject> uniqueHistoryRows(const QList<QJsonObject> &rows)
     QList<QJsonObject> unique;
     for (const QJsonObject &row : rows) {
         const std::optional<qint64> id = historyRowId(row.value(u"id"));
-        const QString uuid = textOf(row.value(u"client_uuid"));
+        const QString uuid = stringOf(row.value(u"client_uuid"));
         if ((id && ids.contains(*id)) || (!uuid.isEmpty() && uuids.contains(uuid)))
             continue;
         if (id)
@@ -224,7 +224,7 @@ QList<CompletedHistoryEntry> mergeCompletedHistory(const QList<QueuedSubmission>
     for (const QJsonObject &row : server) {
         if (const std::optional<qint64> id = historyRowId(row.value(u"id")))
             serverIds.insert(*id);
-        const QString uuid = textOf(row.value(u"client_uuid"));
+        const QString uuid = stringOf(row.value(u"client_uuid"));
         if (!uuid.isEmpty())
             serverUuids.insert(uuid);
     }
@@ -247,10 +247,10 @@ QList<CompletedHistoryEntry> mergeCompletedHistory(const QList<QueuedSubmission>
     }
     for (const QJsonObject &row : server) {
         const std::optional<qint64> id = historyRowId(row.value(u"id"));
-        const QString uuid = textOf(row.value(u"client_uuid"));
+        const QString uuid = stringOf(row.value(u"client_uuid"));
         if ((id && shownIds.contains(*id)) || (!uuid.isEmpty() && shownUuids.contains(uuid)))
             continue;
-        QDateTime at = instantOf(textOf(row.value(u"start_datetime")));
+        QDateTime at = instantOf(stringOf(row.value(u"start_datetime")));
         if (!at.isValid())
             at = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
         entries.append({at, std::nullopt, row});

@@ -96,7 +96,7 @@ CVCard *toneCard(QColor tone, const QList<QWidget *> &lines, std::function<void(
     return card;
 }
 
-QString textOf(const QJsonValue &value)
+QString shownTextOf(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
@@ -196,7 +196,7 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
         styled(&CV::body,
                title.isString() ? title.toString()
                                 : QStringLiteral("Question ")
-                       + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : textOf(id))),
+                       + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : shownTextOf(id))),
         1);
     head->addWidget(
         styled(&CV::body, yes ? QStringLiteral("Yes") : QStringLiteral("No"), tone, 700), 0,
@@ -213,13 +213,13 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
                                : QStringLiteral("Asset cannot be operated"),
                       historyToneColour(operates ? HistoryTone::defect : HistoryTone::fail)));
     }
-    if (const QString context = textOf(answer.value(u"question_context")); !context.isEmpty())
+    if (const QString context = shownTextOf(answer.value(u"question_context")); !context.isEmpty())
         indent(styled(&CV::small, context));
     const QJsonValue fault = answer.value(u"answer_no_description").isString()
         ? answer.value(u"answer_no_description")
         : answer.value(u"description");
-    if (!textOf(fault).isEmpty())
-        indent(styled(&CV::small, QStringLiteral("Fault: ") + textOf(fault),
+    if (!shownTextOf(fault).isEmpty())
+        indent(styled(&CV::small, QStringLiteral("Fault: ") + shownTextOf(fault),
                       historyToneColour(HistoryTone::fail)));
     auto *card = new CVCard(body, parent);
     card->setPadding({14, 14, 14, 14});
@@ -300,13 +300,13 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         = toneOfOutcome(outcome.isString() ? outcome.toString() : QStringLiteral("success"));
     const QColor colour = historyToneColour(tone);
     QString title;
-    const QString operatorName = textOf(row.value(u"operator_name"));
+    const QString operatorName = shownTextOf(row.value(u"operator_name"));
     if (showAsset) {
-        title = textOf(row.value(u"asset_name"));
+        title = shownTextOf(row.value(u"asset_name"));
         if (title.isEmpty())
-            title = textOf(row.value(u"asset_reference"));
+            title = shownTextOf(row.value(u"asset_reference"));
         if (title.isEmpty()) {
-            const QString id = textOf(row.value(u"asset_id"));
+            const QString id = shownTextOf(row.value(u"asset_id"));
             title = QStringLiteral("Asset ") + (id.isEmpty() ? QStringLiteral("—") : id);
         }
     } else {
@@ -324,11 +324,11 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
     QList<QWidget *> lines {styled(&CV::heading, title),
                             styled(&CV::small,
                                    outcomeLabel(tone) + QStringLiteral("  ·  ")
-                                       + historyTimeText(textOf(row.value(u"start_datetime"))),
+                                       + historyTimeText(shownTextOf(row.value(u"start_datetime"))),
                                    colour),
                             styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
     CVCard *card = toneCard(colour, lines, {}, parent);
-    card->setObjectName(QStringLiteral("prestart-history-server-") + textOf(row.value(u"id")));
+    card->setObjectName(QStringLiteral("prestart-history-server-") + shownTextOf(row.value(u"id")));
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, row, loadDetail, loadMedia] {
         if (!guard)
@@ -397,7 +397,7 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
                                      std::pair {"Kilometres", "reported_asset_kms"}}) {
         const QJsonValue value = payload.value(QLatin1StringView(key));
         if (!value.isUndefined() && !value.isNull())
-            column->addWidget(summaryRow(QLatin1StringView(label), textOf(value)));
+            column->addWidget(summaryRow(QLatin1StringView(label), shownTextOf(value)));
     }
     if (payload.contains(u"observer_id") && !payload.value(u"observer_id").isNull())
         column->addWidget(summaryRow(QStringLiteral("Observer"), QStringLiteral("Recorded")));

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QColor kAmber(0xFFB9770Eu);
+const QColor kGateAmber(0xFFB9770Eu);
 const QColor kRed(0xFFC0392Bu);
 const QString kOpen = QStringLiteral("open");
 
@@ -300,7 +300,7 @@ void explainIneligible(QWidget *context, const CachedAsset &asset)
 {
     SheetContent content;
     content.icon = QStringLiteral("cloud_off");
-    content.tone = kAmber;
+    content.tone = kGateAmber;
     content.heading = QStringLiteral("Connection required\n") + asset.name;
     content.body = QStringLiteral("This asset uses its pre-start to release the immobiliser, so it "
                                   "has to be done online — the result has to reach ")
@@ -318,7 +318,7 @@ QCoro::Task<bool> explainQualificationRefusal(QWidget *context, CachedAsset asse
     content.heading = asset.name;
     if (std::holds_alternative<OperatorUnknown>(refusal)) {
         content.icon = QStringLiteral("sync_problem");
-        content.tone = kAmber;
+        content.tone = kGateAmber;
         content.body = QStringLiteral("This asset needs tickets, and this device has to sync with ")
             + brandName() + QStringLiteral(" before it can check yours.");
         content.note
@@ -350,7 +350,7 @@ QCoro::Task<bool> warnAboutInductions(QWidget *context, CachedAsset asset,
         co_return true;
     SheetContent content;
     content.icon = QStringLiteral("school");
-    content.tone = kAmber;
+    content.tone = kGateAmber;
     content.heading = asset.name;
     content.body = QStringLiteral("This asset needs these inductions completed:");
     for (const InductionDue &due : inductions)

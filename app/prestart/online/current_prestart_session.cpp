@@ -1,15 +1,11 @@
 #include "app/prestart/online/current_prestart_session.h"
+#include "app/prestart/online/online_prestart_api_p.h"
 
 #include <QPointer>
 
 #include <cmath>
 
 namespace {
-
-bool userMode(const QJsonObject &identity)
-{
-    return identity.value(QStringLiteral("mode")) == QJsonValue(QStringLiteral("user"));
-}
 
 bool sameSession(const OnlinePrestartCurrentSession &a, const OnlinePrestartCurrentSession &b)
 {
@@ -421,7 +417,7 @@ QCoro::Task<OnlinePrestartState> CurrentPrestartSession::signOut(std::optional<Q
     const bool abandon = m_state->canAbandon;
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
     QJsonObject identity = m_identity;
-    if (!userMode(identity)) {
+    if (!online_prestart_api::userMode(identity)) {
         if (pin) {
             identity.insert(QStringLiteral("pin"), *pin);
         } else if (m_readPinSession) {

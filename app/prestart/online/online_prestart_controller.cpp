@@ -1,4 +1,5 @@
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart/online/online_prestart_api_p.h"
 
 #include <QPointer>
 
@@ -10,11 +11,6 @@ const QString kAnotherAsset = QStringLiteral("Pre-start returned another asset."
 const QString kFallback = QStringLiteral("Could not complete the live pre-start request.");
 const QString kUnreadable
     = QStringLiteral("The platform sent an unreadable live pre-start status.");
-
-bool userMode(const QJsonObject &identity)
-{
-    return identity.value(QStringLiteral("mode")) == QJsonValue(QStringLiteral("user"));
-}
 
 // A 4xx other than 408 and 429: asking again the same way would not help.
 bool isRefusal(const OnlinePrestartException &error)
@@ -145,7 +141,7 @@ std::optional<QString> OnlinePrestartController::signOutReceiptUuid() const
 
 QJsonObject OnlinePrestartController::identityFor(const std::optional<QString> &pin) const
 {
-    if (userMode(m_identity))
+    if (online_prestart_api::userMode(m_identity))
         return m_identity;
     QJsonObject identity = m_identity;
     if (pin) {
@@ -234,7 +230,7 @@ OnlinePrestartController::prepare(bool takingOver, std::optional<qint64> templat
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;
     const PinSessionStore store = m_options.storePinSession;
-    const bool pinMode = !userMode(m_identity);
+    const bool pinMode = !online_prestart_api::userMode(m_identity);
     const QJsonObject identity = identityFor(pin);
     std::exception_ptr failure;
     try {
@@ -318,7 +314,7 @@ QCoro::Task<> OnlinePrestartController::reconnect()
         const int generation = m_generation;
         const std::shared_ptr<OnlinePrestartApi> api = m_api;
         const PinSessionStore store = m_options.storePinSession;
-        const bool pinMode = !userMode(m_identity);
+        const bool pinMode = !online_prestart_api::userMode(m_identity);
         std::exception_ptr failure;
         try {
             const OnlinePrestartPreparation prepared

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMaxId = 128;
+constexpr int kMaxIdLength = 128;
 constexpr double kMaxOffset = 100000;
 constexpr double kMinExtent = 100;
 constexpr double kMaxExtent = 20000;
@@ -124,7 +124,7 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const QJsonObject &jso
     const QJsonValue geometry = json.value(QStringLiteral("geometry"));
     if (!geometry.isUndefined() && !geometry.isNull())
         window.geometry = geometryFromJson(geometry);
-    window.id = workspaceText(json.value(QStringLiteral("id")), kMaxId);
+    window.id = workspaceText(json.value(QStringLiteral("id")), kMaxIdLength);
     return window;
 }
 
@@ -186,7 +186,7 @@ WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const QJsonObject &j
     }
     const QJsonValue active = json.value(QStringLiteral("active_window"));
     if (!active.isUndefined() && !active.isNull())
-        session.activeWindow = workspaceText(active, kMaxId);
+        session.activeWindow = workspaceText(active, kMaxIdLength);
     const QJsonValue closed = json.value(QStringLiteral("recently_closed"));
     if (!closed.isUndefined() && !closed.isNull())
         session.recentlyClosed

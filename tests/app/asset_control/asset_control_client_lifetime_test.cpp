@@ -15,14 +15,15 @@ namespace {
 
 constexpr std::chrono::milliseconds kStall = 1500ms;
 
-struct Outcome
+struct CallOutcome
 {
     bool finished = false;
     std::optional<QString> failure;
 };
 
 // Free, so that the outcome lives in the shared state, not in the test.
-template<typename T> QCoro::Task<void> watch(QCoro::Task<T> task, std::shared_ptr<Outcome> outcome)
+template<typename T>
+QCoro::Task<void> watch(QCoro::Task<T> task, std::shared_ptr<CallOutcome> outcome)
 {
     try {
         co_await task;
@@ -53,10 +54,10 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
             control().stalls.insert(route, kStall);
         }
 
-        QList<std::shared_ptr<Outcome>> outcomes;
+        QList<std::shared_ptr<CallOutcome>> outcomes;
         std::vector<QCoro::Task<void>> watchers;
         auto start = [&](auto task) {
-            outcomes.append(std::make_shared<Outcome>());
+            outcomes.append(std::make_shared<CallOutcome>());
             watchers.push_back(watch(std::move(task), outcomes.last()));
         };
         start(api->list(std::nullopt, managerClient(), AssetControlStatus::all));
@@ -77,13 +78,13 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
         history.reset();
         api.reset();
         EXPECT_TRUE(awaitCondition([&] {
-            for (const std::shared_ptr<Outcome> &outcome : outcomes) {
+            for (const std::shared_ptr<CallOutcome> &outcome : outcomes) {
                 if (!outcome->finished)
                     return false;
             }
             return true;
         }));
-        for (const std::shared_ptr<Outcome> &outcome : outcomes)
+        for (const std::shared_ptr<CallOutcome> &outcome : outcomes)
             EXPECT_EQ(outcome->failure.value_or(u"(none)"_qs), u"Live map API is closed."_qs);
         control().stalls.clear();
         // The platform's held replies must go out before it is torn down,

@@ -25,7 +25,7 @@ QString formatError(const std::function<void()> &read)
     return QStringLiteral("(accepted)");
 }
 
-QJsonObject row(QJsonObject overrides = {})
+QJsonObject assetRow(QJsonObject overrides = {})
 {
     QJsonObject asset {{"id", "8"},
                        {"client_id", "7"},
@@ -39,7 +39,7 @@ QJsonObject row(QJsonObject overrides = {})
 }
 
 // A snapshot nested `depth` levels below itself.
-QJsonObject nested(int depth)
+QJsonObject nestedObject(int depth)
 {
     QJsonObject inner;
     for (int level = 0; level < depth; ++level)
@@ -154,25 +154,26 @@ TEST(AssetControlAssetRecord, ChecksTheSnapshotAndItsIdentity)
         return snapshot;
     };
     const QList<QPair<QJsonObject, QString>> cases {
-        {row({{"snapshot", QJsonObject {{"client_id", 7}}}}), u"(accepted)"_qs},
-        {row({{"snapshot", QJsonObject {{"client_id", "8"}}}}),
+        {assetRow({{"snapshot", QJsonObject {{"client_id", 7}}}}), u"(accepted)"_qs},
+        {assetRow({{"snapshot", QJsonObject {{"client_id", "8"}}}}),
          u"The asset snapshot identity differs."_qs},
-        {row({{"snapshot", QJsonObject {{"site_id", 3}}}}),
+        {assetRow({{"snapshot", QJsonObject {{"site_id", 3}}}}),
          u"The asset snapshot identity differs."_qs},
-        {row({{"snapshot", nested(12)}}), u"(accepted)"_qs},
-        {row({{"snapshot", nested(13)}}), u"The asset snapshot is too large."_qs},
-        {row({{"snapshot", visiting(4)}}), u"(accepted)"_qs},
-        {row({{"snapshot", visiting(5)}}), u"The asset snapshot is too large."_qs},
-        {row({{"snapshot", QJsonObject {{"v", QString(u"a\0b"_qs)}}}}),
+        {assetRow({{"snapshot", nestedObject(12)}}), u"(accepted)"_qs},
+        {assetRow({{"snapshot", nestedObject(13)}}), u"The asset snapshot is too large."_qs},
+        {assetRow({{"snapshot", visiting(4)}}), u"(accepted)"_qs},
+        {assetRow({{"snapshot", visiting(5)}}), u"The asset snapshot is too large."_qs},
+        {assetRow({{"snapshot", QJsonObject {{"v", QString(u"a\0b"_qs)}}}}),
          u"Invalid asset snapshot text."_qs},
-        {row({{"subscription_status", QJsonObject {{"code", "all"}, {"label", ""}}}}),
+        {assetRow({{"subscription_status", QJsonObject {{"code", "all"}, {"label", ""}}}}),
          u"Invalid asset subscription status."_qs},
-        {row({{"readings",
+        {assetRow(
+             {{"readings",
                QJsonObject {{"engine_hours",
                              QJsonObject {{"unit", "h"}, {"observed_at", "2024-01-01T00:00:00Z"}}},
                             {"odometer_km", QJsonObject {{"unit", "km"}}}}}}),
          u"Stored asset meter has an invalid timestamp."_qs},
-        {row({{"reference", QString(601, u'r')}}), u"Invalid asset control response text."_qs},
+        {assetRow({{"reference", QString(601, u'r')}}), u"Invalid asset control response text."_qs},
     };
     for (const auto &[asset, error] : cases)
         EXPECT_EQ(formatError([asset] { AssetControlAsset::fromJson(asset); }), error)
@@ -182,12 +183,12 @@ TEST(AssetControlAssetRecord, ChecksTheSnapshotAndItsIdentity)
 TEST(AssetControlAssetRecord, LabelsAndSpecificationsReadWhatIsUsable)
 {
     const AssetControlAsset asset = AssetControlAsset::fromJson(
-        row({{"snapshot",
-              QJsonObject {{"manufacturer_details",
-                            QJsonObject {{"make", "   "},
-                                         {"model", QString(601, u'm')},
-                                         {"manufacture_date", " 2019 "},
-                                         {"serial_number", "VIN1"}}}}}}));
+        assetRow({{"snapshot",
+                   QJsonObject {{"manufacturer_details",
+                                 QJsonObject {{"make", "   "},
+                                              {"model", QString(601, u'm')},
+                                              {"manufacture_date", " 2019 "},
+                                              {"serial_number", "VIN1"}}}}}}));
     EXPECT_EQ(asset.statusLabel(), u"Active");
     const QList<QPair<QString, QString>> expected {{u"Manufactured"_qs, u"2019"_qs},
                                                    {u"Serial / VIN"_qs, u"VIN1"_qs}};
@@ -216,7 +217,8 @@ TEST(AssetControlActionRecord, PathsNameExactlyTheKeysPage)
 
     const auto detail = [](const char *code) {
         return QJsonObject {
-            {"item", row({{"subscription_status", QJsonObject {{"code", code}, {"label", ""}}}})},
+            {"item",
+             assetRow({{"subscription_status", QJsonObject {{"code", code}, {"label", ""}}}})},
             {"readings",
              QJsonObject {{"engine_hours", QJsonObject {{"unit", "h"}}},
                           {"odometer_km", QJsonObject {{"unit", "km"}}},
@@ -254,11 +256,11 @@ TEST(AssetControlPageRecord, CountsItemsAndCursor)
     EXPECT_EQ(formatError([&] {
                   AssetControlPage::fromJson(
                       page(R"({"all":2,"active":2,"activation_ready":0,"deactivated":0})",
-                           {row(), row()}));
+                           {assetRow(), assetRow()}));
               }),
               u"Duplicate assets.");
     const AssetControlPage read = AssetControlPage::fromJson(
-        page(R"({"all":1,"active":1,"activation_ready":0,"deactivated":0})", {row()}));
+        page(R"({"all":1,"active":1,"activation_ready":0,"deactivated":0})", {assetRow()}));
     EXPECT_EQ(read.sort, u"reference");
     EXPECT_EQ(read.category, u"all");
 }
@@ -319,8 +321,8 @@ TEST(AssetControlBulkResultRecord, ItemsMustBeTheAppliedAssets)
     const auto result = [](QJsonArray applied, QJsonArray items) {
         return QJsonObject {{"applied_ids", applied}, {"items", items}, {"operation", "edit"}};
     };
-    const QJsonObject eight = row();
-    const QJsonObject nine = row({{"id", "9"}, {"snapshot", QJsonObject {}}});
+    const QJsonObject eight = assetRow();
+    const QJsonObject nine = assetRow({{"id", "9"}, {"snapshot", QJsonObject {}}});
     EXPECT_EQ(formatError([&] {
                   AssetControlBulkResult::fromJson(result({"8", "9"}, {eight}));
               }),

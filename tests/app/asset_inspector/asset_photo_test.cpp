@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kLimit = 10s;
+constexpr auto kPhotoWait = 10s;
 const QString kPhotos = u"/asset-photos/<name>"_s;
 
 class AssetPhotoTest : public DemoPlatformTest
@@ -48,7 +48,7 @@ TEST_F(AssetPhotoTest, APreviewlessPhotoLoadsButOffersNoPressAndIsAnnouncedAsAnI
 
     AssetPhoto card(52, false, u"local_shipping"_s);
     card.setPhoto(photoUrl(), demo().origin(), u"Truck 7"_s);
-    ASSERT_TRUE(awaitCondition([&] { return card.hasImage(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return card.hasImage(); }, kPhotoWait));
     EXPECT_FALSE(card.previewable());
     EXPECT_EQ(card.accessibleName(), u"Photo of Truck 7");
     EXPECT_TRUE(card.toolTip().isEmpty());
@@ -62,10 +62,11 @@ TEST_F(AssetPhotoTest, AFetchStopsAtTheSizeCap)
 {
     QNetworkAccessManager client;
     const QUrl url(photoUrl());
-    const QImage fits = awaitTask(fetchAssetPhoto(client, url, 20 * 1024 * 1024, nullptr), kLimit);
+    const QImage fits
+        = awaitTask(fetchAssetPhoto(client, url, 20 * 1024 * 1024, nullptr), kPhotoWait);
     EXPECT_EQ(fits.size(), QSize(240, 240));
     QPointer<QNetworkReply> reply;
-    const QImage over = awaitTask(fetchAssetPhoto(client, url, 1000, &reply), kLimit);
+    const QImage over = awaitTask(fetchAssetPhoto(client, url, 1000, &reply), kPhotoWait);
     EXPECT_TRUE(over.isNull());
 }
 

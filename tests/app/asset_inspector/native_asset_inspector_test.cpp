@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kLimit = 5s;
+constexpr auto kInspectorWait = 5s;
 
 // A header of a chosen height.
 class TallHeader : public QWidget
@@ -185,9 +185,9 @@ TEST(NativeAssetInspectorTest, TheLayoutSplitsFrom240PixelsAndClampsTheHeader)
     ASSERT_TRUE(list);
     const auto stripTop
         = [&] { return sheet.inspector.tabStrip()->mapTo(list->viewport(), QPoint(0, 0)).y(); };
-    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 200; }, kLimit)) << stripTop();
+    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 200; }, kInspectorWait)) << stripTop();
     list->verticalScrollBar()->setValue(400);
-    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 0; }, kLimit)) << stripTop();
+    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 0; }, kInspectorWait)) << stripTop();
 }
 
 TEST(NativeAssetInspectorTest, TheStripGrowsWithTheTextScaleAboveItsMinimum)

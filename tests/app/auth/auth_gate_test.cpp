@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFlag = QStringLiteral("corvessen.has_logged_in");
-const QString kValue = QStringLiteral("corvessen.session_cookie");
+const QString kLoggedInFlagKey = QStringLiteral("corvessen.has_logged_in");
+const QString kSessionCookieKey = QStringLiteral("corvessen.session_cookie");
 const QString kDomain = QStringLiteral("corvessen.session_cookie_domain");
 const QString kExpires = QStringLiteral("corvessen.session_cookie_expires");
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
@@ -67,7 +67,7 @@ TEST_F(AuthGateTest, sessionCookieSurvivesARestartThroughTheKeychainAndGoesAtSig
     ASSERT_TRUE(cookies.put(sessionCookie(QStringLiteral("abcdefghijklmnop1234"), expires)));
 
     EXPECT_TRUE(awaitTask(gate.backupSessionCookie()));
-    EXPECT_EQ(stored(keychain, kValue), QStringLiteral("abcdefghijklmnop1234"));
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), QStringLiteral("abcdefghijklmnop1234"));
     EXPECT_EQ(stored(keychain, kDomain), std::nullopt) << "a host-only cookie has no domain";
     const auto savedExpiry = stored(keychain, kExpires);
     ASSERT_TRUE(savedExpiry);
@@ -87,8 +87,8 @@ TEST_F(AuthGateTest, sessionCookieSurvivesARestartThroughTheKeychainAndGoesAtSig
     EXPECT_EQ(restored->expirationDate().toMSecsSinceEpoch(), savedExpiry->toLongLong());
 
     awaitTask(gate.clearSessionCookie());
-    EXPECT_EQ(stored(keychain, kFlag), QStringLiteral("0"));
-    EXPECT_EQ(stored(keychain, kValue), std::nullopt);
+    EXPECT_EQ(stored(keychain, kLoggedInFlagKey), QStringLiteral("0"));
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), std::nullopt);
     EXPECT_EQ(stored(keychain, kExpires), std::nullopt);
     EXPECT_EQ(awaitTask(gate.readSessionCookie()), std::nullopt);
     EXPECT_FALSE(awaitTask(gate.hasLoggedInBefore()));
@@ -97,7 +97,7 @@ TEST_F(AuthGateTest, sessionCookieSurvivesARestartThroughTheKeychainAndGoesAtSig
 TEST_F(AuthGateTest, aSavedCookieWithoutExpiryComesBackForThirtyDays)
 {
     signedIn(gate);
-    store(keychain, kValue, QStringLiteral("savedwithoutexpiry1"));
+    store(keychain, kSessionCookieKey, QStringLiteral("savedwithoutexpiry1"));
 
     const qint64 before = nowMs();
     EXPECT_TRUE(awaitTask(gate.restoreSessionCookie()));
@@ -112,7 +112,7 @@ TEST_F(AuthGateTest, aSavedCookieWithoutExpiryComesBackForThirtyDays)
 TEST_F(AuthGateTest, unusableBackupsAreNotRestored)
 {
     signedIn(gate);
-    store(keychain, kValue, QStringLiteral("expiredcookievalue"));
+    store(keychain, kSessionCookieKey, QStringLiteral("expiredcookievalue"));
     for (const QString &expiry : {QString::number(nowMs() - 1000), QStringLiteral("tomorrow")}) {
         SCOPED_TRACE(expiry.toStdString());
         store(keychain, kExpires, expiry);
@@ -124,8 +124,8 @@ TEST_F(AuthGateTest, unusableBackupsAreNotRestored)
 TEST_F(AuthGateTest, aSignedOutFlagRestoresNothingAndTouchesNoCookie)
 {
     signedIn(gate);
-    store(keychain, kValue, QStringLiteral("savedcookievalue12"));
-    store(keychain, kFlag, QStringLiteral("0"));
+    store(keychain, kSessionCookieKey, QStringLiteral("savedcookievalue12"));
+    store(keychain, kLoggedInFlagKey, QStringLiteral("0"));
     QNetworkCookie other(QByteArrayLiteral("csrftoken"), QByteArrayLiteral("keep"));
     other.setPath(QStringLiteral("/"));
     ASSERT_TRUE(cookies.put(other));
@@ -139,12 +139,12 @@ TEST_F(AuthGateTest, aSignedOutFlagRestoresNothingAndTouchesNoCookie)
 TEST_F(AuthGateTest, aSessionFromBeforeTheFlagExistedCountsAsSignedIn)
 {
     signedIn(gate);
-    awaitTask(keychain.remove(kFlag));
+    awaitTask(keychain.remove(kLoggedInFlagKey));
     ASSERT_TRUE(cookies.put(sessionCookie(QStringLiteral("legacysessionvalue"), nowMs() + kDayMs)));
 
     EXPECT_TRUE(awaitTask(gate.hasLoggedInBefore()));
-    EXPECT_EQ(stored(keychain, kFlag), QStringLiteral("1"));
-    EXPECT_EQ(stored(keychain, kValue), QStringLiteral("legacysessionvalue"));
+    EXPECT_EQ(stored(keychain, kLoggedInFlagKey), QStringLiteral("1"));
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), QStringLiteral("legacysessionvalue"));
 }
 
 TEST_F(AuthGateTest, afterASignOutNothingReadsTheKeychainUntilTheNextSignIn)
@@ -163,10 +163,10 @@ TEST_F(AuthGateTest, afterASignOutNothingReadsTheKeychainUntilTheNextSignIn)
 TEST_F(AuthGateTest, aCookieTheStoreRefusesFailsTheRestore)
 {
     signedIn(gate);
-    store(keychain, kValue, QStringLiteral("foreigndomaincookie"));
+    store(keychain, kSessionCookieKey, QStringLiteral("foreigndomaincookie"));
     store(keychain, kDomain, QStringLiteral(".elsewhere.example"));
     EXPECT_THROW(awaitTask(gate.restoreSessionCookie(), 10s), AuthSessionRecoveryException);
-    EXPECT_EQ(stored(keychain, kValue), QStringLiteral("foreigndomaincookie"));
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), QStringLiteral("foreigndomaincookie"));
 }
 
 TEST_F(AuthGateTest, anUnreadableKeychainIsNeverTakenForNothingSaved)
@@ -174,26 +174,26 @@ TEST_F(AuthGateTest, anUnreadableKeychainIsNeverTakenForNothingSaved)
     MemorySecureStorage memory;
     AuthGate gate = gateOn(memory);
     signedIn(gate);
-    store(memory, kValue, QStringLiteral("savedcookievalue12"));
+    store(memory, kSessionCookieKey, QStringLiteral("savedcookievalue12"));
     memory.setUnavailable(true);
 
     EXPECT_THROW(awaitTask(gate.hasLoggedInBefore(), 10s), AuthSessionRecoveryException);
     EXPECT_THROW(awaitTask(gate.restoreSessionCookie(), 10s), AuthSessionRecoveryException);
-    EXPECT_EQ(memory.entries().value(kValue), QStringLiteral("savedcookievalue12"));
-    EXPECT_EQ(memory.entries().value(kFlag), QStringLiteral("1"));
+    EXPECT_EQ(memory.entries().value(kSessionCookieKey), QStringLiteral("savedcookievalue12"));
+    EXPECT_EQ(memory.entries().value(kLoggedInFlagKey), QStringLiteral("1"));
 }
 
 TEST_F(AuthGateTest, aSignOutWhileARestoreWaitsLeavesNoCookieBehind)
 {
     signedIn(gate);
-    store(keychain, kValue, QStringLiteral("savedcookievalue12"));
+    store(keychain, kSessionCookieKey, QStringLiteral("savedcookievalue12"));
 
     auto restore = gate.restoreSessionCookie();
     auto signOut = gate.clearSessionCookie();
     EXPECT_FALSE(awaitTask(std::move(restore)));
     awaitTask(std::move(signOut));
     EXPECT_EQ(cookies.session(), std::nullopt);
-    EXPECT_EQ(stored(keychain, kValue), std::nullopt);
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), std::nullopt);
 }
 
 TEST_F(AuthGateTest, aFailingSignOutStillClearsEverythingElse)
@@ -221,8 +221,9 @@ TEST_F(AuthGateTest, backupsRequestedBackToBackNeverInterleave)
     auto second = AuthGate(gate).backupSessionCookie();
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_TRUE(awaitTask(std::move(second)));
-    const QStringList one = {QStringLiteral("write ") + kValue, QStringLiteral("remove ") + kDomain,
-                             QStringLiteral("write ") + kExpires};
+    const QStringList one
+        = {QStringLiteral("write ") + kSessionCookieKey, QStringLiteral("remove ") + kDomain,
+           QStringLiteral("write ") + kExpires};
     EXPECT_EQ(recording.calls, one + one);
 }
 
@@ -245,7 +246,7 @@ TEST_F(AuthGateTest, replacingTheSessionSwapsOnlyTheLiveValueForAValidOne)
     EXPECT_TRUE(
         awaitTask(gate.replaceSessionCookie(previous, QStringLiteral("replacementvalue12"))));
     EXPECT_EQ(awaitTask(gate.readSessionCookie()), QStringLiteral("replacementvalue12"));
-    EXPECT_EQ(stored(keychain, kValue), QStringLiteral("replacementvalue12"));
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), QStringLiteral("replacementvalue12"));
 }
 
 TEST_F(AuthGateTest, webviewCredentialsNeedBothCookies)

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kClient = DemoFleet::kManagerClientId;
+const QString kManagerClient = DemoFleet::kManagerClientId;
 // The receiver 1001 stands on site 111, which may create assets.
 const QString kReceiver = u"1001"_s;
 
@@ -76,7 +76,7 @@ TEST_F(BeaconEnrollmentTest, discoveredTagsAreRegisteredAndTheListStartsAgain)
     int registered = 0;
     auto *section = new BeaconDiscoveries({.api = api.get(),
                                            .receiverId = kReceiver,
-                                           .clientId = kClient,
+                                           .clientId = kManagerClient,
                                            .enrollment = std::nullopt,
                                            .onRegistered = [&] { ++registered; }});
     section->setParent(home());
@@ -128,7 +128,8 @@ TEST_F(BeaconEnrollmentTest, discoveryPagesThatLoopOrNameAnotherReceiverAreRefus
     for (const auto &item : cases) {
         beacons() = {};
         item.arrange();
-        BeaconDiscoveries section({.api = api.get(), .receiverId = kReceiver, .clientId = kClient});
+        BeaconDiscoveries section(
+            {.api = api.get(), .receiverId = kReceiver, .clientId = kManagerClient});
         ASSERT_TRUE(awaitCondition([&] { return !section.loading(); }));
         EXPECT_EQ(section.keys().size(), item.rows);
         QPushButton *retry = section.findChild<QPushButton *>(u"beacon-discoveries-retry"_s);
@@ -151,8 +152,8 @@ TEST_F(BeaconEnrollmentTest, assetControlEnrolsOneTypedTagInItsOwnContext)
     NativeAssetControlApi control(
         std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSessionSlot(slot); }),
         QString::number(DemoPlatformFixture::kDemoManagerId));
-    BeaconEnrollmentScreen *screen
-        = openScreen({.api = control.beaconEnrollment(), .siteId = u"111"_s, .clientId = kClient});
+    BeaconEnrollmentScreen *screen = openScreen(
+        {.api = control.beaconEnrollment(), .siteId = u"111"_s, .clientId = kManagerClient});
     ASSERT_TRUE(awaitCondition([&] { return ready(screen); }));
     auto *mac = screen->findChild<QLineEdit *>(u"beacon-enrollment-mac"_s);
     ASSERT_TRUE(mac);
@@ -185,7 +186,8 @@ TEST_F(BeaconEnrollmentTest, aSiteThatMayNotCreateAssetsNeedsAnAssetForEveryTag)
 {
     auto api = signedInApi();
     BeaconEnrollmentScreen *screen
-        = openScreen({.api = BeaconEnrollmentApi::forMap(api.get(), kClient), .clientId = kClient});
+        = openScreen({.api = BeaconEnrollmentApi::forMap(api.get(), kManagerClient),
+                      .clientId = kManagerClient});
     ASSERT_TRUE(awaitCondition([&] { return !screen->findChild<QProgressBar *>(); }));
     EXPECT_FALSE(screen->siteId()) << "two sites, none preselected";
     screen->findChild<QLineEdit *>(u"beacon-enrollment-name-0"_s)->setText(u"Kept"_s);

@@ -40,7 +40,7 @@ void openTabs(WebviewShellState &state, int count)
         state.openTab(QUrl(origin + QStringLiteral("/page/%1/").arg(state.openTabCount())));
 }
 
-QStringList ids(const QList<DuoToolbarAction> &actions)
+QStringList actionIds(const QList<DuoToolbarAction> &actions)
 {
     QStringList result;
     for (const DuoToolbarAction &action : actions)
@@ -107,7 +107,7 @@ TEST(CompactShellTest, theHostToolbarDescribesTheShownTab)
     ASSERT_TRUE(tab);
     EXPECT_EQ(description.title, tab->status.title);
     EXPECT_EQ(description.identity, tab->id + "|");
-    const QStringList shown = ids(description.actions);
+    const QStringList shown = actionIds(description.actions);
     EXPECT_EQ(shown.mid(0, 3), (QStringList {"menu", "tabs", "home"}));
     EXPECT_EQ(shown.last(), "profile");
     EXPECT_EQ(shown.contains("back"), state->backPresentation(tab).enabled);

@@ -31,7 +31,7 @@ namespace {
 
 using ThemeHost = ThemeTest;
 
-QRgb rgba(const QColor &colour)
+QRgb rgbaOf(const QColor &colour)
 {
     return colour.rgba();
 }
@@ -45,19 +45,19 @@ TEST_F(ThemeHost, followsTheAppWideChoiceAndKeepsItsContent)
 
     platformTheme().setValue(CVTheme::light);
     EXPECT_EQ(CV::of(content), CVTheme::light);
-    EXPECT_EQ(rgba(host.palette().color(QPalette::Window)), 0xFFF4F6F8u);
+    EXPECT_EQ(rgbaOf(host.palette().color(QPalette::Window)), 0xFFF4F6F8u);
 
     // Glass without a wallpaper: the theme says glass, everything draws dark.
     platformTheme().setValue(CVTheme::glass);
     EXPECT_EQ(CV::of(content), CVTheme::glass);
     EXPECT_FALSE(CV::glassIsRenderable(content));
-    EXPECT_EQ(rgba(CV::cardColour(content)), 0xFF343434u);
+    EXPECT_EQ(rgbaOf(CV::cardColour(content)), 0xFF343434u);
     EXPECT_NEAR(CV::cardShadow(content).shadow->colour.alphaF(), 0.35, 0.003);
     EXPECT_FALSE(host.paintingWallpaper());
 
     platformWallpaper().setValue(makeWallpaper());
     EXPECT_TRUE(CV::glassIsRenderable(content));
-    EXPECT_EQ(rgba(CV::cardColour(content)), 0x26FFFFFFu);
+    EXPECT_EQ(rgbaOf(CV::cardColour(content)), 0x26FFFFFFu);
     EXPECT_FALSE(CV::cardShadow(content).shadow);
     EXPECT_TRUE(host.paintingWallpaper());
     EXPECT_TRUE(host.scope()->wallpaperPainted());
@@ -129,7 +129,7 @@ TEST_F(ThemeHost, forcedSplashThemeDrawsWithoutGlass)
     CVThemeHost host(dark);
     EXPECT_FALSE(CV::glassIsRenderable(dark->logo()));
     EXPECT_EQ(CV::of(dark->logo()), CVTheme::dark);
-    EXPECT_EQ(rgba(CV::surface(dark->logo())), 0xFF232323u);
+    EXPECT_EQ(rgbaOf(CV::surface(dark->logo())), 0xFF232323u);
     EXPECT_EQ(dark->indicator()->colour(), QColor(Qt::white));
 }
 
@@ -212,8 +212,8 @@ TEST_F(ThemeHost, buttonColoursFollowThemeColourAndState)
         button->setColour(row.colour);
         CVThemeHost host(button);
         EXPECT_EQ(button->isEnabled(), row.enabled);
-        EXPECT_EQ(rgba(button->backgroundColour()), rgba(row.background));
-        EXPECT_EQ(rgba(button->foregroundColour()), rgba(row.foreground));
+        EXPECT_EQ(rgbaOf(button->backgroundColour()), rgbaOf(row.background));
+        EXPECT_EQ(rgbaOf(button->foregroundColour()), rgbaOf(row.foreground));
     }
 }
 

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList keysOf(const QList<GaugeValue> &readings)
+QStringList readingKeys(const QList<GaugeValue> &readings)
 {
     QStringList keys;
     for (const GaugeValue &reading : readings)
@@ -58,7 +58,7 @@ TEST(LiveGaugeStateTest, TextDecodedMessagesAndBrokenOnesAreRead)
         "8": {"record_time": "2024-03-01T10:00:00", "can_data_decoded": "{broken"},
         "asset_id": 5})");
     state.mergeCanPayload(payload);
-    EXPECT_EQ(keysOf(state.available()), (QStringList {u"Flag"_s, u"Fuel Level"_s}));
+    EXPECT_EQ(readingKeys(state.available()), (QStringList {u"Flag"_s, u"Fuel Level"_s}));
     EXPECT_TRUE(state.find(u"Flag"_s)->fault);
     EXPECT_EQ(state.find(u"Fuel Level"_s)->unit, u"%");
     EXPECT_EQ(state.find(u"Fuel Level"_s)->recordTime, at("2024-03-01T10:00:00Z"));
@@ -89,7 +89,7 @@ TEST(LiveGaugeStateTest, TelematicsVoltagesMetersAndSensors)
         "analogue_inputs": {"sensor_1_input_1": 2, "sensor_1_input_2": "5"},
         "hour_meter": {"hour_meter_1": 0, "hour_meter_2": "abc"},
         "odometer": {"odometer_1": 15}})"));
-    EXPECT_EQ(keysOf(state.available()),
+    EXPECT_EQ(readingKeys(state.available()),
               (QStringList {u"__telematics__battery_voltage"_s, u"__telematics__external_voltage"_s,
                             u"__telematics__altitude"_s, u"__meter_odo__1"_s, u"__sensor1__temp"_s,
                             u"__analogue_raw__3"_s}));
@@ -182,7 +182,8 @@ TEST(LiveGaugeStateTest, VisibleFollowsActivityLayoutAndRank)
           u"Battery Voltage (ECU)"_s}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(keysOf(stateWith(c.ignition, c.moving).visible(c.layout, now)), c.keys) << c.name;
+        EXPECT_EQ(readingKeys(stateWith(c.ignition, c.moving).visible(c.layout, now)), c.keys)
+            << c.name;
 }
 
 TEST(LiveGaugeStateTest, HistoryMergesInTimeOrderAndLiveReportsWin)

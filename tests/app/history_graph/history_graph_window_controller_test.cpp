@@ -14,17 +14,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const HistoryInstant kStart = localTime(8, 0);
+const HistoryInstant kWindowStart = localTime(8, 0);
 
 AssetHistoryWindow window(microseconds from, microseconds to)
 {
-    return AssetHistoryWindow::range(kStart + from, kStart + to);
+    return AssetHistoryWindow::range(kWindowStart + from, kWindowStart + to);
 }
 
 void expectWindow(const AssetHistoryWindow &actual, microseconds from, microseconds to)
 {
-    EXPECT_EQ((actual.start() - kStart).count(), from.count());
-    EXPECT_EQ((actual.end() - kStart).count(), to.count());
+    EXPECT_EQ((actual.start() - kWindowStart).count(), from.count());
+    EXPECT_EQ((actual.end() - kWindowStart).count(), to.count());
 }
 
 } // namespace

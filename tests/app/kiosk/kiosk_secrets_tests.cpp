@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ScriptedDeepLinks : public DeepLinks
+class NoDeepLinks : public DeepLinks
 {
 public:
     QUrl initialLink() const override { return {}; }
@@ -46,7 +46,7 @@ protected:
     {
         BootFlowTest::SetUp();
         engine.registerPlugin(new StandardAppDirectories);
-        links = new ScriptedDeepLinks;
+        links = new NoDeepLinks;
         engine.registerPlugin(links);
         // Qt's own web channel transport echoes every page message, which
         // carries the page's address; it is no log of the app's.
@@ -89,7 +89,7 @@ protected:
         return found;
     }
 
-    QPointer<ScriptedDeepLinks> links;
+    QPointer<NoDeepLinks> links;
 };
 
 } // namespace

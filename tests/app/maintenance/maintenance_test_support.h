@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,26 @@ inline QCoro::Task<std::optional<QString>> readMaintenanceSessionBox(Maintenance
 {
     const std::optional<QString> value = *box;
     co_return value;
+}
+
+// How long a test waits for a reply or for a screen to settle.
+inline constexpr std::chrono::seconds kMaintenanceWait {8};
+
+// The demo client whose maintenance records the tests read.
+inline const QString kMaintenanceClient = demoMaintenanceClientId();
+
+// The workspace's support folder, as its input hands it out.
+inline QCoro::Task<QString> supportPath(QString path)
+{
+    co_return path;
+}
+
+// The workspace's repository, as its input makes it.
+inline QCoro::Task<std::unique_ptr<MaintenanceRepository>>
+madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
+{
+    std::unique_ptr<MaintenanceRepository> made = std::move(api);
+    co_return made;
 }
 
 // A test against the demo platform's maintenance routes, signed in as the

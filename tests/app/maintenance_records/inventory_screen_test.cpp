@@ -30,22 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 8s;
-const QString kClient = demoMaintenanceClientId();
 // A part whose details link to the inventory screens.
 const QString kPart = QStringLiteral("2000");
-
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
 
 // The maintenance workspace over a navigator with the inventory screens, as
 // the tab fills them, against the demo platform's inventory.
@@ -72,7 +58,7 @@ protected:
         pushed.push_back(navigator->push(new Route(QStringLiteral("/maintenance"), workspace)));
         navigator->resize(size);
         navigator->show();
-        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
     // The workspace as the tab builder makes it, inside a tab of `data`.
@@ -97,7 +83,7 @@ protected:
         (new QVBoxLayout(tab))->addWidget(workspace);
         navigator->resize(1400, 900);
         navigator->show();
-        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
     bool settled() const
@@ -132,11 +118,11 @@ protected:
                 auto *link = workspace->findChild<QAbstractButton *>(name);
                 return link && link->isVisible() && link->isEnabled();
             },
-            kLimit))
+            kMaintenanceWait))
             << name.toStdString();
         workspace->findChild<QAbstractButton *>(name)->click();
-        ASSERT_TRUE(awaitCondition([this] { return screen() != nullptr; }, kLimit));
-        ASSERT_TRUE(awaitCondition([this] { return idle(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return screen() != nullptr; }, kMaintenanceWait));
+        ASSERT_TRUE(awaitCondition([this] { return idle(); }, kMaintenanceWait));
     }
 
     // Null while another page is on top, as during a route change.
@@ -160,7 +146,7 @@ protected:
                 QAbstractButton *button = child<QAbstractButton>(name);
                 return button && button->isEnabled();
             },
-            kLimit))
+            kMaintenanceWait))
             << name.toStdString();
         child<QAbstractButton>(name)->click();
     }
@@ -169,7 +155,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-row-"_qs + id));
         ASSERT_TRUE(awaitCondition(
-            [&] { return idle() && inventoryState()->showsSelected() && detailsTitle(); }, kLimit));
+            [&] { return idle() && inventoryState()->showsSelected() && detailsTitle(); },
+            kMaintenanceWait));
     }
 
     QLabel *detailsTitle() const
@@ -219,9 +206,9 @@ protected:
         QPointer<MaintenanceInventoryEditor> shown(editor());
         ASSERT_TRUE(shown);
         shown->findChild<QAbstractButton *>(u"maintenance-inventory-submit"_qs)->click();
-        ASSERT_TRUE(awaitCondition([&] { return !shown || !shown->saving(); }, kLimit));
-        ASSERT_TRUE(
-            awaitCondition([&] { return !shown || !shown->isVisible() || idle(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return !shown || !shown->saving(); }, kMaintenanceWait));
+        ASSERT_TRUE(awaitCondition([&] { return !shown || !shown->isVisible() || idle(); },
+                                   kMaintenanceWait));
     }
 
     QDialog *question() const
@@ -236,7 +223,7 @@ protected:
 
     void answer(const QString &button)
     {
-        ASSERT_TRUE(awaitCondition([this] { return question() != nullptr; }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return question() != nullptr; }, kMaintenanceWait));
         question()->findChild<QAbstractButton *>(button)->click();
     }
 
@@ -264,7 +251,7 @@ TEST_F(InventoryScreenTest, ReceivesOnlyTheQuantitiesAbove0)
     ASSERT_NO_FATAL_FAILURE(open(u"purchase_orders"_qs));
     ASSERT_NO_FATAL_FAILURE(select(u"1002"_qs));
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-action-receive"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait));
 
     ASSERT_NO_FATAL_FAILURE(submit());
     EXPECT_EQ(editorError(), u"Enter at least one received quantity."_qs);
@@ -276,7 +263,7 @@ TEST_F(InventoryScreenTest, ReceivesOnlyTheQuantitiesAbove0)
     ASSERT_NO_FATAL_FAILURE(enter(u"21"_qs, u"2"_qs));
     ASSERT_NO_FATAL_FAILURE(enter(u"22"_qs, u"0"_qs));
     ASSERT_NO_FATAL_FAILURE(submit());
-    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kMaintenanceWait));
     const QList<QJsonObject> sent = writes(u"receive"_qs);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).value("revision"), u"r1"_qs);
@@ -294,11 +281,12 @@ TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
         = [this](const char *name) { return child<QWidget>(QString::fromLatin1(name)) != nullptr; };
     // The rows are drawn on the turn after the list's state goes idle.
     EXPECT_TRUE(awaitCondition(
-        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); }, kLimit));
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); },
+        kMaintenanceWait));
     EXPECT_FALSE(shown("maintenance-inventory-details"));
 
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-create"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait));
     ASSERT_NO_FATAL_FAILURE(submit());
     EXPECT_EQ(fieldError(u"name"_qs), u"Supplier name is required."_qs);
     ASSERT_NO_FATAL_FAILURE(enter(u"name"_qs, u" Harbour Bearings "_qs));
@@ -308,7 +296,7 @@ TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
     EXPECT_TRUE(writes(u"save"_qs).isEmpty());
     ASSERT_NO_FATAL_FAILURE(enter(u"email"_qs, u"sales@harbour.example"_qs));
     ASSERT_NO_FATAL_FAILURE(submit());
-    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kMaintenanceWait));
 
     const QList<QJsonObject> sent = writes(u"save"_qs);
     ASSERT_EQ(sent.size(), 1);
@@ -330,7 +318,8 @@ TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
     const qsizetype before = knobs().requestsOf(u"resource"_qs).size();
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-back"_qs));
     ASSERT_TRUE(awaitCondition(
-        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); }, kLimit));
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); },
+        kMaintenanceWait));
     EXPECT_FALSE(shown("maintenance-inventory-details"));
     EXPECT_EQ(knobs().requestsOf(u"resource"_qs).size(), before) << "back does not reload";
 }
@@ -351,7 +340,7 @@ TEST_P(InventoryShortfallTest, PlansAShortfallOrderAndLandsOnIt)
     count->setText(u" 2 "_qs);
     Q_EMIT count->textEdited(count->text());
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-recalculate"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return idle() && detailsTitle(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return idle() && detailsTitle(); }, kMaintenanceWait));
     const DemoRequest asked = knobs().requestsOf(u"resource"_qs).last();
     EXPECT_EQ(asked.queryValue("multiplier"), u"2"_qs);
     const MaintenanceValue::List rows = (*inventoryState()->detail())[u"shortfall"].items();
@@ -360,14 +349,14 @@ TEST_P(InventoryShortfallTest, PlansAShortfallOrderAndLandsOnIt)
     saveScreenshot(screen(), u"inventory-kit-shortfall-"_qs + theme);
 
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-plan"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait));
     auto *supplier
         = editor()->findChild<QComboBox *>(u"maintenance-inventory-field-supplier_id"_qs);
     ASSERT_TRUE(supplier);
     supplier->setCurrentIndex(supplier->findData(u"851"_qs));
     saveScreenshot(editor(), u"inventory-plan-dialog-"_qs + theme);
     ASSERT_NO_FATAL_FAILURE(submit());
-    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kMaintenanceWait));
 
     const QList<QJsonObject> sent = writes(u"plan_po"_qs);
     ASSERT_EQ(sent.size(), 1);
@@ -380,7 +369,7 @@ TEST_P(InventoryShortfallTest, PlansAShortfallOrderAndLandsOnIt)
     EXPECT_EQ(order[u"data"][u"lines"].items().size(), 2u)
         << "only the oil and air filters are short";
     const QString orderRow = u"maintenance-inventory-row-"_qs + order[u"id"].toText();
-    EXPECT_TRUE(awaitCondition([&] { return child<QAbstractButton>(orderRow); }, kLimit))
+    EXPECT_TRUE(awaitCondition([&] { return child<QAbstractButton>(orderRow); }, kMaintenanceWait))
         << "the new order is listed beside its details";
     auto *chip = child<QAbstractButton>(u"maintenance-inventory-chip-purchase_orders"_qs);
     ASSERT_TRUE(chip);
@@ -413,14 +402,15 @@ TEST_F(InventoryScreenTest, ImportsAPickedAndAPastedFile)
     const auto done = [this] {
         ASSERT_TRUE(awaitCondition(
             [this] { return child<QAbstractButton>(u"maintenance-inventory-import-done"_qs); },
-            kLimit));
+            kMaintenanceWait));
         child<QAbstractButton>(u"maintenance-inventory-import-done"_qs)->click();
-        ASSERT_TRUE(awaitCondition([this] { return !inventoryState()->importing(); }, kLimit));
+        ASSERT_TRUE(
+            awaitCondition([this] { return !inventoryState()->importing(); }, kMaintenanceWait));
     };
 
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-import"_qs));
     ASSERT_NO_FATAL_FAILURE(answer(u"maintenance-inventory-confirm"_qs));
-    ASSERT_TRUE(awaitCondition([&] { return !summary().isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !summary().isEmpty(); }, kMaintenanceWait));
     EXPECT_EQ(summary(),
               (QStringList {u"1 created \u00B7 0 updated \u00B7 1 row errors"_qs,
                             u"Row 3: SKU and name are required."_qs}));
@@ -433,23 +423,25 @@ TEST_F(InventoryScreenTest, ImportsAPickedAndAPastedFile)
         picked);
     ASSERT_NO_FATAL_FAILURE(done());
     EXPECT_TRUE(awaitCondition(
-        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-2001"_qs); }, kLimit))
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-2001"_qs); },
+        kMaintenanceWait))
         << "the list is read again with the new part";
 
     // Too large a file is refused before anything is sent.
     picked = QByteArray(6291457, 'a');
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-import"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return !inventoryState()->importing(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([this] { return !inventoryState()->importing(); }, kMaintenanceWait));
     EXPECT_EQ(inventoryState()->error(), u"Maintenance could not load. Try again."_qs);
     EXPECT_EQ(inventory().imports.size(), 1);
 
     // Without the host's picker the CSV is pasted.
     host.reset();
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-import"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait));
     ASSERT_NO_FATAL_FAILURE(enter(u"content"_qs, u"  sku,name\nOF-100,Oil filter (box)\n"_qs));
     ASSERT_NO_FATAL_FAILURE(submit());
-    ASSERT_TRUE(awaitCondition([&] { return summary().size() == 1; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return summary().size() == 1; }, kMaintenanceWait));
     EXPECT_EQ(summary().at(0), u"0 created \u00B7 1 updated \u00B7 0 row errors"_qs);
     ASSERT_EQ(inventory().imports.size(), 2);
     EXPECT_EQ(inventory().imports.at(1),
@@ -472,7 +464,7 @@ TEST_F(InventoryScreenTest, ExportsSaveOnlyTheCatalogueFiles)
                      [&](const QString &text) { messages.append(text); });
 
     runs.push_back(inventoryState()->exportFile(u"template:csv"_qs));
-    ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }, kMaintenanceWait));
     EXPECT_EQ(messages, QStringList {u"File saved."_qs});
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.at(0).value(u"name"_qs), u"parts_template.csv"_qs);
@@ -480,7 +472,7 @@ TEST_F(InventoryScreenTest, ExportsSaveOnlyTheCatalogueFiles)
 
     inventory().exportName = u"../parts_export.csv"_qs;
     runs.push_back(inventoryState()->exportFile(u"export:xlsx"_qs));
-    ASSERT_TRUE(awaitCondition([&] { return runs.back().isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return runs.back().isReady(); }, kMaintenanceWait));
     EXPECT_EQ(saved.size(), 1) << "a file of another name is not saved";
     EXPECT_EQ(inventoryState()->error(), u"Maintenance could not load. Try again."_qs);
     EXPECT_FALSE(inventoryState()->busy());
@@ -501,24 +493,24 @@ TEST_F(InventoryScreenTest, ATabCloseDuringAWriteIsRefusedAndAnOpenDialogDecides
     ASSERT_NO_FATAL_FAILURE(open(u"purchase_orders"_qs));
     ASSERT_FALSE(guards.isEmpty());
     ASSERT_TRUE(guards.last() && ready);
-    const auto mayClose = [&] { return awaitTask((*guards.last())(), kLimit); };
+    const auto mayClose = [&] { return awaitTask((*guards.last())(), kMaintenanceWait); };
     EXPECT_TRUE(ready());
 
     ASSERT_NO_FATAL_FAILURE(select(u"1001"_qs));
     knobs().holdNextWrite = 1500ms;
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-action-order"_qs));
     ASSERT_NO_FATAL_FAILURE(answer(u"maintenance-inventory-confirm"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return inventoryState()->busy(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return inventoryState()->busy(); }, kMaintenanceWait));
     EXPECT_FALSE(mayClose()) << "refused without a question";
     EXPECT_FALSE(question());
     EXPECT_FALSE(ready());
-    ASSERT_TRUE(awaitCondition([this] { return idle(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return idle(); }, kMaintenanceWait));
     EXPECT_EQ(inventoryState()->item()[u"status"].toText(), u"ordered"_qs);
     EXPECT_TRUE(ready());
 
     ASSERT_NO_FATAL_FAILURE(select(u"1003"_qs));
     ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-action-save"_qs));
-    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait));
     EXPECT_FALSE(ready()) << "an open dialog keeps the tab from an update";
     auto *supplier
         = editor()->findChild<QComboBox *>(u"maintenance-inventory-field-supplier_id"_qs);
@@ -529,15 +521,15 @@ TEST_F(InventoryScreenTest, ATabCloseDuringAWriteIsRefusedAndAnOpenDialogDecides
     ASSERT_NO_FATAL_FAILURE(enter(u"notes"_qs, u"Call first."_qs));
     QCoro::Task<bool> closing = (*guards.last())();
     ASSERT_NO_FATAL_FAILURE(answer(u"maintenance-inventory-keep"_qs));
-    EXPECT_FALSE(awaitTask(std::move(closing), kLimit)) << "Keep editing keeps the tab";
+    EXPECT_FALSE(awaitTask(std::move(closing), kMaintenanceWait)) << "Keep editing keeps the tab";
     closing = (*guards.last())();
     ASSERT_NO_FATAL_FAILURE(answer(u"maintenance-inventory-confirm"_qs));
-    EXPECT_TRUE(awaitTask(std::move(closing), kLimit)) << "Discard changes lets it close";
+    EXPECT_TRUE(awaitTask(std::move(closing), kMaintenanceWait)) << "Discard changes lets it close";
 }
 
 // Replies released out of order: the newest read wins, and nothing applies
 // once the screen has closed.
-struct OutOfOrder
+struct InventoryOutOfOrderCase
 {
     const char *name;
     std::function<void(MaintenanceInventoryState &, std::vector<QCoro::Task<void>> &)> run;
@@ -545,7 +537,7 @@ struct OutOfOrder
 };
 
 class InventoryOutOfOrderTest : public MaintenanceDemoTest,
-                                public testing::WithParamInterface<OutOfOrder>
+                                public testing::WithParamInterface<InventoryOutOfOrderCase>
 {
 protected:
     void SetUp() override { MaintenanceDemoTest::SetUp(); }
@@ -554,14 +546,14 @@ protected:
 TEST_P(InventoryOutOfOrderTest, TheNewestWinsAndNothingAppliesAfterClose)
 {
     const std::unique_ptr<NativeMaintenanceApi> api = makeApi();
-    MaintenanceInventoryState state(api.get(), kClient, u"purchase_orders"_qs, {});
+    MaintenanceInventoryState state(api.get(), kMaintenanceClient, u"purchase_orders"_qs, {});
     std::vector<QCoro::Task<void>> reads;
     reads.push_back(state.load());
-    ASSERT_TRUE(awaitCondition([&] { return reads.back().isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return reads.back().isReady(); }, kMaintenanceWait));
     knobs().delays = {400ms, 0ms};
     GetParam().run(state, reads);
     for (QCoro::Task<void> &read : reads)
-        ASSERT_TRUE(awaitCondition([&] { return read.isReady(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return read.isReady(); }, kMaintenanceWait));
     // Past the slower reply's delay.
     awaitCondition([] { return false; }, 500ms);
     GetParam().check(state);
@@ -577,49 +569,55 @@ const MaintenanceValue &onlyItem(const MaintenanceInventoryState &state)
 INSTANTIATE_TEST_SUITE_P(
     Inventory, InventoryOutOfOrderTest,
     testing::Values(
-        OutOfOrder {"list",
-                    [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
-                        state.setSearch(u"1001"_qs);
-                        reads.push_back(state.load());
-                        state.setSearch(u"1002"_qs);
-                        reads.push_back(state.load());
-                    },
-                    [](const MaintenanceInventoryState &state) {
-                        EXPECT_EQ(onlyItem(state)[u"id"].toText(), u"1002"_qs);
-                        EXPECT_FALSE(state.loading());
-                    }},
-        OutOfOrder {"detail",
-                    [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
-                        reads.push_back(state.select(u"1001"_qs));
-                        reads.push_back(state.select(u"1002"_qs));
-                    },
-                    [](const MaintenanceInventoryState &state) {
-                        EXPECT_EQ(state.item()[u"id"].toText(), u"1002"_qs);
-                        EXPECT_FALSE(state.selecting());
-                    }},
-        OutOfOrder {"list_during_detail",
-                    [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
-                        reads.push_back(state.select(u"1001"_qs));
-                        reads.push_back(state.load());
-                    },
-                    [](const MaintenanceInventoryState &state) {
-                        // The list read drops the first detail and reads it again.
-                        EXPECT_EQ(state.item()[u"id"].toText(), u"1001"_qs);
-                        EXPECT_FALSE(state.selecting());
-                    }},
-        OutOfOrder {"close",
-                    [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
-                        state.setSearch(u"1002"_qs);
-                        reads.push_back(state.load());
-                        reads.push_back(state.select(u"1002"_qs));
-                        state.close();
-                    },
-                    [](const MaintenanceInventoryState &state) {
-                        EXPECT_EQ((*state.page())[u"items"].items().size(), 3u)
-                            << "the page before the close stays";
-                        EXPECT_FALSE(state.detail());
-                    }}),
-    [](const testing::TestParamInfo<OutOfOrder> &info) { return std::string(info.param.name); });
+        InventoryOutOfOrderCase {
+            "list",
+            [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
+                state.setSearch(u"1001"_qs);
+                reads.push_back(state.load());
+                state.setSearch(u"1002"_qs);
+                reads.push_back(state.load());
+            },
+            [](const MaintenanceInventoryState &state) {
+                EXPECT_EQ(onlyItem(state)[u"id"].toText(), u"1002"_qs);
+                EXPECT_FALSE(state.loading());
+            }},
+        InventoryOutOfOrderCase {
+            "detail",
+            [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
+                reads.push_back(state.select(u"1001"_qs));
+                reads.push_back(state.select(u"1002"_qs));
+            },
+            [](const MaintenanceInventoryState &state) {
+                EXPECT_EQ(state.item()[u"id"].toText(), u"1002"_qs);
+                EXPECT_FALSE(state.selecting());
+            }},
+        InventoryOutOfOrderCase {
+            "list_during_detail",
+            [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
+                reads.push_back(state.select(u"1001"_qs));
+                reads.push_back(state.load());
+            },
+            [](const MaintenanceInventoryState &state) {
+                // The list read drops the first detail and reads it again.
+                EXPECT_EQ(state.item()[u"id"].toText(), u"1001"_qs);
+                EXPECT_FALSE(state.selecting());
+            }},
+        InventoryOutOfOrderCase {
+            "close",
+            [](MaintenanceInventoryState &state, std::vector<QCoro::Task<void>> &reads) {
+                state.setSearch(u"1002"_qs);
+                reads.push_back(state.load());
+                reads.push_back(state.select(u"1002"_qs));
+                state.close();
+            },
+            [](const MaintenanceInventoryState &state) {
+                EXPECT_EQ((*state.page())[u"items"].items().size(), 3u)
+                    << "the page before the close stays";
+                EXPECT_FALSE(state.detail());
+            }}),
+    [](const testing::TestParamInfo<InventoryOutOfOrderCase> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
 
@@ -633,18 +631,18 @@ protected:
     {
         MaintenanceDemoTest::SetUp();
         api = makeApi();
-        state = std::make_unique<MaintenanceInventoryState>(api.get(), kClient,
+        state = std::make_unique<MaintenanceInventoryState>(api.get(), kMaintenanceClient,
                                                             u"purchase_orders"_qs, nullptr);
     }
 
-    void run(QCoro::Task<void> task) { awaitTask(std::move(task), kLimit); }
+    void run(QCoro::Task<void> task) { awaitTask(std::move(task), kMaintenanceWait); }
     bool write(const QString &action, MaintenanceValue data = MaintenanceValue::map({}))
     {
-        return awaitTask(state->mutate(action, std::move(data)), kLimit);
+        return awaitTask(state->mutate(action, std::move(data)), kMaintenanceWait);
     }
     QList<QJsonObject> &orders()
     {
-        return demoInventoryRecords(demo().state(), kClient, u"purchase_orders"_qs);
+        return demoInventoryRecords(demo().state(), kMaintenanceClient, u"purchase_orders"_qs);
     }
     QStringList listed() const
     {

@@ -42,21 +42,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 8s;
-const QString kClient = demoMaintenanceClientId();
-
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
-
 // Hands out one small JPEG per pick.
 class PhotoPicker : public ImagePicker
 {
@@ -115,7 +100,8 @@ protected:
         MaintenanceDemoTest::SetUp();
         picker = new PhotoPicker;
         engine.registerPlugin(picker);
-        demoMaintenanceRecords(knobs(), kClient, QStringLiteral("orders")).append(checklistOrder());
+        demoMaintenanceRecords(knobs(), kMaintenanceClient, QStringLiteral("orders"))
+            .append(checklistOrder());
     }
 
     void show(CVTheme theme = CVTheme::light, std::chrono::milliseconds timeout = 10s,
@@ -135,7 +121,7 @@ protected:
         pushed.push_back(navigator->push(new Route(QStringLiteral("/maintenance"), workspace)));
         navigator->resize(size);
         navigator->show();
-        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
     // The workspace as the tab builder makes it, inside a tab of `data`.
@@ -159,7 +145,7 @@ protected:
         (new QVBoxLayout(tab))->addWidget(workspace);
         navigator->resize(1400, 900);
         navigator->show();
-        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
     bool settled() const
@@ -173,14 +159,14 @@ protected:
 
     MaintenanceRecord read(MaintenanceSection section, const QString &id)
     {
-        return awaitTask(makeApi()->detail(section, id, kClient));
+        return awaitTask(makeApi()->detail(section, id, kMaintenanceClient));
     }
 
     // Opens the editor for `action` on `record`; the editor shown on top.
     MaintenanceRecordEditor *open(const QString &action, const MaintenanceRecord &record)
     {
         runs.push_back(state()->edit(action, false, {}, false, record, record.section));
-        if (!awaitCondition([this] { return editor() != nullptr; }, kLimit))
+        if (!awaitCondition([this] { return editor() != nullptr; }, kMaintenanceWait))
             return nullptr;
         return editor();
     }
@@ -210,7 +196,7 @@ protected:
         // A saved editor closes itself.
         const QPointer<MaintenanceRecordEditor> open(shown);
         press(QStringLiteral("maintenance-submit"));
-        EXPECT_TRUE(awaitCondition([open] { return !open || !open->saving(); }, kLimit));
+        EXPECT_TRUE(awaitCondition([open] { return !open || !open->saving(); }, kMaintenanceWait));
         return open ? open->error().value_or(QString()) : QString();
     }
 
@@ -253,7 +239,7 @@ TEST_F(RecordEditorTest, RecordServiceClearsTheNotificationAndSendsTheDayInUtc)
 
     notes->setPlainText(u"Changed oil and filters."_qs);
     submitted(shown);
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     const MaintenanceRecord after = read(MaintenanceSection::service, notification.id);
     EXPECT_TRUE(after.data[u"cleared"].isTrue());
     const QJsonObject sent
@@ -271,7 +257,7 @@ TEST_F(RecordEditorTest, CreateWorkOrderOpensTheNewOrderInWorkOrders)
     EXPECT_EQ(child<QLabel>(u"maintenance-editor-title"_qs)->text(), u"Create work order");
     EXPECT_EQ(child<QPushButton>(u"maintenance-submit"_qs)->text(), u"Confirm");
     submitted(shown);
-    ASSERT_TRUE(awaitCondition([this] { return closed() && settled(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed() && settled(); }, kMaintenanceWait));
     EXPECT_EQ(state()->section(), MaintenanceSection::orders);
     const QString order = maintenanceText(
         read(MaintenanceSection::service, notification.id).data[u"work_order_id"]);
@@ -296,14 +282,14 @@ TEST_F(RecordEditorTest, CompletionRefusesFailedSafetyAndMissingPhotoThenSendsTh
 
     press(u"maintenance-answer-71-false"_qs);
     ASSERT_TRUE(awaitCondition([this] { return child<QWidget>(u"maintenance-answer-72-true"_qs); },
-                               kLimit));
+                               kMaintenanceWait));
     press(u"maintenance-answer-72-true"_qs);
     ASSERT_TRUE(awaitCondition(
         [this] {
             auto *yes = child<QPushButton>(u"maintenance-answer-72-true"_qs);
             return yes && yes->isChecked();
         },
-        kLimit));
+        kMaintenanceWait));
     choose(u"usable"_qs, u"true"_qs);
     shown->form()->setText(u"notes"_qs, u"Pads replaced."_qs);
     EXPECT_EQ(
@@ -317,8 +303,8 @@ TEST_F(RecordEditorTest, CompletionRefusesFailedSafetyAndMissingPhotoThenSendsTh
     awaitTask(shown->pickPhoto(u"72"_qs));
     EXPECT_EQ(picker->asked.maxWidth, 1600);
     EXPECT_EQ(picker->asked.quality, 80);
-    ASSERT_TRUE(
-        awaitCondition([this] { return child<QLabel>(u"maintenance-photo-72-0"_qs); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return child<QLabel>(u"maintenance-photo-72-0"_qs); },
+                               kMaintenanceWait));
     // A tap draws nothing.
     shown->signature()->startStroke({10, 10});
     EXPECT_EQ(submitted(shown), u"Draw the completion signature before completing.");
@@ -327,7 +313,7 @@ TEST_F(RecordEditorTest, CompletionRefusesFailedSafetyAndMissingPhotoThenSendsTh
     shown->signature()->startStroke({10, 10});
     shown->signature()->extendStroke({60, 40});
     submitted(shown);
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     const QJsonObject data = knobs().writeBodies(u"complete"_qs).value(0).value("data").toObject();
     EXPECT_EQ(data.value("usable"), false);
     const QImage signature = QImage::fromData(
@@ -378,7 +364,7 @@ TEST_F(RecordEditorTest, AnsweringAfterARefusedSubmitMovesNothingBelowIt)
             auto *yes = child<QPushButton>(u"maintenance-answer-71-true"_qs);
             return yes && yes->isChecked();
         },
-        kLimit));
+        kMaintenanceWait));
     QCoreApplication::processEvents();
     EXPECT_EQ(top(u"maintenance-answer-72-true"_qs), before);
     const QList<QLabel *> errors = shown->findChildren<QLabel *>(u"maintenance-field-error"_qs);
@@ -395,7 +381,7 @@ TEST_F(RecordEditorTest, SavingProgressSendsUnansweredQuestionsAsNull)
         = open(u"complete"_qs, read(MaintenanceSection::orders, u"1900"_qs));
     ASSERT_TRUE(shown);
     press(u"maintenance-save-progress"_qs);
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     const QJsonObject body = knobs().writeBodies(u"save_draft"_qs).value(0);
     EXPECT_FALSE(body.value("data").toObject().contains("usable"));
     EXPECT_TRUE(body.value("data")
@@ -414,7 +400,7 @@ TEST_F(RecordEditorTest, AConflictOffersCloseAndReloadLatestRecord)
     const MaintenanceRecord order = read(MaintenanceSection::orders, u"1900"_qs);
     MaintenanceRecordEditor *shown = open(u"add_note"_qs, order);
     ASSERT_TRUE(shown);
-    awaitTask(makeApi()->mutate(MaintenanceSection::orders, u"save"_qs, kClient,
+    awaitTask(makeApi()->mutate(MaintenanceSection::orders, u"save"_qs, kMaintenanceClient,
                                 MaintenanceValue::map({{u"title"_qs, u"Elsewhere"_qs}}), order.id,
                                 order.revision));
     qobject_cast<QPlainTextEdit *>(child<QWidget>(u"maintenance-field-notes"_qs))
@@ -429,12 +415,12 @@ TEST_F(RecordEditorTest, AConflictOffersCloseAndReloadLatestRecord)
     reload->click();
     ASSERT_TRUE(awaitCondition(
         [this] { return navigator->findChild<QWidget *>(u"maintenance-discard-changes"_qs); },
-        kLimit));
+        kMaintenanceWait));
     EXPECT_FALSE(closed());
     qobject_cast<QAbstractButton *>(
         navigator->findChild<QWidget *>(u"maintenance-discard-changes"_qs))
         ->click();
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
 }
 
 TEST_F(RecordEditorTest, AHeldWriteRetriedSendsOneRequestId)
@@ -449,8 +435,8 @@ TEST_F(RecordEditorTest, AHeldWriteRetriedSendsOneRequestId)
     EXPECT_EQ(submitted(shown),
               u"The save could not be confirmed. Refresh the record before trying again.");
     submitted(shown);
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
-    ASSERT_TRUE(awaitCondition([this] { return knobs().replayedWrites == 1; }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
+    ASSERT_TRUE(awaitCondition([this] { return knobs().replayedWrites == 1; }, kMaintenanceWait));
     const QList<QJsonObject> bodies = knobs().writeBodies(u"add_note"_qs);
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_EQ(bodies.at(0).value("request_id"), bodies.at(1).value("request_id"));
@@ -459,7 +445,7 @@ TEST_F(RecordEditorTest, AHeldWriteRetriedSendsOneRequestId)
 TEST_F(RecordEditorTest, AChecklistNotificationSendsClearAtOnce)
 {
     show();
-    for (QJsonObject &record : demoMaintenanceRecords(knobs(), kClient, u"service"_qs)) {
+    for (QJsonObject &record : demoMaintenanceRecords(knobs(), kMaintenanceClient, u"service"_qs)) {
         if (record.value("id").toString() != u"3001")
             continue;
         QJsonObject data = record.value("data").toObject();
@@ -481,7 +467,7 @@ TEST_F(RecordEditorTest, AssignRefusesAnOrderWithoutSave)
     };
     show();
     // Notification 3000's work order is 1000, which no longer offers "save".
-    for (QJsonObject &order : demoMaintenanceRecords(knobs(), kClient, u"orders"_qs)) {
+    for (QJsonObject &order : demoMaintenanceRecords(knobs(), kMaintenanceClient, u"orders"_qs)) {
         if (order.value("id").toString() == u"1000")
             order.insert("actions", QJsonArray {"add_note"});
     }
@@ -499,7 +485,7 @@ TEST_F(RecordEditorTest, PlatformRepeatsTheClientsRefusalsAndChecksActionsAndRev
 {
     std::unique_ptr<NativeMaintenanceApi> api = makeApi();
     const MaintenanceRecord order
-        = awaitTask(api->detail(MaintenanceSection::orders, u"1900"_qs, kClient));
+        = awaitTask(api->detail(MaintenanceSection::orders, u"1900"_qs, kMaintenanceClient));
     const MaintenanceValue usable = MaintenanceValue::map({
         {u"usable"_qs, true},
         {u"answers"_qs,
@@ -517,8 +503,9 @@ TEST_F(RecordEditorTest, PlatformRepeatsTheClientsRefusalsAndChecksActionsAndRev
         {u"add_note"_qs, u"r0"_qs, 409},
     };
     for (const Case &c : cases) {
-        const MaintenanceException failure = maintenanceFailure(api->mutate(
-            MaintenanceSection::orders, c.action, kClient, usable, order.id, c.revision));
+        const MaintenanceException failure
+            = maintenanceFailure(api->mutate(MaintenanceSection::orders, c.action,
+                                             kMaintenanceClient, usable, order.id, c.revision));
         EXPECT_EQ(failure.statusCode(), c.status) << c.action.toStdString();
     }
 }
@@ -546,7 +533,7 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
     EXPECT_TRUE(readiness.at(0).second);
 
     press(u"maintenance-editor-close"_qs);
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     ASSERT_EQ(readiness.size(), 2);
     EXPECT_EQ(readiness.at(1).first, guards.at(0)) << "the withdrawal names the same guard";
     EXPECT_FALSE(readiness.at(1).second);
@@ -574,26 +561,28 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
     qobject_cast<QPlainTextEdit *>(child<QWidget>(u"maintenance-field-notes"_qs))
         ->setPlainText(u"Waiting on pads."_qs);
     stepBack();
-    ASSERT_TRUE(awaitCondition([&] { return question(u"maintenance-keep-editing"_qs); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return question(u"maintenance-keep-editing"_qs); }, kMaintenanceWait));
     EXPECT_FALSE(closed());
 
     // Back while the question shows keeps editing.
     stepBack();
-    ASSERT_TRUE(awaitCondition([&] { return !question(u"maintenance-keep-editing"_qs); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !question(u"maintenance-keep-editing"_qs); },
+                               kMaintenanceWait));
     EXPECT_FALSE(closed());
     EXPECT_EQ(editor(), shown);
 
     stepBack();
-    ASSERT_TRUE(
-        awaitCondition([&] { return question(u"maintenance-discard-changes"_qs); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return question(u"maintenance-discard-changes"_qs); },
+                               kMaintenanceWait));
     question(u"maintenance-discard-changes"_qs)->click();
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     EXPECT_FALSE(back) << "the back step goes with the editor";
 
     // Unchanged, the back step closes it without asking.
     ASSERT_TRUE(open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs)));
     stepBack();
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
 }
 
@@ -617,20 +606,20 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
 
     runs.push_back(
         state()->edit(u"create"_qs, false, {}, false, std::nullopt, MaintenanceSection::rules));
-    ASSERT_TRUE(awaitCondition([&] { return ruleEditor() != nullptr; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return ruleEditor() != nullptr; }, kMaintenanceWait));
     ruleEditor()->state()->name = u"Brake check"_qs;
     ruleEditor()->state()->markChanged();
 
     stepBack();
-    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kMaintenanceWait));
     stepBack();
-    ASSERT_TRUE(awaitCondition([&] { return !discard(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !discard(); }, kMaintenanceWait));
     EXPECT_FALSE(closed()) << "back at the question keeps editing";
 
     stepBack();
-    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kMaintenanceWait));
     discard()->click();
-    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     EXPECT_FALSE(back);
 }
 
@@ -669,10 +658,10 @@ TEST_F(RecordEditorTest, LargeTextMovesTheButtonsToTheBottomBarOnAWideEditor)
     QFont large = shown->font();
     large.setPixelSize(22);
     shown->setFont(large);
-    ASSERT_TRUE(awaitCondition(inBottomBar, kLimit));
+    ASSERT_TRUE(awaitCondition(inBottomBar, kMaintenanceWait));
     large.setPixelSize(14);
     shown->setFont(large);
-    EXPECT_TRUE(awaitCondition([&] { return !inBottomBar(); }, kLimit));
+    EXPECT_TRUE(awaitCondition([&] { return !inBottomBar(); }, kMaintenanceWait));
 }
 
 TEST_F(RecordEditorTest, Screenshots)

@@ -26,8 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using S = MaintenanceSection;
 
-constexpr auto kLimit = 8s;
-
 QStringList shownTexts(const QWidget *root)
 {
     QStringList texts;
@@ -245,12 +243,12 @@ TEST(MaintenanceRecordInspector, RemembersWhereEachTabWasScrolled)
     MaintenanceRecordInspector *inspector = shown.inspector.get();
     inspector->resize(480, 300);
     QScrollBar *bar = inspector->verticalScrollBar();
-    ASSERT_TRUE(awaitCondition([&] { return bar->maximum() > 200; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return bar->maximum() > 200; }, kMaintenanceWait));
     bar->setValue(200);
     inspector->selectTab(1);
-    ASSERT_TRUE(awaitCondition([&] { return bar->value() == 0; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return bar->value() == 0; }, kMaintenanceWait));
     inspector->selectTab(0);
-    EXPECT_TRUE(awaitCondition([&] { return bar->value() == 200; }, kLimit));
+    EXPECT_TRUE(awaitCondition([&] { return bar->value() == 200; }, kMaintenanceWait));
 }
 
 TEST(MaintenanceRecordInspector, TheWorkspaceEntryKeepsRulesInTheirPane)
@@ -267,18 +265,6 @@ TEST(MaintenanceRecordInspector, TheWorkspaceEntryKeepsRulesInTheirPane)
     EXPECT_FALSE(shown(S::service));
     for (const S section : {S::orders, S::guides, S::parts})
         EXPECT_TRUE(qobject_cast<MaintenanceRecordInspector *>(shown(section).get()));
-}
-
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
 }
 
 // The workspace as the tab builds it, with a record editor that answers
@@ -340,7 +326,7 @@ protected:
                     + u'-' + id);
                 return settled(shown) && found && found->isVisible();
             },
-            kLimit);
+            kMaintenanceWait);
         return found;
     }
 
@@ -366,7 +352,7 @@ TEST_F(RecordInspectorWorkspaceTest, AWorkOrderShowsItsActionsAndOpensTheEditor)
     QPushButton *complete = actionButton(inspector, u"complete"_qs, u"1101"_qs);
     ASSERT_TRUE(complete && complete->isEnabled());
     complete->click();
-    ASSERT_TRUE(awaitCondition([&] { return !requests.isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !requests.isEmpty(); }, kMaintenanceWait));
     EXPECT_EQ(requests.first().action, u"complete");
     ASSERT_TRUE(requests.first().record);
     EXPECT_EQ(requests.first().record->id, u"1101");
@@ -414,11 +400,12 @@ TEST_F(RecordInspectorWorkspaceTest, ANewWorkOrderOpensInWorkOrdersWithItsInspec
     };
     auto shown = show(S::service);
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    ASSERT_TRUE(awaitCondition([&] { return state->page() && !state->loadingList(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return state->page() && !state->loadingList(); }, kMaintenanceWait));
     const MaintenanceRecord notification = state->page()->items.first();
     QCoro::Task<void> running
         = state->edit(u"create_work_order"_qs, false, {}, false, notification, S::service);
-    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kMaintenanceWait));
     EXPECT_EQ(state->section(), S::orders);
     ASSERT_TRUE(state->selectedId());
     MaintenanceRecordInspector *inspector = inspectorOf(*shown, S::orders, *state->selectedId());

@@ -14,18 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
-
 class RecordToolsWiringTest : public RecordToolsTest
 {
 protected:

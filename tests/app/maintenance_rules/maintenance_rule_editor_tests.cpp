@@ -3,6 +3,7 @@
 #include "app/maintenance/rules/maintenance_rule_editor_state.h"
 #include "app/maintenance/rules/maintenance_rule_guide_picker.h"
 #include "app/maintenance/rules/maintenance_rule_schedule_step.h"
+#include "tests/app/maintenance_rules/maintenance_rule_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@
 
 namespace {
 
-MaintenanceValue json(const char *text)
-{
-    const QByteArray body = QByteArray(R"({"version":1,"value":)") + text + '}';
-    return readMaintenanceResource(MaintenanceReply(body))[u"value"];
-}
-
-MaintenanceBootstrap bootstrap(QStringList features = {QStringLiteral("rule_types")})
+MaintenanceBootstrap editorBootstrap(QStringList features = {QStringLiteral("rule_types")})
 {
     MaintenanceBootstrap made;
     made.selectedClientId = QStringLiteral("201");
@@ -26,7 +21,7 @@ MaintenanceBootstrap bootstrap(QStringList features = {QStringLiteral("rule_type
     return made;
 }
 
-MaintenanceRecord rule(const char *data)
+MaintenanceRecord oilChangeRule(const char *data)
 {
     MaintenanceRecord made;
     made.id = QStringLiteral("4001");
@@ -34,7 +29,7 @@ MaintenanceRecord rule(const char *data)
     made.title = QStringLiteral("Oil change");
     made.assetId = QStringLiteral("7");
     made.revision = QStringLiteral("r3");
-    made.data = json(data);
+    made.data = maintenanceValue(data);
     return made;
 }
 
@@ -46,7 +41,8 @@ constexpr const char *kRule = R"({"description":"Oil","active":false,"type":"7",
 
 TEST(RuleEditorState, SetsUpFromTheRecordByMode)
 {
-    MaintenanceRuleEditorState editing({.bootstrap = bootstrap(), .record = rule(kRule)});
+    MaintenanceRuleEditorState editing(
+        {.bootstrap = editorBootstrap(), .record = oilChangeRule(kRule)});
     EXPECT_EQ(editing.title(), u"Edit maintenance rule");
     EXPECT_EQ(editing.name, u"Oil change");
     EXPECT_FALSE(editing.active);
@@ -55,8 +51,10 @@ TEST(RuleEditorState, SetsUpFromTheRecordByMode)
     EXPECT_TRUE(editing.assetLocked());
     EXPECT_FALSE(editing.dirty());
 
-    MaintenanceRuleEditorState copying(
-        {.bootstrap = bootstrap(), .record = rule(kRule), .copyRule = true, .pickAsset = true});
+    MaintenanceRuleEditorState copying({.bootstrap = editorBootstrap(),
+                                        .record = oilChangeRule(kRule),
+                                        .copyRule = true,
+                                        .pickAsset = true});
     EXPECT_EQ(copying.title(), u"Copy maintenance rule");
     EXPECT_EQ(copying.name, u"Oil change (Copy)");
     EXPECT_EQ(copying.recipients, QStringList({"501"}));
@@ -67,7 +65,8 @@ TEST(RuleEditorState, SetsUpFromTheRecordByMode)
 
 TEST(RuleEditorState, SaveDataKeepsWhatTheEditorNeverChanges)
 {
-    MaintenanceRuleEditorState editing({.bootstrap = bootstrap(), .record = rule(kRule)});
+    MaintenanceRuleEditorState editing(
+        {.bootstrap = editorBootstrap(), .record = oilChangeRule(kRule)});
     const MaintenanceValue edited = editing.saveData(false);
     EXPECT_FALSE(edited[u"create_work_order"].isTrue());
     EXPECT_EQ(edited[u"overlap_mode"].toText(), u"prefer_larger");
@@ -75,7 +74,7 @@ TEST(RuleEditorState, SaveDataKeepsWhatTheEditorNeverChanges)
     EXPECT_TRUE(edited[u"guide_ids"].items().empty());
 
     MaintenanceRuleEditorState copying(
-        {.bootstrap = bootstrap({}), .record = rule(kRule), .copyRule = true});
+        {.bootstrap = editorBootstrap({}), .record = oilChangeRule(kRule), .copyRule = true});
     const MaintenanceValue copied = copying.saveData(true);
     EXPECT_TRUE(copied[u"create_work_order"].isTrue());
     EXPECT_TRUE(copied[u"notify_email"].isTrue());
@@ -86,7 +85,7 @@ TEST(RuleEditorState, SaveDataKeepsWhatTheEditorNeverChanges)
 
 TEST(RuleEditorState, ValidationMovesToTheFirstFailingStep)
 {
-    MaintenanceRuleEditorState fresh({.bootstrap = bootstrap()});
+    MaintenanceRuleEditorState fresh({.bootstrap = editorBootstrap()});
     fresh.next();
     EXPECT_EQ(fresh.step(), 0);
     EXPECT_EQ(fresh.shownProblems().value(QStringLiteral("maintenance-rule-asset")),
@@ -98,7 +97,8 @@ TEST(RuleEditorState, ValidationMovesToTheFirstFailingStep)
     EXPECT_EQ(fresh.problems(0).value(QStringLiteral("maintenance-rule-name")),
               u"Enter a rule name.");
 
-    MaintenanceRuleEditorState editing({.bootstrap = bootstrap(), .record = rule(kRule)});
+    MaintenanceRuleEditorState editing(
+        {.bootstrap = editorBootstrap(), .record = oilChangeRule(kRule)});
     editing.schedule()->bases()[0].intervals.append(
         {.mode = QStringLiteral("every"), .value = QStringLiteral("250.0")});
     EXPECT_FALSE(editing.validate(2));
@@ -136,7 +136,7 @@ TEST(RuleEditorState, ScheduleFieldChecks)
 TEST(RuleEditorState, ChoosingAnotherAssetClearsMeterStartsOnly)
 {
     MaintenanceRuleEditorState editing(
-        {.bootstrap = bootstrap(), .record = rule(R"({"asset_locked":false,"bases":[
+        {.bootstrap = editorBootstrap(), .record = oilChangeRule(R"({"asset_locked":false,"bases":[
                                             {"kind":"hours","baseline":50,"intervals":[{"every":250}]},
                                             {"kind":"time","tolerance":1,"intervals":[{"time_quantity":1}]}]})")});
     EXPECT_FALSE(editing.assetLocked());
@@ -193,9 +193,9 @@ TEST(RuleEditorTexts, SummaryQuestionsGuidesAndPeople)
 
 TEST(RuleDetails, ShowsAPlatformTitleAsTextNotMarkup)
 {
-    MaintenanceRecord marked = rule(kRule);
+    MaintenanceRecord marked = oilChangeRule(kRule);
     marked.title = QStringLiteral("<b>Oil</b> & <img src=\"x\"> filter");
-    MaintenanceRuleDetails details(marked, bootstrap(), {});
+    MaintenanceRuleDetails details(marked, editorBootstrap(), {});
     const QList<QLabel *> labels = details.findChildren<QLabel *>();
     const auto title = std::find_if(labels.begin(), labels.end(),
                                     [&](QLabel *label) { return label->text() == marked.title; });

@@ -1,17 +1,12 @@
 #include "app/maintenance/data/maintenance_readers.h"
 #include "app/maintenance/rules/maintenance_rule_schedule.h"
+#include "tests/app/maintenance_rules/maintenance_rule_test_support.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-MaintenanceValue json(const char *text)
-{
-    const QByteArray body = QByteArray(R"({"version":1,"value":)") + text + '}';
-    return readMaintenanceResource(MaintenanceReply(body))[u"value"];
-}
 
 const QDate kToday(2025, 1, 1);
 
@@ -64,7 +59,7 @@ TEST(RuleScheduleDraft, SetKindKeepsKindOrderAndPointsAtTheOnlyMeter)
 
 TEST(RuleScheduleDraft, UseMetersDropsOrRepointsMeterBases)
 {
-    const MaintenanceValue data = json(R"({"bases":[
+    const MaintenanceValue data = maintenanceValue(R"({"bases":[
         {"kind":"hours","meter_input":"4","intervals":[{"every":250}]},
         {"kind":"km","intervals":[{"every":5000}]},
         {"kind":"time","intervals":[{"time_quantity":6,"time_unit":"months"}]}]})");
@@ -128,7 +123,7 @@ TEST(RuleScheduleDraft, LoadReadsEveryShapeAndPayloadWritesItBack)
 {
     MaintenanceRuleScheduleDraft draft;
     QSignalSpy changed(&draft, &MaintenanceRuleScheduleDraft::changed);
-    draft.load(json(R"({"guide_ids":[12,"3"],
+    draft.load(maintenanceValue(R"({"guide_ids":[12,"3"],
         "last_service":{"km":{"value":4000,"cleared":true}},
         "bases":[
           {"kind":"time","repeat":true,"catch_up":true,"interval":3,"time_unit":"fortnights",
@@ -173,7 +168,8 @@ TEST(RuleScheduleDraft, LoadReadsEveryShapeAndPayloadWritesItBack)
                          R"("start_date":"2024-05-01","intervals":[)"
                          R"({"time_quantity":3,"time_unit":"days","guide_ids":["12","3"]}]}])"));
 
-    draft.load(json(R"({"last_service":{"km":{"value":1}},"bases":[{"kind":"km"}]})"), true);
+    draft.load(maintenanceValue(R"({"last_service":{"km":{"value":1}},"bases":[{"kind":"km"}]})"),
+               true);
     EXPECT_FALSE(draft.bases()[0].lastService.has_value());
     EXPECT_FALSE(draft.bases()[0].intervals.isEmpty());
 }
@@ -181,7 +177,7 @@ TEST(RuleScheduleDraft, LoadReadsEveryShapeAndPayloadWritesItBack)
 TEST(RuleScheduleDraft, NoKnownBasesKeepsTheDefaults)
 {
     MaintenanceRuleScheduleDraft draft;
-    draft.load(json(R"({"bases":[{"kind":"weekly","repeat":false}]})"), false);
+    draft.load(maintenanceValue(R"({"bases":[{"kind":"weekly","repeat":false}]})"), false);
     EXPECT_TRUE(draft.bases().isEmpty());
     EXPECT_TRUE(draft.repeat);
     EXPECT_FALSE(draft.catchUp);
@@ -210,9 +206,10 @@ TEST(RuleScheduleDraft, PayloadRefusesWhatTheFieldChecksRefuse)
 TEST(RuleScheduleDraft, StartDaySentBackUnchangedOrAsUtcOfLocalMidnight)
 {
     MaintenanceRuleScheduleDraft draft;
-    draft.load(json(R"({"bases":[{"kind":"time","start_date":"2024-03-01T09:30:00+11:00",
+    draft.load(
+        maintenanceValue(R"({"bases":[{"kind":"time","start_date":"2024-03-01T09:30:00+11:00",
                                   "intervals":[{"time_quantity":1}]}]})"),
-               false);
+        false);
     MaintenanceRuleBasisDraft &time = draft.bases().first();
     EXPECT_EQ(time.startToSave(), QStringLiteral("2024-03-01T09:30:00+11:00"));
     time.startDate = QDate(2024, 5, 1);
@@ -224,7 +221,7 @@ TEST(RuleScheduleDraft, StartDaySentBackUnchangedOrAsUtcOfLocalMidnight)
 TEST(RuleScheduleDue, TextsOfIntervalRows)
 {
     const MaintenanceValue serviced
-        = json(R"({"cleared":true,"cleared_value":1200,"value":1180,"interval":250})");
+        = maintenanceValue(R"({"cleared":true,"cleared_value":1200,"value":1180,"interval":250})");
     struct Case
     {
         const char *name;

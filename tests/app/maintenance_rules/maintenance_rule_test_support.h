@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_readers.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/support/async.h"
 #include "toolkit/widgets/navigator.h"
@@ -10,6 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The value a maintenance reply carries, from its JSON text.
+inline MaintenanceValue maintenanceValue(const char *json)
+{
+    const QByteArray body = QByteArray(R"({"version":1,"value":)") + json + '}';
+    return readMaintenanceResource(MaintenanceReply(body))[u"value"];
+}
 
 // A page in a navigator of its own, for the dialogs that show over it.
 class RuleDialogTest : public ::testing::Test

@@ -10,13 +10,7 @@
 
 namespace {
 
-MaintenanceValue json(const char *text)
-{
-    const QByteArray body = QByteArray(R"({"version":1,"value":)") + text + '}';
-    return readMaintenanceResource(MaintenanceReply(body))[u"value"];
-}
-
-MaintenanceRecord rule(QString id, const char *data, bool canEdit = true)
+MaintenanceRecord numberedRule(QString id, const char *data, bool canEdit = true)
 {
     MaintenanceRecord made;
     made.id = std::move(id);
@@ -24,7 +18,7 @@ MaintenanceRecord rule(QString id, const char *data, bool canEdit = true)
     made.title = QStringLiteral("Rule ") + made.id;
     made.canEdit = canEdit;
     made.actions = {QStringLiteral("set_active"), QStringLiteral("complete_early")};
-    made.data = json(data);
+    made.data = maintenanceValue(data);
     return made;
 }
 
@@ -101,26 +95,29 @@ TEST(RulesTableSort, CyclesAscendingDescendingDefault)
 
 TEST(RulesTableCells, WarningsDueAndServiceState)
 {
-    EXPECT_EQ(maintenanceRuleWarning(json(R"({"kind":"time","tolerance":1,"tolerance_unit":"2"})")),
+    EXPECT_EQ(maintenanceRuleWarning(
+                  maintenanceValue(R"({"kind":"time","tolerance":1,"tolerance_unit":"2"})")),
               u"1 month before");
-    EXPECT_EQ(
-        maintenanceRuleWarning(json(R"({"kind":"time","tolerance":"2","tolerance_unit":"1"})")),
-        u"2 weeks before");
-    EXPECT_EQ(maintenanceRuleWarning(json(R"({"kind":"time","tolerance":0})")), u"When due");
-    EXPECT_EQ(maintenanceRuleWarning(json(R"({"kind":"hours","tolerance":"x"})")), u"When due");
+    EXPECT_EQ(maintenanceRuleWarning(
+                  maintenanceValue(R"({"kind":"time","tolerance":"2","tolerance_unit":"1"})")),
+              u"2 weeks before");
+    EXPECT_EQ(maintenanceRuleWarning(maintenanceValue(R"({"kind":"time","tolerance":0})")),
+              u"When due");
+    EXPECT_EQ(maintenanceRuleWarning(maintenanceValue(R"({"kind":"hours","tolerance":"x"})")),
+              u"When due");
 
     using Due = MaintenanceRuleDueView::Kind;
     using State = MaintenanceRuleServiceView::Kind;
-    const MaintenanceRecord draft
-        = rule(QStringLiteral("1"),
-               R"({"draft":true,"schedule":{"next_due":{},"service_state":"outstanding"}})");
+    const MaintenanceRecord draft = numberedRule(
+        QStringLiteral("1"),
+        R"({"draft":true,"schedule":{"next_due":{},"service_state":"outstanding"}})");
     EXPECT_EQ(maintenanceRuleDueView(draft).kind, Due::draft);
     EXPECT_EQ(maintenanceRuleServiceView(draft).kind, State::draft);
-    const MaintenanceRecord none = rule(QStringLiteral("2"), R"({"schedule":"soon"})");
+    const MaintenanceRecord none = numberedRule(QStringLiteral("2"), R"({"schedule":"soon"})");
     EXPECT_EQ(maintenanceRuleDueView(none).kind, Due::none);
     EXPECT_EQ(maintenanceRuleServiceView(none).kind, State::none);
 
-    const MaintenanceRuleDueView due = maintenanceRuleDueView(rule(QStringLiteral("3"), R"({
+    const MaintenanceRuleDueView due = maintenanceRuleDueView(numberedRule(QStringLiteral("3"), R"({
         "schedule":{"urgency":"Overdue","progress_percent":130,"service_state":"clear",
           "next_due":{"next_due_value":1250,"next_due_date":"2026-01-05","unit":"h",
                       "current_reading":1300.25,"overdue_cycles":"1","text":""}}})"));
@@ -131,16 +128,17 @@ TEST(RulesTableCells, WarningsDueAndServiceState)
     EXPECT_EQ(due.currentLine, u"Current 1,300.3 h");
     EXPECT_EQ(due.progress, 1.0);
     EXPECT_EQ(due.progressTip, u"130% of this service interval used");
-    EXPECT_TRUE(maintenanceRuleDueView(
-                    rule(QStringLiteral("4"), R"({"schedule":{"next_due":{"overdue_cycles":-2}}})"))
-                    .missed.isEmpty());
+    EXPECT_TRUE(
+        maintenanceRuleDueView(
+            numberedRule(QStringLiteral("4"), R"({"schedule":{"next_due":{"overdue_cycles":-2}}})"))
+            .missed.isEmpty());
 }
 
 TEST(RulesTableTicks, CheckAllCountsOnlyTickableRules)
 {
-    MaintenanceRecord locked = rule(QStringLiteral("3"), "{}", false);
-    const QList<MaintenanceRecord> rules {rule(QStringLiteral("1"), "{}"),
-                                          rule(QStringLiteral("2"), "{}"), locked};
+    MaintenanceRecord locked = numberedRule(QStringLiteral("3"), "{}", false);
+    const QList<MaintenanceRecord> rules {numberedRule(QStringLiteral("1"), "{}"),
+                                          numberedRule(QStringLiteral("2"), "{}"), locked};
     EXPECT_EQ(maintenanceRuleCheckAll(rules, {}), MaintenanceCheckAll::none);
     EXPECT_EQ(maintenanceRuleCheckAll(rules, {"1"}), MaintenanceCheckAll::some);
     EXPECT_EQ(maintenanceRuleCheckAll(rules, {"1", "2"}), MaintenanceCheckAll::all);
@@ -180,10 +178,10 @@ TEST_F(RuleDialogTest, RulesTableSendsEachPartToItsAction)
     table->resize(1400, 700);
     table->show();
     MaintenanceRulesTableContent content;
-    content.rules = {rule(QStringLiteral("1"), R"({"active":true,"bases":[{"kind":"hours",
+    content.rules = {numberedRule(QStringLiteral("1"), R"({"active":true,"bases":[{"kind":"hours",
                          "intervals":[{"every":250}],"tolerance":10}],
                          "schedule":{"service_state":"outstanding","next_due":{"text":"In 40 h"}}})"),
-                     rule(QStringLiteral("2"), R"({"active":false})")};
+                     numberedRule(QStringLiteral("2"), R"({"active":false})")};
     content.sort = QStringLiteral("due");
     content.checkedIds = {QStringLiteral("2")};
     content.activeBusyIds = {QStringLiteral("2")};
@@ -215,7 +213,8 @@ TEST_F(RuleDialogTest, RulesTableFramesMatchAFreshTable)
 {
     MaintenanceRulesTableContent content;
     for (int i = 0; i < 30; ++i)
-        content.rules.append(rule(QString::number(i + 1), R"({"active":true,"bases":[{"kind":
+        content.rules.append(
+            numberedRule(QString::number(i + 1), R"({"active":true,"bases":[{"kind":
             "hours","intervals":[{"every":250}],"tolerance":10}],"schedule":{"urgency":"overdue",
             "service_state":"outstanding","next_due":{"text":"In 40 h"}}})"));
     const auto frame = [&](MaintenanceRulesTableContent shown, int scroll) {

@@ -35,18 +35,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kLimit = 8s;
 
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
-
 // The rules section of a workspace with the rule screens, against the demo
 // platform.
 class RulesWorkspaceTest : public MaintenanceDemoTest

@@ -33,21 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 8s;
-
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
-
-QDialog *shownDialog(const QString &childName)
+QDialog *shownDialogAmongAllWidgets(const QString &childName)
 {
     for (QWidget *widget : QApplication::allWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(widget);
@@ -97,7 +83,7 @@ protected:
             shown->navigator->push(new Route(QStringLiteral("/maintenance"), shown->workspace)));
         shown->navigator->resize(size);
         shown->navigator->show();
-        EXPECT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        EXPECT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
         return shown;
     }
 
@@ -119,7 +105,7 @@ protected:
                         found = candidate;
                 return found != nullptr;
             },
-            kLimit);
+            kMaintenanceWait);
         return found;
     }
 
@@ -133,7 +119,8 @@ protected:
             MaintenanceResourceCall call;
             call.id = rule.id;
             const MaintenanceValue reply = awaitTask(
-                api->resource(QStringLiteral("schedule"), demoMaintenanceClientId(), call), kLimit);
+                api->resource(QStringLiteral("schedule"), demoMaintenanceClientId(), call),
+                kMaintenanceWait);
             for (const MaintenanceValue &row : reply[u"item"][u"history"].items())
                 if (wanted(row))
                     return std::pair {rule, row};
@@ -145,8 +132,8 @@ protected:
     {
         MaintenancePlanningScreen *page = find<MaintenancePlanningScreen>(shown);
         EXPECT_TRUE(page);
-        EXPECT_TRUE(
-            awaitCondition([&] { return !page->loading() && !page->detailLoading(); }, kLimit));
+        EXPECT_TRUE(awaitCondition([&] { return !page->loading() && !page->detailLoading(); },
+                                   kMaintenanceWait));
         return page;
     }
 
@@ -174,7 +161,7 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
     auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
     ASSERT_TRUE(dialog);
     QPointer<MaintenanceRuleNotificationsDialog> watched(dialog);
-    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
     saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-rule-notifications-light"));
 
     auto *menu
@@ -186,8 +173,13 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
     EXPECT_EQ(clear->text().section(u'\n', 0, 0), u"Mark complete");
     clear->trigger();
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); }, kLimit));
-    QDialog *complete = shownDialog(QStringLiteral("maintenance-notification-clear-save"));
+        [] {
+            return shownDialogAmongAllWidgets(
+                QStringLiteral("maintenance-notification-clear-save"));
+        },
+        kMaintenanceWait));
+    QDialog *complete
+        = shownDialogAmongAllWidgets(QStringLiteral("maintenance-notification-clear-save"));
     complete->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-clear-notes"))
         ->setPlainText(QStringLiteral("Replaced both filters."));
     complete->findChild<QPushButton *>(QStringLiteral("maintenance-notification-clear-save"))
@@ -198,7 +190,7 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
                 QStringLiteral("maintenance-notifications-banner-text"));
             return banner && banner->text() == u"Service recorded." && !dialog->loading();
         },
-        kLimit));
+        kMaintenanceWait));
     const auto after
         = std::find_if(dialog->history().cbegin(), dialog->history().cend(),
                        [&](const MaintenanceValue &each) { return text(each[u"id"]) == id; });
@@ -210,8 +202,8 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
 
     dialog->findChild<QPushButton *>(QStringLiteral("maintenance-rule-notifications-close"))
         ->click();
-    awaitTask(std::move(running), kLimit);
-    EXPECT_TRUE(awaitCondition([&] { return !watched; }, kLimit));
+    awaitTask(std::move(running), kMaintenanceWait);
+    EXPECT_TRUE(awaitCondition([&] { return !watched; }, kMaintenanceWait));
 }
 
 // The rule notifications dialog of a rule open on one of its clearable
@@ -229,7 +221,7 @@ protected:
         running.emplace(shown->state->openRuleNotifications(found->first));
         dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
         other = makeApi();
     }
 
@@ -238,7 +230,7 @@ protected:
         if (dialog)
             dialog->closeDialog();
         if (running)
-            awaitTask(std::move(*running), kLimit);
+            awaitTask(std::move(*running), kMaintenanceWait);
         PlanningScreensTest::TearDown();
     }
 
@@ -250,13 +242,13 @@ protected:
                                 demoMaintenanceClientId(),
                                 MaintenanceValue::map({{QStringLiteral("notes"), notes}}),
                                 before.id, before.revision),
-                  kLimit);
+                  kMaintenanceWait);
     }
 
     MaintenanceRecord detail()
     {
         return awaitTask(other->detail(MaintenanceSection::service, id, demoMaintenanceClientId()),
-                         kLimit);
+                         kMaintenanceWait);
     }
 
     // The form the row's menu entry `action` opens, found by its save
@@ -267,8 +259,8 @@ protected:
             ->menu()
             ->findChild<QAction *>(QStringLiteral("maintenance-notification-action-") + action)
             ->trigger();
-        awaitCondition([&] { return shownDialog(saveKey); }, kLimit);
-        return shownDialog(saveKey);
+        awaitCondition([&] { return shownDialogAmongAllWidgets(saveKey); }, kMaintenanceWait);
+        return shownDialogAmongAllWidgets(saveKey);
     }
 
     QString banner() const
@@ -297,12 +289,13 @@ TEST_F(ConflictingNotificationTest, NotesChangedElsewhereComeBackIntoTheEditor)
     save->click();
     auto *current
         = editor->findChild<QLabel *>(QStringLiteral("maintenance-notification-notes-current"));
-    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); },
+                               kMaintenanceWait));
     EXPECT_EQ(current->text(), u"Check the hoses.");
 
     save->click();
-    ASSERT_TRUE(
-        awaitCondition([&] { return banner() == u"Notes saved." && !dialog->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return banner() == u"Notes saved." && !dialog->loading(); },
+                               kMaintenanceWait));
     EXPECT_EQ(text(detail().data[u"notes"]), u"Mine.");
 }
 
@@ -318,7 +311,8 @@ TEST_F(ConflictingNotificationTest, MarkingCompleteARowWhoseNotesFilledUpElsewhe
         ->setPlainText(QStringLiteral("Replaced both filters."));
     complete->findChild<QPushButton *>(saveKey)->click();
     ASSERT_TRUE(
-        awaitCondition([&] { return !banner().isEmpty() && !shownDialog(saveKey); }, kLimit));
+        awaitCondition([&] { return !banner().isEmpty() && !shownDialogAmongAllWidgets(saveKey); },
+                       kMaintenanceWait));
     EXPECT_EQ(banner(), u"This record changed elsewhere. Refresh and try again.");
     const MaintenanceRecord after = detail();
     EXPECT_FALSE(after.data[u"cleared"].isTrue());
@@ -334,14 +328,14 @@ TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
     std::unique_ptr<NativeMaintenanceApi> api = makeApi();
     MaintenanceScreenContext context;
     context.repository = api.get();
-    context.bootstrap = awaitTask(api->bootstrap(demoMaintenanceClientId()), kLimit);
+    context.bootstrap = awaitTask(api->bootstrap(demoMaintenanceClientId()), kMaintenanceWait);
     MaintenanceRuleNotificationsRequest request;
     request.rule = found->first;
     request.assetLabel = found->first.subtitle;
     QCoro::Task<bool> closed
         = showMaintenanceRuleNotifications(shown->navigator.get(), context, request);
     auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
-    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
     const QString id = text(found->second[u"id"]);
     knobs().holdNextWrite = 1500ms;
     auto *menu
@@ -355,12 +349,12 @@ TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
             return dialog->findChild<QWidget *>(QStringLiteral("maintenance-notification-busy-")
                                                 + id);
         },
-        kLimit));
+        kMaintenanceWait));
     EXPECT_EQ(knobs().appliedWrites, 0) << "the write is still held";
     dialog->closeDialog();
-    EXPECT_TRUE(awaitTask(std::move(closed), kLimit));
+    EXPECT_TRUE(awaitTask(std::move(closed), kMaintenanceWait));
     // The write still ends on the server; nothing is shown of it.
-    ASSERT_TRUE(awaitCondition([&] { return knobs().appliedWrites > 0; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return knobs().appliedWrites > 0; }, kMaintenanceWait));
     api->close();
 }
 
@@ -375,7 +369,7 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
     ASSERT_TRUE(meterRule);
     QCoro::Task<void> running = shown->state->openRuleNotifications(*meterRule);
     auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
-    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
     ASSERT_FALSE(dialog->upcoming().isEmpty());
     const QString interval = text(dialog->upcoming().first()[u"interval_id"]);
     auto *early = dialog->findChild<QPushButton *>(
@@ -391,7 +385,7 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
     early->click();
     auto *complete = find<MaintenanceCompleteServiceDialog>(*shown);
     ASSERT_TRUE(complete);
-    ASSERT_TRUE(awaitCondition([&] { return complete->selected() == interval; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return complete->selected() == interval; }, kMaintenanceWait));
     complete->findChild<QPushButton *>(QStringLiteral("maintenance-complete-save"))->click();
     ASSERT_TRUE(awaitCondition(
         [&] {
@@ -399,7 +393,7 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
                 QStringLiteral("maintenance-notifications-banner-text"));
             return banner && banner->text() == u"Service recorded as completed.";
         },
-        kLimit));
+        kMaintenanceWait));
     EXPECT_TRUE(dialog->changed());
     EXPECT_EQ(knobs()
                   .writeBodies(QStringLiteral("complete_early"))
@@ -410,7 +404,7 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
                   .toString(),
               interval);
     dialog->closeDialog();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
@@ -425,8 +419,9 @@ TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
     saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-wide-dark"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-delete"))->click();
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-planning-confirm")); }, kLimit));
-    QDialog *editor = shownDialog(QStringLiteral("maintenance-planning-confirm"));
+        [] { return shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-confirm")); },
+        kMaintenanceWait));
+    QDialog *editor = shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-confirm"));
     auto *confirm = editor->findChild<QLineEdit *>(QStringLiteral("maintenance-planning-confirm"));
     auto *save = editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"));
     EXPECT_EQ(save->text(), u"Delete");
@@ -439,7 +434,8 @@ TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
 
     confirm->setText(QStringLiteral("  ") + rule.id + QStringLiteral(" "));
     save->click();
-    ASSERT_TRUE(awaitCondition([&] { return !page->selected() && !page->loading(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !page->selected() && !page->loading(); }, kMaintenanceWait));
     const QJsonObject sent = knobs().writeBodies(QStringLiteral("delete")).last();
     EXPECT_EQ(sent.value("data").toObject().value("confirm").toString(), rule.id);
     EXPECT_EQ(sent.value("revision").toString(), rule.revision);
@@ -447,7 +443,7 @@ TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
         std::none_of(page->rows().cbegin(), page->rows().cend(),
                      [&](const MaintenanceValue &row) { return text(row[u"id"]) == rule.id; }));
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
@@ -459,9 +455,11 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
     saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-wide-light"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-clone"))->click();
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-planning-active")); }, kLimit));
+        [] { return shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-active")); },
+        kMaintenanceWait));
     // Deleted once it closes.
-    QPointer<QDialog> editor = shownDialog(QStringLiteral("maintenance-planning-active"));
+    QPointer<QDialog> editor
+        = shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-active"));
     auto *save = editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"));
     save->click();
     EXPECT_EQ(editor->findChild<QLabel *>(QStringLiteral("maintenance-planning-error"))->text(),
@@ -484,7 +482,7 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
               .size();
     save->click();
     ASSERT_TRUE(awaitCondition(
-        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kLimit));
+        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kMaintenanceWait));
     const QJsonArray sent = knobs()
                                 .writeBodies(QStringLiteral("clone"))
                                 .last()
@@ -499,7 +497,7 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
         demoMaintenanceRecords(knobs(), demoMaintenanceClientId(), QStringLiteral("rules")).size(),
         before + 2);
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 TEST_F(PlanningScreensTest, OpeningAWorkOrderClosesThePageOnIt)
@@ -517,15 +515,16 @@ TEST_F(PlanningScreensTest, OpeningAWorkOrderClosesThePageOnIt)
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-row-")
                                    + text((*withOrder)[u"id"]))
         ->click();
-    ASSERT_TRUE(awaitCondition([&] { return !page->detailLoading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !page->detailLoading(); }, kMaintenanceWait));
     auto *open = find<QPushButton>(*shown, QStringLiteral("maintenance-planning-open-order"));
     ASSERT_TRUE(open);
     saveScreenshot(shown->navigator.get(),
                    QStringLiteral("maintenance-planning-narrow-detail-dark"));
     open->click();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
     EXPECT_EQ(shown->state->section(), MaintenanceSection::orders);
-    ASSERT_TRUE(awaitCondition([&] { return shown->state->selectedId() == order; }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shown->state->selectedId() == order; }, kMaintenanceWait));
 }
 
 TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
@@ -539,12 +538,14 @@ TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
           });
     ASSERT_NE(open, page->rows().cend());
     QCoro::Task<void> selecting = page->select(text((*open)[u"id"]));
-    awaitTask(std::move(selecting), kLimit);
+    awaitTask(std::move(selecting), kMaintenanceWait);
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-clear"))->click();
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-planning-hours")); }, kLimit));
+        [] { return shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-hours")); },
+        kMaintenanceWait));
     // Deleted once it closes.
-    QPointer<QDialog> editor = shownDialog(QStringLiteral("maintenance-planning-hours"));
+    QPointer<QDialog> editor
+        = shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-hours"));
     ASSERT_TRUE(readiness && closeGuard);
     EXPECT_FALSE(readiness()) << "no update while the editor is open";
 
@@ -552,11 +553,12 @@ TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
         ->setPlainText(QStringLiteral("Greased the pins."));
     QCoro::Task<bool> closing = closeGuard();
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-keep-editing")); }, kLimit));
-    shownDialog(QStringLiteral("maintenance-keep-editing"))
+        [] { return shownDialogAmongAllWidgets(QStringLiteral("maintenance-keep-editing")); },
+        kMaintenanceWait));
+    shownDialogAmongAllWidgets(QStringLiteral("maintenance-keep-editing"))
         ->findChild<QPushButton *>(QStringLiteral("maintenance-keep-editing"))
         ->click();
-    EXPECT_FALSE(awaitTask(std::move(closing), kLimit));
+    EXPECT_FALSE(awaitTask(std::move(closing), kMaintenanceWait));
     EXPECT_TRUE(editor->isVisible());
 
     editor->findChild<QLineEdit *>(QStringLiteral("maintenance-planning-hours"))
@@ -569,13 +571,14 @@ TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
         ->setText(QStringLiteral("1250"));
     editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"))->click();
     ASSERT_TRUE(awaitCondition(
-        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kLimit));
+        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kMaintenanceWait));
     const QJsonObject sent = knobs().writeBodies(QStringLiteral("clear")).last();
     EXPECT_EQ(sent.value("data").toObject().value("engine_hours").toString(), u"1250");
     EXPECT_EQ(sent.value("data").toObject().value("notes").toString(), u"Greased the pins.");
-    ASSERT_TRUE(awaitCondition([&] { return !readiness; }, kLimit)) << "the guard is withdrawn";
+    ASSERT_TRUE(awaitCondition([&] { return !readiness; }, kMaintenanceWait))
+        << "the guard is withdrawn";
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
@@ -592,22 +595,22 @@ TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
     const MaintenanceRecord moved
         = awaitTask(other->detail(MaintenanceSection::service, QStringLiteral("3015"),
                                   demoMaintenanceClientId()),
-                    kLimit);
+                    kMaintenanceWait);
     awaitTask(other->mutate(
                   MaintenanceSection::service, QStringLiteral("save"), demoMaintenanceClientId(),
                   MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Moved")}}),
                   moved.id, moved.revision),
-              kLimit);
+              kMaintenanceWait);
     saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-narrow-light"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-more"))->click();
-    ASSERT_TRUE(awaitCondition([&] { return !page->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !page->loading(); }, kMaintenanceWait));
     QStringList ids;
     for (const MaintenanceValue &row : page->rows())
         ids.append(text(row[u"id"]));
     EXPECT_EQ(ids.size(), 19);
     EXPECT_EQ(ids.removeDuplicates(), 0);
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 enum class Screen { planning, ruleNotifications };
@@ -651,7 +654,7 @@ protected:
         running.push_back(shown.state->openRuleNotifications(found->first));
         QPointer<MaintenanceRuleNotificationsDialog> dialog
             = find<MaintenanceRuleNotificationsDialog>(shown);
-        EXPECT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+        EXPECT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
         return {[dialog] { dialog->load(); }, [dialog] { return dialog->loading(); },
                 [dialog] {
                     QStringList ids;
@@ -682,7 +685,7 @@ TEST_P(OutOfOrderTest, TheNewestLoadWinsAndNothingAppliesAfterClose)
     knobs().delays = {600ms, 0ms};
     probe.reload();
     probe.reload();
-    ASSERT_TRUE(awaitCondition([&] { return !probe.loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !probe.loading(); }, kMaintenanceWait));
     removeRecord(probe.section, first.first());
     // Past the older reply, which no longer lists the removed record.
     awaitCondition([] { return false; }, 900ms);
@@ -693,7 +696,7 @@ TEST_P(OutOfOrderTest, TheNewestLoadWinsAndNothingAppliesAfterClose)
     probe.reload();
     probe.close();
     for (QCoro::Task<void> &task : running)
-        awaitTask(std::move(task), kLimit);
+        awaitTask(std::move(task), kMaintenanceWait);
     awaitCondition([] { return false; }, 800ms);
     EXPECT_TRUE(settled(*shown));
 }
@@ -713,7 +716,7 @@ TEST_F(PlanningScreensTest, TheRuleNotificationsDialogInTheDarkTheme)
     ASSERT_TRUE(found);
     QCoro::Task<void> running = shown->state->openRuleNotifications(found->first);
     auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
-    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kMaintenanceWait));
     // Notes show on one line, whole in the tooltip.
     auto *notes = dialog->findChild<QLabel *>(QStringLiteral("maintenance-notification-notes-")
                                               + text(found->second[u"id"]));
@@ -732,7 +735,7 @@ TEST_F(PlanningScreensTest, TheRuleNotificationsDialogInTheDarkTheme)
     EXPECT_EQ(dialog->filter(), MaintenanceNotificationFilter::all);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog, &escape);
-    awaitTask(std::move(running), kLimit);
+    awaitTask(std::move(running), kMaintenanceWait);
 }
 
 } // namespace

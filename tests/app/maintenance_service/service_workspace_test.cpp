@@ -22,20 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 8s;
-
-QCoro::Task<QString> supportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<std::unique_ptr<MaintenanceRepository>>
-madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
-{
-    std::unique_ptr<MaintenanceRepository> made = std::move(api);
-    co_return made;
-}
-
 QDialog *shownDialog(const QString &childName)
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -89,7 +75,7 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
 {
     auto shown = show();
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
     EXPECT_TRUE(shown->workspace->serviceTable()->isVisible());
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
     const MaintenanceRecord notification = awaitTask(other->detail(
@@ -98,7 +84,8 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
 
     QCoro::Task<void> running = state->markServiceComplete(notification);
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); }, kLimit));
+        [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); },
+        kMaintenanceWait));
     QDialog *dialog = shownDialog(QStringLiteral("maintenance-notification-clear-save"));
     auto *field = dialog->findChild<QPlainTextEdit *>(
         QStringLiteral("maintenance-notification-clear-notes"));
@@ -122,7 +109,7 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
                 = dialog->findChild<QLabel *>(QStringLiteral("maintenance-dialog-error"));
             return error && error->isVisible() && save->isEnabled();
         },
-        kLimit));
+        kMaintenanceWait));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(field->toPlainText(), u"Replaced the filters.");
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("maintenance-dialog-error"))
@@ -130,7 +117,7 @@ TEST_F(ServiceWorkspaceTest, MarkCompleteMeetsAConflictAndKeepsTheTypedNotes)
                     .startsWith(u"This notification changed elsewhere and has been reloaded."));
 
     save->click();
-    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kMaintenanceWait));
     const MaintenanceRecord after = awaitTask(other->detail(
         MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     EXPECT_TRUE(after.data[u"cleared"].isTrue());
@@ -141,14 +128,15 @@ TEST_F(ServiceWorkspaceTest, NotesChangedElsewhereShowAsCurrentNotes)
 {
     auto shown = show();
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
     std::unique_ptr<NativeMaintenanceApi> other = makeApi();
     const MaintenanceRecord notification = awaitTask(other->detail(
         MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
 
     QCoro::Task<void> running = state->editServiceNotes(notification);
     ASSERT_TRUE(awaitCondition(
-        [] { return shownDialog(QStringLiteral("maintenance-notification-notes-save")); }, kLimit));
+        [] { return shownDialog(QStringLiteral("maintenance-notification-notes-save")); },
+        kMaintenanceWait));
     QDialog *dialog = shownDialog(QStringLiteral("maintenance-notification-notes-save"));
     auto *field
         = dialog->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-notification-notes"));
@@ -162,11 +150,12 @@ TEST_F(ServiceWorkspaceTest, NotesChangedElsewhereShowAsCurrentNotes)
     save->click();
     auto *current
         = dialog->findChild<QLabel *>(QStringLiteral("maintenance-notification-notes-current"));
-    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return current->isVisible() && save->isEnabled(); },
+                               kMaintenanceWait));
     EXPECT_EQ(current->text(), u"Check the hoses.");
     EXPECT_EQ(field->toPlainText(), u"Mine.");
     save->click();
-    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kMaintenanceWait));
     const MaintenanceRecord after = awaitTask(other->detail(
         MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
     EXPECT_EQ(maintenanceText(after.data[u"notes"]), u"Mine.");
@@ -176,7 +165,7 @@ TEST_F(ServiceWorkspaceTest, BookingListsContactsAndMailsOnlyPlainAddresses)
 {
     auto shown = show();
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
     const QList<MaintenanceRecord> &items = state->page()->items;
     const auto bookable
         = std::find_if(items.cbegin(), items.cend(),
@@ -191,7 +180,7 @@ TEST_F(ServiceWorkspaceTest, BookingListsContactsAndMailsOnlyPlainAddresses)
                 && dialog->findChild<QWidget *>(
                     QStringLiteral("maintenance-book-contact-contact-unsafe"));
         },
-        kLimit));
+        kMaintenanceWait));
     QDialog *dialog = shownDialog(QStringLiteral("maintenance-book-close"));
     EXPECT_FALSE(
         dialog->findChild<QPushButton *>(QStringLiteral("maintenance-book-email-contact-unsafe")));
@@ -206,7 +195,7 @@ TEST_F(ServiceWorkspaceTest, BookingListsContactsAndMailsOnlyPlainAddresses)
     }));
     saveScreenshot(dialog, QStringLiteral("service-book-dialog"));
     dialog->findChild<QPushButton *>(QStringLiteral("maintenance-book-close"))->click();
-    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kMaintenanceWait));
 }
 
 // A dialog is a window of its own, so it inherits no palette from the page.
@@ -215,13 +204,13 @@ TEST_F(ServiceWorkspaceTest, DialogsTakeTheThemeOfThePageTheyOpenOver)
     for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
         auto shown = show({1100, 900}, theme);
         MaintenanceWorkspaceController *state = shown->workspace->controller();
-        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
         const MaintenanceRecord notification = awaitTask(makeApi()->detail(
             MaintenanceSection::service, QStringLiteral("3001"), demoMaintenanceClientId()));
         QCoro::Task<void> running = state->markServiceComplete(notification);
         ASSERT_TRUE(awaitCondition(
             [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); },
-            kLimit));
+            kMaintenanceWait));
         QDialog *dialog = shownDialog(QStringLiteral("maintenance-notification-clear-save"));
         const QColor expected = theme == CVTheme::light
             ? QApplication::palette().color(QPalette::Window)
@@ -232,7 +221,7 @@ TEST_F(ServiceWorkspaceTest, DialogsTakeTheThemeOfThePageTheyOpenOver)
                                                 : QStringLiteral("service-dark-"))
                            + QStringLiteral("complete-dialog"));
         dialog->reject();
-        ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kMaintenanceWait));
     }
 }
 
@@ -246,10 +235,11 @@ TEST_F(ServiceWorkspaceTest, Screenshots)
         for (const int width : {1900, 1100}) {
             auto shown = show({width, 900}, theme);
             MaintenanceWorkspaceController *state = shown->workspace->controller();
-            ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+            ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kMaintenanceWait));
             saveScreenshot(shown->navigator.get(), prefix + QString::number(width));
             state->openRecord(state->page()->items.first().id);
-            ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+            ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); },
+                                       kMaintenanceWait));
             saveScreenshot(shown->navigator.get(),
                            prefix + QString::number(width) + QStringLiteral("-details"));
         }

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr qint64 kUser = DemoPlatformFixture::kDemoManagerId;
+constexpr qint64 kManagerUser = DemoPlatformFixture::kDemoManagerId;
 
-QJsonObject storedFile(const QString &path)
+QJsonObject storedJsonAt(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -33,7 +33,7 @@ QCoro::Task<QJsonObject> witnessPush(NativePreferencesSync::Fetcher real,
 {
     if (operations) {
         QHash<QString, bool> onDisk;
-        for (const QJsonValue &pending : storedFile(witness->path).value(u"outbox").toArray()) {
+        for (const QJsonValue &pending : storedJsonAt(witness->path).value(u"outbox").toArray()) {
             const QJsonObject change = pending.toObject();
             onDisk.insert(change.value(u"operation").toObject().value(u"op_id").toString(),
                           change.value(u"sent").toBool());
@@ -59,7 +59,7 @@ TEST_F(NativePreferencesSyncFilesTest, ABatchIsMarkedSentOnDiskBeforeItsPushLeav
     auto witness = std::make_shared<PushWitness>();
     witness->path = laptop.filePath();
     const NativePreferencesSync::Fetcher real = LiveMapAccountSyncs::transport(laptop.api.get());
-    laptop.reopen(demo(), kUser,
+    laptop.reopen(demo(), kManagerUser,
                   [real, witness](QString cursor, std::optional<QJsonArray> operations) {
                       return witnessPush(real, witness, std::move(cursor), std::move(operations));
                   });
@@ -75,7 +75,7 @@ TEST_F(NativePreferencesSyncFilesTest, ABatchIsMarkedSentOnDiskBeforeItsPushLeav
     ASSERT_EQ(witness->sentOnDisk.size(), 150);
     for (auto it = witness->sentOnDisk.cbegin(); it != witness->sentOnDisk.cend(); ++it)
         EXPECT_TRUE(it.value()) << it.key().toStdString();
-    EXPECT_TRUE(storedFile(laptop.filePath()).value(u"outbox").toArray().isEmpty());
+    EXPECT_TRUE(storedJsonAt(laptop.filePath()).value(u"outbox").toArray().isEmpty());
 }
 
 TEST_F(NativePreferencesSyncFilesTest, ASyncClosedWhileItsFileIsReadWritesAndPublishesNothing)

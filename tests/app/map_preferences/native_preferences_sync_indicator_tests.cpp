@@ -16,8 +16,8 @@
 
 namespace {
 
-const QUrl kOrigin(QStringLiteral("https://fleet.example"));
-const QString kViewId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QUrl kCannedOrigin(QStringLiteral("https://fleet.example"));
+const QString kSyncedViewId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 // A platform that answers pulls with nothing new, pushes with a conflict
 // for every operation, and holds its answers while `hold` is set.
@@ -102,7 +102,7 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesAndFailuresWithTheCo
     QTemporaryDir folder;
     auto platform = std::make_shared<CannedPlatform>();
     NativePreferencesSync sync(
-        kOrigin, 7, kOrigin,
+        kCannedOrigin, 7, kCannedOrigin,
         [platform](QString cursor, std::optional<QJsonArray> operations) {
             return cannedReply(platform, std::move(cursor), std::move(operations));
         },
@@ -121,7 +121,7 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesAndFailuresWithTheCo
 
     awaitTask(
         sync.applyChanges({favourite(QStringLiteral("1001")), favourite(QStringLiteral("1002")),
-                           view(kViewId, QStringLiteral("Depot"))}));
+                           view(kSyncedViewId, QStringLiteral("Depot"))}));
     EXPECT_TRUE(indicator->isVisible());
     EXPECT_EQ(indicator->toolTip(),
               QStringLiteral("Account sync: Saved on this device. 3 changes waiting to upload"));
@@ -188,7 +188,7 @@ TEST(NativePreferencesSyncToolbarSlotTest, HoldsAnIndicatorOnlyWhileNoToolbarAbo
     QTemporaryDir folder;
     auto platform = std::make_shared<CannedPlatform>();
     NativePreferencesSync sync(
-        kOrigin, 7, kOrigin,
+        kCannedOrigin, 7, kCannedOrigin,
         [platform](QString cursor, std::optional<QJsonArray> operations) {
             return cannedReply(platform, std::move(cursor), std::move(operations));
         },

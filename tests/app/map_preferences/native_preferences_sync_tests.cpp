@@ -9,7 +9,7 @@
 namespace {
 
 const QString kViewId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-constexpr qint64 kUser = DemoPlatformFixture::kDemoManagerId;
+constexpr qint64 kSignedInUser = DemoPlatformFixture::kDemoManagerId;
 
 QStringList favouriteKeys(NativePreferencesSync &sync)
 {
@@ -77,8 +77,10 @@ TEST_F(NativePreferencesSyncTest, TwoDevicesConvergeAfterEditsOnBoth)
     EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Synced);
     EXPECT_EQ(laptop.sync->status().conflicts, 0);
     // The deletion stays as a tombstone at its revision.
-    EXPECT_TRUE(
-        platform().account(kUser).items.value(QStringLiteral("favourite|account:1001")).deleted);
+    EXPECT_TRUE(platform()
+                    .account(kSignedInUser)
+                    .items.value(QStringLiteral("favourite|account:1001"))
+                    .deleted);
 }
 
 TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndIsToldInEveryLaterRound)
@@ -112,9 +114,10 @@ TEST_F(NativePreferencesSyncTest,
 {
     SyncDevice laptop(demo());
     const NativePreferencesSync::Fetcher real = LiveMapAccountSyncs::transport(laptop.api.get());
-    laptop.reopen(demo(), kUser, [real](QString cursor, std::optional<QJsonArray> operations) {
-        return refusePush(real, std::move(cursor), std::move(operations));
-    });
+    laptop.reopen(demo(), kSignedInUser,
+                  [real](QString cursor, std::optional<QJsonArray> operations) {
+                      return refusePush(real, std::move(cursor), std::move(operations));
+                  });
     awaitTask(laptop.sync->applyChanges({favourite(QStringLiteral("1001"))}));
     awaitTask(laptop.sync->refresh());
     EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Unavailable);
@@ -132,13 +135,13 @@ TEST_F(NativePreferencesSyncTest,
 
     EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Synced);
     EXPECT_EQ(platform().receivedOpIds, (QStringList {opId, opId}));
-    EXPECT_EQ(platform().account(kUser).revision, 1);
+    EXPECT_EQ(platform().account(kSignedInUser).revision, 1);
     EXPECT_EQ(favouriteKeys(*laptop.sync), QStringList {QStringLiteral("account:1001")});
 }
 
 TEST_F(NativePreferencesSyncTest, AnUnreadableFileIsKeptAndEveryActionFailsUntilItIsRepaired)
 {
-    platform().put(kUser, QStringLiteral("favourite"), QStringLiteral("account:1005"),
+    platform().put(kSignedInUser, QStringLiteral("favourite"), QStringLiteral("account:1005"),
                    favouriteValue(QStringLiteral("1005")));
     SyncDevice laptop(demo());
     awaitTask(laptop.sync->refresh());
@@ -172,8 +175,10 @@ TEST_F(NativePreferencesSyncTest, AnUnreadableFileIsKeptAndEveryActionFailsUntil
     EXPECT_EQ(file.readAll(), broken);
     file.close();
     EXPECT_FALSE(QFile::exists(laptop.filePath() + QStringLiteral(".corrupt")));
-    EXPECT_FALSE(
-        platform().account(kUser).items.value(QStringLiteral("favourite|account:1005")).deleted);
+    EXPECT_FALSE(platform()
+                     .account(kSignedInUser)
+                     .items.value(QStringLiteral("favourite|account:1005"))
+                     .deleted);
 
     // Repaired, the queued deletion goes up.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -181,14 +186,16 @@ TEST_F(NativePreferencesSyncTest, AnUnreadableFileIsKeptAndEveryActionFailsUntil
     file.close();
     awaitTask(laptop.sync->refresh());
     EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Synced);
-    EXPECT_TRUE(
-        platform().account(kUser).items.value(QStringLiteral("favourite|account:1005")).deleted);
+    EXPECT_TRUE(platform()
+                    .account(kSignedInUser)
+                    .items.value(QStringLiteral("favourite|account:1005"))
+                    .deleted);
 }
 
 TEST_F(NativePreferencesSyncTest, PagesRejectionsAndFailuresShowInTheStatus)
 {
     for (int i = 0; i < 3; ++i)
-        platform().put(kUser, QStringLiteral("favourite"),
+        platform().put(kSignedInUser, QStringLiteral("favourite"),
                        QStringLiteral("account:%1").arg(1001 + i),
                        favouriteValue(QString::number(1001 + i)));
     platform().pageSize = 2;

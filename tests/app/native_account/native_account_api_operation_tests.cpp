@@ -72,12 +72,6 @@ DemoResponse record(const DemoRequest &request)
     return DemoResponse::html(g_platform->answer.isEmpty() ? g_platform->page : g_platform->answer);
 }
 
-QString replaced(QString html, const QString &from, const QString &to)
-{
-    EXPECT_TRUE(html.contains(from)) << from.toStdString();
-    return html.replace(from, to);
-}
-
 const QStringList kPostPaths
     = {QStringLiteral("/profile/"), QStringLiteral("/account/delete/"),
        QStringLiteral("/disconnect-google/"), QStringLiteral("/disconnect-microsoft/"),

@@ -26,12 +26,6 @@ NativeAccountData parse(const QString &html)
     return parseNativeAccountDocument(html, kOwnId);
 }
 
-QString replaced(QString html, const QString &from, const QString &to)
-{
-    EXPECT_TRUE(html.contains(from)) << from.toStdString();
-    return html.replace(from, to);
-}
-
 TEST(NativeAccountPage, readsEveryPartOfACompletePage)
 {
     const NativeAccountData data = parse(profilePage());

@@ -6,24 +6,19 @@
 #include "tests/support/async.h"
 #include "toolkit/html/html_document.h"
 
+#include "tests/app/native_account/native_account_page_fixture.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr qint64 kOwnId = 7;
-const QUrl kOrigin(QStringLiteral("https://fleet.example"));
+constexpr qint64 kSectionOwnerId = 7;
+const QUrl kSectionOrigin(QStringLiteral("https://fleet.example"));
 
-NativeAccountSectionData parse(const QString &body, NativeAccountSection section)
+NativeAccountSectionData parseSection(const QString &body, NativeAccountSection section)
 {
-    return parseNativeAccountSection(body, section, kOrigin, kOwnId);
-}
-
-QString replaced(QString html, const QString &from, const QString &to)
-{
-    EXPECT_TRUE(html.contains(from)) << from.toStdString();
-    return html.replace(from, to);
+    return parseNativeAccountSection(body, section, kSectionOrigin, kSectionOwnerId);
 }
 
 QString grantsPage()
@@ -106,7 +101,8 @@ QString historyPage()
 
 TEST(NativeAccountSectionPage, readsPermissionRowsChoicesAndMessages)
 {
-    const NativeAccountSectionData data = parse(grantsPage(), NativeAccountSection::permissions);
+    const NativeAccountSectionData data
+        = parseSection(grantsPage(), NativeAccountSection::permissions);
     ASSERT_EQ(data.records.size(), 3);
     const NativeAccountSectionRecord &site = data.records.at(0);
     EXPECT_EQ(site.title, u"North depot");
@@ -141,7 +137,7 @@ TEST(NativeAccountSectionPage, readsPermissionRowsChoicesAndMessages)
 TEST(NativeAccountSectionPage, withoutItsFormRowsStayButNothingIsEditable)
 {
     const QString page = replaced(grantsPage(), "id=\"u2-grant-form\"", "id=\"other\"");
-    const NativeAccountSectionData data = parse(page, NativeAccountSection::permissions);
+    const NativeAccountSectionData data = parseSection(page, NativeAccountSection::permissions);
     EXPECT_FALSE(data.canEdit);
     EXPECT_EQ(data.records.size(), 3);
     EXPECT_TRUE(data.choices.value("role").isEmpty());
@@ -152,7 +148,7 @@ TEST(NativeAccountSectionPage, rowsWithoutTitlesLeaveMessagesAndChoices)
 {
     QString page = grantsPage();
     page.replace("u2-chip__obj", "u2-chip__gone");
-    const NativeAccountSectionData data = parse(page, NativeAccountSection::permissions);
+    const NativeAccountSectionData data = parseSection(page, NativeAccountSection::permissions);
     EXPECT_TRUE(data.records.isEmpty());
     EXPECT_EQ(data.messages.size(), 2);
     EXPECT_EQ(data.choices.value("role").size(), 2);
@@ -161,7 +157,7 @@ TEST(NativeAccountSectionPage, rowsWithoutTitlesLeaveMessagesAndChoices)
 TEST(NativeAccountSectionPage, readsQualificationsAndDriverIds)
 {
     const NativeAccountSectionData qualifications
-        = parse(qualificationsPage(), NativeAccountSection::qualifications);
+        = parseSection(qualificationsPage(), NativeAccountSection::qualifications);
     ASSERT_EQ(qualifications.records.size(), 2);
     const NativeAccountSectionRecord &forklift = qualifications.records.at(0);
     EXPECT_EQ(forklift.title, u"Forklift");
@@ -183,7 +179,7 @@ TEST(NativeAccountSectionPage, readsQualificationsAndDriverIds)
               QList<NativeAccountChoice>({{"3", "Forklift"}}));
 
     const NativeAccountSectionData driverIds
-        = parse(driverIdsPage(), NativeAccountSection::driverIds);
+        = parseSection(driverIdsPage(), NativeAccountSection::driverIds);
     ASSERT_EQ(driverIds.records.size(), 1);
     EXPECT_EQ(driverIds.records.at(0).document, std::nullopt);
     EXPECT_EQ(driverIds.records.at(0).arguments,
@@ -198,7 +194,8 @@ TEST(NativeAccountSectionPage, readsQualificationsAndDriverIds)
 
 TEST(NativeAccountSectionPage, readsBothHistoryTables)
 {
-    const NativeAccountSectionData data = parse(historyPage(), NativeAccountSection::history);
+    const NativeAccountSectionData data
+        = parseSection(historyPage(), NativeAccountSection::history);
     ASSERT_EQ(data.records.size(), 5);
     const NativeAccountSectionRecord &first = data.records.at(0);
     EXPECT_EQ(first.kind, u"Pre-start");
@@ -225,7 +222,7 @@ TEST(NativeAccountSectionPage, readsBothHistoryTables)
 
     const QString withoutPrestarts = replaced(historyPage(), "id=\"nav-pre-start\"", "id=\"x\"");
     const NativeAccountSectionData tagsOnly
-        = parse(withoutPrestarts, NativeAccountSection::history);
+        = parseSection(withoutPrestarts, NativeAccountSection::history);
     EXPECT_FALSE(tagsOnly.canDownloadPrestarts);
     EXPECT_EQ(tagsOnly.records.size(), 1);
 }
@@ -247,7 +244,7 @@ TEST_P(NativeAccountSectionRefusal, failsWithItsSentence)
 {
     const SectionRefusal &refusal = GetParam();
     try {
-        parse(refusal.page, refusal.section);
+        parseSection(refusal.page, refusal.section);
         FAIL() << "accepted";
     } catch (const NativeAccountException &error) {
         EXPECT_EQ(error.message(), refusal.message);
@@ -284,19 +281,19 @@ TEST(NativeAccountSectionReader, readsOnAWorkerAndHandsFailuresBack)
     NativeAccountResponse response;
     response.body = grantsPage();
     response.document = HtmlDocument::parseWithin(response.body);
-    const NativeAccountSectionData data = awaitTask(
-        readNativeAccountSection(response, NativeAccountSection::permissions, kOrigin, kOwnId));
+    const NativeAccountSectionData data = awaitTask(readNativeAccountSection(
+        response, NativeAccountSection::permissions, kSectionOrigin, kSectionOwnerId));
     EXPECT_EQ(data.records.size(), 3);
 
     // Without a parsed page the body is read.
     response.document.reset();
     EXPECT_EQ(awaitTask(readNativeAccountSection(response, NativeAccountSection::permissions,
-                                                 kOrigin, kOwnId))
+                                                 kSectionOrigin, kSectionOwnerId))
                   .records.size(),
               3);
     try {
-        awaitTask(
-            readNativeAccountSection(response, NativeAccountSection::permissions, kOrigin, 8));
+        awaitTask(readNativeAccountSection(response, NativeAccountSection::permissions,
+                                           kSectionOrigin, 8));
         FAIL() << "another user's section was read";
     } catch (const NativeAccountException &error) {
         EXPECT_EQ(error.message(), kChanged);

@@ -16,15 +16,15 @@ using namespace std::chrono_literals;
 
 const QString kFirstSession = QStringLiteral("firstSession0001");
 const QString kRotatedSession = QStringLiteral("rotatedSession02");
-const QString kToken = QString(32, 'T');
-constexpr qint64 kOwnId = DemoPlatformFixture::kDemoManagerId;
+const QString kDemoSessionToken = QString(32, 'T');
+constexpr qint64 kManagerId = DemoPlatformFixture::kDemoManagerId;
 
 QCoro::Task<std::optional<QString>> sessionValue(std::optional<QString> value)
 {
     co_return value;
 }
 
-DemoResponse page(const QString &content, const std::optional<QString> &token = kToken)
+DemoResponse page(const QString &content, const std::optional<QString> &token = kDemoSessionToken)
 {
     QString html = QStringLiteral("<html><body>");
     if (token)
@@ -97,8 +97,8 @@ protected:
         stand("GET", "/media/*", [this](const DemoRequest &request) { return media(request); });
 
         transport = std::make_shared<NativeAccountTransport>(
-            SavedTabsAccount {.origin = demo().origin(), .websiteUserId = kOwnId}, kFirstSession,
-            [this] { return current; }, [this] { return sessionValue(liveSession); },
+            SavedTabsAccount {.origin = demo().origin(), .websiteUserId = kManagerId},
+            kFirstSession, [this] { return current; }, [this] { return sessionValue(liveSession); },
             [this](QString previous, QString next) { return rotate(this, previous, next); });
     }
 
@@ -201,7 +201,7 @@ protected:
         load(QStringLiteral("/profile/"));
         transport->markOwnProfileVerified();
         load(QStringLiteral("/users-2/qualifications/"),
-             {{QStringLiteral("user_id"), QString::number(kOwnId)}});
+             {{QStringLiteral("user_id"), QString::number(kManagerId)}});
     }
 
     template<typename T> static NativeAccountException failureOf(QCoro::Task<T> task)
@@ -225,7 +225,7 @@ protected:
     QList<bool> pendingWhileRotating;
     QList<DemoRequest> seen;
     int hops = 0;
-    std::optional<QString> profileToken = kToken;
+    std::optional<QString> profileToken = kDemoSessionToken;
     std::optional<qsizetype> profileBytes;
     std::function<DemoResponse(const DemoRequest &)> postAnswer = [](const DemoRequest &) {
         return DemoResponse::redirect(QStringLiteral("/profile/?tab=security"));
@@ -244,7 +244,7 @@ TEST_F(NativeAccountTransportTest, pagesAndFormsCarryTheSessionAndTokenAndFollow
     EXPECT_TRUE(profile.header("content-type").startsWith("text/html"));
     ASSERT_TRUE(profile.document);
     EXPECT_FALSE(profile.document->querySelector(u"h1").isNull());
-    EXPECT_EQ(transport->csrfToken(), kToken);
+    EXPECT_EQ(transport->csrfToken(), kDemoSessionToken);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].header("cookie"), "sessionid=" + kFirstSession.toLatin1());
     EXPECT_EQ(seen[0].header("accept"), "text/html, application/json");
@@ -259,9 +259,10 @@ TEST_F(NativeAccountTransportTest, pagesAndFormsCarryTheSessionAndTokenAndFollow
     EXPECT_EQ(form.method, "POST");
     EXPECT_EQ(form.contentType(), "application/x-www-form-urlencoded");
     EXPECT_EQ(form.header("cookie"),
-              "sessionid=" + kFirstSession.toLatin1() + "; csrftoken=" + kToken.toLatin1());
-    EXPECT_EQ(form.header("x-csrftoken"), kToken.toLatin1());
-    EXPECT_EQ(form.formValue(QStringLiteral("csrfmiddlewaretoken")), kToken);
+              "sessionid=" + kFirstSession.toLatin1()
+                  + "; csrftoken=" + kDemoSessionToken.toLatin1());
+    EXPECT_EQ(form.header("x-csrftoken"), kDemoSessionToken.toLatin1());
+    EXPECT_EQ(form.formValue(QStringLiteral("csrfmiddlewaretoken")), kDemoSessionToken);
     EXPECT_EQ(form.formValue(QStringLiteral("first_name")), QStringLiteral("Zoë & co"));
     EXPECT_EQ(seen[2].method, "GET");
     EXPECT_EQ(seen[2].header("x-csrftoken"), "");
@@ -374,7 +375,7 @@ TEST_F(NativeAccountTransportTest, refusalsBecomeSentencesWithTheirStatus)
         postAnswer = [answer = c.answer](const DemoRequest &) { return answer; };
         const NativeAccountException failed = failureOf(
             transport->postForm(QStringLiteral("/users-2/grant/save/"),
-                                {{QStringLiteral("user_id"), QString::number(kOwnId)}}));
+                                {{QStringLiteral("user_id"), QString::number(kManagerId)}}));
         EXPECT_EQ(failed.message(), c.message);
         EXPECT_EQ(failed.statusCode(), c.answer.status);
         EXPECT_EQ(failed.sessionExpired(), c.sessionExpired);
@@ -431,23 +432,25 @@ TEST_F(NativeAccountTransportTest, aQualificationDocumentIsUploadedWithTheTokenH
     load(QStringLiteral("/profile/"));
     const NativeAccountFile file {"ignored", QStringLiteral("licence.pdf"), "%PDF-1.4 scan"};
     awaitTask(transport->multipart(QStringLiteral("/users-2/qualification/save/"),
-                                   {{QStringLiteral("user_id"), QString::number(kOwnId)}}, {file}),
+                                   {{QStringLiteral("user_id"), QString::number(kManagerId)}},
+                                   {file}),
               30s);
     ASSERT_EQ(seen.size(), 2);
     const DemoRequest &upload = seen[1];
     EXPECT_EQ(upload.contentType(), "multipart/form-data");
-    EXPECT_EQ(upload.header("x-csrftoken"), kToken.toLatin1());
+    EXPECT_EQ(upload.header("x-csrftoken"), kDemoSessionToken.toLatin1());
     EXPECT_TRUE(upload.body.contains("name=\"user_id\"\r\n\r\n101\r\n"));
     EXPECT_TRUE(upload.body.contains("name=\"qualification_file\"; filename=\"licence.pdf\""));
     EXPECT_TRUE(upload.body.contains("%PDF-1.4 scan"));
     EXPECT_FALSE(upload.body.contains("csrfmiddlewaretoken"));
     EXPECT_TRUE(transport->offeredMedia().contains(at(QStringLiteral("/media/q/uploaded.pdf"))));
 
-    EXPECT_EQ(failureOf(transport->multipart(QStringLiteral("/users-2/qualification/save/"),
-                                             {{QStringLiteral("user_id"), QString::number(kOwnId)}},
-                                             {file, file}))
-                  .message(),
-              "Choose one qualification document smaller than 25 MB.");
+    EXPECT_EQ(
+        failureOf(transport->multipart(QStringLiteral("/users-2/qualification/save/"),
+                                       {{QStringLiteral("user_id"), QString::number(kManagerId)}},
+                                       {file, file}))
+            .message(),
+        "Choose one qualification document smaller than 25 MB.");
 }
 
 TEST_F(NativeAccountTransportTest, onlyTheOwnHistoryAndOfferedDocumentsAreDownloaded)
@@ -481,7 +484,7 @@ TEST_F(NativeAccountTransportTest, onlyTheOwnHistoryAndOfferedDocumentsAreDownlo
 
     // A history page offers its pre-start answers, and those their photos.
     load(QStringLiteral("/website-user-history/"),
-         {{QStringLiteral("website_user_id"), QString::number(kOwnId)}});
+         {{QStringLiteral("website_user_id"), QString::number(kManagerId)}});
     const NativeAccountDownload answers
         = awaitTask(transport->download(at(
                         QStringLiteral("/asset-usage-history-answers/?pre_start_history_id=31"))),

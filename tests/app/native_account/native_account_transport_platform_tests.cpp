@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<std::optional<QString>> sessionValue(std::optional<QString> value)
+QCoro::Task<std::optional<QString>> givenSession(std::optional<QString> value)
 {
     co_return value;
 }
@@ -42,7 +42,7 @@ protected:
         liveSession = session.key;
         transport = std::make_shared<NativeAccountTransport>(
             SavedTabsAccount {.origin = demo().origin(), .websiteUserId = websiteUserId},
-            session.key, [] { return true; }, [this] { return sessionValue(liveSession); },
+            session.key, [] { return true; }, [this] { return givenSession(liveSession); },
             [this](QString previous, QString next) { return rotate(this, previous, next); });
     }
 

@@ -15,8 +15,8 @@ namespace {
 
 using namespace native_account_rules;
 
-const QUrl kOrigin(QStringLiteral("https://fleet.example"));
-const QString kOwnId = QStringLiteral("101");
+const QUrl kRulesOrigin(QStringLiteral("https://fleet.example"));
+const QString kOwnIdText = QStringLiteral("101");
 
 // The message of the NativeAccountException `run` throws; none when it
 // throws nothing.
@@ -48,7 +48,7 @@ TEST_P(NativeAccountPageRules, buildOwnPagesOnlyOnTheOrigin)
     const PageCase &c = GetParam();
     QString result;
     const std::optional<QString> failed
-        = failure([&] { result = pageUrl(kOrigin, kOwnId, c.path, c.query).toString(); });
+        = failure([&] { result = pageUrl(kRulesOrigin, kOwnIdText, c.path, c.query).toString(); });
     EXPECT_EQ(failed.value_or(result), c.expected);
 }
 
@@ -112,7 +112,7 @@ TEST(NativeAccountActionRules, formsNameOnlyTheSignedInUser)
 {
     const auto action = [](const QString &path, const NativeAccountFields &fields) {
         QString url;
-        return failure([&] { url = actionUrl(kOrigin, kOwnId, path, fields).toString(); })
+        return failure([&] { url = actionUrl(kRulesOrigin, kOwnIdText, path, fields).toString(); })
             .value_or(url);
     };
     EXPECT_EQ(action("/profile/", {{"first_name", "Ann"}}), "https://fleet.example/profile/");
@@ -154,7 +154,8 @@ TEST(NativeAccountRedirectRules, onlyOwnProfileTabsAndTheDeletionAreFollowed)
     const auto hop = [](const char *target, int followed = 0) -> QString {
         QString url;
         return failure([&] {
-                   url = pageRedirect(kOrigin, kOrigin.resolved(QUrl(target)), followed).toString();
+                   url = pageRedirect(kRulesOrigin, kRulesOrigin.resolved(QUrl(target)), followed)
+                             .toString();
                })
             .value_or(url);
     };
@@ -172,7 +173,7 @@ TEST(NativeAccountRedirectRules, onlyOwnProfileTabsAndTheDeletionAreFollowed)
     EXPECT_EQ(hop("https://me@fleet.example/profile/"), refused);
     EXPECT_EQ(hop("/profile/#top"), refused);
     try {
-        pageRedirect(kOrigin, std::nullopt, 0);
+        pageRedirect(kRulesOrigin, std::nullopt, 0);
         FAIL() << "a redirect without a location was followed";
     } catch (const NativeAccountException &error) {
         EXPECT_TRUE(error.sessionExpired());
@@ -198,7 +199,7 @@ TEST(NativeAccountRotationRules, theFirstWellFormedSessionCookieIsTheRotation)
 TEST(NativeAccountMediaRules, documentsComeFromMediaFoldersOrOtherHttpsHosts)
 {
     const auto ok = [](const char *url) {
-        return nativeAccountMediaIsAcceptable(QUrl(QString::fromUtf8(url)), kOrigin);
+        return nativeAccountMediaIsAcceptable(QUrl(QString::fromUtf8(url)), kRulesOrigin);
     };
     EXPECT_TRUE(ok("https://fleet.example/media/q/licence.pdf"));
     EXPECT_TRUE(ok("https://fleet.example/static/img/logo.png"));
@@ -236,8 +237,8 @@ TEST(NativeAccountMediaRules, sectionPagesOfferTheirDocumentsAndPrestartRecords)
         "<div class='u2-qual__meta'><a href='/media/q/1.pdf'>1</a><a href='/users-2/x/'>x</a></div>"
         "<a href='/media/q/outside.pdf'>outside the meta line</a>"));
     EXPECT_EQ(offeredPageMedia(*qualifications,
-                               kOrigin.resolved(QUrl("/users-2/qualifications/?user_id=101")),
-                               kOrigin),
+                               kRulesOrigin.resolved(QUrl("/users-2/qualifications/?user_id=101")),
+                               kRulesOrigin),
               QList<QUrl> {QUrl("https://fleet.example/media/q/1.pdf")});
 
     const std::optional<HtmlDocument> history = HtmlDocument::parseWithin(QStringLiteral(
@@ -247,18 +248,20 @@ TEST(NativeAccountMediaRules, sectionPagesOfferTheirDocumentsAndPrestartRecords)
         "<a "
         "href='https://evil.example/asset-usage-history-answers/?pre_start_history_id=5'>host</a>"
         "<a href='mailto:fleet@example.com'>mail</a><a href='tel:+61400000000'>call</a>"));
-    EXPECT_EQ(offeredPageMedia(*history,
-                               kOrigin.resolved(QUrl("/website-user-history/?website_user_id=101")),
-                               kOrigin),
-              QList<QUrl> {QUrl("https://fleet.example/asset-usage-history-answers/"
-                                "?pre_start_history_id=12&return_to=/x/")});
-    EXPECT_TRUE(offeredPageMedia(*history, kOrigin.resolved(QUrl("/profile/")), kOrigin).isEmpty());
+    EXPECT_EQ(
+        offeredPageMedia(*history,
+                         kRulesOrigin.resolved(QUrl("/website-user-history/?website_user_id=101")),
+                         kRulesOrigin),
+        QList<QUrl> {QUrl("https://fleet.example/asset-usage-history-answers/"
+                          "?pre_start_history_id=12&return_to=/x/")});
+    EXPECT_TRUE(offeredPageMedia(*history, kRulesOrigin.resolved(QUrl("/profile/")), kRulesOrigin)
+                    .isEmpty());
 }
 
 TEST(NativeAccountDownloadRules, historyDownloadsAreExactlyTheOwnOne)
 {
     const auto isHistory = [](const char *url) {
-        return isHistoryDownload(kOrigin.resolved(QUrl(url)), kOrigin, kOwnId);
+        return isHistoryDownload(kRulesOrigin.resolved(QUrl(url)), kRulesOrigin, kOwnIdText);
     };
     EXPECT_TRUE(isHistory("/website-user-history/?website_user_id=101&action=download"));
     EXPECT_FALSE(isHistory("/website-user-history/?website_user_id=102&action=download"));

@@ -5,6 +5,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
+#include "tests/app/native_hub/native_hub_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
@@ -22,14 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto kLimit = 20s;
-
-QCoro::Task<std::optional<QString>> sessionOf(QString key)
-{
-    std::optional<QString> value = key;
-    co_return value;
-}
 
 class ClientPickerTest : public DemoPlatformTest
 {
@@ -54,7 +47,7 @@ private:
 
 TEST_F(ClientPickerTest, opensOnTheInboxsPageAndSearchesOnceAfterABurstOfTyping)
 {
-    const NativeNotificationClientsPage first = awaitTask(hub().notificationClients(), kLimit);
+    const NativeNotificationClientsPage first = awaitTask(hub().notificationClients(), kHubWait);
     ASSERT_GE(first.clients.size(), 2);
     const qsizetype asked = knobs().requestsTo(u"notification-clients"_s).size();
     std::optional<NativeNotificationClient> chosen;
@@ -75,7 +68,7 @@ TEST_F(ClientPickerTest, opensOnTheInboxsPageAndSearchesOnceAfterABurstOfTyping)
     QTest::keyClicks(search, typed);
     EXPECT_TRUE(picker.feed().loading());
     EXPECT_TRUE(picker.feed().clients().isEmpty());
-    ASSERT_TRUE(awaitCondition([&] { return !picker.feed().loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !picker.feed().loading(); }, kHubWait));
     const QList<DemoNativeHub::Seen> sent = knobs().requestsTo(u"notification-clients"_s);
     ASSERT_EQ(sent.size(), asked + 1) << "one request for the burst";
     EXPECT_EQ(sent.last().query.queryItemValue(u"q"_s), typed);
@@ -91,7 +84,7 @@ TEST_F(ClientPickerTest, aMissingEndpointSaysTheServerNeedsAnUpdate)
     knobs().status.insert(u"notification-clients"_s, 404);
     NativeClientPickerFeed feed(hub(), std::nullopt);
     feed.start();
-    ASSERT_TRUE(awaitCondition([&] { return !feed.loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !feed.loading(); }, kHubWait));
     EXPECT_EQ(feed.error(), u"This feature needs the Corvessen server update."_s);
     EXPECT_EQ(knobs().requestsTo(u"notification-clients"_s).first().query.queryItemValue(u"q"_s),
               QString());

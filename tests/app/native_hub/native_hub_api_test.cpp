@@ -2,6 +2,7 @@
 // every reply, and its fall-backs for older platforms.
 #include "app/native_hub/native_hub_api.h"
 #include "app/platform_data/live_map_api.h"
+#include "tests/app/native_hub/native_hub_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
@@ -15,18 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(20);
-
-QCoro::Task<std::optional<QString>> sessionOf(QString key)
-{
-    std::optional<QString> value = key;
-    co_return value;
-}
-
 template<typename T> QString failureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), kLimit);
+        awaitTask(std::move(task), kHubWait);
     } catch (const AppException &error) {
         return error.message();
     }
@@ -67,12 +60,12 @@ private:
 
 TEST_F(HubApiTest, pagesTheInboxByItsCursor)
 {
-    const NativeInboxPage first = awaitTask(hub().inbox({}), kLimit);
+    const NativeInboxPage first = awaitTask(hub().inbox({}), kHubWait);
     ASSERT_EQ(first.items.size(), 50);
     ASSERT_TRUE(first.nextBefore.has_value());
     EXPECT_GT(first.unreadCount, 0);
     EXPECT_TRUE(first.supports(NativeInboxMutation::unacknowledge));
-    const NativeInboxPage second = awaitTask(hub().inbox({.before = first.nextBefore}), kLimit);
+    const NativeInboxPage second = awaitTask(hub().inbox({.before = first.nextBefore}), kHubWait);
     EXPECT_EQ(second.items.first().id, first.items.last().id)
         << "the demo's pages overlap by one, as the inbox must tolerate";
     const QUrlQuery sent = knobs().requestsTo(u"inbox"_s).last().query;
@@ -82,9 +75,9 @@ TEST_F(HubApiTest, pagesTheInboxByItsCursor)
 
 TEST_F(HubApiTest, checksTheClientScopeEchoed)
 {
-    const NativeInboxPage all = awaitTask(hub().inbox({.clientId = u"all"_s}), kLimit);
+    const NativeInboxPage all = awaitTask(hub().inbox({.clientId = u"all"_s}), kHubWait);
     EXPECT_FALSE(all.items.isEmpty());
-    const NativeInboxPage one = awaitTask(hub().inbox({.limit = 1, .clientId = u"11"_s}), kLimit);
+    const NativeInboxPage one = awaitTask(hub().inbox({.limit = 1, .clientId = u"11"_s}), kHubWait);
     EXPECT_EQ(one.items.first().clientId, u"11"_s);
     knobs().wrongScopeEcho = true;
     EXPECT_EQ(failureOf(hub().inbox({.clientId = u"11"_s})),
@@ -109,18 +102,19 @@ TEST_F(HubApiTest, refusesABadUpdateBeforeSending)
 
 TEST_F(HubApiTest, updatesAndReturnsTheInboxAfterTheChange)
 {
-    const NativeInboxPage before = awaitTask(hub().inbox({.limit = 1, .unreadOnly = true}), kLimit);
+    const NativeInboxPage before
+        = awaitTask(hub().inbox({.limit = 1, .unreadOnly = true}), kHubWait);
     const QString id = before.items.first().id;
     const QDateTime until = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const NativeInboxPage after
-        = awaitTask(hub().updateInbox({id}, NativeInboxMutation::snooze, u"all"_s, until), kLimit);
+    const NativeInboxPage after = awaitTask(
+        hub().updateInbox({id}, NativeInboxMutation::snooze, u"all"_s, until), kHubWait);
     EXPECT_EQ(after.unreadCount, before.unreadCount);
     const QJsonObject body = knobs().requestsTo(u"inbox"_s).last().body;
     EXPECT_EQ(body.value("action").toString(), u"snooze"_s);
     EXPECT_EQ(body.value("client_id").toString(), u"all"_s);
     EXPECT_TRUE(body.value("snoozed_until").toString().endsWith(u'Z'));
     const NativeInboxPage read
-        = awaitTask(hub().updateInbox({id}, NativeInboxMutation::read, std::nullopt), kLimit);
+        = awaitTask(hub().updateInbox({id}, NativeInboxMutation::read, std::nullopt), kHubWait);
     EXPECT_EQ(read.unreadCount, before.unreadCount - 1);
 }
 
@@ -128,21 +122,21 @@ TEST_F(HubApiTest, anAllClientsSummaryRefusedFallsBackUntilAClientListing)
 {
     knobs().refuseAllSummary = true;
     const NativeNotificationSummary first
-        = awaitTask(hub().notificationSummaryForAllClients(), kLimit);
+        = awaitTask(hub().notificationSummaryForAllClients(), kHubWait);
     EXPECT_EQ(first.totalCount, first.unreadAlertCount + first.sectionCount());
-    awaitTask(hub().notificationSummaryForAllClients(), kLimit);
+    awaitTask(hub().notificationSummaryForAllClients(), kHubWait);
     EXPECT_EQ(summaryScopes(), (QStringList {u"all"_s, u"-"_s, u"-"_s}))
         << "the refusal is remembered";
     knobs().refuseAllSummary = false;
-    awaitTask(hub().notificationClients(), kLimit);
-    awaitTask(hub().notificationSummaryForAllClients(), kLimit);
+    awaitTask(hub().notificationClients(), kHubWait);
+    awaitTask(hub().notificationSummaryForAllClients(), kHubWait);
     EXPECT_EQ(summaryScopes().last(), u"all"_s) << "a client listing asks for every client again";
 }
 
 TEST_F(HubApiTest, checksClientSearchesAndTheirPages)
 {
     const NativeNotificationClientsPage page
-        = awaitTask(hub().notificationClients(u" a "_s), kLimit);
+        = awaitTask(hub().notificationClients(u" a "_s), kHubWait);
     EXPECT_FALSE(page.clients.isEmpty());
     EXPECT_EQ(knobs().requestsTo(u"notification-clients"_s).last().query.queryItemValue(u"q"_s),
               u"a"_s);
@@ -158,7 +152,7 @@ TEST_F(HubApiTest, aRefusedTypeListIsAskedOnceWithout)
 {
     DemoNativeHubSearch &search = demo().state().feature<DemoNativeHubSearch>();
     search.refuseTypes = true;
-    awaitTask(hub().search(u"depot"_s), kLimit);
+    awaitTask(hub().search(u"depot"_s), kHubWait);
     ASSERT_EQ(search.requests.size(), 2);
     EXPECT_TRUE(search.requests.first().hasQueryItem(u"types"_s));
     EXPECT_FALSE(search.requests.last().hasQueryItem(u"types"_s));

@@ -6,6 +6,7 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/native_hub/native_hub_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -26,14 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto kLimit = 20s;
-
-QCoro::Task<std::optional<QString>> sessionOf(QString key)
-{
-    std::optional<QString> value = key;
-    co_return value;
-}
 
 class InboxTest : public DemoPlatformTest
 {
@@ -66,7 +59,7 @@ protected:
                 return !feed.loading() && !feed.loadingMore() && !feed.summaryLoading()
                     && !feed.mutating();
             },
-            kLimit));
+            kHubWait));
     }
 
     NativeHubApi &hub() { return *m_hub; }
@@ -156,7 +149,7 @@ TEST_F(InboxTest, aBurstOfChangesReloadsOnce)
         awaitCondition([] { return false; }, 100ms);
     }
     EXPECT_TRUE(
-        awaitCondition([&] { return knobs().requestsTo(u"inbox"_s).size() > before; }, kLimit));
+        awaitCondition([&] { return knobs().requestsTo(u"inbox"_s).size() > before; }, kHubWait));
     settle(*feed);
     awaitCondition([] { return false; }, 400ms);
     EXPECT_EQ(knobs().requestsTo(u"inbox"_s).size(), before + 1);
@@ -168,7 +161,7 @@ void loadAtLeast(NativeInboxFeed &feed, qsizetype count)
 {
     while (feed.items().size() < count && feed.hasMore()) {
         feed.loadMore();
-        EXPECT_TRUE(awaitCondition([&feed] { return !feed.loadingMore(); }, kLimit));
+        EXPECT_TRUE(awaitCondition([&feed] { return !feed.loadingMore(); }, kHubWait));
     }
 }
 
@@ -183,7 +176,7 @@ QStringList firstIds(const NativeInboxFeed &feed, qsizetype count)
 TEST_F(InboxTest, aBulkUpdateSendsHundredsInFeedOrderAndKeepsWhatFailedSelected)
 {
     // The demo makes its alerts on first use; more go on top.
-    awaitTask(hub().inbox({.limit = 1}), kLimit);
+    awaitTask(hub().inbox({.limit = 1}), kHubWait);
     for (int extra = 0; extra < 130; ++extra)
         knobs().addAlert(u"Door open"_s);
     for (const bool failSecond : {false, true}) {
@@ -202,7 +195,7 @@ TEST_F(InboxTest, aBulkUpdateSendsHundredsInFeedOrderAndKeepsWhatFailedSelected)
                          [&] { progress.append(feed->bulkDone()); });
         feed->bulkUpdate(NativeInboxMutation::acknowledge);
         ASSERT_TRUE(feed->bulkRunning());
-        ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kHubWait));
         QList<qsizetype> chunks;
         QStringList sent;
         for (const DemoNativeHub::Seen &seen : knobs().requestsTo(u"inbox"_s)) {
@@ -238,7 +231,7 @@ TEST_F(InboxTest, anUnsupportedBulkUnacknowledgeSaysSoAndIsNoLongerOffered)
     feed->selectAllLoaded();
     // Selected ids no longer loaded stay out of the request.
     feed->bulkUpdate(NativeInboxMutation::unacknowledge);
-    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kHubWait));
     ASSERT_TRUE(feed->bulkStatus().has_value());
     EXPECT_TRUE(feed->bulkStatus()->endsWith(
         u" Unacknowledge requires a server that supports this action."_s));
@@ -303,7 +296,7 @@ TEST_F(InboxTest, aTargetDuringABulkUpdateWaitsForItsEndThenReloadsOnce)
     feed->focus(u"5100"_s);
     feed->noteChange();
     EXPECT_FALSE(feed->focusId().has_value()) << "nothing moves while the bulk update runs";
-    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kHubWait));
     settle(*feed);
     awaitCondition([] { return false; }, 500ms);
     EXPECT_EQ(feed->focusId(), u"5100"_s);
@@ -373,7 +366,7 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         ASSERT_FALSE(history.isEmpty());
         QTest::mouseClick(cards, Qt::LeftButton, {}, history.center());
         // Opening reads the alert first.
-        ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kHubWait));
         EXPECT_TRUE(knobs().requestsTo(u"inbox"_s).last().method == "POST");
         EXPECT_EQ(chosen->action.kind(), NativeHubAction::Kind::history);
         EXPECT_EQ(chosen->action.assetId(), item.assetId);
@@ -473,7 +466,7 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
 TEST_F(InboxTest, aNarrowerWindowWrapsACardsTitleAndAWiderOneUnwrapsIt)
 {
     using Area = NativeInboxCards::Area;
-    awaitTask(hub().inbox({.limit = 1}), kLimit);
+    awaitTask(hub().inbox({.limit = 1}), kHubWait);
     knobs().addAlert(u"Door open on the rear loading bay of the refrigerated trailer"_s);
     auto *shown = new NativeInboxScreen({.api = hub()});
     CVThemeHost host(shown);

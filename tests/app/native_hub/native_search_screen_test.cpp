@@ -8,6 +8,7 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/native_hub/native_hub_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -24,12 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<std::optional<QString>> sessionOf(QString key)
-{
-    std::optional<QString> value = key;
-    co_return value;
-}
 
 bool shows(const QWidget &screen, const QString &text)
 {

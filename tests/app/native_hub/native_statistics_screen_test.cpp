@@ -11,6 +11,7 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/native_hub/native_hub_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -30,14 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 20s;
-
-QCoro::Task<std::optional<QString>> sessionOf(QString key)
-{
-    std::optional<QString> value = key;
-    co_return value;
-}
-
 class StatisticsTest : public DemoPlatformTest
 {
 protected:
@@ -49,7 +42,7 @@ protected:
             = std::make_unique<LiveMapApi>(demo().origin(), [key] { return sessionOf(key); });
         m_hub = std::make_unique<NativeHubApi>(*m_platform,
                                                QString::number(DemoPlatformFixture::kDemoAdminId));
-        const NativeInboxPage page = awaitTask(m_hub->inbox({.limit = 1}), kLimit);
+        const NativeInboxPage page = awaitTask(m_hub->inbox({.limit = 1}), kHubWait);
         action = *page.items.first().statsAction;
         active = std::make_unique<ValueNotifier<bool>>(true);
     }
@@ -67,7 +60,8 @@ protected:
 
     static void settle(const NativeStatisticsFeed &feed)
     {
-        EXPECT_TRUE(awaitCondition([&] { return !feed.loading() && !feed.loadingMore(); }, kLimit));
+        EXPECT_TRUE(
+            awaitCondition([&] { return !feed.loading() && !feed.loadingMore(); }, kHubWait));
     }
 
     static QList<QUrlQuery> statisticsRequests()
@@ -164,7 +158,7 @@ TEST_F(StatisticsTest, theScreenLeavesWhenTheInboxMovesOn)
                                    .onClose = [&] { closed = true; }});
     EXPECT_TRUE(screen.feed().loading());
     active->setValue(false);
-    EXPECT_TRUE(awaitCondition([&] { return closed; }, kLimit));
+    EXPECT_TRUE(awaitCondition([&] { return closed; }, kHubWait));
     awaitCondition([] { return false; }, 500ms);
     EXPECT_FALSE(screen.feed().statistics().has_value()) << "the pending load is dropped";
 }
@@ -247,7 +241,8 @@ TEST_F(StatisticsTest, anInboxCardOpensItsStatisticsAndATimelineEventOpensItsHis
             = navigator.push(new Route(u"/native-hub/inbox"_s, new CVThemeHost(inbox)));
         navigator.show();
         ASSERT_TRUE(awaitCondition(
-            [&] { return !inbox->feed().loading() && !inbox->feed().items().isEmpty(); }, kLimit));
+            [&] { return !inbox->feed().loading() && !inbox->feed().items().isEmpty(); },
+            kHubWait));
         const NativeInboxItem item = inbox->feed().items().first();
         auto *cards = inbox->findChild<NativeInboxCards *>();
         ASSERT_NE(cards, nullptr);
@@ -263,13 +258,13 @@ TEST_F(StatisticsTest, anInboxCardOpensItsStatisticsAndATimelineEventOpensItsHis
                 stats = navigator.findChild<NativeStatisticsScreen *>();
                 return stats && stats->feed().statistics().has_value();
             },
-            kLimit));
+            kHubWait));
         awaitCondition([] { return false; }, 150ms);
         saveScreenshot(&navigator, u"native-statistics-"_s + cvThemeName(theme));
         CVButton *history = buttonLabelled(stats, u"History"_s);
         ASSERT_NE(history, nullptr);
         history->click();
-        ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kHubWait));
         EXPECT_EQ(chosen->action.kind(), NativeHubAction::Kind::history);
         EXPECT_EQ(chosen->action.assetId(), item.assetId);
     }

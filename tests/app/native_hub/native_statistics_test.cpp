@@ -161,7 +161,7 @@ void put(QJsonObject &json, const QString &path, const QJsonValue &value)
     json.insert(key, inner);
 }
 
-QString failureOf(const std::function<void()> &call)
+QString formatFailureOf(const std::function<void()> &call)
 {
     try {
         call();
@@ -186,14 +186,14 @@ TEST(NativeStatistics, aValidReplyReadsWhole)
     EXPECT_NO_THROW(stats.verify(kAction, NativeStatisticsQuery {}));
 }
 
-struct Mutation
+struct BrokenStatisticsField
 {
     const char *path;
     QJsonValue value;
     const char *message;
 };
 
-class StatisticsMutation : public ::testing::TestWithParam<Mutation>
+class StatisticsMutation : public ::testing::TestWithParam<BrokenStatisticsField>
 {
 };
 
@@ -201,11 +201,11 @@ TEST_P(StatisticsMutation, breaksWithItsMessage)
 {
     QJsonObject json = validReply();
     put(json, QString::fromLatin1(GetParam().path), GetParam().value);
-    EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }),
+    EXPECT_EQ(formatFailureOf([&] { NativeNotificationStatistics::fromJson(json); }),
               QString::fromUtf8(GetParam().message))
         << GetParam().path;
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(formatFailureOf([&] {
                   const NativeStatisticsReply reply = readNativeStatisticsReply(text);
                   NativeNotificationStatistics::fromJson(reply.object, *reply.values);
               }),
@@ -218,47 +218,58 @@ const QJsonValue kGone = QJsonValue(QJsonValue::Undefined);
 INSTANTIATE_TEST_SUITE_P(
     Table, StatisticsMutation,
     ::testing::Values(
-        Mutation {"version", 2, "Invalid statistics version."},
-        Mutation {"overview", QJsonArray {}, "Invalid statistics object."},
-        Mutation {"time_labels", QJsonValue(), "(accepted)"},
-        Mutation {"window/partial_days", 1, "Invalid statistics window or timeline ordering."},
-        Mutation {"timeline/ordering", "id_asc", "Invalid statistics window or timeline ordering."},
-        Mutation {"context/event_id", 5001, "Invalid statistics text."},
-        Mutation {"context/event_id", "0123", "Invalid statistics identifier."},
-        Mutation {"context/event_id", "12345678901", "Invalid statistics text."},
-        Mutation {"context/notification_name", "Over\u007fspeed", "Invalid statistics text."},
-        Mutation {"context/notification_type", "a-very-long-type", "Invalid statistics text."},
-        Mutation {"window/start", "2026-02-01T00:00:00", "Statistics time needs an offset."},
-        Mutation {"window/start", "2026-02-31T00:00:00Z", "Invalid statistics time."},
-        Mutation {"overview/average_per_day", -1, "Invalid statistics value."},
-        Mutation {"overview/change_percent", -12.5, "(accepted)"},
-        Mutation {"overview/recorded_events", 2.5, "Invalid statistics count."},
-        Mutation {"overview/recorded_events", 3, "Inconsistent notification statistics."},
-        Mutation {"repeats/gap_minutes", 1441, "Invalid statistics count."},
-        Mutation {"delivery/email/Sent", 1, "Invalid statistics counter."},
-        Mutation {"engagement/history/first_ack/median_seconds", 0,
-                  "Invalid response-time distribution."},
-        Mutation {"engagement/history/first_read/p90_seconds", 10,
-                  "Invalid response-time distribution."},
-        Mutation {"timeline/next_before", "5001", "Inconsistent notification statistics."},
-        Mutation {"timeline/limit", 1, "Inconsistent notification statistics."},
-        Mutation {"window/previous_end", "2026-02-01T00:00:01Z",
-                  "Inconsistent notification statistics."},
-        Mutation {"window/start", "2025-12-01T00:00:00Z", "Inconsistent notification statistics."},
-        Mutation {"selection/as_of", "yesterday", "Statistics time needs an offset."},
-        Mutation {"selection/today", "2026-02-30", "Invalid statistics date."},
-        Mutation {"selection/today", "2024-02-29", "(accepted)"},
-        Mutation {"selection/today", "2000-02-29", "(accepted)"},
-        Mutation {"selection/today", "2100-02-29", "Invalid statistics date."},
-        Mutation {"selection/today", "2026-04-31", "Invalid statistics date."},
-        Mutation {"selection/today", "2026-00-10", "Invalid statistics date."},
-        Mutation {"selection/today", "0000-01-01", "Invalid statistics date."},
-        Mutation {"selection/today", "2026-3-01 ", "Invalid statistics date."},
-        Mutation {"overview/last_event_at", "2026-03-03T00:00:00Z",
-                  "Inconsistent statistics coverage."},
-        Mutation {"overview/last_event_at", QJsonValue(), "Inconsistent statistics coverage."},
-        Mutation {"engagement/current/snoozed", kGone, "Inconsistent statistics coverage."},
-        Mutation {"overview/affected_assets", 3, "Inconsistent statistics coverage."}));
+        BrokenStatisticsField {"version", 2, "Invalid statistics version."},
+        BrokenStatisticsField {"overview", QJsonArray {}, "Invalid statistics object."},
+        BrokenStatisticsField {"time_labels", QJsonValue(), "(accepted)"},
+        BrokenStatisticsField {"window/partial_days", 1,
+                               "Invalid statistics window or timeline ordering."},
+        BrokenStatisticsField {"timeline/ordering", "id_asc",
+                               "Invalid statistics window or timeline ordering."},
+        BrokenStatisticsField {"context/event_id", 5001, "Invalid statistics text."},
+        BrokenStatisticsField {"context/event_id", "0123", "Invalid statistics identifier."},
+        BrokenStatisticsField {"context/event_id", "12345678901", "Invalid statistics text."},
+        BrokenStatisticsField {"context/notification_name", "Over\u007fspeed",
+                               "Invalid statistics text."},
+        BrokenStatisticsField {"context/notification_type", "a-very-long-type",
+                               "Invalid statistics text."},
+        BrokenStatisticsField {"window/start", "2026-02-01T00:00:00",
+                               "Statistics time needs an offset."},
+        BrokenStatisticsField {"window/start", "2026-02-31T00:00:00Z", "Invalid statistics time."},
+        BrokenStatisticsField {"overview/average_per_day", -1, "Invalid statistics value."},
+        BrokenStatisticsField {"overview/change_percent", -12.5, "(accepted)"},
+        BrokenStatisticsField {"overview/recorded_events", 2.5, "Invalid statistics count."},
+        BrokenStatisticsField {"overview/recorded_events", 3,
+                               "Inconsistent notification statistics."},
+        BrokenStatisticsField {"repeats/gap_minutes", 1441, "Invalid statistics count."},
+        BrokenStatisticsField {"delivery/email/Sent", 1, "Invalid statistics counter."},
+        BrokenStatisticsField {"engagement/history/first_ack/median_seconds", 0,
+                               "Invalid response-time distribution."},
+        BrokenStatisticsField {"engagement/history/first_read/p90_seconds", 10,
+                               "Invalid response-time distribution."},
+        BrokenStatisticsField {"timeline/next_before", "5001",
+                               "Inconsistent notification statistics."},
+        BrokenStatisticsField {"timeline/limit", 1, "Inconsistent notification statistics."},
+        BrokenStatisticsField {"window/previous_end", "2026-02-01T00:00:01Z",
+                               "Inconsistent notification statistics."},
+        BrokenStatisticsField {"window/start", "2025-12-01T00:00:00Z",
+                               "Inconsistent notification statistics."},
+        BrokenStatisticsField {"selection/as_of", "yesterday", "Statistics time needs an offset."},
+        BrokenStatisticsField {"selection/today", "2026-02-30", "Invalid statistics date."},
+        BrokenStatisticsField {"selection/today", "2024-02-29", "(accepted)"},
+        BrokenStatisticsField {"selection/today", "2000-02-29", "(accepted)"},
+        BrokenStatisticsField {"selection/today", "2100-02-29", "Invalid statistics date."},
+        BrokenStatisticsField {"selection/today", "2026-04-31", "Invalid statistics date."},
+        BrokenStatisticsField {"selection/today", "2026-00-10", "Invalid statistics date."},
+        BrokenStatisticsField {"selection/today", "0000-01-01", "Invalid statistics date."},
+        BrokenStatisticsField {"selection/today", "2026-3-01 ", "Invalid statistics date."},
+        BrokenStatisticsField {"overview/last_event_at", "2026-03-03T00:00:00Z",
+                               "Inconsistent statistics coverage."},
+        BrokenStatisticsField {"overview/last_event_at", QJsonValue(),
+                               "Inconsistent statistics coverage."},
+        BrokenStatisticsField {"engagement/current/snoozed", kGone,
+                               "Inconsistent statistics coverage."},
+        BrokenStatisticsField {"overview/affected_assets", 3,
+                               "Inconsistent statistics coverage."}));
 
 TEST(NativeStatistics, windowsUpToNinetyOneDaysAndPriorPeriodsEndingAtTheStartPass)
 {
@@ -267,9 +278,10 @@ TEST(NativeStatistics, windowsUpToNinetyOneDaysAndPriorPeriodsEndingAtTheStartPa
     put(json, u"window/start"_s, u"2025-12-02T00:00:00Z"_s);
     put(json, u"window/previous_end"_s, u"2025-12-02T00:00:00Z"_s);
     put(json, u"window/previous_start"_s, u"2025-11-01T00:00:00Z"_s);
-    EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }), u"(accepted)"_s);
+    EXPECT_EQ(formatFailureOf([&] { NativeNotificationStatistics::fromJson(json); }),
+              u"(accepted)"_s);
     put(json, u"window/end"_s, u"2026-03-03T00:00:00.001Z"_s);
-    EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }),
+    EXPECT_EQ(formatFailureOf([&] { NativeNotificationStatistics::fromJson(json); }),
               u"Inconsistent notification statistics."_s);
 }
 
@@ -283,7 +295,7 @@ TEST(NativeStatistics, tooManyTimeLabelsAreRefused)
                       u"label"_s);
     QJsonObject json = validReply();
     json.insert("time_labels"_L1, labels);
-    EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }),
+    EXPECT_EQ(formatFailureOf([&] { NativeNotificationStatistics::fromJson(json); }),
               u"Too many statistics time labels."_s);
 }
 
@@ -453,8 +465,8 @@ TEST(NativeStatistics, counterNamesFollowTheirPattern)
           u"s\u00e9nt"_s}) {
         QJsonObject json = validReply();
         put(json, u"delivery/sms/"_s + name, 1);
-        const bool accepted
-            = failureOf([&] { NativeNotificationStatistics::fromJson(json); }) == u"(accepted)"_s;
+        const bool accepted = formatFailureOf([&] { NativeNotificationStatistics::fromJson(json); })
+            == u"(accepted)"_s;
         EXPECT_EQ(accepted, pattern.match(name).hasMatch()) << name.toStdString();
     }
 }
@@ -474,7 +486,8 @@ TEST_P(StatisticsQuery, refusesBeforeSending)
 {
     NativeStatisticsQuery query;
     GetParam().change(query);
-    EXPECT_EQ(failureOf([&] { query.parameters(kAction); }), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(formatFailureOf([&] { query.parameters(kAction); }),
+              QString::fromUtf8(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -539,7 +552,7 @@ TEST(NativeStatistics, aReplyForAnotherQueryIsRefused)
     const QString changed = u"Notification statistics scope changed."_s;
     const auto check
         = [&](NativeStatisticsQuery query, NativeNotificationStatisticsAction action = kAction) {
-              return failureOf([&] { stats.verify(action, query); });
+              return formatFailureOf([&] { stats.verify(action, query); });
           };
     EXPECT_EQ(check({.clientId = u"11"_s}), changed) << "all echoes a null client";
     EXPECT_EQ(check({.clock = u"recorded"_s}), changed);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<std::optional<QString>> sessionValue(std::optional<QString> value)
+QCoro::Task<std::optional<QString>> givenSession(std::optional<QString> value)
 {
     co_return value;
 }
@@ -102,7 +102,7 @@ protected:
     QJsonObject readOverHttp()
     {
         NavigationCatalogApi api(demo().origin(),
-                                 [key = session.key] { return sessionValue(key); });
+                                 [key = session.key] { return givenSession(key); });
         return awaitTask(api.loadDocument(), 60s);
     }
 

@@ -15,9 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QUrl kOrigin(u"https://fleet.example"_s);
+const QUrl kCatalogOrigin(u"https://fleet.example"_s);
 
-QJsonObject page(const QString &title, const QString &url)
+QJsonObject pageJson(const QString &title, const QString &url)
 {
     return QJsonObject {{u"title"_s, title}, {u"url"_s, url}};
 }
@@ -26,11 +26,11 @@ QJsonArray pages(int count, const QString &prefix)
 {
     QJsonArray list;
     for (int i = 0; i < count; ++i)
-        list.append(page(u"Page %1"_s.arg(i), u"/%1/%2/"_s.arg(prefix).arg(i)));
+        list.append(pageJson(u"Page %1"_s.arg(i), u"/%1/%2/"_s.arg(prefix).arg(i)));
     return list;
 }
 
-QJsonObject app(const QString &id, const QString &url, QJsonArray appPages = {})
+QJsonObject appJson(const QString &id, const QString &url, QJsonArray appPages = {})
 {
     return QJsonObject {
         {u"id"_s, id}, {u"name"_s, id.toUpper()}, {u"url"_s, url}, {u"pages"_s, appPages}};
@@ -49,7 +49,7 @@ QJsonObject document(QJsonArray apps, QJsonArray favourites = {})
 
 NavigationCatalog read(const QJsonValue &json)
 {
-    return NavigationCatalog::fromJson(json, kOrigin);
+    return NavigationCatalog::fromJson(json, kCatalogOrigin);
 }
 
 QString rejection(const QJsonValue &json)
@@ -64,14 +64,14 @@ QString rejection(const QJsonValue &json)
 
 QUrl platform(const QString &path)
 {
-    return kOrigin.resolved(QUrl(path));
+    return kCatalogOrigin.resolved(QUrl(path));
 }
 
 } // namespace
 
 TEST(NavigationCatalogTest, ReadsTheWholeDocumentTrimmedAndResolved)
 {
-    QJsonObject fleet = app(u" fleet "_s, u"/fleet/"_s);
+    QJsonObject fleet = appJson(u" fleet "_s, u"/fleet/"_s);
     fleet[u"name"_s] = u"  Fleet  "_s;
     fleet[u"icon"_s] = u"fa-solid fa-truck"_s;
     fleet[u"group"_s] = u"Telematics"_s;
@@ -79,7 +79,7 @@ TEST(NavigationCatalogTest, ReadsTheWholeDocumentTrimmedAndResolved)
     fleet[u"isOverview"_s] = true;
     fleet[u"isCurrent"_s] = u"true"_s;
     fleet[u"unknown"_s] = 5;
-    QJsonObject trips = page(u"Trips"_s, u"trips/"_s);
+    QJsonObject trips = pageJson(u"Trips"_s, u"trips/"_s);
     trips[u"section"_s] = u" Reports "_s;
     trips[u"badge"_s] = u"3"_s;
     trips[u"active"_s] = true;
@@ -87,9 +87,9 @@ TEST(NavigationCatalogTest, ReadsTheWholeDocumentTrimmedAndResolved)
     trips[u"method"_s] = u"GET"_s;
     trips[u"locked"_s] = false;
     trips[u"action"_s] = QJsonValue::Null;
-    fleet[u"pages"_s] = QJsonArray {page(u"Fleet"_s, u"/fleet/"_s), trips};
-    QJsonObject json = document({fleet}, {page(u"Map"_s, u"/map/?id=3"_s)});
-    json[u"allApps"_s] = page(u"All apps"_s, u"/apps/"_s);
+    fleet[u"pages"_s] = QJsonArray {pageJson(u"Fleet"_s, u"/fleet/"_s), trips};
+    QJsonObject json = document({fleet}, {pageJson(u"Map"_s, u"/map/?id=3"_s)});
+    json[u"allApps"_s] = pageJson(u"All apps"_s, u"/apps/"_s);
 
     const NavigationCatalog catalog = read(json);
 
@@ -125,16 +125,16 @@ TEST(NavigationCatalogTest, BrokenDocumentsAreRejectedWithTheFirstFailure)
     using Edit = std::function<void(QJsonObject &)>;
     const auto appEdit = [](std::function<void(QJsonObject &)> edit) {
         return Edit([edit](QJsonObject &json) {
-            QJsonObject first = app(u"fleet"_s, u"/fleet/"_s, pages(2, u"fleet"_s));
+            QJsonObject first = appJson(u"fleet"_s, u"/fleet/"_s, pages(2, u"fleet"_s));
             edit(first);
             json[u"apps"_s] = QJsonArray {first};
         });
     };
     const auto pageEdit = [appEdit](std::function<void(QJsonObject &)> edit) {
         return appEdit([edit](QJsonObject &first) {
-            QJsonObject second = page(u"Trips"_s, u"/trips/"_s);
+            QJsonObject second = pageJson(u"Trips"_s, u"/trips/"_s);
             edit(second);
-            first[u"pages"_s] = QJsonArray {page(u"Fleet"_s, u"/fleet/"_s), second};
+            first[u"pages"_s] = QJsonArray {pageJson(u"Fleet"_s, u"/fleet/"_s), second};
         });
     };
     const QString entry = u"Invalid navigation catalogue entry."_s;
@@ -164,7 +164,7 @@ TEST(NavigationCatalogTest, BrokenDocumentsAreRejectedWithTheFirstFailure)
          [](QJsonObject &json) {
              QJsonArray apps;
              for (int i = 0; i < 101; ++i)
-                 apps.append(app(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i)));
+                 apps.append(appJson(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i)));
              json[u"apps"_s] = apps;
          },
          list},
@@ -211,21 +211,23 @@ TEST(NavigationCatalogTest, BrokenDocumentsAreRejectedWithTheFirstFailure)
          entry},
         {"ids equal once trimmed",
          [](QJsonObject &json) {
-             json[u"apps"_s] = QJsonArray {app(u" fleet"_s, u"/a/"_s), app(u"fleet"_s, u"/b/"_s)};
+             json[u"apps"_s]
+                 = QJsonArray {appJson(u" fleet"_s, u"/a/"_s), appJson(u"fleet"_s, u"/b/"_s)};
          },
          u"Duplicate navigation application."_s},
         {"2501 page entries, some of a dropped app",
          [](QJsonObject &json) {
              QJsonArray apps;
              for (int i = 0; i < 6; ++i)
-                 apps.append(app(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i), pages(400, u"a%1"_s.arg(i))));
-             apps.append(app(u"locked"_s, u"javascript:x"_s, pages(101, u"l"_s)));
+                 apps.append(
+                     appJson(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i), pages(400, u"a%1"_s.arg(i))));
+             apps.append(appJson(u"locked"_s, u"javascript:x"_s, pages(101, u"l"_s)));
              json[u"apps"_s] = apps;
          },
          u"Navigation catalogue is too large."_s},
     };
     for (const Case &c : cases) {
-        QJsonObject json = document({app(u"fleet"_s, u"/fleet/"_s)});
+        QJsonObject json = document({appJson(u"fleet"_s, u"/fleet/"_s)});
         c.edit(json);
         EXPECT_EQ(rejection(json), c.message) << c.name;
     }
@@ -237,8 +239,8 @@ TEST(NavigationCatalogTest, ListsAtTheirBoundsAreAccepted)
 {
     QJsonArray apps;
     for (int i = 0; i < 6; ++i)
-        apps.append(app(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i), pages(400, u"a%1"_s.arg(i))));
-    apps.append(app(u"locked"_s, u"javascript:x"_s, pages(100, u"l"_s)));
+        apps.append(appJson(u"a%1"_s.arg(i), u"/a/%1/"_s.arg(i), pages(400, u"a%1"_s.arg(i))));
+    apps.append(appJson(u"locked"_s, u"javascript:x"_s, pages(100, u"l"_s)));
 
     const NavigationCatalog catalog = read(document(apps));
 
@@ -275,10 +277,10 @@ TEST(NavigationCatalogTest, UnsafeOrUnavailableAppsAreDroppedAndNamed)
         {"locked as text", [](QJsonObject &a) { a[u"locked"_s] = u"true"_s; }, true},
     };
     for (const Case &c : cases) {
-        QJsonObject tags = app(u"tags"_s, u"/tags/"_s, pages(1, u"tags"_s));
+        QJsonObject tags = appJson(u"tags"_s, u"/tags/"_s, pages(1, u"tags"_s));
         c.edit(tags);
-        const NavigationCatalog catalog
-            = read(document({app(u"fleet"_s, u"/fleet/"_s), tags, app(u"jobs"_s, u"/jobs/"_s)}));
+        const NavigationCatalog catalog = read(
+            document({appJson(u"fleet"_s, u"/fleet/"_s), tags, appJson(u"jobs"_s, u"/jobs/"_s)}));
         EXPECT_EQ(catalog.apps().size(), c.kept ? 3 : 2) << c.name;
         EXPECT_EQ(catalog.complete(), c.kept) << c.name;
         EXPECT_EQ(catalog.failedApps(), c.kept ? QStringList() : QStringList {u"TAGS"_s}) << c.name;
@@ -287,16 +289,18 @@ TEST(NavigationCatalogTest, UnsafeOrUnavailableAppsAreDroppedAndNamed)
 
 TEST(NavigationCatalogTest, DroppedPagesMarkTheCatalogueIncomplete)
 {
-    QJsonObject lockedPage = page(u"Locked"_s, u"/fleet/locked-page/"_s);
+    QJsonObject lockedPage = pageJson(u"Locked"_s, u"/fleet/locked-page/"_s);
     lockedPage[u"locked"_s] = true;
-    QJsonObject fleet = app(u"fleet"_s, u"/fleet/"_s,
-                            {page(u"Trips"_s, u"/fleet/trips/"_s), page(u"Bad"_s, u"/fleet/#x"_s),
-                             page(u"Trips again"_s, u"/fleet/trips/"_s), lockedPage});
-    QJsonObject json = document({fleet, app(u"jobs"_s, u"/jobs/"_s, pages(2, u"jobs"_s))},
-                                {page(u"Broken"_s, u"javascript:x"_s), page(u"Map"_s, u"/map/"_s),
-                                 page(u"Map twice"_s, u"/map/"_s)});
+    QJsonObject fleet
+        = appJson(u"fleet"_s, u"/fleet/"_s,
+                  {pageJson(u"Trips"_s, u"/fleet/trips/"_s), pageJson(u"Bad"_s, u"/fleet/#x"_s),
+                   pageJson(u"Trips again"_s, u"/fleet/trips/"_s), lockedPage});
+    QJsonObject json
+        = document({fleet, appJson(u"jobs"_s, u"/jobs/"_s, pages(2, u"jobs"_s))},
+                   {pageJson(u"Broken"_s, u"javascript:x"_s), pageJson(u"Map"_s, u"/map/"_s),
+                    pageJson(u"Map twice"_s, u"/map/"_s)});
     json[u"failedApps"_s] = QJsonArray {u"Tags"_s, u" FLEET "_s, u"Tags"_s};
-    json[u"allApps"_s] = page(u"All apps"_s, u"/apps/?action=edit"_s);
+    json[u"allApps"_s] = pageJson(u"All apps"_s, u"/apps/?action=edit"_s);
 
     const NavigationCatalog catalog = read(json);
 
@@ -312,10 +316,11 @@ TEST(NavigationCatalogTest, DroppedPagesMarkTheCatalogueIncomplete)
 
 TEST(NavigationCatalogTest, RepeatsAloneKeepTheCatalogueComplete)
 {
-    const NavigationCatalog catalog = read(document(
-        {app(u"fleet"_s, u"/fleet/"_s,
-             {page(u"Trips"_s, u"/fleet/trips/"_s), page(u"Trips again"_s, u"/fleet/trips/"_s)})},
-        {page(u"Map"_s, u"/map/"_s), page(u"Map again"_s, u"/map/"_s)}));
+    const NavigationCatalog catalog
+        = read(document({appJson(u"fleet"_s, u"/fleet/"_s,
+                                 {pageJson(u"Trips"_s, u"/fleet/trips/"_s),
+                                  pageJson(u"Trips again"_s, u"/fleet/trips/"_s)})},
+                        {pageJson(u"Map"_s, u"/map/"_s), pageJson(u"Map again"_s, u"/map/"_s)}));
     EXPECT_TRUE(catalog.complete());
     EXPECT_EQ(catalog.apps().first().pages.size(), 1);
     EXPECT_EQ(catalog.favourites().size(), 1);

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QUrl kOrigin(u"https://fleet.example"_s);
+const QUrl kFleetOrigin(u"https://fleet.example"_s);
 
 } // namespace
 
@@ -73,7 +73,7 @@ TEST(NavigationPageUriTest, OnlySafePlatformPagesResolve)
         {u"/reports/?token=x"_s, {}},
     };
     for (const Case &c : cases) {
-        const std::optional<QUrl> resolved = navigationPageUri(c.text, kOrigin);
+        const std::optional<QUrl> resolved = navigationPageUri(c.text, kFleetOrigin);
         EXPECT_EQ(resolved ? resolved->toString(QUrl::FullyEncoded) : QString(), c.resolved)
             << c.text.left(80).toStdString();
     }
@@ -81,9 +81,10 @@ TEST(NavigationPageUriTest, OnlySafePlatformPagesResolve)
 
 TEST(NavigationPageUriTest, AParsedAddressIsCheckedInItsEncodedForm)
 {
-    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/caf\u00e9/"_s), kOrigin),
+    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/caf\u00e9/"_s), kFleetOrigin),
               QUrl(u"https://fleet.example/caf%C3%A9/"_s));
-    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/a b/"_s), kOrigin), std::nullopt);
-    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/map/#x"_s), kOrigin), std::nullopt);
-    EXPECT_EQ(navigationPageUri(QUrl(), kOrigin), std::nullopt);
+    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/a b/"_s), kFleetOrigin), std::nullopt);
+    EXPECT_EQ(navigationPageUri(QUrl(u"https://fleet.example/map/#x"_s), kFleetOrigin),
+              std::nullopt);
+    EXPECT_EQ(navigationPageUri(QUrl(), kFleetOrigin), std::nullopt);
 }

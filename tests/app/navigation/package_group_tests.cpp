@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-NavigationApp app(const QString &id, std::optional<QString> group,
-                  std::optional<QString> groupKey = std::nullopt)
+NavigationApp groupedApp(const QString &id, std::optional<QString> group,
+                         std::optional<QString> groupKey = std::nullopt)
 {
     return NavigationApp {.id = id,
                           .name = id,
@@ -33,11 +33,12 @@ QStringList idsOf(const PackageGroup &group)
 
 TEST(PackageGroupTest, AppsGroupByTheirExactLabelInOrderOfFirstAppearance)
 {
-    const NavigationCatalog catalog({app(u"map"_s, u"Fleet"_s), app(u"home"_s, std::nullopt),
-                                     app(u"tags"_s, u"fleet"_s), app(u"trips"_s, u"Fleet"_s),
-                                     app(u"help"_s, std::nullopt), app(u"crm"_s, u"Sales"_s),
-                                     app(u"jobs"_s, u"Sales"_s, u" Customerhub "_s)},
-                                    {}, std::nullopt, true, {});
+    const NavigationCatalog catalog(
+        {groupedApp(u"map"_s, u"Fleet"_s), groupedApp(u"home"_s, std::nullopt),
+         groupedApp(u"tags"_s, u"fleet"_s), groupedApp(u"trips"_s, u"Fleet"_s),
+         groupedApp(u"help"_s, std::nullopt), groupedApp(u"crm"_s, u"Sales"_s),
+         groupedApp(u"jobs"_s, u"Sales"_s, u" Customerhub "_s)},
+        {}, std::nullopt, true, {});
 
     const QList<PackageGroup> groups = groupedApps(catalog);
 

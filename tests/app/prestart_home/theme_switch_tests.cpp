@@ -43,7 +43,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> sessionOf(std::optional<QString> session)
+QCoro::Task<std::optional<QString>> heldSession(std::optional<QString> session)
 {
     co_return session;
 }
@@ -65,7 +65,7 @@ double shareOfFirstRow(QListView *list, const QColor &colour)
     return double(matching) / shown.width();
 }
 
-void settle(std::chrono::milliseconds time = 200ms)
+void runEventsFor(std::chrono::milliseconds time = 200ms)
 {
     awaitCondition([] { return false; }, time);
 }
@@ -110,7 +110,7 @@ protected:
     void TearDown() override
     {
         delete navigator;
-        settle(50ms);
+        runEventsFor(50ms);
         platformTheme().setValue(std::nullopt);
         HandsetTest::TearDown();
     }
@@ -153,7 +153,7 @@ public:
         button(second, QStringLiteral("No"))->click();
         QTest::keyClicks(second->findChild<QPlainTextEdit *>(QStringLiteral("prestart-notes")),
                          QStringLiteral("Cracked lens"));
-        settle();
+        runEventsFor();
         return {screen, screen->checklist().questions[0].title};
     }
 
@@ -176,7 +176,7 @@ public:
             auto *option = navigator->findChild<CVCard *>(QStringLiteral("prestart-option-0"));
             return option && option->isVisible();
         }));
-        settle();
+        runEventsFor();
         return {navigator->currentRoute(), QStringLiteral("Which pre-start?")};
     }
 
@@ -186,7 +186,7 @@ public:
         const std::optional<QString> session = demo().signIn().key;
         online = std::make_unique<OnlinePrestartApi>(demo().origin(),
                                                      HandsetIdentity(m_keychain.get()),
-                                                     [session] { return sessionOf(session); });
+                                                     [session] { return heldSession(session); });
         completed = std::make_unique<CompletedPrestartsApi>(
             *online, DemoPlatformFixture::kDemoManagerId, [] { return true; });
         PrestartHistoryInputs inputs;
@@ -205,7 +205,7 @@ public:
             new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(screen)));
         EXPECT_TRUE(
             awaitCondition([screen] { return !screen->completed()->serverLoading(); }, 10s));
-        settle();
+        runEventsFor();
         return {screen, QStringLiteral("Pre-start date"), &CVTokens::muted};
     }
 
@@ -223,7 +223,7 @@ public:
         auto *screen = new PrestartHistoryScreen(std::move(inputs));
         pushed = navigator->push(
             new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(screen)));
-        settle();
+        runEventsFor();
         return {screen, asset.name};
     }
 
@@ -238,7 +238,7 @@ public:
         inputs.refreshOfflineData = [] { return noMessage(); };
         auto *screen = new OfflineHomeScreen(std::move(inputs));
         pushed = navigator->push(new Route(OfflineHomeScreen::kRouteName, new CVThemeHost(screen)));
-        settle();
+        runEventsFor();
         return {screen, {}, &CVTokens::ink, screen->list()};
     }
 
@@ -261,7 +261,7 @@ public:
                                               {}};
         const QUrl origin = demo().origin();
         inputs.createApi = [origin, session] {
-            return std::make_unique<LiveMapApi>(origin, [session] { return sessionOf(session); });
+            return std::make_unique<LiveMapApi>(origin, [session] { return heldSession(session); });
         };
         inputs.verifyAccount = [origin]() -> QCoro::Task<AccountScope> {
             co_return *AccountScope::make(origin, DemoPlatformFixture::kDemoManagerId, origin);
@@ -269,7 +269,7 @@ public:
         auto *tab = new NativePrestartWorkspace(std::move(inputs));
         pushed = navigator->push(new Route(QStringLiteral("/tab"), new CVThemeHost(tab)));
         EXPECT_TRUE(awaitCondition([tab] { return tab->answers() != nullptr; }, 10s));
-        settle(300ms);
+        runEventsFor(300ms);
         return {tab, {}, &CVTokens::ink, tab->answers() ? tab->answers()->list() : nullptr};
     }
 
@@ -319,7 +319,7 @@ TEST_P(PaintedSwitchTest, rowsRepaintOnTheDarkCard)
     ASSERT_GT(shareOfFirstRow(opened.painted, light), 0.3);
 
     platformTheme().setValue(CVTheme::dark);
-    settle();
+    runEventsFor();
     saveScreenshot(navigator, name + QStringLiteral("-after-switch-dark"));
     EXPECT_GT(shareOfFirstRow(opened.painted, dark), 0.3);
     EXPECT_EQ(shareOfFirstRow(opened.painted, light), 0);
@@ -334,7 +334,7 @@ TEST_F(ThemeSwitchTest, theChecklistKeepsItsAnswersAndNotesOverTheSwitch)
 {
     auto *screen = static_cast<PrestartScreen *>(checklist().screen);
     platformTheme().setValue(CVTheme::dark);
-    settle();
+    runEventsFor();
     EXPECT_EQ(screen->checklist().questions[1].answer, false);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("prestart-question-1"))
                   ->findChild<QPlainTextEdit *>(QStringLiteral("prestart-notes"))

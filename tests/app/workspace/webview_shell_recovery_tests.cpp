@@ -5,6 +5,7 @@
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 
 #include <QFile>
@@ -18,26 +19,6 @@ namespace {
 
 const QString kRestoreFailed = QStringLiteral(
     "Your previous workspace could not be restored. Its local recovery file has been kept.");
-
-QUrl origin()
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
-}
-
-QUrl platformUrl(const QString &path)
-{
-    return QUrl(origin().toString() + path);
-}
-
-AccountScope account(qint64 websiteUserId = 7)
-{
-    return WorkspaceSessionDocument::account(origin(), websiteUserId, origin());
-}
-
-QCoro::Task<QString> directoryAt(QString path)
-{
-    co_return path;
-}
 
 QStringList tabIdsOf(const WorkspaceSessionSnapshot &snapshot)
 {

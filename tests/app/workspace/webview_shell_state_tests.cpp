@@ -8,6 +8,7 @@
 #include "app/workspace/workspace_exception.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_tab_snapshot.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>
@@ -23,16 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QUrl platformOrigin()
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
-}
-
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
 // Runs what the state deferred to after the current frame.
 void finishFrame()
 {
@@ -45,12 +36,6 @@ QStringList ids(const QList<WebviewTab *> &tabs)
     for (const WebviewTab *tab : tabs)
         result.append(tab->id);
     return result;
-}
-
-QString selectedId(const WebviewShellState &state)
-{
-    const WebviewTab *tab = state.selectedTab();
-    return tab ? tab->id : QString();
 }
 
 WorkspacePanePtr focusedPane(WebviewShellState &state)

@@ -5,6 +5,7 @@
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_pane_surface.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"
@@ -24,11 +25,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
 
 // The host's end of "corvessen/workspace_windows" as far as the shell state
 // needs it: each new window is a new view of the engine, ready at once.
@@ -124,12 +120,6 @@ QList<QStringList> paneTabs(const WorkspaceLayoutController &layout)
     for (const WorkspacePanePtr &pane : layout.panes())
         panes.append(pane->tabIds());
     return panes;
-}
-
-QString selectedId(const WebviewShellState &state)
-{
-    const WebviewTab *tab = state.selectedTab();
-    return tab ? tab->id : QString();
 }
 
 // Three tabs "0", "1", "2" in the main window's one pane, over an engine
@@ -419,11 +409,6 @@ TEST_F(ShellWindowsTest, aTabReleasedOutsideEveryWindowOpensInANewWindowWhereItW
 }
 
 namespace {
-
-QCoro::Task<QString> directoryAt(QString path)
-{
-    co_return path;
-}
 
 // A restore of a file whose second window holds one page, with the main
 // window's panes on screen; `cancelAfter` names the host call after whose

@@ -4,6 +4,7 @@
 #include "app/workspace/recovery/workspace_session_document.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/workspace_exception.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 
 #include <QFile>
@@ -16,16 +17,6 @@
 #include <functional>
 
 namespace {
-
-QUrl origin()
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
-}
-
-AccountScope account(qint64 websiteUserId = 7)
-{
-    return WorkspaceSessionDocument::account(origin(), websiteUserId, origin());
-}
 
 // The native kinds of this build, as the workspace reads its file.
 NativeRequestCheck nativeKinds()
@@ -42,7 +33,8 @@ QJsonObject webTab(const QString &id, const QString &title = QStringLiteral("Pag
         {"id", id},
         {"title", title},
         {"kind", "web"},
-        {"web", QJsonObject {{"id", id}, {"title", title}, {"url", origin().toString() + path}}},
+        {"web",
+         QJsonObject {{"id", id}, {"title", title}, {"url", platformOrigin().toString() + path}}},
     };
 }
 
@@ -141,7 +133,7 @@ QJsonObject geometry(double x, double width)
 std::optional<QString> faultOf(const QJsonObject &json)
 {
     try {
-        WorkspaceSessionSnapshot::fromJson(json, origin(), nativeKinds());
+        WorkspaceSessionSnapshot::fromJson(json, platformOrigin(), nativeKinds());
     } catch (const AppException &error) {
         return error.message();
     }
@@ -155,11 +147,6 @@ bool isPrivate(const QString &file)
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     const QFile::Permissions permissions = QFile::permissions(file);
     return permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner) && !(permissions & others);
-}
-
-QCoro::Task<QString> directoryAt(QString path)
-{
-    co_return path;
 }
 
 } // namespace
@@ -298,7 +285,7 @@ TEST(WorkspaceSessionSnapshotTest, aNativeTabOfAnUnknownKindOrWithABadRequestRef
         EXPECT_EQ(faultOf(json), row.fault) << row.name;
     }
     // A reader that knows no native kind takes none.
-    EXPECT_THROW(WorkspaceSessionSnapshot::fromJson(workspace(), origin()),
+    EXPECT_THROW(WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin()),
                  WorkspaceArgumentException);
 }
 
@@ -308,7 +295,7 @@ TEST(WorkspaceSessionSnapshotTest, readingKeepsWhatIsValidAndNormalisesTheLayout
     inWindow("layout", paneOf({webTab("1"), webTab("2"), webTab("3")}))(json);
     inWindow("geometry", geometry(-100000, 20000))(json);
     const WorkspaceSessionSnapshot snapshot
-        = WorkspaceSessionSnapshot::fromJson(json, origin(), nativeKinds());
+        = WorkspaceSessionSnapshot::fromJson(json, platformOrigin(), nativeKinds());
 
     ASSERT_EQ(snapshot.windows.size(), 1);
     const WorkspaceWindowSnapshot &window = snapshot.windows.first();
@@ -325,7 +312,7 @@ TEST(WorkspaceSessionSnapshotTest, readingKeepsWhatIsValidAndNormalisesTheLayout
 TEST(WorkspaceSessionDocumentTest, aFileOfAnotherAccountOrVersionDoesNotMatch)
 {
     const QByteArray text = WorkspaceSessionDocument::encode(
-        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()),
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin(), nativeKinds()),
         nativeKinds());
     EXPECT_TRUE(text.startsWith("{\"version\":1,\"account\":\""));
     EXPECT_EQ(WorkspaceSessionDocument::decode(text, account(), nativeKinds()).tabCount(), 2);
@@ -352,9 +339,10 @@ TEST(WorkspaceSessionDocumentTest, aFileOfAnotherAccountOrVersionDoesNotMatch)
             EXPECT_EQ(error.message(), row.fault) << row.text.constData();
         }
     }
-    EXPECT_THROW(WorkspaceSessionDocument::account(QUrl("https://evil.example"), 7, origin()),
-                 WorkspaceFormatException);
-    EXPECT_THROW(WorkspaceSessionDocument::account(origin(), 0, origin()),
+    EXPECT_THROW(
+        WorkspaceSessionDocument::account(QUrl("https://evil.example"), 7, platformOrigin()),
+        WorkspaceFormatException);
+    EXPECT_THROW(WorkspaceSessionDocument::account(platformOrigin(), 0, platformOrigin()),
                  WorkspaceFormatException);
 }
 
@@ -396,7 +384,7 @@ TEST_F(WorkspaceSessionStoreTest, anAccountWithoutAFileHasAnEmptyWorkspace)
 TEST_F(WorkspaceSessionStoreTest, aSavedWorkspaceReadsBackFromAPrivateFileOfItsAccount)
 {
     const WorkspaceSessionSnapshot saved
-        = WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds());
+        = WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin(), nativeKinds());
     awaitTask(store.save(account(), saved, {}));
 
     const QString file = path(account());
@@ -415,7 +403,7 @@ TEST_F(WorkspaceSessionStoreTest, aSavedWorkspaceReadsBackFromAPrivateFileOfItsA
 TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
 {
     const QByteArray text = WorkspaceSessionDocument::encode(
-        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()),
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin(), nativeKinds()),
         nativeKinds());
     const QString file = path(account());
     QDir().mkpath(QFileInfo(file).path());
@@ -440,7 +428,8 @@ TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
         tabs.append(webTab(QString::number(i), QString(512, 't'),
                            "/page/?q=" + QString(8000, 'q') + QString::number(i)));
     }
-    large.windows.append(WorkspaceWindowSnapshot::fromJson(windowOf("primary", tabs), origin()));
+    large.windows.append(
+        WorkspaceWindowSnapshot::fromJson(windowOf("primary", tabs), platformOrigin()));
     for (int i = 0; i < WorkspaceSessionSnapshot::maxRecentlyClosed; ++i)
         large.recentlyClosed.append(large.windows.first().tabs.at(i));
     const QByteArray before = contents(file);
@@ -451,7 +440,7 @@ TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
 TEST_F(WorkspaceSessionStoreTest, aReplacedFileCanBeKeptAndAnUnreadableOneSetAside)
 {
     const WorkspaceSessionSnapshot first
-        = WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds());
+        = WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin(), nativeKinds());
     awaitTask(store.save(account(), first, {}));
     const QString file = path(account());
     const QByteArray old = contents(file);
@@ -473,7 +462,8 @@ TEST_F(WorkspaceSessionStoreTest, theReplacedFileIsCopiedWhereTheFileSystemHasNo
     WorkspaceSessionStore withoutLinks {provider(), nativeKinds(),
                                         [](const QString &, const QString &) { return false; }};
     awaitTask(withoutLinks.save(
-        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()), {}));
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), platformOrigin(), nativeKinds()),
+        {}));
     const QString file = path(account());
     const QByteArray old = contents(file);
 

@@ -52,7 +52,7 @@ private:
     LatLng m_position;
 };
 
-void expectNear(const QPointF &actual, const QPointF &expected)
+void expectNearPoint(const QPointF &actual, const QPointF &expected)
 {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
     EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
@@ -133,14 +133,14 @@ TEST(TileMapWidgetTest, dragPansWheelZoomsAroundThePointerAndAClickFindsTheOverl
     sendMouse(map, QEvent::MouseMove, {130, 110});
     sendMouse(map, QEvent::MouseMove, {150, 130});
     sendMouse(map, QEvent::MouseButtonRelease, {150, 130}, Qt::NoButton);
-    expectNear(map.transform().toView(grabbed), {150, 130});
+    expectNearPoint(map.transform().toView(grabbed), {150, 130});
 
     const LatLng underPointer = map.transform().toLatLng({200, 50});
     QWheelEvent wheel({200, 50}, map.mapToGlobal(QPointF(200, 50)), QPoint(), QPoint(0, 240),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&map, &wheel);
     EXPECT_DOUBLE_EQ(map.camera().zoom, 6);
-    expectNear(map.transform().toView(underPointer), {200, 50});
+    expectNearPoint(map.transform().toView(underPointer), {200, 50});
 
     const PinOverlay pin(map.transform().toLatLng({300, 200}));
     map.addOverlay(&pin);

@@ -12,7 +12,7 @@ using namespace std::chrono;
 
 const QString kMediaPath = QStringLiteral("/map-view/native-dashcam/media/9000000000000000001/"
                                           "?asset_id=42&client_id=11");
-const QString kToken = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QString kDashcamToken = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 const QString kCsrf = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
 // In `changes`, this value removes the key (an undefined value cannot be
@@ -54,7 +54,7 @@ QJsonObject media(const QJsonObject &changes = {})
 QJsonObject captureRequest(const QJsonObject &changes = {})
 {
     return merged({{"id", "9000000000000000009"},
-                   {"request_token", kToken},
+                   {"request_token", kDashcamToken},
                    {"media_type", "video"},
                    {"source", "3"},
                    {"status", "receiving"},
@@ -243,9 +243,9 @@ TEST(DashcamLibraryTest, AnyDeviationRejectsTheWholeReply)
         {"request token in capitals",
          reply({},
                {{"requests",
-                 QJsonObject {
-                     {"items",
-                      QJsonArray {captureRequest({{"request_token", kToken.toUpper()}})}}}}})},
+                 QJsonObject {{"items",
+                               QJsonArray {captureRequest(
+                                   {{"request_token", kDashcamToken.toUpper()}})}}}}})},
         {"duplicate requests",
          reply({},
                {{"requests",
@@ -293,7 +293,7 @@ TEST(DashcamLibraryTest, ValidatorsAcceptOnlyTheirOneForm)
           "2024-01-01T00:00:00+24:00", "2024-01-01T00:00:00.1234567Z", "2024-01-01 00:00:00Z"})
         EXPECT_TRUE(rejects(dashcamTimestamp, QString::fromLatin1(bad))) << bad;
 
-    EXPECT_EQ(dashcamRequestToken(kToken), kToken);
+    EXPECT_EQ(dashcamRequestToken(kDashcamToken), kDashcamToken);
     for (const char *bad :
          {"0f8fad5b-d9cb-369f-a165-70867728950e", "0f8fad5b-d9cb-469f-c165-70867728950e",
           "0F8FAD5B-D9CB-469F-A165-70867728950E", ""})

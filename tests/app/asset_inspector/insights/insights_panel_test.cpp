@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kPath = u"/map-view/native-asset-insights/"_qs;
+const QString kInsightsPath = u"/map-view/native-asset-insights/"_qs;
 
 class InsightsPanelTest : public EndpointsPlatformTest
 {
@@ -22,7 +22,7 @@ protected:
         const QString id = assetOf(DemoFleet::kManagerClientId);
         return LiveMapAsset::fromJson(id, fleet().asset(id));
     }
-    static int requests() { return knobs().requestCounts.value(kPath); }
+    static int requests() { return knobs().requestCounts.value(kInsightsPath); }
 
     // A shown panel on a muted page of the live map (not session-pinned).
     std::unique_ptr<NativeAssetInsightsPanel> panel(LiveMapApi &api)
@@ -88,7 +88,7 @@ TEST_F(InsightsPanelTest, ItLoadsTheLastWeekOnlyOnceItsTabShowsAndPresetsReload)
     ASSERT_TRUE(awaitCondition([&] { return requests() == 2 && shown->state().shown(); },
                                std::chrono::seconds(20)));
     EXPECT_TRUE(child<QPushButton>(shown.get(), u"asset-insights-30-days"_qs)->isChecked());
-    EXPECT_EQ(knobs().lastRequests.value(kPath).queryValue(u"from"_qs),
+    EXPECT_EQ(knobs().lastRequests.value(kInsightsPath).queryValue(u"from"_qs),
               QDate::currentDate().addDays(-29).toString(Qt::ISODate));
 
     // A picked range of 93 days is refused above the result already shown.
@@ -105,7 +105,7 @@ TEST_F(InsightsPanelTest, ItLoadsTheLastWeekOnlyOnceItsTabShowsAndPresetsReload)
 
 TEST_F(InsightsPanelTest, APlatformWithoutInsightsSaysSoAndTellsTheHost)
 {
-    knobs().failures.insert(kPath, 404);
+    knobs().failures.insert(kInsightsPath, 404);
     auto api = signedInApi();
     auto shown = panel(*api);
     pageState->setMuted(false);
@@ -157,7 +157,7 @@ TEST_F(InsightsPanelTest, APinnedResultNeverSurvivesTheBackground)
 
 TEST_F(InsightsPanelTest, AnOlderLoadNeverLandsAfterANewerOne)
 {
-    knobs().delays.insert(kPath, std::chrono::milliseconds(300));
+    knobs().delays.insert(kInsightsPath, std::chrono::milliseconds(300));
     auto api = signedInApi();
     auto state = pinned(*api);
     state->setSurroundings(true, true);
@@ -199,7 +199,7 @@ TEST_F(InsightsPanelTest, ScreenshotsOfBothSectionsInLightAndDark)
 
 TEST_F(InsightsPanelTest, ChangingTheAssetMidLoadDropsThatLoadAndLoadsTheNewAsset)
 {
-    knobs().delays.insert(kPath, std::chrono::milliseconds(300));
+    knobs().delays.insert(kInsightsPath, std::chrono::milliseconds(300));
     auto api = signedInApi();
     auto state = pinned(*api);
     state->setSurroundings(true, true);

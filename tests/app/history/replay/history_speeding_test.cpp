@@ -9,7 +9,7 @@ namespace {
 
 using Line = std::vector<LatLng>;
 
-QJsonObject with(const char *key, QJsonValue value, QJsonObject properties = {})
+QJsonObject withProperty(const char *key, QJsonValue value, QJsonObject properties = {})
 {
     properties.insert(QString::fromLatin1(key), value);
     return properties;
@@ -29,13 +29,13 @@ AssetHistory speedingHistory()
     std::vector<RecordInput> inputs;
     const auto add = [&](HistoryInstant time, Place place, QJsonObject properties = {}) {
         const QString id = QString::number(1001 + inputs.size());
-        inputs.push_back({time, place, with("id", id, properties)});
+        inputs.push_back({time, place, withProperty("id", id, properties)});
     };
     for (int i = 0; i < 4; ++i)
         add(at(10, 0, 10 * i), Place().north(100.0 * i));
     add(at(10, 6, 30), Place().north(400));
     add(at(10, 6, 40), Place().north(500),
-        with("device_odo", 1000, with("fix_status", QStringLiteral(" 0"))));
+        withProperty("device_odo", 1000, withProperty("fix_status", QStringLiteral(" 0"))));
     int second = 50;
     for (const double longitude : {179.8, 179.9, -179.9, -179.8})
         add(at(10, 6) + std::chrono::seconds(second++), Place {-16.5, longitude});
@@ -60,7 +60,7 @@ QJsonObject coordinatesOf(const char *prefix, LatLng position, QJsonObject stret
     return stretch;
 }
 
-QJsonObject ids(QJsonValue start, QJsonValue end, QJsonObject stretch = {})
+QJsonObject recordIds(QJsonValue start, QJsonValue end, QJsonObject stretch = {})
 {
     stretch.insert(QStringLiteral("start_record_id"), start);
     stretch.insert(QStringLiteral("end_record_id"), end);
@@ -89,11 +89,12 @@ TEST(HistorySpeedingOverlayTest, placesStretchesOnNamedRecordsElseTheirTimeElseT
     };
     const Case cases[] = {
         {"ids as a number and a text, in either order",
-         ids(1003, QStringLiteral("1001"), coordinatesOf("peak", along(1), ownCoordinates)),
+         recordIds(1003, QStringLiteral("1001"), coordinatesOf("peak", along(1), ownCoordinates)),
          {{along(0), along(1), along(2)}},
          {along(0), along(1), along(2)}},
         {"ids naming no record: the records of its time",
-         ids(9998, 9999, times("2024-05-01T10:00:05Z", "2024-05-01T10:00:25Z", ownCoordinates)),
+         recordIds(9998, 9999,
+                   times("2024-05-01T10:00:05Z", "2024-05-01T10:00:25Z", ownCoordinates)),
          {{along(1), along(2)}},
          {along(1), along(2)}},
         {"times without a zone are local",
@@ -106,15 +107,15 @@ TEST(HistorySpeedingOverlayTest, placesStretchesOnNamedRecordsElseTheirTimeElseT
          {start, peak, end}},
         {"a missing peak splits its own coordinates", ownCoordinates, {}, {start, end}},
         {"two records six minutes apart draw nothing but still count",
-         ids(1004, 1005, ownCoordinates),
+         recordIds(1004, 1005, ownCoordinates),
          {},
          {along(3), along(4)}},
         {"a record without a fix breaks the line",
-         ids(1005, 1006, coordinatesOf("peak", peak)),
+         recordIds(1005, 1006, coordinatesOf("peak", peak)),
          {},
          {along(4), peak}},
         {"the antimeridian splits the line",
-         ids(1007, 1010),
+         recordIds(1007, 1010),
          {{{-16.5, 179.8}, {-16.5, 179.9}}, {{-16.5, -179.9}, {-16.5, -179.8}}},
          {{-16.5, 179.8}, {-16.5, 179.9}, {-16.5, -179.9}, {-16.5, -179.8}}},
     };
@@ -168,7 +169,7 @@ TEST(HistorySpeedingOverlayTest, readsColoursAsRgbWithAnOptionalTrailingAlpha)
     };
     for (const Case &c : cases) {
         const HistorySpeedingOverlay overlay = HistorySpeedingOverlay::fromReport(
-            speedingHistory(), section({tripWith({with("colour", c.colour)})}));
+            speedingHistory(), section({tripWith({withProperty("colour", c.colour)})}));
         EXPECT_EQ(overlay.stretches().at(0).colour, c.expected)
             << c.colour.toString().toStdString();
     }
@@ -176,8 +177,8 @@ TEST(HistorySpeedingOverlayTest, readsColoursAsRgbWithAnOptionalTrailingAlpha)
 
 TEST(HistorySpeedingOverlayTest, findsStretchesAndTripsBySignatureAndNamesTheirDrivers)
 {
-    const QJsonObject first = ids(1001, 1003, coordinatesOf("peak", along(1)));
-    const QJsonObject second = ids(1004, 1005);
+    const QJsonObject first = recordIds(1001, 1003, coordinatesOf("peak", along(1)));
+    const QJsonObject second = recordIds(1004, 1005);
     const QJsonObject signedIn
         = {{QStringLiteral("trip_type"), QStringLiteral("ignition")},
            {QStringLiteral("start"), QStringLiteral("2024-05-01T10:00:00Z")},
@@ -194,13 +195,14 @@ TEST(HistorySpeedingOverlayTest, findsStretchesAndTripsBySignatureAndNamesTheirD
         section({tripWith({first, second}, signedIn), tripWith({first}, named)}));
     ASSERT_EQ(overlay.stretches().size(), 3u);
 
-    QJsonObject reordered = with("duration_s", 12, with("peak_record_id", QJsonValue::Null, first));
+    QJsonObject reordered
+        = withProperty("duration_s", 12, withProperty("peak_record_id", QJsonValue::Null, first));
     reordered.insert(QStringLiteral("start_record_id"), QStringLiteral(" 1001 "));
     EXPECT_EQ(overlay.stretchFor(reordered), &overlay.stretches()[0]);
     EXPECT_EQ(overlay.stretchFor(coordinatesOf("peak", along(2), first)), nullptr);
 
-    const QJsonObject sameTrip
-        = with("start", QStringLiteral("2024-05-01T20:00:00+10:00"), tripWith({}, signedIn));
+    const QJsonObject sameTrip = withProperty("start", QStringLiteral("2024-05-01T20:00:00+10:00"),
+                                              tripWith({}, signedIn));
     const std::vector<const HistorySpeedingStretch *> ofTrip = overlay.forTrip(sameTrip);
     ASSERT_EQ(ofTrip.size(), 2u);
     EXPECT_EQ(ofTrip[1], &overlay.stretches()[1]);

@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject item(HistoryInstant start, HistoryInstant end, const QString &type = u"ignition"_s,
-                 QJsonObject extra = {})
+QJsonObject reportItem(HistoryInstant start, HistoryInstant end,
+                       const QString &type = u"ignition"_s, QJsonObject extra = {})
 {
     extra.insert(u"type"_s, type);
     extra.insert(u"start"_s, historyInstantText(start));
@@ -20,7 +20,7 @@ QJsonObject item(HistoryInstant start, HistoryInstant end, const QString &type =
     return extra;
 }
 
-QJsonObject ready(const QJsonArray &items)
+QJsonObject readyReport(const QJsonArray &items)
 {
     return {{u"state"_s, u"ready"_s}, {u"items"_s, items}};
 }
@@ -66,27 +66,30 @@ TEST(HistoryTripsStopsReport, TripsGroupIntoParkedGaps)
     };
     const std::vector<Case> cases {
         {"inside another",
-         {item(localTime(8, 0), localTime(9, 0)),
-          item(localTime(8, 5), localTime(8, 55), u"movement"_s)},
+         {reportItem(localTime(8, 0), localTime(9, 0)),
+          reportItem(localTime(8, 5), localTime(8, 55), u"movement"_s)},
          {K::trip, K::trip}},
         {"gap",
-         {item(localTime(10, 0), localTime(11, 0)), item(localTime(8, 0), localTime(9, 0))},
+         {reportItem(localTime(10, 0), localTime(11, 0)),
+          reportItem(localTime(8, 0), localTime(9, 0))},
          {K::trip, K::parked, K::trip}},
         {"touching",
-         {item(localTime(8, 0), localTime(9, 0)), item(localTime(9, 0), localTime(10, 0))},
+         {reportItem(localTime(8, 0), localTime(9, 0)),
+          reportItem(localTime(9, 0), localTime(10, 0))},
          {K::trip, K::trip}},
-        {"end before start", {item(localTime(9, 0), localTime(8, 0))}, {}},
+        {"end before start", {reportItem(localTime(9, 0), localTime(8, 0))}, {}},
         {"no items", {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const HistoryTripsStopsReport report(empty, ready(c.items));
+        const HistoryTripsStopsReport report(empty, readyReport(c.items));
         EXPECT_EQ(kinds(report), c.expected);
     }
 
     const HistoryTripsStopsReport gap(
         empty,
-        ready({item(localTime(8, 0), localTime(9, 0)), item(localTime(10, 0), localTime(11, 0))}));
+        readyReport({reportItem(localTime(8, 0), localTime(9, 0)),
+                     reportItem(localTime(10, 0), localTime(11, 0))}));
     const HistoryTripsStopsRow &parked = gap.rows()[1];
     EXPECT_EQ(parked.start, localTime(9, 0));
     EXPECT_EQ(parked.end, localTime(10, 0));
@@ -105,7 +108,7 @@ TEST(HistoryTripsStopsReport, TruncatedOnlyWhenReady)
     // Pending: the rows are the history's own summary trips.
     EXPECT_EQ(qsizetype(history.summaryTrips().size()),
               std::ranges::count(kinds(pending), K::trip));
-    QJsonObject section = ready({});
+    QJsonObject section = readyReport({});
     section.insert(u"truncated"_s, true);
     EXPECT_TRUE(HistoryTripsStopsReport(history, section).truncated());
 }
@@ -113,8 +116,8 @@ TEST(HistoryTripsStopsReport, TruncatedOnlyWhenReady)
 TEST(HistoryTripsStopsReport, TripSplitsIntoDrivesAndStops)
 {
     const AssetHistory history = driveStopDrive();
-    const HistoryTripsStopsReport report(history,
-                                         ready({item(localTime(10, 0), localTime(10, 20))}));
+    const HistoryTripsStopsReport report(
+        history, readyReport({reportItem(localTime(10, 0), localTime(10, 20))}));
     ASSERT_EQ(kinds(report), (std::vector {K::trip, K::drive, K::stop, K::drive}));
     const auto &rows = report.rows();
     EXPECT_EQ(rows[1].start, localTime(10, 0));
@@ -135,9 +138,10 @@ TEST(HistoryTripsStopsReport, TripSplitsIntoDrivesAndStops)
 TEST(HistoryTripsStopsReport, OverlappingTripClipsItsActivities)
 {
     const AssetHistory history = driveStopDrive();
-    const HistoryTripsStopsReport report(history,
-                                         ready({item(localTime(10, 0), localTime(10, 12)),
-                                                item(localTime(10, 8), localTime(10, 20))}));
+    const HistoryTripsStopsReport report(
+        history,
+        readyReport({reportItem(localTime(10, 0), localTime(10, 12)),
+                     reportItem(localTime(10, 8), localTime(10, 20))}));
     ASSERT_EQ(kinds(report),
               (std::vector {K::trip, K::drive, K::stop, K::trip, K::stop, K::drive}));
     const HistoryTripsStopsRow &clipped = report.rows()[4];
@@ -156,14 +160,15 @@ TEST(HistoryTripsStopsReport, ExportRowsWriteDistancesAndDays)
     const HistoryInstant lateStart = localTime(23, 50);
     const HistoryTripsStopsReport report(
         empty,
-        ready({item(localTime(8, 0), localTime(9, 0), u"ignition"_s, {{u"distance_km"_s, 10}}),
-               item(localTime(10, 0), localTime(11, 0), u"movement"_s,
-                    {{u"distance_km"_s, u"12.5"_s},
-                     {u"start_lat"_s, -33.8688},
-                     {u"start_lon"_s, 151.2093}}),
-               item(lateStart, lateStart + 30min, u"ignition"_s, {{u"distance_km"_s, -1}}),
-               item(localTime(8, 0, 0, 4), localTime(9, 0, 0, 4), u"ignition"_s,
-                    {{u"distance_km"_s, u"far"_s}})}));
+        readyReport(
+            {reportItem(localTime(8, 0), localTime(9, 0), u"ignition"_s, {{u"distance_km"_s, 10}}),
+             reportItem(localTime(10, 0), localTime(11, 0), u"movement"_s,
+                        {{u"distance_km"_s, u"12.5"_s},
+                         {u"start_lat"_s, -33.8688},
+                         {u"start_lon"_s, 151.2093}}),
+             reportItem(lateStart, lateStart + 30min, u"ignition"_s, {{u"distance_km"_s, -1}}),
+             reportItem(localTime(8, 0, 0, 4), localTime(9, 0, 0, 4), u"ignition"_s,
+                        {{u"distance_km"_s, u"far"_s}})}));
     const QJsonArray miles = report.exportRows({}, false, false);
     QStringList types;
     for (const QJsonValue &row : miles)

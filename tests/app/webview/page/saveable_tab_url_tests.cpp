@@ -1,23 +1,12 @@
 #include "app/config/config.h"
 #include "app/saved_tabs/records/saveable_tab_url.h"
+#include "tests/app/workspace/workspace_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QUrl>
 
-namespace {
-
-QUrl platformOrigin()
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
-}
-
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
-} // namespace
+namespace { } // namespace
 
 TEST(SaveableTabUrlTest, onlyHarmlessPlatformAddressesAreSaveable)
 {

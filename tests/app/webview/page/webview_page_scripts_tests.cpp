@@ -8,6 +8,7 @@
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/webview/webview_page_scripts.h"
 #include "platform/directories/app_directories.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "toolkit/engine/ui_engine.h"
@@ -32,10 +33,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kPageLimit = 20s;
-
 // What the handlers told the page host.
-struct Reports
+struct ScriptReports
 {
     QList<QColor> topColours;
     QList<CVTheme> themes;
@@ -190,7 +189,7 @@ protected:
                 .accentColor = QColor(Qt::darkGreen)};
     }
 
-    Reports reports;
+    ScriptReports reports;
     QWebEngineProfile *profile = nullptr;
     WebCookieStore *cookies = nullptr;
     QWebEnginePage *page = nullptr;

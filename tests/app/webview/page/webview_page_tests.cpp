@@ -18,6 +18,7 @@
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/app/support/map_link_requests.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -108,8 +109,6 @@ private:
     QStringList m_lines;
 };
 
-constexpr auto kPageLimit = 20s;
-
 TEST(WebSessionUserAgentTest, appendsTheAppTokenOnceToTheNormalisedSystemAgent)
 {
     WebSessionProfile isolated;
@@ -169,11 +168,6 @@ TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensUsersAndFragments)
     };
     for (const auto &[given, shown] : cases)
         EXPECT_EQ(redactedUrlForLog(QUrl(QString::fromUtf8(given))).toStdString(), shown);
-}
-
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // What the page told the workspace.

@@ -16,6 +16,7 @@
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_window_view.h"
 #include "tests/app/support/workspace_shell_test.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -39,8 +40,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto kPageLimit = 20s;
 
 // A signed-in user's workspace in a window of its own.
 class DesktopShellTest : public WorkspaceShellTest

@@ -18,6 +18,7 @@
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/app/support/workspace_shell_test.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -41,8 +42,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto kPageLimit = 20s;
 
 // A signed-in user's workspace in a window of its own, against the demo
 // platform; what it reports to the boot screen is counted.

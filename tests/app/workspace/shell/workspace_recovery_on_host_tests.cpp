@@ -9,6 +9,7 @@
 #include "app/workspace/workspace_exception.h"
 #include "host/main_window.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -31,22 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QUrl platformUrl(const QString &path)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + path);
-}
-
-AccountScope account(qint64 websiteUserId)
-{
-    const QUrl origin(CorvessenConfig::fromBuild().platformOrigin());
-    return WorkspaceSessionDocument::account(origin, websiteUserId, origin);
-}
-
-QCoro::Task<QString> directoryAt(QString path)
-{
-    co_return path;
-}
 
 // The native kinds the workspace reads its file with: the live map's.
 NativeRequestCheck mapKinds()

@@ -14,6 +14,7 @@
 #include "host/main_window.h"
 #include "host/workspace_windows_host.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/workspace/workspace_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -38,24 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kPageLimit = 20s;
 constexpr auto kWindowLimit = 15s;
-
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
-AccountScope account(qint64 websiteUserId)
-{
-    const QUrl origin(CorvessenConfig::fromBuild().platformOrigin());
-    return WorkspaceSessionDocument::account(origin, websiteUserId, origin);
-}
-
-QCoro::Task<QString> directoryAt(QString path)
-{
-    co_return path;
-}
 
 // Whether the widget's picture shows more than the background below `top`.
 // A page's view shows stale pictures for a moment in a new window (one of
