@@ -58,6 +58,13 @@ option(CORVESSEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(CORVESSEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(CORVESSEN_SANITIZE)
     set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Three of UBSan's checks were two fifths of a product source's compile
+    # time and add little here (see README.md): a null access faults and
+    # AddressSanitizer reports it with its stack; x86-64 performs a
+    # misaligned access correctly (g++ makes one check of null and alignment:
+    # both go, or neither saves); and the access a wrapped-around pointer
+    # leads to is checked. The fuzzing build keeps all three for the parsers.
+    list(APPEND sanitizers -fno-sanitize=null,alignment,pointer-overflow)
     # -O1, as the sanitizers' own documentation advises: g++ at -O2 with them
     # takes many times as long on the large parsers, and -O1 keeps stacks
     # readable while the instrumented code still runs at a usable speed.

@@ -16,6 +16,12 @@ set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_t
 # ships: it is compiled at -O1, which takes a fifth less time than -O2 (a
 # Debug build keeps -O0, the sanitized build has -O1 throughout).
 set(corvessen_test_code_options $<$<NOT:$<CONFIG:Debug>>:-O1>)
+# The sanitized build instruments what ships and the demo platform, its
+# peer; the tests' own code, over half of that build's compile time, is
+# compiled without the checks and still links the runtime (see README.md).
+if(CORVESSEN_SANITIZE)
+    list(APPEND corvessen_test_code_options -fno-sanitize=all)
+endif()
 
 # The test programs' precompiled header, made once (see CorvessenBuild.cmake):
 # what every test program links, and so every definition all of them have.
