@@ -909,7 +909,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
                     check(validate(memberValue, 4));
                     continue;
                 }
-                od::json_type memberType;
+                od::json_type memberType {};
                 check(memberValue.type().get(memberType));
                 if (isScalar(memberType)) {
                     check(readToolId(memberValue, memberType, page, assetId));

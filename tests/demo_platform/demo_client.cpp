@@ -1,7 +1,7 @@
 #include "tests/demo_platform/demo_client.h"
 
 #include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QDeadlineTimer>
 #include <QNetworkCookieJar>
@@ -106,7 +106,10 @@ QCoro::Task<RawReply> sendRaw(quint16 port, QByteArray bytes, bool waitForClose,
         if (closed || (reply && !waitForClose))
             break;
         // Short slices, because a close by the server raises no readyRead.
-        co_await qCoro(&socket, &QSslSocket::readyRead, std::chrono::milliseconds(25));
+        // Not a wait for readyRead with a timeout: QCoro queues the signal's
+        // call, which still reaches the freed wait when the timeout ended it
+        // in the same turn.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
     received += socket.readAll();
     reply = parseRawResponse(received);

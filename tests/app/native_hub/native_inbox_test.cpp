@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -98,7 +100,14 @@ TEST_F(InboxTest, aRefusedClientScopeFallsBackToTheUnscopedFeed)
     EXPECT_EQ(
         feed->clientNotice(),
         u"Client filtering needs a server update. Showing the available notification feed."_s);
-    EXPECT_FALSE(knobs().requestsTo(u"inbox"_s).last().query.hasQueryItem(u"client_id"_s));
+    // The refused request may reach the platform after the one that
+    // replaced it: what counts is that it was the only one with a client.
+    const auto inbox = knobs().requestsTo(u"inbox"_s);
+    const auto scoped = std::count_if(inbox.cbegin(), inbox.cend(), [](const auto &request) {
+        return request.query.hasQueryItem(u"client_id"_s);
+    });
+    EXPECT_EQ(scoped, 1);
+    EXPECT_GT(inbox.size(), scoped);
     EXPECT_FALSE(feed->loadError().has_value());
 }
 
