@@ -23,21 +23,6 @@ corvessen_unity_apart(app_native_hub
     app/native_hub/native_statistics.cpp)
 corvessen_unity_apart(app_navigation
     app/navigation/menu/mobile_workspace_drawer_rows_p.cpp)
-corvessen_unity_apart(app_platform_data
-    app/platform_data/live_map_asset_members.cpp
-    app/platform_data/live_map_controller_beacons.cpp
-    app/platform_data/live_map_history_endpoints.cpp
-    app/platform_data/live_map_immobilisation.cpp
-    app/platform_data/live_map_immobilisation_endpoints.cpp
-    app/platform_data/live_map_live_update.cpp
-    app/platform_data/live_map_reply_json.cpp
-    app/platform_data/live_map_socket.cpp
-    app/platform_data/map_asset_sort.cpp
-    app/platform_data/map_fleet_table_layout.cpp
-    app/platform_data/map_stats_endpoints.cpp
-    app/platform_data/map_watchlist_facts.cpp
-    app/platform_data/native_history_session.cpp
-    app/platform_data/tagged_tool.cpp)
 corvessen_unity_apart(app_webview
     app/webview/webview_engine_page.cpp
     app/webview/webview_page_loading.cpp)
