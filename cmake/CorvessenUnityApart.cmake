@@ -55,8 +55,3 @@ corvessen_unity_apart(demo_platform_core
 corvessen_unity_apart(history_bench
     bench/history_pipeline_bench.cpp
     bench/history_replay_tick_bench.cpp)
-corvessen_unity_apart(platform_data_tests
-    # Each defines failureOf or liveMapFailureOf, as fleet_endpoints_test.cpp does.
-    tests/app/platform_data/history_endpoints_test.cpp
-    tests/app/platform_data/immobilisation_test.cpp
-    tests/app/platform_data/map_stats_test.cpp)
