@@ -16,46 +16,13 @@ corvessen_unity_apart(app_boot
     app/boot/boot_screen_offline.cpp
     app/boot/boot_screen_recovery.cpp
     app/boot/boot_screen_routes.cpp)
-corvessen_unity_apart(app_fleet_panel
-    app/fleet_panel/fleet_asset_telemetry.cpp
-    app/fleet_panel/map_category_drag_card.cpp
-    app/fleet_panel/map_fleet_scope_bar.cpp
-    app/fleet_panel/map_fleet_view_options.cpp
-    app/fleet_panel/map_mobile_fleet_header.cpp
-    app/fleet_panel/map_saved_views_sheet.cpp
-    app/fleet_panel/native_watchlist_facts_api.cpp)
 corvessen_unity_apart(app_history_records
     app/history/records/asset_history_can.cpp
     app/history/records/asset_history_items.cpp)
-corvessen_unity_apart(app_live_map
-    app/live_map/basemaps/live_map_basemap_plan.cpp
-    app/live_map/panels/live_map_floating_panels.cpp
-    app/live_map/panels/map_floating_toolbar.cpp
-    app/live_map/screen/live_map_map_chrome.cpp
-    app/live_map/screen/live_map_tab_builders.cpp
-    app/live_map/toolbar/map_options_menu.cpp
-    app/live_map/tools/live_map_tool_launchers.cpp
-    app/live_map/tools/live_map_tools.cpp
-    app/live_map/tools/map_tool_panels.cpp)
 corvessen_unity_apart(app_native_hub
     app/native_hub/native_statistics.cpp)
 corvessen_unity_apart(app_navigation
     app/navigation/menu/mobile_workspace_drawer_rows_p.cpp)
-corvessen_unity_apart(app_platform_data
-    app/platform_data/live_map_asset_members.cpp
-    app/platform_data/live_map_controller_beacons.cpp
-    app/platform_data/live_map_history_endpoints.cpp
-    app/platform_data/live_map_immobilisation.cpp
-    app/platform_data/live_map_immobilisation_endpoints.cpp
-    app/platform_data/live_map_live_update.cpp
-    app/platform_data/live_map_reply_json.cpp
-    app/platform_data/live_map_socket.cpp
-    app/platform_data/map_asset_sort.cpp
-    app/platform_data/map_fleet_table_layout.cpp
-    app/platform_data/map_stats_endpoints.cpp
-    app/platform_data/map_watchlist_facts.cpp
-    app/platform_data/native_history_session.cpp
-    app/platform_data/tagged_tool.cpp)
 corvessen_unity_apart(app_webview
     app/webview/webview_engine_page.cpp
     app/webview/webview_page_loading.cpp)
@@ -85,42 +52,6 @@ corvessen_unity_apart(demo_platform_core
     tools/demo_platform/routes/online_prestart_routes.cpp
     tools/demo_platform/routes/prestart_history_routes.cpp
     tools/demo_platform/routes/profile_routes.cpp)
-corvessen_unity_apart(fleet_panel_tests
-    tests/app/fleet_panel/fleet_candidate_cache_test.cpp
-    tests/app/fleet_panel/fleet_cards_test.cpp
-    tests/app/fleet_panel/fleet_freshness_test.cpp
-    tests/app/fleet_panel/fleet_header_counts_test.cpp
-    tests/app/fleet_panel/fleet_header_filters_test.cpp
-    tests/app/fleet_panel/fleet_list_rows_test.cpp
-    tests/app/fleet_panel/fleet_panel_test.cpp
-    tests/app/fleet_panel/fleet_search_results_test.cpp
-    tests/app/fleet_panel/fleet_search_scope_test.cpp
-    tests/app/fleet_panel/fleet_sidebar_list_test.cpp)
 corvessen_unity_apart(history_bench
     bench/history_pipeline_bench.cpp
     bench/history_replay_tick_bench.cpp)
-corvessen_unity_apart(live_map_panels_tests
-    tests/app/live_map/panels/map_floating_panels_controller_test.cpp
-    tests/app/live_map/panels/map_floating_toolbar_test.cpp
-    tests/app/live_map/panels/map_tool_panel_rects_test.cpp)
-corvessen_unity_apart(live_map_screen_tests
-    tests/app/live_map/screen/asset_actions_tests.cpp
-    tests/app/live_map/screen/asset_inspector_supports_tests.cpp
-    tests/app/live_map/screen/live_map_canvas_tests.cpp
-    tests/app/live_map/screen/live_map_favourites_tests.cpp
-    tests/app/live_map/screen/live_map_inspector_tests.cpp
-    tests/app/live_map/screen/live_map_narrow_tests.cpp
-    tests/app/live_map/screen/live_map_refresh_tests.cpp
-    tests/app/live_map/screen/live_map_tool_editors_tests.cpp
-    tests/app/live_map/screen/live_map_tools_tests.cpp
-    tests/app/live_map/screen/live_map_wiring_tests.cpp
-    tests/app/live_map/screen/map_toolbar_tests.cpp)
-corvessen_unity_apart(platform_data_tests
-    tests/app/platform_data/history_endpoints_test.cpp
-    tests/app/platform_data/immobilisation_test.cpp
-    tests/app/platform_data/live_map_controller_test.cpp
-    tests/app/platform_data/live_map_frame_test.cpp
-    tests/app/platform_data/map_asset_filters_test.cpp
-    tests/app/platform_data/map_asset_grouping_test.cpp
-    tests/app/platform_data/map_asset_sort_test.cpp
-    tests/app/platform_data/map_stats_test.cpp)

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr int kIconSize = 14;
+constexpr int kTelemetryIconSize = 14;
 constexpr int kIconGap = 4;
 constexpr int kChipGap = 12;
-constexpr int kLineGap = 4;
+constexpr int kTelemetryLineGap = 4;
 constexpr int kTopGap = 4;
 
 } // namespace
@@ -41,7 +41,7 @@ QList<QRect> layoutFleetTelemetryChips(const QList<QSize> &chips, int width)
     for (const QSize &chip : chips) {
         if (x > 0 && x + chip.width() > width) {
             x = 0;
-            y += lineHeight + kLineGap;
+            y += lineHeight + kTelemetryLineGap;
             lineHeight = 0;
         }
         placed.append(QRect(QPoint(x, y), chip));
@@ -67,14 +67,14 @@ int fleetTelemetryChipsHeight(int lines, int lineHeight)
 {
     if (lines <= 0)
         return 0;
-    return kTopGap + lines * lineHeight + (lines - 1) * kLineGap;
+    return kTopGap + lines * lineHeight + (lines - 1) * kTelemetryLineGap;
 }
 
 QSize fleetTelemetryChipSize(const FleetTelemetryReading &reading, const QFont &font)
 {
     const QFontMetrics metrics(font);
-    return {kIconSize + kIconGap + metrics.horizontalAdvance(reading.text()),
-            std::max(kIconSize, metrics.height())};
+    return {kTelemetryIconSize + kIconGap + metrics.horizontalAdvance(reading.text()),
+            std::max(kTelemetryIconSize, metrics.height())};
 }
 
 QColor fleetTelemetryChipColour(const FleetTelemetryReading &reading, const QWidget *context)
@@ -88,12 +88,12 @@ void paintFleetTelemetryChip(QPainter &painter, const QRect &rect,
                              const FleetTelemetryReading &reading, const QColor &colour,
                              const QFont &font)
 {
-    const QRectF icon(rect.left(), rect.top() + (rect.height() - kIconSize) / 2.0, kIconSize,
-                      kIconSize);
-    paintCVIcon(painter, icon, fleetTelemetryIconName(reading.icon), colour, kIconSize);
+    const QRectF icon(rect.left(), rect.top() + (rect.height() - kTelemetryIconSize) / 2.0,
+                      kTelemetryIconSize, kTelemetryIconSize);
+    paintCVIcon(painter, icon, fleetTelemetryIconName(reading.icon), colour, kTelemetryIconSize);
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRect(rect.left() + kIconSize + kIconGap, rect.top(),
-                           rect.width() - kIconSize - kIconGap, rect.height()),
+    painter.drawText(QRect(rect.left() + kTelemetryIconSize + kIconGap, rect.top(),
+                           rect.width() - kTelemetryIconSize - kIconGap, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, reading.text());
 }

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDot = 8;
+constexpr int kFreshnessDot = 8;
 constexpr int kGap = 8;
 constexpr int kHorizontalPadding = 12;
 
@@ -42,8 +42,9 @@ QFont FleetFreshnessStrip::textFont() const
 QSize FleetFreshnessStrip::sizeHint() const
 {
     const QFontMetrics metrics(textFont());
-    return {kHorizontalPadding * 2 + kDot + kGap + metrics.horizontalAdvance(m_content.text),
-            std::max(metrics.height(), kDot) + 12};
+    return {kHorizontalPadding * 2 + kFreshnessDot + kGap
+                + metrics.horizontalAdvance(m_content.text),
+            std::max(metrics.height(), kFreshnessDot) + 12};
 }
 
 void FleetFreshnessStrip::paintEvent(QPaintEvent *)
@@ -51,7 +52,8 @@ void FleetFreshnessStrip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const CVTokens tokens = CV::tokens(this);
-    const QRectF dot(kHorizontalPadding, (height() - kDot) / 2.0, kDot, kDot);
+    const QRectF dot(kHorizontalPadding, (height() - kFreshnessDot) / 2.0, kFreshnessDot,
+                     kFreshnessDot);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_content.dot);
     painter.drawEllipse(dot);

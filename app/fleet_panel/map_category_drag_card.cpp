@@ -11,11 +11,11 @@ namespace {
 
 constexpr int kMaxWidth = 280;
 constexpr int kPadding = 12;
-constexpr int kIconSize = 20;
-constexpr int kIconGap = 10;
+constexpr int kDragCardIconSize = 20;
+constexpr int kDragCardIconGap = 10;
 constexpr qreal kRadius = 10;
 
-QFont labelFont(const QFont &font)
+QFont dragCardLabelFont(const QFont &font)
 {
     QFont bold = font;
     bold.setWeight(QFont::DemiBold);
@@ -57,16 +57,16 @@ QStringList labelLines(const QString &label, const QFont &font, int width)
 int mapCategoryDragCardWidth(const QString &label, const QFont &font)
 {
     const int text = std::max(
-        QFontMetrics(labelFont(font)).horizontalAdvance(label),
+        QFontMetrics(dragCardLabelFont(font)).horizontalAdvance(label),
         QFontMetrics(captionFont(font)).horizontalAdvance(QStringLiteral("Add to category")));
-    return std::min(kMaxWidth, 2 * kPadding + kIconSize + kIconGap + text);
+    return std::min(kMaxWidth, 2 * kPadding + kDragCardIconSize + kDragCardIconGap + text);
 }
 
 QPixmap mapCategoryDragCard(const QString &label, const QFont &font, qreal devicePixelRatio)
 {
     const int width = mapCategoryDragCardWidth(label, font);
-    const int textWidth = width - 2 * kPadding - kIconSize - kIconGap;
-    const QFont bold = labelFont(font);
+    const int textWidth = width - 2 * kPadding - kDragCardIconSize - kDragCardIconGap;
+    const QFont bold = dragCardLabelFont(font);
     const QFont caption = captionFont(font);
     const QStringList lines = labelLines(label, bold, textWidth);
     const QFontMetrics labelMetrics(bold);
@@ -80,9 +80,9 @@ QPixmap mapCategoryDragCard(const QString &label, const QFont &font, qreal devic
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, width, height), kRadius, kRadius);
     painter.fillPath(card, QColor(0x1F, 0x29, 0x33, 0xF0));
-    paintCVIcon(painter, QRectF(kPadding, kPadding, kIconSize, kIconSize),
-                QStringLiteral("category"), QColor(0xF4, 0xF6, 0xF8), kIconSize);
-    const int left = kPadding + kIconSize + kIconGap;
+    paintCVIcon(painter, QRectF(kPadding, kPadding, kDragCardIconSize, kDragCardIconSize),
+                QStringLiteral("category"), QColor(0xF4, 0xF6, 0xF8), kDragCardIconSize);
+    const int left = kPadding + kDragCardIconSize + kDragCardIconGap;
     int top = kPadding;
     painter.setPen(QColor(0xF4, 0xF6, 0xF8));
     painter.setFont(bold);

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kGap = 8;
+constexpr int kScopeBarGap = 8;
 constexpr int kRowGap = 6;
 
 QPushButton *pill(const QString &text, const QString &key)
@@ -48,7 +48,7 @@ MapFleetScopeBar::MapFleetScopeBar(QWidget *parent)
 {
     setObjectName(u"map-mobile-fleet-scope"_s);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setHorizontalSpacing(kGap);
+    m_layout->setHorizontalSpacing(kScopeBarGap);
     m_layout->setVerticalSpacing(kRowGap);
     for (QPushButton *button : {m_allAssets, m_favourites})
         button->setFont(labelFont(button->font()));
@@ -67,7 +67,7 @@ MapFleetScopeBar::MapFleetScopeBar(QWidget *parent)
 bool MapFleetScopeBar::fitsOneLine(const QFontMetrics &metrics, int width)
 {
     return width
-        >= pillWidth(metrics, u"All assets"_s) + pillWidth(metrics, u"Favourites"_s) + kGap;
+        >= pillWidth(metrics, u"All assets"_s) + pillWidth(metrics, u"Favourites"_s) + kScopeBarGap;
 }
 
 void MapFleetScopeBar::setState(bool allAssetsSelected, bool favouritesOnly, bool enabled)

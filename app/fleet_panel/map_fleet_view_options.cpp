@@ -51,7 +51,7 @@ QLabel *section(const QString &text)
     return label;
 }
 
-QFrame *divider()
+QFrame *viewOptionsDivider()
 {
     auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -97,7 +97,7 @@ void MapFleetViewOptions::build()
     connect(close, &QPushButton::clicked, this, &MapFleetViewOptions::closeRequested);
     title->addWidget(close);
     layout->addLayout(title);
-    layout->addWidget(divider());
+    layout->addWidget(viewOptionsDivider());
 
     QPushButton *back = row(u"Back to map"_s, u"map-fleet-back-to-map"_s);
     connect(back, &QPushButton::clicked, this, [this] {
@@ -156,7 +156,7 @@ void MapFleetViewOptions::build()
             m_inputs.onSelecting();
     });
     layout->addWidget(m_select);
-    layout->addWidget(divider());
+    layout->addWidget(viewOptionsDivider());
 
     layout->addWidget(section(u"Group by"_s));
     m_groupBy = new QComboBox;
@@ -197,7 +197,7 @@ void MapFleetViewOptions::build()
             m_inputs.onSort(m_sort);
     });
     layout->addWidget(m_sortBy);
-    layout->addWidget(divider());
+    layout->addWidget(viewOptionsDivider());
 
     layout->addWidget(section(u"Map"_s));
     QPushButton *refresh = row(u"Refresh fleet"_s, u"map-fleet-refresh"_s);

@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kButton = 48;
+constexpr int kMobileHeaderButton = 48;
 constexpr int kIcon = 24;
-constexpr int kBadge = 8;
+constexpr int kMobileHeaderBadge = 8;
 
 QFont tabFont(QFont font)
 {
@@ -43,7 +43,7 @@ QPushButton *tab(const QString &label, const QString &key)
     // The map keeps its keyboard shortcuts: buttons never hold the focus.
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(kButton, kButton);
+    button->setMinimumSize(kMobileHeaderButton, kMobileHeaderButton);
     button->setIconSize(QSize(kIcon, kIcon));
     button->setFont(tabFont(button->font()));
     // The label may hide; the tooltip and the accessible name keep it.
@@ -60,10 +60,13 @@ MapMobileFleetHeader::MapMobileFleetHeader(QWidget *parent)
     , m_statusTab(tab(u"Status"_s, u"map-fleet-stats-tab"_s))
     , m_searchBox(new QWidget)
     , m_searchSlot(new QHBoxLayout(m_searchBox))
-    , m_search(new CVIconButton(u"search"_s, u"Search fleet"_s, QSize(kButton, kButton), kIcon))
-    , m_viewOptions(new CVIconButton(u"tune"_s, u"View options"_s, QSize(kButton, kButton), kIcon))
+    , m_search(new CVIconButton(u"search"_s, u"Search fleet"_s,
+                                QSize(kMobileHeaderButton, kMobileHeaderButton), kIcon))
+    , m_viewOptions(new CVIconButton(u"tune"_s, u"View options"_s,
+                                     QSize(kMobileHeaderButton, kMobileHeaderButton), kIcon))
     , m_badge(new QWidget(m_viewOptions))
-    , m_close(new CVIconButton(u"close"_s, u"Close fleet panel"_s, QSize(kButton, kButton), kIcon))
+    , m_close(new CVIconButton(u"close"_s, u"Close fleet panel"_s,
+                               QSize(kMobileHeaderButton, kMobileHeaderButton), kIcon))
 {
     setObjectName(u"map-mobile-fleet-header"_s);
     m_search->setObjectName(u"map-fleet-search-button"_s);
@@ -71,8 +74,8 @@ MapMobileFleetHeader::MapMobileFleetHeader(QWidget *parent)
     m_viewOptions->setObjectName(u"map-fleet-view-options"_s);
     m_close->setObjectName(u"map-fleet-close"_s);
     m_badge->setObjectName(u"map-fleet-view-options-badge"_s);
-    m_badge->setFixedSize(kBadge, kBadge);
-    m_badge->move(kButton - kBadge - 10, 10);
+    m_badge->setFixedSize(kMobileHeaderBadge, kMobileHeaderBadge);
+    m_badge->move(kMobileHeaderButton - kMobileHeaderBadge - 10, 10);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->setAttribute(Qt::WA_StyledBackground);
     m_searchSlot->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +118,7 @@ int MapMobileFleetHeader::sideMargin(int width)
 
 int MapMobileFleetHeader::tabWidth(const QFontMetrics &metrics, const QString &label)
 {
-    return std::max(kButton, metrics.horizontalAdvance(label) + kIcon + 6 + 8);
+    return std::max(kMobileHeaderButton, metrics.horizontalAdvance(label) + kIcon + 6 + 8);
 }
 
 bool MapMobileFleetHeader::tabsFitText(const QFontMetrics &metrics, int width)
@@ -177,8 +180,8 @@ void MapMobileFleetHeader::applyTheme()
     m_search->setColour(m_state.searching ? tokens.accent : tokens.ink);
     m_viewOptions->setColour(tokens.ink);
     m_close->setColour(tokens.ink);
-    m_badge->setStyleSheet(
-        u"background: %1; border-radius: %2px;"_s.arg(tokens.accent.name()).arg(kBadge / 2));
+    m_badge->setStyleSheet(u"background: %1; border-radius: %2px;"_s.arg(tokens.accent.name())
+                               .arg(kMobileHeaderBadge / 2));
 }
 
 void MapMobileFleetHeader::paintEvent(QPaintEvent *)

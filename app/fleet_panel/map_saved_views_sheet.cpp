@@ -33,7 +33,7 @@ QPushButton *sheetButton(const QString &text, const QString &key = {})
     return button;
 }
 
-QLabel *plainLabel(const QString &text = {})
+QLabel *savedViewsLabel(const QString &text = {})
 {
     // View names come from the user or another device: plain text only.
     auto *label = new QLabel(text);
@@ -54,12 +54,12 @@ QCoro::Task<std::optional<QString>> askRenameName(QWidget *context, QString name
         CVTextStyle title = CV::heading(parent);
         title.size = 20;
         layout->addWidget(title.label(u"Rename map view"_s, content));
-        layout->addWidget(plainLabel(u"View name"_s));
+        layout->addWidget(savedViewsLabel(u"View name"_s));
         auto *field = new QLineEdit(name);
         field->setObjectName(u"map-view-rename-name"_s);
         field->setMaxLength(MapSavedViewsSheet::kMaxNameLength);
         layout->addWidget(field);
-        QLabel *error = plainLabel();
+        QLabel *error = savedViewsLabel();
         error->hide();
         layout->addWidget(error);
         auto *buttons = new QHBoxLayout;
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<QString>> askRenameName(QWidget *context, QString name
 }
 
 // Starts a change the sheet guards itself inside.
-void start(QCoro::Task<void> task)
+void startSavedViewsTask(QCoro::Task<void> task)
 {
     [[maybe_unused]] QCoro::Task<void> running = std::move(task);
 }
@@ -104,12 +104,12 @@ MapSavedViewsSheet::MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewSc
     , m_current(std::move(current))
     , m_open(std::move(open))
     , m_name(new QLineEdit)
-    , m_nameError(plainLabel())
+    , m_nameError(savedViewsLabel())
     , m_save(sheetButton(u"Save current view"_s, u"map-view-save"_s))
     , m_progress(new QProgressBar)
-    , m_messageLabel(plainLabel())
+    , m_messageLabel(savedViewsLabel())
     , m_retry(sheetButton(u"Retry"_s, u"map-saved-views-retry"_s))
-    , m_empty(plainLabel(u"No saved map views yet."_s))
+    , m_empty(savedViewsLabel(u"No saved map views yet."_s))
     , m_cards(new QVBoxLayout)
 {
     setObjectName(u"map-saved-views"_s);
@@ -122,11 +122,11 @@ MapSavedViewsSheet::MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewSc
     connect(close, &QPushButton::clicked, this, &MapSavedViewsSheet::closeRequested);
     title->addWidget(close);
     layout->addLayout(title);
-    layout->addWidget(plainLabel(
+    layout->addWidget(savedViewsLabel(
         u"Your last map settings are remembered automatically. Save named views to quickly "
         "return to a location and its filters."_s));
 
-    layout->addWidget(plainLabel(u"View name"_s));
+    layout->addWidget(savedViewsLabel(u"View name"_s));
     m_name->setObjectName(u"map-view-name"_s);
     m_name->setPlaceholderText(u"Sydney fleet"_s);
     m_name->setMaxLength(kMaxNameLength);
@@ -151,14 +151,14 @@ MapSavedViewsSheet::MapSavedViewsSheet(MapViewPreferencesStore *store, MapViewSc
     layout->addLayout(m_cards);
     layout->addStretch();
 
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { startSavedViewsTask(save()); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy && m_document)
-            start(save());
+            startSavedViewsTask(save());
     });
-    connect(m_retry, &QPushButton::clicked, this, [this] { start(load()); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { startSavedViewsTask(load()); });
     rebuild();
-    start(load());
+    startSavedViewsTask(load());
 }
 
 std::optional<QString> MapSavedViewsSheet::validateName(const QString &name)
@@ -334,12 +334,12 @@ QWidget *MapSavedViewsSheet::card(const MapSavedView &view)
     card->setObjectName(u"map-saved-view-"_s + view.id);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 8);
-    QLabel *name = plainLabel(view.name);
+    QLabel *name = savedViewsLabel(view.name);
     QFont bold = name->font();
     bold.setWeight(QFont::DemiBold);
     name->setFont(bold);
     layout->addWidget(name);
-    QLabel *details = plainLabel(description(view.preferences));
+    QLabel *details = savedViewsLabel(description(view.preferences));
     details->setWordWrap(false);
     layout->addWidget(details);
     auto *buttons = new QHBoxLayout;
@@ -352,9 +352,12 @@ QWidget *MapSavedViewsSheet::card(const MapSavedView &view)
     }
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(open, &QPushButton::clicked, this, [this, view] { start(this->open(view)); });
-    connect(rename, &QPushButton::clicked, this, [this, view] { start(this->rename(view)); });
-    connect(remove, &QPushButton::clicked, this, [this, view] { start(this->remove(view)); });
+    connect(open, &QPushButton::clicked, this,
+            [this, view] { startSavedViewsTask(this->open(view)); });
+    connect(rename, &QPushButton::clicked, this,
+            [this, view] { startSavedViewsTask(this->rename(view)); });
+    connect(remove, &QPushButton::clicked, this,
+            [this, view] { startSavedViewsTask(this->remove(view)); });
     return card;
 }
 

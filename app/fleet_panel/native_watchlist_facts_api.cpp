@@ -11,7 +11,7 @@ namespace {
 const QString kPath = QStringLiteral("/map-view/native-watchlist-facts/");
 constexpr qsizetype kBatchSize = 500;
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void failWatchlistFacts(const QString &message)
 {
     throw LiveMapException(message);
 }
@@ -29,7 +29,7 @@ NativeWatchlistFactsApi::NativeWatchlistFactsApi(LiveMapApi &api,
 void NativeWatchlistFactsApi::checkActive() const
 {
     if (!m_api || (m_isActive && !m_isActive()))
-        fail(QStringLiteral("The watchlist is no longer active."));
+        failWatchlistFacts(QStringLiteral("The watchlist is no longer active."));
 }
 
 QCoro::Task<void> NativeWatchlistFactsApi::verifySession(QString session)
@@ -38,7 +38,7 @@ QCoro::Task<void> NativeWatchlistFactsApi::verifySession(QString session)
     const QString current = co_await m_api->readSession();
     checkActive();
     if (current != session)
-        fail(QStringLiteral("Your account changed. Reload the watchlist."));
+        failWatchlistFacts(QStringLiteral("Your account changed. Reload the watchlist."));
 }
 
 QList<NativeWatchlistFactsApi::Group>
@@ -51,7 +51,7 @@ NativeWatchlistFactsApi::groupsOf(const QList<LiveMapAsset> &assets)
         const std::optional<QString> clientId = asset.clientId();
         if (!isMapPlatformId(asset.id()) || seen.contains(asset.id())
             || (clientId && !isMapPlatformId(*clientId)))
-            fail(QStringLiteral("The watchlist asset scope could not be verified."));
+            failWatchlistFacts(QStringLiteral("The watchlist asset scope could not be verified."));
         seen.insert(asset.id());
         // Assets without a client form one group of their own, keyed "".
         const QString key = clientId.value_or(QString());

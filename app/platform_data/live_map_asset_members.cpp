@@ -14,9 +14,9 @@
 namespace {
 
 using Slot = LiveMapAssetMembers::Slot;
-using Kind = LiveMapMemberValue::Kind;
+using MemberKind = LiveMapMemberValue::Kind;
 
-const QLatin1StringView kCategories("categories");
+const QLatin1StringView kCategoriesKey("categories");
 const QLatin1StringView kCategoryId("id");
 
 constexpr std::pair<std::string_view, Slot> kAssetKeys[] = {
@@ -81,7 +81,7 @@ template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T
     return quint32(entries.size() - 1);
 }
 
-bool isAscii(std::string_view text)
+bool isAsciiText(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -153,8 +153,8 @@ std::optional<QByteArrayView> LiveMapAssetMembers::beaconsText() const
 
 bool LiveMapAssetMembers::isAbsent(Slot slot) const
 {
-    const Kind kind = value(slot).kind;
-    return kind == Kind::undefined || kind == Kind::null;
+    const MemberKind kind = value(slot).kind;
+    return kind == MemberKind::undefined || kind == MemberKind::null;
 }
 
 const QString *LiveMapAssetMembers::text(Slot slot) const
@@ -162,17 +162,17 @@ const QString *LiveMapAssetMembers::text(Slot slot) const
     LiveMapMemberValue &value = this->value(slot);
     if (const std::optional<std::string_view> utf8 = replyText(slot)) {
         value.index = addOwnText(slot, QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
-        value.kind = Kind::ownText;
+        value.kind = MemberKind::ownText;
     }
-    return value.kind == Kind::ownText ? &ownText(slot, value.index) : nullptr;
+    return value.kind == MemberKind::ownText ? &ownText(slot, value.index) : nullptr;
 }
 
 std::optional<std::string_view> LiveMapAssetMembers::replyText(Slot slot) const
 {
     const LiveMapMemberValue &value = this->value(slot);
-    if (value.kind == Kind::replyText)
+    if (value.kind == MemberKind::replyText)
         return std::string_view(m_shared->reply.constData() + value.offset, value.length);
-    if (value.kind == Kind::liveText)
+    if (value.kind == MemberKind::liveText)
         return std::string_view(m_live.constData() + value.offset, value.length);
     return std::nullopt;
 }
@@ -181,21 +181,21 @@ QJsonValue LiveMapAssetMembers::json(Slot slot) const
 {
     const LiveMapMemberValue &value = this->value(slot);
     switch (value.kind) {
-    case Kind::undefined:
+    case MemberKind::undefined:
         return QJsonValue(QJsonValue::Undefined);
-    case Kind::null:
+    case MemberKind::null:
         return QJsonValue(QJsonValue::Null);
-    case Kind::boolean:
+    case MemberKind::boolean:
         return value.truth;
-    case Kind::integer:
+    case MemberKind::integer:
         return value.integer;
-    case Kind::real:
+    case MemberKind::real:
         return value.real;
-    case Kind::replyText:
-    case Kind::ownText:
-    case Kind::liveText:
+    case MemberKind::replyText:
+    case MemberKind::ownText:
+    case MemberKind::liveText:
         return *text(slot);
-    case Kind::ownValue:
+    case MemberKind::ownValue:
         return m_shared->others[value.index].second;
     }
     return {};
@@ -204,7 +204,7 @@ QJsonValue LiveMapAssetMembers::json(Slot slot) const
 std::optional<bool> LiveMapAssetMembers::boolean(Slot slot) const
 {
     const LiveMapMemberValue &value = this->value(slot);
-    if (value.kind != Kind::boolean)
+    if (value.kind != MemberKind::boolean)
         return std::nullopt;
     return value.truth;
 }
@@ -212,7 +212,7 @@ std::optional<bool> LiveMapAssetMembers::boolean(Slot slot) const
 void LiveMapAssetMembers::setText(Slot slot, QString text)
 {
     LiveMapMemberValue &value = reset(slot);
-    value.kind = Kind::ownText;
+    value.kind = MemberKind::ownText;
     value.index = addOwnText(slot, std::move(text));
 }
 
@@ -235,7 +235,7 @@ void LiveMapAssetMembers::set(Slot slot, const QJsonValue &value)
     case QJsonValue::Array:
     case QJsonValue::Object: {
         LiveMapMemberValue &own = reset(slot);
-        own.kind = Kind::ownValue;
+        own.kind = MemberKind::ownValue;
         own.index = entryFor(ownShared().others, slot, value);
         return;
     }
@@ -267,7 +267,7 @@ void LiveMapAssetMembers::update(const QJsonObject &asset, const QJsonObject &pa
 {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const QString key = it.key();
-        if (key == kCategories) {
+        if (key == kCategoriesKey) {
             setCategoryIdValues(categoryIdValuesOf(asset.value(key)));
         } else if (key == u"location") {
             takeLocation(asset.value(key));
@@ -303,7 +303,7 @@ LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
     members.prestartIsObject = asset.value(QLatin1String("last_prestart")).isObject();
     members.hasServiceReminders = asset.value(QLatin1String("service_reminders")).isArray();
     members.takeLocation(asset.value(QLatin1String("location")));
-    members.setCategoryIdValues(categoryIdValuesOf(asset.value(kCategories)));
+    members.setCategoryIdValues(categoryIdValuesOf(asset.value(kCategoriesKey)));
     return members;
 }
 
@@ -361,7 +361,7 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
                 newLocation = value;
         } else if (key == u"bluetooth_beacons") {
             newBeacons = value.isArray() && !value.toArray().isEmpty();
-        } else if (key == kCategories) {
+        } else if (key == kCategoriesKey) {
             newCategories = categoryIdValuesOf(value);
         } else if (key == u"last_prestart" || key == u"service_reminders") {
             statusExtras.append({key, value});
@@ -410,11 +410,11 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
         break;
     }
     const std::string_view utf8 = value.text;
-    const bool ascii = isAscii(utf8);
+    const bool ascii = isAsciiText(utf8);
     // The stream sends most texts (a status, say) as they were: kept as
     // they are, they cost nothing, even where a copy shares them.
     const LiveMapMemberValue &current = this->value(slot);
-    if (ascii && current.kind == Kind::ownText
+    if (ascii && current.kind == MemberKind::ownText
         && ownText(slot, current.index) == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
         return;
     const bool ownsTexts = !isReportSlot(slot) && m_shared && m_shared.use_count() == 1;
@@ -431,7 +431,7 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
     for (std::size_t i = 0; i < utf8.size(); ++i)
         out[i] = QLatin1Char(utf8[i]);
     LiveMapMemberValue &own = reset(slot);
-    own.kind = Kind::ownText;
+    own.kind = MemberKind::ownText;
     own.index = quint32(held - texts.begin());
 }
 
@@ -446,11 +446,11 @@ void LiveMapAssetMembers::setLiveReportValue(Slot slot, const LiveMapLiveValue &
         return setLiveValue(slot, value);
     // As in setLiveValue(): a text as it was stays the record's own string.
     const LiveMapMemberValue &current = this->value(slot);
-    if (current.kind == Kind::ownText && isAscii(utf8)
+    if (current.kind == MemberKind::ownText && isAsciiText(utf8)
         && ownText(slot, current.index) == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
         return;
     LiveMapMemberValue &span = reset(slot);
-    span.kind = Kind::liveText;
+    span.kind = MemberKind::liveText;
     span.offset = quint32(utf8.data() - updateText.data());
     span.length = quint16(utf8.size());
 }
@@ -459,7 +459,7 @@ void LiveMapAssetMembers::takeLiveText(const LiveMapLiveUpdate &update, quint32 
 {
     for (int index = 0; index < kReportSlots; ++index) {
         const Slot slot = index == 0 ? status : Slot(latitude + index - 1);
-        if ((keep & (1U << index)) && m_report[std::size_t(index)].kind == Kind::liveText) {
+        if ((keep & (1U << index)) && m_report[std::size_t(index)].kind == MemberKind::liveText) {
             const std::optional<std::string_view> utf8 = replyText(slot);
             setText(slot, QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
         }

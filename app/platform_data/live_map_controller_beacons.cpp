@@ -10,14 +10,14 @@
 
 namespace {
 
-const QString kBeacons = QStringLiteral("/map-view/beacons/");
+const QString kBeaconsRoute = QStringLiteral("/map-view/beacons/");
 const QString kBeaconPageSize = QStringLiteral("100");
 const QString kInvalidBeaconPage = QStringLiteral("Invalid Bluetooth page.");
-const QLatin1StringView kBeaconsKey("bluetooth_beacons");
+const QLatin1StringView kControllerBeaconsKey("bluetooth_beacons");
 
 QJsonObject beaconsPatch(const QJsonArray &beacons)
 {
-    return {{kBeaconsKey, beacons}};
+    return {{kControllerBeaconsKey, beacons}};
 }
 
 LiveMapQuery beaconQuery(qint64 offset)
@@ -56,7 +56,7 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
             options.query = beaconQuery(offset);
             options.context = context;
             const LiveMapResponse response
-                = co_await api().request("GET", kBeacons, std::move(options));
+                = co_await api().request("GET", kBeaconsRoute, std::move(options));
             if (!current())
                 break;
             const std::optional<detail::BeaconPage> tools = detail::readBeaconPage(response.body);

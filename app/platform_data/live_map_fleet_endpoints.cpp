@@ -1,5 +1,7 @@
 #include "app/platform_data/live_map_fleet_endpoints.h"
 
+#include "app/platform_data/live_map_endpoints_p.h"
+
 #include "app/platform_data/live_map_reply_json.h"
 #include "app/platform_data/map_json.h"
 #include "toolkit/html/html_document.h"
@@ -57,12 +59,6 @@ struct Violation
 {
 };
 
-void requireApi(const QPointer<LiveMapApi> &api)
-{
-    if (!api)
-        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
-}
-
 bool isMissingEndpoint(const LiveMapException &error)
 {
     return error.statusCode() == 404 || error.statusCode() == 405;
@@ -115,11 +111,6 @@ postForResponse(LiveMapApi &api, QString path, QJsonValue body, LiveMapContext c
 
 // Built outside the coroutines: g++ 12 cannot keep brace-initialised lists
 // in a coroutine frame.
-LiveMapQuery assetQuery(const QString &assetId)
-{
-    return {{QStringLiteral("asset_id"), assetId}};
-}
-
 QJsonObject legacyDocument(const MapFavouriteAsset &favourite)
 {
     return {

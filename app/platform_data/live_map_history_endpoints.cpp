@@ -1,5 +1,7 @@
 #include "app/platform_data/live_map_history_endpoints.h"
 
+#include "app/platform_data/live_map_endpoints_p.h"
+
 #include "app/platform_data/live_map_immobilisation.h"
 #include "toolkit/foundation/background_task.h"
 
@@ -26,22 +28,11 @@ constexpr qint64 kMaxHistoryBytes = 512 * 1024 * 1024;
 // A spreadsheet or PDF of such a window.
 constexpr qint64 kMaxExportBytes = 128 * 1024 * 1024;
 
-void requireApi(const QPointer<LiveMapApi> &api)
-{
-    if (!api)
-        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
-}
-
 LiveMapQuery windowQuery(const QString &assetId, const AssetHistoryWindow &window)
 {
     LiveMapQuery query {{QStringLiteral("asset_id"), assetId}};
     query.append(window.queryParameters());
     return query;
-}
-
-LiveMapQuery assetQuery(const QString &assetId)
-{
-    return {{QStringLiteral("asset_id"), assetId}};
 }
 
 void validateSpeedLimit(const std::optional<double> &limit)

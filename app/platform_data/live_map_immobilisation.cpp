@@ -16,7 +16,7 @@ const QString kImmobiliseNotice = QStringLiteral("Immobilisation request receive
 const QString kMobiliseNotice = QStringLiteral("Mobilisation request received.");
 const QString kFailureNotice = QStringLiteral("Command failure.");
 
-int defaultPort(const QString &scheme)
+int httpDefaultPort(const QString &scheme)
 {
     return scheme == u"https" ? 443 : 80;
 }
@@ -29,7 +29,7 @@ std::optional<QString> linkAction(const QString &href, const QString &assetId, c
         return std::nullopt;
     const QUrl url = origin.resolved(parsed);
     if (url.scheme() != origin.scheme() || url.host() != origin.host()
-        || url.port(defaultPort(url.scheme())) != origin.port(defaultPort(origin.scheme()))
+        || url.port(httpDefaultPort(url.scheme())) != origin.port(httpDefaultPort(origin.scheme()))
         || !url.userInfo().isEmpty() || url.path(QUrl::FullyEncoded) != kPagePath)
         return std::nullopt;
     const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);

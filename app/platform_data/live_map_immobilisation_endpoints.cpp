@@ -1,5 +1,7 @@
 #include "app/platform_data/live_map_immobilisation_endpoints.h"
 
+#include "app/platform_data/live_map_endpoints_p.h"
+
 #include "app/platform_data/live_map_bootstrap.h"
 
 #include <QPointer>
@@ -7,14 +9,14 @@
 
 namespace {
 
-const QString kPagePath = QStringLiteral("/asset_immobilisation/");
+const QString kImmobilisationPagePath = QStringLiteral("/asset_immobilisation/");
 const QString kRefreshFirst = QStringLiteral("Refresh the status before sending another command.");
 const QString kNoPermission
     = QStringLiteral("You no longer have permission to control this asset.");
 const QString kUnconfirmed = QStringLiteral(
     "The platform did not confirm the command. Refresh the status before trying again.");
-const QString kImmobiliseNotice = QStringLiteral("Immobilisation request received.");
-const QString kMobiliseNotice = QStringLiteral("Mobilisation request received.");
+const QString kEndpointImmobiliseNotice = QStringLiteral("Immobilisation request received.");
+const QString kEndpointMobiliseNotice = QStringLiteral("Mobilisation request received.");
 const QString kGuardName = QStringLiteral("corvessen-immobilisation-guard");
 
 // The command guard of one api (so of one signed-in account), kept as its
@@ -41,12 +43,6 @@ ImmobilisationGuard &guardOf(LiveMapApi &api)
     auto *guard = new ImmobilisationGuard(&api);
     guard->setObjectName(kGuardName);
     return *guard;
-}
-
-void requireApi(const QPointer<LiveMapApi> &api)
-{
-    if (!api)
-        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
 }
 
 bool isDenial(const LiveMapResponse &response)
@@ -108,7 +104,8 @@ fetchImmobilisation(LiveMapApi &api, QString assetId, LiveMapContext context)
     QPointer<LiveMapApi> guarded(&api);
     const bool startedIdle = !guardOf(api).inFlight.contains(assetId);
     LiveMapRequestOptions options = pageOptions(pageQuery(assetId), std::move(context));
-    const LiveMapResponse response = co_await api.request("GET", kPagePath, std::move(options));
+    const LiveMapResponse response
+        = co_await api.request("GET", kImmobilisationPagePath, std::move(options));
     requireApi(guarded);
     std::optional<LiveMapImmobilisation> page;
     if (!isDenial(response))
@@ -127,13 +124,15 @@ QCoro::Task<LiveMapImmobilisation> sendImmobilisation(LiveMapApi &api, QString a
 {
     QPointer<LiveMapApi> guarded(&api);
     LiveMapRequestOptions options = pageOptions(commandQuery(assetId, action), std::move(context));
-    const LiveMapResponse response = co_await api.request("GET", kPagePath, std::move(options));
+    const LiveMapResponse response
+        = co_await api.request("GET", kImmobilisationPagePath, std::move(options));
     requireApi(guarded);
     if (isDenial(response))
         throw LiveMapException(kNoPermission, {.statusCode = 403});
     LiveMapImmobilisation page = parseBody(api, response, assetId);
-    const QString &expected
-        = action == LiveMapImmobilisationAction::immobilise ? kImmobiliseNotice : kMobiliseNotice;
+    const QString &expected = action == LiveMapImmobilisationAction::immobilise
+        ? kEndpointImmobiliseNotice
+        : kEndpointMobiliseNotice;
     if (!page.commandFailed() && !page.notice().value_or(QString()).startsWith(expected))
         throw LiveMapException(kUnconfirmed);
     co_return page;

@@ -34,7 +34,7 @@ od::parser &streamParser()
     return parser;
 }
 
-bool isScalar(od::json_type type)
+bool isScalarJson(od::json_type type)
 {
     return type != od::json_type::object && type != od::json_type::array;
 }
@@ -211,7 +211,7 @@ private:
 
     error_code kept(Slot slot, od::value value, od::json_type type, int depth)
     {
-        if (!isScalar(type)) {
+        if (!isScalarJson(type)) {
             update.irregular = true;
             return detail::validateJsonValue(value, depth);
         }
@@ -262,7 +262,7 @@ private:
     {
         update.setsStatus = true;
         if (type != od::json_type::array) {
-            if (!isScalar(type)) {
+            if (!isScalarJson(type)) {
                 update.irregular = true;
                 return detail::validateJsonValue(value, kEntryMemberDepth);
             }
@@ -282,7 +282,7 @@ private:
                 SIMDJSON_TRY(detail::validateJsonValue(item, kLocationMemberDepth));
                 continue;
             }
-            if (!isScalar(itemType)) {
+            if (!isScalarJson(itemType)) {
                 update.irregular = true;
                 SIMDJSON_TRY(detail::validateJsonValue(item, kLocationMemberDepth));
                 continue;

@@ -125,8 +125,7 @@ inline bool plainText(const char *start, std::string_view &text)
 }
 
 // simdjsontext::readKey() and readText() with the wider scan above.
-error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
-                   bool &plain)
+error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key, bool &plain)
 {
     SIMDJSON_TRY(member.error());
     od::field &field = member.value_unsafe();
@@ -393,15 +392,15 @@ INLINED_WHOLE error_code validate(od::value value, int depth)
 // What the walk does with a member: values below Slot::slotCount name the
 // slot that keeps it. Plain numbers, not optionals: the walk asks for every
 // key of every asset, and a switch on the length answers without a call.
-constexpr int kOther = Slot::slotCount;
-constexpr int kLocation = kOther + 1;
-constexpr int kStatus = kOther + 2;
-constexpr int kBeacons = kOther + 3;
-constexpr int kCategories = kOther + 4;
-constexpr int kLastPrestart = kOther + 5;
-constexpr int kServiceReminders = kOther + 6;
-constexpr int kIgnition = kOther + 7;
-constexpr int kMovement = kOther + 8;
+constexpr int kActionOther = Slot::slotCount;
+constexpr int kActionLocation = kActionOther + 1;
+constexpr int kActionStatus = kActionOther + 2;
+constexpr int kActionBeacons = kActionOther + 3;
+constexpr int kActionCategories = kActionOther + 4;
+constexpr int kActionLastPrestart = kActionOther + 5;
+constexpr int kActionServiceReminders = kActionOther + 6;
+constexpr int kActionIgnition = kActionOther + 7;
+constexpr int kActionMovement = kActionOther + 8;
 
 using detail::equalsLiteral;
 
@@ -409,45 +408,46 @@ inline int assetAction(std::string_view key)
 {
     switch (key.size()) {
     case 4:
-        return equalsLiteral(key, "name") ? Slot::name : kOther;
+        return equalsLiteral(key, "name") ? Slot::name : kActionOther;
     case 5:
-        return equalsLiteral(key, "model") ? Slot::model : kOther;
+        return equalsLiteral(key, "model") ? Slot::model : kActionOther;
     case 6:
-        return equalsLiteral(key, "status") ? kStatus : kOther;
+        return equalsLiteral(key, "status") ? kActionStatus : kActionOther;
     case 7:
-        return equalsLiteral(key, "site_id") ? Slot::siteId : kOther;
+        return equalsLiteral(key, "site_id") ? Slot::siteId : kActionOther;
     case 8:
         if (equalsLiteral(key, "location"))
-            return kLocation;
-        return equalsLiteral(key, "mobility") ? Slot::mobility : kOther;
+            return kActionLocation;
+        return equalsLiteral(key, "mobility") ? Slot::mobility : kActionOther;
     case 9:
         if (equalsLiteral(key, "reference"))
             return Slot::reference;
         if (equalsLiteral(key, "client_id"))
             return Slot::clientId;
-        return equalsLiteral(key, "site_name") ? Slot::siteName : kOther;
+        return equalsLiteral(key, "site_name") ? Slot::siteName : kActionOther;
     case 10:
         if (equalsLiteral(key, "categories"))
-            return kCategories;
-        return equalsLiteral(key, "asset_name") ? Slot::assetName : kOther;
+            return kActionCategories;
+        return equalsLiteral(key, "asset_name") ? Slot::assetName : kActionOther;
     case 11:
-        return equalsLiteral(key, "client_name") ? Slot::clientName : kOther;
+        return equalsLiteral(key, "client_name") ? Slot::clientName : kActionOther;
     case 13:
         if (equalsLiteral(key, "last_prestart"))
-            return kLastPrestart;
-        return equalsLiteral(key, "serial_number") ? Slot::serialNumber : kOther;
+            return kActionLastPrestart;
+        return equalsLiteral(key, "serial_number") ? Slot::serialNumber : kActionOther;
     case 15:
-        return equalsLiteral(key, "asset_reference") ? Slot::assetReference : kOther;
+        return equalsLiteral(key, "asset_reference") ? Slot::assetReference : kActionOther;
     case 17:
         if (equalsLiteral(key, "bluetooth_beacons"))
-            return kBeacons;
-        return equalsLiteral(key, "service_reminders") ? kServiceReminders : kOther;
+            return kActionBeacons;
+        return equalsLiteral(key, "service_reminders") ? kActionServiceReminders : kActionOther;
     case 24:
-        return equalsLiteral(key, "bluetooth_reader_capable") ? Slot::readerCapable : kOther;
+        return equalsLiteral(key, "bluetooth_reader_capable") ? Slot::readerCapable : kActionOther;
     case 28:
-        return equalsLiteral(key, "bluetooth_reader_has_history") ? Slot::readerHasHistory : kOther;
+        return equalsLiteral(key, "bluetooth_reader_has_history") ? Slot::readerHasHistory
+                                                                  : kActionOther;
     default:
-        return kOther;
+        return kActionOther;
     }
 }
 
@@ -455,37 +455,37 @@ inline int locationAction(std::string_view key)
 {
     switch (key.size()) {
     case 5:
-        return equalsLiteral(key, "speed") ? Slot::speed : kOther;
+        return equalsLiteral(key, "speed") ? Slot::speed : kActionOther;
     case 7:
-        return equalsLiteral(key, "heading") ? Slot::heading : kOther;
+        return equalsLiteral(key, "heading") ? Slot::heading : kActionOther;
     case 8:
-        return equalsLiteral(key, "latitude") ? Slot::latitude : kOther;
+        return equalsLiteral(key, "latitude") ? Slot::latitude : kActionOther;
     case 9:
-        return equalsLiteral(key, "longitude") ? Slot::longitude : kOther;
+        return equalsLiteral(key, "longitude") ? Slot::longitude : kActionOther;
     case 10:
         if (equalsLiteral(key, "satellites"))
             return Slot::satellites;
-        return equalsLiteral(key, "fix_status") ? Slot::fixStatus : kOther;
+        return equalsLiteral(key, "fix_status") ? Slot::fixStatus : kActionOther;
     case 11:
-        return equalsLiteral(key, "record_time") ? Slot::recordTime : kOther;
+        return equalsLiteral(key, "record_time") ? Slot::recordTime : kActionOther;
     case 12:
-        return equalsLiteral(key, "receive_time") ? Slot::receiveTime : kOther;
+        return equalsLiteral(key, "receive_time") ? Slot::receiveTime : kActionOther;
     case 15:
         if (equalsLiteral(key, "output_1_status"))
             return Slot::output1Status;
-        return equalsLiteral(key, "battery_voltage") ? Slot::batteryVoltage : kOther;
+        return equalsLiteral(key, "battery_voltage") ? Slot::batteryVoltage : kActionOther;
     case 16:
         if (equalsLiteral(key, "external_voltage"))
             return Slot::externalVoltage;
-        return equalsLiteral(key, "cellular_quality") ? Slot::cellularQuality : kOther;
+        return equalsLiteral(key, "cellular_quality") ? Slot::cellularQuality : kActionOther;
     case 18:
-        return equalsLiteral(key, "record_time_device") ? Slot::recordTimeDevice : kOther;
+        return equalsLiteral(key, "record_time_device") ? Slot::recordTimeDevice : kActionOther;
     case 20:
-        return equalsLiteral(key, "movement_trip_status") ? kMovement : kOther;
+        return equalsLiteral(key, "movement_trip_status") ? kActionMovement : kActionOther;
     case 21:
-        return equalsLiteral(key, "ignition_input_status") ? kIgnition : kOther;
+        return equalsLiteral(key, "ignition_input_status") ? kActionIgnition : kActionOther;
     default:
-        return kOther;
+        return kActionOther;
     }
 }
 
@@ -523,18 +523,18 @@ private:
     {
         const int action = assetAction(key);
         switch (action) {
-        case kLocation:
+        case kActionLocation:
             return location(value, depth);
-        case kStatus:
+        case kActionStatus:
             return status(value, depth);
-        case kBeacons:
+        case kActionBeacons:
             return beacons(value, depth);
-        case kCategories:
+        case kActionCategories:
             return categories(value, depth);
-        case kLastPrestart:
-        case kServiceReminders:
+        case kActionLastPrestart:
+        case kActionServiceReminders:
             return statusExtra(action, value, depth);
-        case kOther:
+        case kActionOther:
             return validateMember(value, depth);
         default:
             return scalar(value, depth, Slot(action));
@@ -545,7 +545,7 @@ private:
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        if (action == kLastPrestart)
+        if (action == kActionLastPrestart)
             members.prestartIsObject = type == od::json_type::object;
         else
             members.hasServiceReminders = type == od::json_type::array;
@@ -578,9 +578,9 @@ private:
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
             const int action = locationAction(key);
-            if (action == kIgnition)
+            if (action == kActionIgnition)
                 members.locationHasIgnition = true;
-            else if (action == kMovement)
+            else if (action == kActionMovement)
                 members.locationHasMovement = true;
             SIMDJSON_TRY(action < Slot::slotCount ? scalar(member, depth + 1, Slot(action))
                                                   : validateMember(member, depth + 1));

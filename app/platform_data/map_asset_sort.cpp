@@ -11,7 +11,7 @@ namespace {
 
 // How far ahead the key pass asks for the records it reads next: each
 // record is a walk through memory of its own.
-constexpr qsizetype kPrefetchDistance = 8;
+constexpr qsizetype kSortPrefetchDistance = 8;
 
 // The place of each status's label in the order of the labels: statuses
 // sort by label, and comparing two numbers is cheaper than two texts.
@@ -263,8 +263,8 @@ void sortMapAssets(QList<LiveMapAsset> &assets, MapAssetSort sort, const QDateTi
     const QList<LiveMapAsset> &unsorted = assets;
     SortRows rows(sort, now, unsorted.size());
     for (qsizetype index = 0; index < unsorted.size(); ++index) {
-        if (index + kPrefetchDistance < unsorted.size())
-            __builtin_prefetch(&unsorted[index + kPrefetchDistance].id());
+        if (index + kSortPrefetchDistance < unsorted.size())
+            __builtin_prefetch(&unsorted[index + kSortPrefetchDistance].id());
         rows.add(unsorted[index]);
     }
     // Rows that tie in key and id keep their order, as in a stable sort.

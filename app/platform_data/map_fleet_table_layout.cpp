@@ -97,7 +97,7 @@ QString sortColumnOf(const QString &sortColumn)
 // How far ahead the copy of the sorted list asks for the records it will
 // copy: they lie all over memory, and waiting for each in turn costs more
 // than the sort.
-constexpr std::size_t kPrefetchDistance = 8;
+constexpr std::size_t kTableLayoutPrefetchDistance = 8;
 
 // What one row is sorted by, packed so that most comparisons read the
 // entry alone; a lower-cased text that its pack does not hold whole lies in
@@ -238,8 +238,8 @@ std::vector<qsizetype> textOrder(const QList<LiveMapAsset> &assets, const MapFle
     // Keys made for this sort alone: of resolved names and statuses.
     std::deque<MapFleetTextSortKey> made;
     for (std::size_t index = 0; index < count; ++index) {
-        if (index + kPrefetchDistance < count)
-            __builtin_prefetch(&assets[qsizetype(index + kPrefetchDistance)].id());
+        if (index + kTableLayoutPrefetchDistance < count)
+            __builtin_prefetch(&assets[qsizetype(index + kTableLayoutPrefetchDistance)].id());
         const LiveMapAsset &asset = assets[qsizetype(index)];
         if (isStatus) {
             keys[index] = &statusSortKey(asset.effectiveStatus(now));
@@ -303,8 +303,8 @@ std::vector<qsizetype> sortedOrder(const QList<LiveMapAsset> &assets, const MapF
     std::vector<PackedKey> keys;
     keys.reserve(std::size_t(assets.size()));
     for (qsizetype index = 0; index < assets.size(); ++index) {
-        if (index + qsizetype(kPrefetchDistance) < assets.size())
-            __builtin_prefetch(&assets[index + qsizetype(kPrefetchDistance)].id());
+        if (index + qsizetype(kTableLayoutPrefetchDistance) < assets.size())
+            __builtin_prefetch(&assets[index + qsizetype(kTableLayoutPrefetchDistance)].id());
         keys.push_back(packedKeyOf(assets[index], column, resolvers, texts));
         keys.back().index = index;
     }
@@ -494,8 +494,8 @@ void sortFleetAssets(QList<LiveMapAsset> &assets, const QString &sortColumn, boo
     QList<LiveMapAsset> sorted;
     sorted.reserve(assets.size());
     for (std::size_t at = 0; at < order.size(); ++at) {
-        if (at + kPrefetchDistance < order.size())
-            __builtin_prefetch(&assets[order[at + kPrefetchDistance]].id());
+        if (at + kTableLayoutPrefetchDistance < order.size())
+            __builtin_prefetch(&assets[order[at + kTableLayoutPrefetchDistance]].id());
         sorted.append(assets[order[at]]);
     }
     assets = std::move(sorted);

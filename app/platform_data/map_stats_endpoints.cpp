@@ -1,5 +1,7 @@
 #include "app/platform_data/map_stats_endpoints.h"
 
+#include "app/platform_data/live_map_endpoints_p.h"
+
 #include "app/platform_data/live_map_bootstrap.h"
 #include "app/platform_data/map_stats_tiles.h"
 
@@ -17,12 +19,6 @@ LiveMapException unavailableTile()
 {
     return LiveMapException(QStringLiteral("This fleet statistic is not available."),
                             {.statusCode = 403});
-}
-
-void requireApi(const QPointer<LiveMapApi> &api)
-{
-    if (!api)
-        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
 }
 
 LiveMapQuery refreshQuery(bool refresh)

@@ -22,7 +22,7 @@ const QString kInvalidReading = QStringLiteral("Invalid watchlist reading.");
 
 constexpr double kMaxReading = 1'000'000'000;
 
-bool isAbsent(const QJsonValue &value)
+bool isAbsentOrNull(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
 }
@@ -42,14 +42,14 @@ std::optional<QDateTime> zonedTime(const QJsonValue &value, const QString &messa
 
 std::optional<QDateTime> optionalTime(const QJsonValue &value)
 {
-    if (isAbsent(value))
+    if (isAbsentOrNull(value))
         return std::nullopt;
     return zonedTime(value, kInvalidTimestamp);
 }
 
 std::optional<bool> optionalState(const QJsonValue &value)
 {
-    if (isAbsent(value))
+    if (isAbsentOrNull(value))
         return std::nullopt;
     if (!value.isBool())
         throw LiveMapFormatException(kInvalidState);
@@ -58,7 +58,7 @@ std::optional<bool> optionalState(const QJsonValue &value)
 
 std::optional<double> optionalReading(const QJsonValue &value, double max)
 {
-    if (isAbsent(value))
+    if (isAbsentOrNull(value))
         return std::nullopt;
     if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0
         || value.toDouble() > max)
@@ -85,11 +85,11 @@ MapWatchlistFacts MapWatchlistFacts::fromJson(const QJsonObject &json, int fresh
     facts.m_freshnessMinutes = freshnessMinutes;
 
     const QJsonValue can = json.value(QLatin1StringView("can"));
-    if (!isAbsent(can) && !can.isObject())
+    if (!isAbsentOrNull(can) && !can.isObject())
         throw LiveMapFormatException(kInvalidCan);
     const QJsonObject canObject = can.toObject();
     const QJsonValue canFresh = canObject.value(QLatin1StringView("fresh"));
-    if (!isAbsent(canFresh) && !canFresh.isBool())
+    if (!isAbsentOrNull(canFresh) && !canFresh.isBool())
         throw LiveMapFormatException(kInvalidCanFreshness);
     facts.m_canFresh = canFresh.isBool() && canFresh.toBool();
 

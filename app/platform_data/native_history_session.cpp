@@ -4,7 +4,8 @@
 
 namespace {
 
-const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this history tab.");
+const QString kHistorySessionAccountChanged
+    = QStringLiteral("Your account changed. Reopen this history tab.");
 
 } // namespace
 
@@ -27,7 +28,7 @@ SessionReader NativeHistorySession::reader()
 void NativeHistorySession::_checkCurrent() const
 {
     if (m_current && !m_current())
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kHistorySessionAccountChanged);
 }
 
 QCoro::Task<std::optional<QString>>
@@ -54,7 +55,7 @@ NativeHistorySession::_read(std::shared_ptr<NativeHistorySession> self)
     if (value->contains(u';') || value->contains(u'\r') || value->contains(u'\n'))
         throw LiveMapException(QStringLiteral("Invalid history session."));
     if (self->m_pinned && *self->m_pinned != *value)
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kHistorySessionAccountChanged);
     if (!self->m_pinned)
         self->m_pinned = value;
     std::optional<QString> read = value;

@@ -18,19 +18,19 @@ namespace {
 constexpr qint64 kVisitGapMs = 900 * 1000;
 constexpr double kVisitMetres = 150;
 
-bool isAbsent(const QJsonValue &value)
+bool isAbsentToolValue(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
 }
 
 bool isNumberOrAbsent(const QJsonValue &value)
 {
-    return isAbsent(value) || value.isDouble();
+    return isAbsentToolValue(value) || value.isDouble();
 }
 
 std::optional<QDateTime> tagTime(const QJsonValue &value)
 {
-    if (isAbsent(value))
+    if (isAbsentToolValue(value))
         return std::nullopt;
     return detail::parseIsoDateTime(detail::jsonText(value), false);
 }
@@ -154,7 +154,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     reader.m_name = QStringLiteral("Unknown receiver");
     for (const char *key : {"name", "reader_name"}) {
         const QJsonValue name = json.value(QLatin1String(key));
-        if (!isAbsent(name)) {
+        if (!isAbsentToolValue(name)) {
             reader.m_name = detail::jsonText(name);
             break;
         }
@@ -201,9 +201,9 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     const QJsonValue assetName = json.value(QLatin1String("asset_name"));
     const QJsonValue readers = json.value(QLatin1String("readers"));
     const QJsonValue position = json.value(QLatin1String("position"));
-    if (!name.isString() || !(isAbsent(assetName) || assetName.isString())
-        || !(isAbsent(readers) || readers.isArray())
-        || !(isAbsent(position) || position.isObject()))
+    if (!name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
+        || !(isAbsentToolValue(readers) || readers.isArray())
+        || !(isAbsentToolValue(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
     tool.m_id = detail::jsonText(json.value(QLatin1String("id")));
@@ -226,7 +226,7 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     tool.m_position = positionOf(position);
     tool.m_observedAt = tagTime(place.value(QLatin1String("observed_at")));
     const QJsonValue readerAsset = place.value(QLatin1String("reader_asset_id"));
-    if (!isAbsent(readerAsset))
+    if (!isAbsentToolValue(readerAsset))
         tool.m_readerAssetId = detail::jsonText(readerAsset);
     const QJsonValue readerName = place.value(QLatin1String("reader_name"));
     if (readerName.isString()) {

@@ -6,13 +6,13 @@ namespace {
 
 // The attribution stays clear of the corner controls: 32 px beside the map's
 // edge, or past a left column of controls.
-constexpr double kAttributionInset = 32;
+constexpr double kPlanAttributionInset = 32;
 constexpr double kLeftControlsInset = 72;
-constexpr double kAttributionGap = 8;
+constexpr double kPlanAttributionGap = 8;
 
 double attributionInset(const LiveMapBasemapInputs &inputs)
 {
-    const double base = inputs.sheetHeight > 0 ? 0 : kAttributionInset;
+    const double base = inputs.sheetHeight > 0 ? 0 : kPlanAttributionInset;
     return std::max(base, inputs.controlsOnLeft ? kLeftControlsInset : 0.0);
 }
 
@@ -30,8 +30,9 @@ LiveMapBasemapPlan liveMapBasemapPlan(const LiveMapBasemapInputs &inputs)
         plan.engine = LiveMapBasemapEngine::apple;
         plan.apple.satellite = inputs.choice.satellite;
         plan.apple.darkMap = inputs.darkMap;
-        plan.apple.attributionBottomInset
-            = inputs.sheetHeight > 0 ? inputs.sheetHeight + kAttributionGap : kAttributionGap;
+        plan.apple.attributionBottomInset = inputs.sheetHeight > 0
+            ? inputs.sheetHeight + kPlanAttributionGap
+            : kPlanAttributionGap;
         plan.apple.attributionHorizontalInset = attributionInset(inputs);
         plan.apple.attributionLeftInset = inputs.sidebarInset;
         return plan;

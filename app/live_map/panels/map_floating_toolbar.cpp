@@ -23,7 +23,7 @@ namespace {
 
 constexpr auto kKind = MapFloatingPanelKind::controls;
 constexpr int kSideInset = 4;
-constexpr int kMenuMinWidth = 180;
+constexpr int kToolbarMenuMinWidth = 180;
 const QColor kInk(255, 255, 255);
 
 QFont iconFont(int size)
@@ -179,7 +179,7 @@ QMenu *MapFloatingToolbar::openOptionsMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(u"map-controls-menu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(kMenuMinWidth);
+    menu->setMinimumWidth(kToolbarMenuMinWidth);
     const auto add
         = [this, menu](const QString &text, const QString &value, std::function<void()> action) {
               QAction *entry = menu->addAction(text);

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kEdge = 12;
+constexpr int kChromeEdge = 12;
 constexpr int kFollowBelowHeader = 72;
 constexpr int kNarrowSideRoom = 84;
 constexpr int kButtonPanel = 48;
@@ -136,16 +136,18 @@ void LiveMapMapChrome::layout(const MapPanelGeometry &geometry)
     const LiveMapMapChromeState state = stateFor(geometry);
     m_showSidebar->setVisible(state.showSidebarButton);
     if (state.showSidebarButton) {
-        m_showSidebar->setGeometry(kEdge, int(state.headerBottom) + 8, kButtonPanel, kButtonPanel);
+        m_showSidebar->setGeometry(kChromeEdge, int(state.headerBottom) + 8, kButtonPanel,
+                                   kButtonPanel);
     }
     m_follow->setVisible(state.followText.has_value());
     if (!state.followText)
         return;
     m_followText->setText(*state.followText);
     const int width = m_screen.width();
-    const int left = int(state.sidebarInset) + kEdge;
+    const int left = int(state.sidebarInset) + kChromeEdge;
     const int top = int(state.headerBottom) + (state.sidebarLayout ? kFollowBelowHeader : 8);
-    const int right = state.sidebarLayout ? int(state.inspectorInset) + kEdge : kNarrowSideRoom;
+    const int right
+        = state.sidebarLayout ? int(state.inspectorInset) + kChromeEdge : kNarrowSideRoom;
     const int bannerWidth = std::max(160, width - left - right);
     m_follow->setGeometry(left, top, bannerWidth,
                           m_follow->heightForWidth(bannerWidth) > 0

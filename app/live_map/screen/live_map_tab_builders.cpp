@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kAccountChanged = QStringLiteral("Your account changed. Reopen the map.");
+const QString kTabAccountChanged = QStringLiteral("Your account changed. Reopen the map.");
 
 // The boot screen's reader for a client that must speak for one particular
 // session.
@@ -21,7 +21,7 @@ QCoro::Task<std::optional<QString>> readExpected(SessionReader read, QString exp
 {
     std::optional<QString> value = co_await read();
     if (value != expected)
-        throw LiveMapException(kAccountChanged);
+        throw LiveMapException(kTabAccountChanged);
     co_return value;
 }
 
@@ -136,7 +136,7 @@ QCoro::Task<MapViewScope> verifyMapAccountByProfile(LiveMapTabContext context)
         throw LiveMapFormatException(QStringLiteral("Invalid map preferences account."));
     const std::optional<QString> after = co_await context.readSession();
     if (after != session || (context.current && !context.current()))
-        throw LiveMapStateException(kAccountChanged);
+        throw LiveMapStateException(kTabAccountChanged);
     MapViewScope verified = *scope;
     co_return verified;
 }

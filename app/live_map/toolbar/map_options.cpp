@@ -19,7 +19,7 @@ const StyleEntry kStyles[] = {
     {QStringLiteral("outdoors-v12"), QStringLiteral("Topographic"), QStringLiteral("terrain")},
 };
 
-MapOptionEntry heading(const QString &text)
+MapOptionEntry headingEntry(const QString &text)
 {
     return {MapOptionKind::heading, QString(), text, QString(), std::nullopt, true, A::none, {}};
 }
@@ -54,7 +54,7 @@ QString checkBox(bool on)
 QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
 {
     QList<MapOptionEntry> list;
-    list.append(heading(QStringLiteral("Map provider")));
+    list.append(headingEntry(QStringLiteral("Map provider")));
     for (MapProvider provider : {MapProvider::apple, MapProvider::mapbox, MapProvider::google}) {
         const QString name = mapProviderName(provider);
         list.append(item(in, A::provider, QStringLiteral("map-provider-") + name,
@@ -63,7 +63,7 @@ QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
                          provider != MapProvider::google || in.hasGoogleKey, name));
     }
     list.append(divider());
-    list.append(heading(QStringLiteral("Map view")));
+    list.append(headingEntry(QStringLiteral("Map view")));
     list.append(item(in, A::road, QStringLiteral("map-view-road"), QStringLiteral("Map"),
                      QStringLiteral("map"), !in.basemap.satellite && !in.basemap.mapboxStyle));
     list.append(item(in, A::satellite, QStringLiteral("map-view-satellite"),
@@ -76,7 +76,7 @@ QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
             item(in, A::style, QStringLiteral("map-style-") + id, label, icon, chosen, true, id));
     }
     list.append(divider());
-    list.append(heading(QStringLiteral("Map tools")));
+    list.append(headingEntry(QStringLiteral("Map tools")));
     list.append(item(in, A::circleSelection, QStringLiteral("map-circle-select"),
                      QStringLiteral("Select assets in a circle"), QStringLiteral("select_all")));
     list.append(item(in, A::layers, QStringLiteral("map-layers-menu"), QStringLiteral("Map layers"),
@@ -97,7 +97,7 @@ QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
                      QStringLiteral("Rules-based watchlist"), QStringLiteral("filter_alt")));
     if (in.sidebarLayout) {
         list.append(divider());
-        list.append(heading(QStringLiteral("Workspace")));
+        list.append(headingEntry(QStringLiteral("Workspace")));
         for (NativeMapDensity density :
              {NativeMapDensity::compact, NativeMapDensity::comfortable}) {
             const QString name = nativeMapDensityName(density);

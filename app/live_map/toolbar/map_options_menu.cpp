@@ -15,8 +15,8 @@
 
 namespace {
 
-const QColor kSurface = QColor::fromRgba(0xFF2C2C2C);
-const QColor kInk = QColor(0xf4, 0xf6, 0xf8);
+const QColor kOptionsMenuSurface = QColor::fromRgba(0xFF2C2C2C);
+const QColor kOptionsMenuInk = QColor(0xf4, 0xf6, 0xf8);
 const QColor kAccent = QColor(0x5a, 0xa9, 0xff);
 constexpr int kRadius = 16;
 
@@ -52,7 +52,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = kInk;
+        QColor ink = kOptionsMenuInk;
         if (!isEnabled())
             ink.setAlphaF(0.38);
         if (isEnabled() && (underMouse() || hasFocus())) {
@@ -211,7 +211,7 @@ void MapOptionsMenu::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kSurface);
+    painter.setBrush(kOptionsMenuSurface);
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-const QString kGeofences = QStringLiteral("geofences");
-const QString kSites = QStringLiteral("sites");
-const QString kDeliveries = QStringLiteral("deliveries");
-constexpr double kFitZoom = 16;
+const QString kGeofencesLayer = QStringLiteral("geofences");
+const QString kSitesLayer = QStringLiteral("sites");
+const QString kDeliveriesLayer = QStringLiteral("deliveries");
+constexpr double kLauncherFitZoom = 16;
 constexpr double kPlaceZoom = 16;
 constexpr double kMenuGeofenceRadius = 100;
 
@@ -38,11 +38,11 @@ void LiveMapTools::revealLayer(const QString &layer)
         showLayer(layer);
         return;
     }
-    if (layer == kGeofences)
+    if (layer == kGeofencesLayer)
         _tools->showGeofences = true;
-    else if (layer == kSites)
+    else if (layer == kSitesLayer)
         _tools->showSites = true;
-    else if (layer == kDeliveries)
+    else if (layer == kDeliveriesLayer)
         _tools->showDeliveries = true;
     Q_EMIT _tools->changed();
 }
@@ -57,12 +57,12 @@ QCoro::Task<> LiveMapTools::_openSites()
     if (!self || !screenOpen())
         co_return;
     if (loaded)
-        revealLayer(kSites);
+        revealLayer(kSitesLayer);
     syncCanvas();
     QCoro::Task<std::optional<LatLng>> sheet = showMapSitesSheet(&m_screen, *this);
     const std::optional<LatLng> chosen = co_await std::move(sheet);
     if (self && chosen)
-        fitPoint(*chosen, kFitZoom);
+        fitPoint(*chosen, kLauncherFitZoom);
 }
 
 QCoro::Task<bool> LiveMapTools::loadDeliveryDay(QDate day)
@@ -72,7 +72,7 @@ QCoro::Task<bool> LiveMapTools::loadDeliveryDay(QDate day)
     if (!self || !screenOpen())
         co_return false;
     if (loaded)
-        revealLayer(kDeliveries);
+        revealLayer(kDeliveriesLayer);
     co_return loaded;
 }
 
@@ -113,7 +113,7 @@ QCoro::Task<> LiveMapTools::_openZones()
     if (!self || !screenOpen())
         co_return;
     if (loaded)
-        revealLayer(kGeofences);
+        revealLayer(kGeofencesLayer);
     syncCanvas();
     QCoro::Task<MapZonesChoice> dialog
         = showMapZones(&m_screen, *_tools, m_state.data().selectedClientId());
@@ -135,7 +135,7 @@ QCoro::Task<> LiveMapTools::editGeofence(std::optional<MapGeofence> zone, LatLng
     const bool saved = co_await std::move(editor);
     // A saved circle shows on the map.
     if (saved && self && screenOpen())
-        revealLayer(kGeofences);
+        revealLayer(kGeofencesLayer);
 }
 
 QCoro::Task<> LiveMapTools::drawPoint(LatLng point)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kEdge = 16;
+constexpr int kToolPanelsEdge = 16;
 constexpr int kTop = 72;
 constexpr int kLayersWidth = 340;
 constexpr int kMeasureWidth = 320;
@@ -218,16 +218,16 @@ void MapToolPanels::place()
     m_layers->setFrameless(!layersHere);
     m_measurement->setFrameless(!measurementHere);
     // Both stay within the map's height and scroll the rest.
-    const int room = std::max(0, height() - kTop - kEdge);
+    const int room = std::max(0, height() - kTop - kToolPanelsEdge);
     if (layersHere && m_layers->isVisibleTo(this)) {
-        const int w = std::min(kLayersWidth, width() - 2 * kEdge);
-        m_layers->setGeometry(width() - kEdge - w, kTop, w,
+        const int w = std::min(kLayersWidth, width() - 2 * kToolPanelsEdge);
+        m_layers->setGeometry(width() - kToolPanelsEdge - w, kTop, w,
                               std::min(m_layers->sizeHint().height(), room));
         m_layers->raise();
         mask += m_layers->geometry();
     }
     if (measurementHere && m_measurement->isVisibleTo(this)) {
-        const int w = std::min(kMeasureWidth, width() - 2 * kEdge);
+        const int w = std::min(kMeasureWidth, width() - 2 * kToolPanelsEdge);
         const int h = m_measurement->hasHeightForWidth() ? m_measurement->heightForWidth(w)
                                                          : m_measurement->sizeHint().height();
         m_measurement->setGeometry((width() - w) / 2, kTop, w, std::min(h, room));
@@ -236,8 +236,8 @@ void MapToolPanels::place()
     if (m_banner->isVisibleTo(this)) {
         // The surface does not pass its content's width on.
         const QSize hint = static_cast<MapPanel *>(m_banner)->child()->sizeHint();
-        const int w = std::min(width() - 2 * kEdge, std::max(hint.width(), 360));
-        m_banner->setGeometry((width() - w) / 2, height() - kEdge - 48 - hint.height(), w,
+        const int w = std::min(width() - 2 * kToolPanelsEdge, std::max(hint.width(), 360));
+        m_banner->setGeometry((width() - w) / 2, height() - kToolPanelsEdge - 48 - hint.height(), w,
                               hint.height());
         mask += m_banner->geometry();
     }

@@ -6,11 +6,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
+const QDateTime kFreshnessNow = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
 
 QDateTime ago(qint64 seconds)
 {
-    return kNow.addSecs(-seconds);
+    return kFreshnessNow.addSecs(-seconds);
 }
 
 } // namespace
@@ -38,12 +38,14 @@ TEST(FleetFreshnessTest, AgesAreWholeTruncatedUnits)
         {9 * 86400 + 5, u"9d ago", u"9 d ago"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(FleetFreshness::relativeAge(ago(c.seconds), kNow), QStringView(c.compact))
+        EXPECT_EQ(FleetFreshness::relativeAge(ago(c.seconds), kFreshnessNow),
+                  QStringView(c.compact))
             << c.seconds;
-        EXPECT_EQ(FleetFreshness::age(ago(c.seconds), kNow), QStringView(c.spelled)) << c.seconds;
+        EXPECT_EQ(FleetFreshness::age(ago(c.seconds), kFreshnessNow), QStringView(c.spelled))
+            << c.seconds;
     }
-    EXPECT_EQ(FleetFreshness::age(std::nullopt, kNow), u"not reported");
-    EXPECT_EQ(FleetFreshness::age(QDateTime(), kNow), u"not reported");
+    EXPECT_EQ(FleetFreshness::age(std::nullopt, kFreshnessNow), u"not reported");
+    EXPECT_EQ(FleetFreshness::age(QDateTime(), kFreshnessNow), u"not reported");
 }
 
 TEST(FleetFreshnessTest, StripTellsTheSourceAndItsAge)
@@ -91,7 +93,7 @@ TEST(FleetFreshnessTest, StripTellsTheSourceAndItsAge)
          u"Favourites · Updated 20s ago", amber},
     };
     for (const Case &c : cases) {
-        const FleetFreshnessStripContent content = FleetFreshness::strip(c.inputs, kNow);
+        const FleetFreshnessStripContent content = FleetFreshness::strip(c.inputs, kFreshnessNow);
         EXPECT_EQ(content.text, QStringView(c.text));
         EXPECT_EQ(content.dot, c.dot) << content.text.toStdString();
     }
@@ -100,7 +102,7 @@ TEST(FleetFreshnessTest, StripTellsTheSourceAndItsAge)
 TEST(FleetFreshnessTest, DistanceTooltipAndErrorFollowTheLocation)
 {
     FleetDistanceLocation location;
-    EXPECT_EQ(FleetFreshness::distanceLocationTooltip(location, kNow),
+    EXPECT_EQ(FleetFreshness::distanceLocationTooltip(location, kFreshnessNow),
               u"Refresh my location\nStraight-line distance to each asset’s last known GPS "
               u"position.");
     EXPECT_FALSE(FleetFreshness::distanceError(location));
@@ -109,7 +111,7 @@ TEST(FleetFreshnessTest, DistanceTooltipAndErrorFollowTheLocation)
     location.time = ago(130);
     location.accuracyMeters = 1500;
     location.error = u"Location services are off."_s;
-    EXPECT_EQ(FleetFreshness::distanceLocationTooltip(location, kNow),
+    EXPECT_EQ(FleetFreshness::distanceLocationTooltip(location, kFreshnessNow),
               u"Finding your location…\nStraight-line distance to each asset’s last known GPS "
               u"position.\nMy location updated 2 min ago · accuracy ±1.5 km");
     const auto error = FleetFreshness::distanceError(location);

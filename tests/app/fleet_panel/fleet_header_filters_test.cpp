@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using S = LiveMapStatus;
-constexpr auto kLimit = 15s;
+constexpr auto kHeaderFiltersLimit = 15s;
 
 // An asset whose current status is `code`.
 LiveMapAsset assetWithStatus(const QString &id, const QString &code)
@@ -51,7 +51,7 @@ LiveMapAsset assetWithStatus(const QString &id, const QString &code)
         id, QJsonObject {{u"reference"_s, id}, {u"status"_s, code}, {u"mobility"_s, u"1"_s}});
 }
 
-QStringList chipTexts(const QList<MapQuickStatusChip> &chips)
+QStringList filterChipTexts(const QList<MapQuickStatusChip> &chips)
 {
     QStringList texts;
     for (const MapQuickStatusChip &chip : chips)
@@ -86,7 +86,7 @@ TEST(FleetHeaderFiltersTest, QuickChipsCountSelectAndToggleTheirGroups)
          {u"Active 2"_s, u"Normal 1"_s, u"No comms 0*"_s, u"Alerts 1"_s}},
     };
     for (const auto &entry : cases) {
-        EXPECT_EQ(chipTexts(MapFleetHeaderFilters::quickChips(fleet, entry.filters, now)),
+        EXPECT_EQ(filterChipTexts(MapFleetHeaderFilters::quickChips(fleet, entry.filters, now)),
                   entry.chips);
     }
 
@@ -348,7 +348,7 @@ TEST(MapFleetViewOptionsTest, WaitingChangesMirrorFailAndReportOnceClosed)
     sheet->findChild<QPushButton *>(u"map-view-options-all-assets"_s)->click();
     EXPECT_EQ(change->calls, 1);
     change->done = true;
-    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kHeaderFiltersLimit));
     EXPECT_TRUE(sheet->favouritesOnly());
     EXPECT_FALSE(sheet->allAssetsSelected());
 
@@ -357,7 +357,7 @@ TEST(MapFleetViewOptionsTest, WaitingChangesMirrorFailAndReportOnceClosed)
     change->fail = true;
     [[maybe_unused]] QCoro::Task<void> failing = sheet->selectAllAssets();
     change->done = true;
-    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kHeaderFiltersLimit));
     EXPECT_EQ(sheet->error(), MapFleetViewOptions::kAllAssetsFailed);
     EXPECT_TRUE(sheet->favouritesOnly());
     EXPECT_TRUE(statusLine.isEmpty());
@@ -367,7 +367,7 @@ TEST(MapFleetViewOptionsTest, WaitingChangesMirrorFailAndReportOnceClosed)
     [[maybe_unused]] QCoro::Task<void> closed = sheet->changeFavourites(false);
     delete sheet;
     change->done = true;
-    ASSERT_TRUE(awaitCondition([&] { return !statusLine.isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !statusLine.isEmpty(); }, kHeaderFiltersLimit));
     EXPECT_EQ(statusLine, QStringList {MapFleetViewOptions::kFavouritesFailed});
 }
 
@@ -405,7 +405,8 @@ protected:
     {
         ASSERT_TRUE(openScreen());
         const qsizetype count = fleet().assetsOf({DemoFleet::kManagerClientId}).size();
-        ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == count; }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == count; },
+                                   kHeaderFiltersLimit));
     }
 
     QAbstractButton *button(const QString &key) const
@@ -478,7 +479,7 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     };
     auto sheet = std::make_unique<MapSavedViewsSheet>(&store, scope, current, open);
     sheet->show();
-    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !sheet->busy(); }, kHeaderFiltersLimit));
     ASSERT_TRUE(sheet->document());
     EXPECT_TRUE(sheet->findChild<QLabel *>(u"map-saved-views-empty"_s)->isVisible());
 
@@ -491,8 +492,9 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
 
     sheet->nameField()->setText(u"  Depot  "_s);
     sheet->saveButton()->click();
-    ASSERT_TRUE(awaitCondition(
-        [&] { return !sheet->busy() && sheet->document()->views().size() == 1; }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !sheet->busy() && sheet->document()->views().size() == 1; },
+                       kHeaderFiltersLimit));
     EXPECT_EQ(sheet->messageText(), std::nullopt);
     EXPECT_TRUE(sheet->nameField()->text().isEmpty());
     const MapSavedView saved = sheet->document()->views().first();
@@ -507,7 +509,7 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     QWidget *card = sheet->findChild<QWidget *>(u"map-saved-view-"_s + saved.id);
     ASSERT_TRUE(card);
     card->findChild<QPushButton *>(u"map-saved-view-open"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return closed.size() == 1; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return closed.size() == 1; }, kHeaderFiltersLimit));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(panel->statusFilters(), (QList<LiveMapStatus> {S::active, S::normal}));
 
@@ -518,7 +520,7 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     QCoro::Task<QVariant> shown = navigator.push(new Route(u"/"_s, again));
     navigator.resize(520, 640);
     navigator.show();
-    ASSERT_TRUE(awaitCondition([&] { return !again->busy(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !again->busy(); }, kHeaderFiltersLimit));
     ASSERT_EQ(again->document()->views().size(), 1);
     awaitTask(store.remove(scope, saved.id));
     QCoro::Task<void> renaming = again->rename(saved);
@@ -528,10 +530,10 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
             name = navigator.findChild<QLineEdit *>(u"map-view-rename-name"_s);
             return name && name->isVisible();
         },
-        kLimit));
+        kHeaderFiltersLimit));
     name->setText(u"Yard"_s);
     Q_EMIT name->returnPressed();
-    awaitTask(std::move(renaming), kLimit);
+    awaitTask(std::move(renaming), kHeaderFiltersLimit);
     EXPECT_EQ(again->messageText(), u"This saved map view no longer exists.");
 }
 

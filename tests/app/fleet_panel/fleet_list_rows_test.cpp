@@ -47,7 +47,7 @@ QList<LiveMapAsset> smallFleet()
     };
 }
 
-const QJsonObject kMetadata = parseObject(
+const QJsonObject kListRowsMetadata = parseObject(
     R"({"categories": {"1": {"name": "trailers"}, "2": {"name": "Plant"}, "abc": {"name": "Odd"}}})");
 
 // Row options whose metadata names site 4 and client 7.
@@ -79,7 +79,7 @@ int rowLines(const LiveMapAsset &asset, const FleetAssetRowText::Options &option
 TEST(FleetListRowsTest, CategoryGroupsWithFilterCollapseAndDropTargets)
 {
     FleetListInputs inputs;
-    inputs.metadata = kMetadata;
+    inputs.metadata = kListRowsMetadata;
     inputs.categoryDrops = true;
     CollapsedAssetGroups collapsed;
 

@@ -47,7 +47,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLimit = 15s;
-const QString kAllOtherData = u"/map-view/all-other-data/"_s;
+const QString kAllOtherDataRoute = u"/map-view/all-other-data/"_s;
 
 QStringList groupLabels(const FleetSidebarList &list)
 {
@@ -339,7 +339,7 @@ TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelect
 
 TEST_F(FleetPanelTest, AFailedMetadataLoadKeepsCategoryIdsAndSaysSoUntilARetryLoadsThem)
 {
-    fleet().failures.insert(kAllOtherData, 500);
+    fleet().failures.insert(kAllOtherDataRoute, 500);
     open();
     ASSERT_TRUE(fleetListed());
     ASSERT_TRUE(awaitCondition([&] { return panel->metadata().errorText().has_value(); }, kLimit));
@@ -360,7 +360,7 @@ TEST_F(FleetPanelTest, AFailedMetadataLoadKeepsCategoryIdsAndSaysSoUntilARetryLo
     EXPECT_EQ(authExpired, 0);
     shoot(u"metadata-failed"_s);
 
-    fleet().failures.remove(kAllOtherData);
+    fleet().failures.remove(kAllOtherDataRoute);
     click(u"map-fleet-metadata-retry"_s);
     ASSERT_TRUE(awaitCondition(
         [&] { return groupLabels(*panel->list()).contains(u"Light vehicles"_s); }, kLimit));
@@ -370,7 +370,7 @@ TEST_F(FleetPanelTest, AFailedMetadataLoadKeepsCategoryIdsAndSaysSoUntilARetryLo
 
 TEST_F(FleetPanelTest, AnExpiredSessionDuringTheMetadataLoadIsReportedOnceWithoutANotice)
 {
-    fleet().failures.insert(kAllOtherData, 401);
+    fleet().failures.insert(kAllOtherDataRoute, 401);
     open();
     ASSERT_TRUE(fleetListed());
     ASSERT_TRUE(awaitCondition([&] { return authExpired == 1; }, kLimit));
@@ -384,7 +384,7 @@ TEST_F(FleetPanelTest, AnExpiredSessionDuringTheMetadataLoadIsReportedOnceWithou
 
 TEST_F(FleetPanelTest, AResultForAnEarlierScopeIsDropped)
 {
-    fleet().delays.insert(kAllOtherData, 600ms);
+    fleet().delays.insert(kAllOtherDataRoute, 600ms);
     api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
     FleetMetadataLoad load(api);
     int changes = 0;
@@ -392,13 +392,13 @@ TEST_F(FleetPanelTest, AResultForAnEarlierScopeIsDropped)
     load.setScope(u"all"_s);
     load.setScope(u"all"_s);
     EXPECT_EQ(changes, 1);
-    ASSERT_TRUE(
-        awaitCondition([&] { return fleet().requestArrivals.value(kAllOtherData) == 1; }, kLimit));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return fleet().requestArrivals.value(kAllOtherDataRoute) == 1; }, kLimit));
     load.setScope(u"all-clients"_s);
     ASSERT_TRUE(awaitCondition([&] { return load.document().has_value(); }, kLimit));
     // Taken only once the second request was answered: the first, answered
     // before it, changed nothing.
-    EXPECT_EQ(fleet().requestCounts.value(kAllOtherData), 2);
+    EXPECT_EQ(fleet().requestCounts.value(kAllOtherDataRoute), 2);
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(load.scope(), u"all-clients");
 }

@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 15s;
+constexpr auto kSearchResultsLimit = 15s;
 
 NativeSearchResult hit(const char *json)
 {
@@ -282,7 +282,7 @@ protected:
         const qsizetype count = fleet().assetsOf({DemoFleet::kManagerClientId}).size();
         ASSERT_TRUE(awaitCondition(
             [&] { return panel->visibleAssets().size() == count && screen->state().active(); },
-            kLimit));
+            kSearchResultsLimit));
     }
 
     void type(const QString &text)
@@ -315,7 +315,8 @@ TEST_F(FleetAccountSearchTest, typingSearchesTheAccountOnceAfterThePauseAndARowF
     ASSERT_EQ(panel->currentBody(), results());
     EXPECT_TRUE(results()->state().loading());
     EXPECT_TRUE(awaitCondition([&] { return shows(u"fleet-search-loading"_s); }));
-    ASSERT_TRUE(awaitCondition([&] { return shows(u"fleet-search-site-111"_s); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shows(u"fleet-search-site-111"_s); }, kSearchResultsLimit));
     ASSERT_EQ(hub().requests.size(), 1);
     EXPECT_EQ(hub().requests.first().queryItemValue(u"q"_s), u"north"_s);
     EXPECT_EQ(hub().requests.first().queryItemValue(u"types"_s, QUrl::FullyDecoded),
@@ -347,7 +348,7 @@ TEST_F(FleetAccountSearchTest, anAssetHitOffersItsHistoryAndPrestart)
     const QString reference = fleet().asset(id).value("reference").toString();
     type(reference);
     const QString row = u"fleet-search-asset-"_s + id;
-    ASSERT_TRUE(awaitCondition([&] { return shows(row); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return shows(row); }, kSearchResultsLimit));
     auto *more = results()->findChild<QToolButton *>(u"fleet-search-actions-asset-"_s + id);
     ASSERT_TRUE(more);
     EXPECT_EQ(more->toolTip(), u"More actions for "_s + fleet().asset(id).value("name").toString());
@@ -362,7 +363,8 @@ TEST_F(FleetAccountSearchTest, aPlatformThatRefusesTheTypesIsAskedOnceMoreWithou
     hub().refuseTypes = true;
     open();
     type(u"depot"_s);
-    ASSERT_TRUE(awaitCondition([&] { return shows(u"fleet-search-site-112"_s); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shows(u"fleet-search-site-112"_s); }, kSearchResultsLimit));
     ASSERT_EQ(hub().requests.size(), 2);
     EXPECT_TRUE(hub().requests.at(0).hasQueryItem(u"types"_s));
     EXPECT_FALSE(hub().requests.at(1).hasQueryItem(u"types"_s));
@@ -375,7 +377,8 @@ TEST_F(FleetAccountSearchTest, failuresSayWhatHappenedAndRetrySearchesAgain)
     open();
     hub().status = 404;
     type(u"north"_s);
-    ASSERT_TRUE(awaitCondition([&] { return shows(u"fleet-search-error"_s); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shows(u"fleet-search-error"_s); }, kSearchResultsLimit));
     EXPECT_EQ(text(u"fleet-search-error"_s), MapFleetSearchError::kNeedsUpdate);
     EXPECT_EQ(text(u"fleet-search-unsupported"_s), MapFleetSearchRows::kShowingLocal);
     EXPECT_TRUE(shows(u"fleet-search-local-site-111"_s)) << "the map's own hits stand in";
@@ -386,14 +389,16 @@ TEST_F(FleetAccountSearchTest, failuresSayWhatHappenedAndRetrySearchesAgain)
     hub().status = 500;
     type(u"north depot"_s);
     ASSERT_TRUE(awaitCondition(
-        [&] { return text(u"fleet-search-error"_s) == MapFleetSearchError::kFailed; }, kLimit));
+        [&] { return text(u"fleet-search-error"_s) == MapFleetSearchError::kFailed; },
+        kSearchResultsLimit));
     EXPECT_FALSE(shows(u"fleet-search-local-site-111"_s));
     EXPECT_FALSE(results()->assets()->isVisible());
 
     hub().status = 0;
     const qsizetype sent = hub().requests.size();
     results()->findChild<QPushButton *>(u"fleet-search-retry"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return shows(u"fleet-search-site-111"_s); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shows(u"fleet-search-site-111"_s); }, kSearchResultsLimit));
     EXPECT_EQ(hub().requests.size(), sent + 1);
     EXPECT_FALSE(shows(u"fleet-search-error"_s));
 }
@@ -412,13 +417,15 @@ TEST_F(FleetAccountSearchTest, aFailedAccountLookupIsTriedAgainWithTheNextQuery)
     };
     fleet().failures.insert(u"/profile/"_s, 500);
     ask(u"north"_s);
-    ASSERT_TRUE(awaitCondition([&] { return search.state().errorText().has_value(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return search.state().errorText().has_value(); },
+                               kSearchResultsLimit));
     EXPECT_EQ(*search.state().errorText(), MapFleetSearchError::kFailed);
     EXPECT_TRUE(hub().requests.isEmpty());
 
     fleet().failures.remove(u"/profile/"_s);
     ask(u"north depot"_s);
-    ASSERT_TRUE(awaitCondition([&] { return !search.state().results().isEmpty(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !search.state().results().isEmpty(); }, kSearchResultsLimit));
     EXPECT_FALSE(search.state().errorText().has_value());
     EXPECT_EQ(hub().requests.size(), 1);
 }
@@ -437,17 +444,18 @@ TEST_F(FleetAccountSearchTest, aNewQueryAbortsTheOldOneAndALateReplyNeverShows)
     };
     hub().delay = 600ms;
     ask(u"north"_s);
-    ASSERT_TRUE(awaitCondition([&] { return hub().requests.size() == 1; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return hub().requests.size() == 1; }, kSearchResultsLimit));
     ask(u"south"_s);
     EXPECT_TRUE(search.state().loading());
-    ASSERT_TRUE(awaitCondition([&] { return !search.state().results().isEmpty(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !search.state().results().isEmpty(); }, kSearchResultsLimit));
     for (const NativeSearchResult &result : search.state().results())
         EXPECT_NE(result.title, u"North depot"_s);
     EXPECT_FALSE(search.state().errorText().has_value()) << "the abort is never shown";
 
     // A reply for a screen that went inactive is dropped.
     ask(u"depot"_s);
-    ASSERT_TRUE(awaitCondition([&] { return hub().requests.size() == 3; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return hub().requests.size() == 3; }, kSearchResultsLimit));
     ask(u"depot"_s, false);
     awaitTask(QCoro::sleepFor(900ms));
     EXPECT_TRUE(search.state().results().isEmpty());

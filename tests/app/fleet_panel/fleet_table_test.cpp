@@ -1,6 +1,7 @@
 #include "app/fleet_panel/map_fleet_table.h"
 #include "app/fleet_panel/map_fleet_table_model.h"
 #include "tests/app/fleet_panel/fleet_panel_test_support.h"
+#include "tests/app/fleet_panel/sidebar_test_support.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -17,17 +18,6 @@
 #include <QTableView>
 
 namespace {
-
-QList<LiveMapAsset> demoAssets(int count)
-{
-    DemoFleet fleet;
-    fleet.setPushInterval(std::chrono::milliseconds(0));
-    fleet.regenerate(count);
-    QList<LiveMapAsset> assets;
-    for (const QString &id : fleet.assetIds())
-        assets.append(LiveMapAsset::fromJson(id, fleet.asset(id)));
-    return assets;
-}
 
 QIcon statusDot(const LiveMapAsset &asset)
 {

@@ -2,6 +2,7 @@
 
 #include "app/fleet_panel/map_fleet_scope.h"
 #include "app/platform_data/live_map_asset.h"
+#include "tests/app/fleet_panel/fleet_panel_test_support.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-inline QJsonObject parseObject(const char *json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
-inline LiveMapAsset assetFrom(const char *json, const QString &id = QStringLiteral("42"))
-{
-    return LiveMapAsset::fromJson(id, parseObject(json));
-}
 
 // The demo platform's fleet as records, without a platform.
 inline QList<LiveMapAsset> demoAssets(int count = DemoFleet::kAssetCount)

@@ -16,7 +16,7 @@ const QString kProfile = QStringLiteral("/profile/");
 const QString kInvalidFavourites
     = QStringLiteral("The platform returned invalid favourite asset data.");
 
-template<typename T> QString failureOf(QCoro::Task<T> task)
+template<typename T> QString fleetFailureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
@@ -26,7 +26,7 @@ template<typename T> QString failureOf(QCoro::Task<T> task)
     return QStringLiteral("(no failure)");
 }
 
-template<typename T> LiveMapException liveMapFailureOf(QCoro::Task<T> task)
+template<typename T> LiveMapException fleetLiveMapFailureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
@@ -74,10 +74,10 @@ TEST_F(FleetEndpointsTest, FetchAssetsLoadsTheClientFleetInReplyOrder)
     EXPECT_EQ(idsOf(awaitTask(fetchAssets(*api))), (QStringList {"30", "4", "10", "100"}));
 
     cannedJson(kLastLocation, R"({"30": {"name": "c"}, "4": "a"})");
-    EXPECT_EQ(failureOf(fetchAssets(*api)),
+    EXPECT_EQ(fleetFailureOf(fetchAssets(*api)),
               QStringLiteral("The platform returned invalid fleet data."));
     cannedJson(kLastLocation, R"([{"30": {}}])");
-    EXPECT_EQ(failureOf(fetchAssets(*api)),
+    EXPECT_EQ(fleetFailureOf(fetchAssets(*api)),
               QStringLiteral("The platform returned unexpected map data."));
 }
 
@@ -111,7 +111,8 @@ TEST_F(FleetEndpointsTest, FetchAssetByClientReference)
         fleet().cannedReplies.clear();
         if (!c.canned.isEmpty())
             cannedJson(kLastLocation, c.canned);
-        EXPECT_EQ(failureOf(fetchAsset(*api, MapFavouriteRef(c.assetId, c.clientId))), c.message)
+        EXPECT_EQ(fleetFailureOf(fetchAsset(*api, MapFavouriteRef(c.assetId, c.clientId))),
+                  c.message)
             << c.assetId.toStdString() << " " << c.canned.toStdString();
     }
     cannedJson(kLastLocation, R"({"5": {"id": "5", "asset_id": 5, "client_id": null}})");
@@ -129,7 +130,8 @@ TEST_F(FleetEndpointsTest, FetchAssetByAccountReferenceReadsTheNativeDocument)
     // The searchable client is open to the manager; client 13 is not.
     EXPECT_EQ(awaitTask(fetchAsset(*api, MapFavouriteRef("1002"))).clientId(),
               QStringLiteral("12"));
-    const LiveMapException refused = liveMapFailureOf(fetchAsset(*api, MapFavouriteRef("1003")));
+    const LiveMapException refused
+        = fleetLiveMapFailureOf(fetchAsset(*api, MapFavouriteRef("1003")));
     EXPECT_EQ(refused.statusCode(), 403);
 }
 
@@ -181,7 +183,8 @@ TEST_F(FleetEndpointsTest, NativeDocumentRules)
             const LiveMapAsset asset = awaitTask(fetchAsset(*api, MapFavouriteRef("5")));
             EXPECT_EQ(asset.clientName(), QStringLiteral("A")) << c.document;
         } else {
-            EXPECT_EQ(failureOf(fetchAsset(*api, MapFavouriteRef("5"))), invalid) << c.document;
+            EXPECT_EQ(fleetFailureOf(fetchAsset(*api, MapFavouriteRef("5"))), invalid)
+                << c.document;
         }
     }
 }
@@ -191,7 +194,7 @@ TEST_F(FleetEndpointsTest, AccountReferenceFallsBackWhereTheNativeEndpointIsMiss
     fleet().failures.insert(kNativeAsset, 404);
     auto manager = signedInApi();
     const LiveMapException outdated
-        = liveMapFailureOf(fetchAsset(*manager, MapFavouriteRef("1001")));
+        = fleetLiveMapFailureOf(fetchAsset(*manager, MapFavouriteRef("1001")));
     EXPECT_EQ(outdated.message(),
               QStringLiteral("This asset map needs the latest platform update."));
     EXPECT_EQ(outdated.statusCode(), 404);
@@ -201,11 +204,11 @@ TEST_F(FleetEndpointsTest, AccountReferenceFallsBackWhereTheNativeEndpointIsMiss
     EXPECT_EQ(asset.clientId(), QStringLiteral("13"));
     EXPECT_EQ(fleet().favouritesRequests.size(), 1);
 
-    EXPECT_EQ(failureOf(fetchAsset(*admin, MapFavouriteRef("999999"))),
+    EXPECT_EQ(fleetFailureOf(fetchAsset(*admin, MapFavouriteRef("999999"))),
               QStringLiteral("This asset is no longer available to your account."));
     fleet().failures.insert(kNativeFavourites, 405);
     const LiveMapException noFavourites
-        = liveMapFailureOf(fetchAsset(*admin, MapFavouriteRef("1003")));
+        = fleetLiveMapFailureOf(fetchAsset(*admin, MapFavouriteRef("1003")));
     EXPECT_EQ(noFavourites.message(),
               QStringLiteral("This asset map needs the latest platform update."));
     EXPECT_EQ(noFavourites.statusCode(), 405);
@@ -265,7 +268,7 @@ TEST_F(FleetEndpointsTest, FavouritesRefreshIntervalNeverFallsBelowFifteenSecond
     }
     for (int seconds : {4, 301}) {
         fleet().favouritesRefreshSeconds = seconds;
-        EXPECT_EQ(failureOf(fetchFavourites(*admin, accountRefs(1001, 2))), kInvalidFavourites)
+        EXPECT_EQ(fleetFailureOf(fetchFavourites(*admin, accountRefs(1001, 2))), kInvalidFavourites)
             << seconds;
     }
 }
@@ -328,7 +331,7 @@ TEST_F(FleetEndpointsTest, FavouritesRepliesMustAnswerEveryReferenceExactlyOnce)
             EXPECT_EQ(snapshot.unavailable().size(), 1) << c.name;
             EXPECT_EQ(snapshot.refreshInterval(), std::chrono::seconds(30)) << c.name;
         } else {
-            EXPECT_EQ(failureOf(fetchFavourites(*admin, refs)), kInvalidFavourites) << c.name;
+            EXPECT_EQ(fleetFailureOf(fetchFavourites(*admin, refs)), kInvalidFavourites) << c.name;
         }
     }
 
@@ -338,7 +341,7 @@ TEST_F(FleetEndpointsTest, FavouritesRepliesMustAnswerEveryReferenceExactlyOnce)
     cannedJson(kNativeFavourites, reply({entry("5", {}, "9"), entry("5", "9", "9")}));
     EXPECT_EQ(awaitTask(fetchFavourites(*admin, sameAsset)).assets().size(), 2);
     cannedJson(kNativeFavourites, reply({entry("5", {}, "8"), entry("5", "9", "9")}));
-    EXPECT_EQ(failureOf(fetchFavourites(*admin, sameAsset)), kInvalidFavourites);
+    EXPECT_EQ(fleetFailureOf(fetchFavourites(*admin, sameAsset)), kInvalidFavourites);
 }
 
 TEST_F(FleetEndpointsTest, FavouritesWithoutStaffRightsReadAssetsOneByOne)
@@ -361,11 +364,11 @@ TEST_F(FleetEndpointsTest, FavouritesWithoutStaffRightsReadAssetsOneByOne)
               (QSet<MapFavouriteRef> {MapFavouriteRef("1001", QStringLiteral("12")),
                                       MapFavouriteRef("999999")}));
 
-    const LiveMapException refused = liveMapFailureOf(
+    const LiveMapException refused = fleetLiveMapFailureOf(
         fetchFavourites(*manager, {MapFavouriteRef("1001"), MapFavouriteRef("1003")}));
     EXPECT_EQ(refused.statusCode(), 403);
     // A reference may name any id; the native asset endpoint reads 32 bits.
-    EXPECT_EQ(failureOf(fetchFavourites(*manager, {MapFavouriteRef("99999999999")})),
+    EXPECT_EQ(fleetFailureOf(fetchFavourites(*manager, {MapFavouriteRef("99999999999")})),
               QStringLiteral("Invalid favourite asset reference."));
 }
 
@@ -376,7 +379,7 @@ TEST_F(FleetEndpointsTest, FavouritesDropTheResultWhenTheAccountChanges)
     auto task = fetchFavourites(*manager, {MapFavouriteRef("1001")});
     ASSERT_TRUE(awaitCondition([] { return fleet().requestArrivals.value(kNativeAsset) == 1; }));
     *session() = demo().signIn(DemoPlatformFixture::kDemoAdminId).key;
-    EXPECT_EQ(failureOf(std::move(task)),
+    EXPECT_EQ(fleetFailureOf(std::move(task)),
               QStringLiteral("Your account changed. Reopen this history tab."));
 }
 
@@ -446,6 +449,7 @@ TEST_F(FleetEndpointsTest, OwnProfileIdComesFromTheHistoryFrame)
         if (c.expected)
             EXPECT_EQ(awaitTask(fetchOwnProfileId(*api)), *c.expected) << c.frames.toStdString();
         else
-            EXPECT_EQ(failureOf(fetchOwnProfileId(*api)), unverified) << c.frames.toStdString();
+            EXPECT_EQ(fleetFailureOf(fetchOwnProfileId(*api)), unverified)
+                << c.frames.toStdString();
     }
 }

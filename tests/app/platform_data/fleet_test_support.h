@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform_data/live_map_api.h"
+#include "tests/app/platform_data/session_slot_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
@@ -10,16 +11,6 @@
 
 #include <memory>
 #include <optional>
-
-// The session a test's api reads; tests change it to play an account switch.
-using SessionSlot = std::shared_ptr<std::optional<QString>>;
-
-inline QCoro::Task<std::optional<QString>> readSessionSlot(SessionSlot slot)
-{
-    // A copy: g++ 12 moves from the expression of a co_return.
-    std::optional<QString> value = *slot;
-    co_return value;
-}
 
 // A platform test whose fleet stays still unless the test pushes updates.
 class FleetPlatformTest : public DemoPlatformTest

@@ -5,13 +5,14 @@
 namespace {
 
 const QString kPage = QStringLiteral("/asset_immobilisation/");
-const QString kUnexpected = QStringLiteral("The platform returned unexpected immobilisation data.");
+const QString kUnexpectedImmobilisation
+    = QStringLiteral("The platform returned unexpected immobilisation data.");
 const QString kRefreshFirst = QStringLiteral("Refresh the status before sending another command.");
 const QString kNoPermission
     = QStringLiteral("You no longer have permission to control this asset.");
 const QString kUnconfirmed = QStringLiteral(
     "The platform did not confirm the command. Refresh the status before trying again.");
-const QUrl kOrigin(QStringLiteral("https://fleet.example"));
+const QUrl kImmobilisationOrigin(QStringLiteral("https://fleet.example"));
 
 QString statusValues(int count)
 {
@@ -32,14 +33,15 @@ TEST(ImmobilisationPageTest, StatusValuesMustBeExactlyTwo)
 {
     for (int count : {0, 1, 3}) {
         try {
-            detail::parseImmobilisation(statusValues(count), QStringLiteral("5"), kOrigin);
+            detail::parseImmobilisation(statusValues(count), QStringLiteral("5"),
+                                        kImmobilisationOrigin);
             ADD_FAILURE() << count;
         } catch (const LiveMapException &error) {
-            EXPECT_EQ(error.message(), kUnexpected);
+            EXPECT_EQ(error.message(), kUnexpectedImmobilisation);
         }
     }
     const LiveMapImmobilisation page
-        = detail::parseImmobilisation(statusValues(2), QStringLiteral("5"), kOrigin);
+        = detail::parseImmobilisation(statusValues(2), QStringLiteral("5"), kImmobilisationOrigin);
     EXPECT_EQ(page.assetStatus(), QStringLiteral("value 0"));
     EXPECT_EQ(page.lastCommand(), QStringLiteral("value 1"));
     EXPECT_FALSE(page.notice());
@@ -76,7 +78,7 @@ TEST(ImmobilisationPageTest, OnlyLinksBackToThisAssetsPageCountAsActions)
     };
     for (const Case &c : cases) {
         const LiveMapImmobilisation page = detail::parseImmobilisation(
-            withLinks(QString::fromUtf8(c.links)), QStringLiteral("5"), kOrigin);
+            withLinks(QString::fromUtf8(c.links)), QStringLiteral("5"), kImmobilisationOrigin);
         EXPECT_EQ(page.canImmobilise(), c.immobilise) << c.links;
         EXPECT_EQ(page.canMobilise(), c.mobilise) << c.links;
     }
@@ -97,7 +99,7 @@ TEST(ImmobilisationPageTest, NoticeAndLogAreReadAsShown)
           </td></tr><tr><td>09:00</td></tr></tbody>
         </table>)");
     const LiveMapImmobilisation page
-        = detail::parseImmobilisation(html, QStringLiteral("5"), kOrigin);
+        = detail::parseImmobilisation(html, QStringLiteral("5"), kImmobilisationOrigin);
     EXPECT_EQ(page.notice(), QStringLiteral("Command failure. The tracker did not answer."));
     EXPECT_TRUE(page.commandFailed());
     EXPECT_EQ(page.logHeaders(), (QStringList {"Time", "Command"}));

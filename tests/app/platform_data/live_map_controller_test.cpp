@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kLastLocation = QStringLiteral("/map-view/last-location/");
-const QString kNativeAsset = QStringLiteral("/map-view/native-asset/");
-const QString kNativeFavourites = QStringLiteral("/map-view/native-favourites/");
+const QString kLastLocationRoute = QStringLiteral("/map-view/last-location/");
+const QString kNativeAssetRoute = QStringLiteral("/map-view/native-asset/");
+const QString kNativeFavouritesRoute = QStringLiteral("/map-view/native-favourites/");
 const QString kBeacons = QStringLiteral("/map-view/beacons/");
 const QString kFleetStream = QStringLiteral("/ws/map/asset/data-stream/");
 const QString kUnexpectedUpdate
@@ -96,7 +96,7 @@ TEST_F(LiveMapControllerTest, LoadsTheFleetAndFollowsTheStream)
     awaitTask(std::move(first));
     awaitTask(std::move(second));
     EXPECT_EQ(demo().state().feature<DemoMapPage>().requestCounts.value("/map/"), 1);
-    EXPECT_EQ(fleet().requestCounts.value(kLastLocation), 1);
+    EXPECT_EQ(fleet().requestCounts.value(kLastLocationRoute), 1);
 
     EXPECT_TRUE(controller->live());
     EXPECT_FALSE(controller->loading());
@@ -284,10 +284,10 @@ TEST_F(LiveMapControllerTest, AnExpiredSessionEmptiesTheFleetAndStopsReconnectin
     EXPECT_EQ(controller->errorMessage(),
               QStringLiteral("Your session has expired. Sign in again."));
     EXPECT_EQ(controller->bootstrap(), std::nullopt);
-    const int loads = fleet().requestArrivals.value(kLastLocation);
+    const int loads = fleet().requestArrivals.value(kLastLocationRoute);
     const std::size_t tries = attempts().size();
     wait(300ms);
-    EXPECT_EQ(fleet().requestArrivals.value(kLastLocation), loads);
+    EXPECT_EQ(fleet().requestArrivals.value(kLastLocationRoute), loads);
     EXPECT_EQ(attempts().size(), tries);
 }
 
@@ -349,9 +349,10 @@ TEST_F(LiveMapControllerTest, PauseDuringALoadDropsItsResult)
 {
     auto api = signedInApi();
     auto controller = makeController(api.get());
-    fleet().delays.insert(kLastLocation, 300ms);
+    fleet().delays.insert(kLastLocationRoute, 300ms);
     auto loading = controller->start();
-    ASSERT_TRUE(awaitCondition([] { return fleet().requestArrivals.value(kLastLocation) == 1; }));
+    ASSERT_TRUE(
+        awaitCondition([] { return fleet().requestArrivals.value(kLastLocationRoute) == 1; }));
     controller->pause();
     awaitTask(std::move(loading));
     EXPECT_TRUE(controller->assets().isEmpty());
@@ -451,14 +452,14 @@ TEST_F(LiveMapControllerTest, AFocusedAssetIsPolledInItsOwnClient)
     EXPECT_TRUE(controller->live());
     EXPECT_EQ(controller->selectedClientId(), QStringLiteral("12"));
     EXPECT_EQ(api->mapClientScope(), QStringLiteral("12"));
-    ASSERT_TRUE(awaitCondition([] { return fleet().requestCounts.value(kNativeAsset) >= 3; }));
+    ASSERT_TRUE(awaitCondition([] { return fleet().requestCounts.value(kNativeAssetRoute) >= 3; }));
 
     awaitTask(controller->selectClient("11"));
     EXPECT_EQ(
         controller->errorMessage(),
         QStringLiteral("This map is showing a single asset. Open Live Map to change clients."));
 
-    fleet().failures.insert(kNativeAsset, 500);
+    fleet().failures.insert(kNativeAssetRoute, 500);
     ASSERT_TRUE(awaitCondition([&] { return controller->assets().isEmpty(); }));
     EXPECT_EQ(controller->errorMessage(), QStringLiteral("Could not load map data (HTTP 500)."));
     EXPECT_EQ(controller->chosenClientId(), std::nullopt);
@@ -485,9 +486,9 @@ TEST_F(LiveMapControllerTest, AnAssetSetMarksWhatThePlatformCannotShow)
     loaded.sort();
     EXPECT_EQ(loaded, (QStringList {"1001", "1004"}));
     EXPECT_EQ(controller->unavailableAssetIds(), (QSet<QString> {"999999", "1003"}));
-    const int reads = fleet().requestCounts.value(kNativeAsset);
-    ASSERT_TRUE(
-        awaitCondition([&] { return fleet().requestCounts.value(kNativeAsset) >= reads + 4; }));
+    const int reads = fleet().requestCounts.value(kNativeAssetRoute);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return fleet().requestCounts.value(kNativeAssetRoute) >= reads + 4; }));
 
     awaitTask(controller->showAllClients());
     EXPECT_EQ(controller->errorMessage(),
@@ -506,7 +507,7 @@ TEST_F(LiveMapControllerTest, AnAssetSetMarksWhatThePlatformCannotShow)
                        {"data", data},
                        {"requested_client_id", QJsonValue()},
                        {"client_id", "11"}};
-    cannedJson(kNativeFavourites,
+    cannedJson(kNativeFavouritesRoute,
                compactJson({{"version", 1},
                             {"assets", QJsonArray {twice, twice}},
                             {"unavailable", QJsonArray {}}}));
@@ -534,15 +535,15 @@ TEST_F(LiveMapControllerTest, ASearchClientIsPolledAndMustStayInItsClient)
     ASSERT_EQ(controller->assets().size(), 100);
     EXPECT_EQ(controller->assets().last().clientId(), QStringLiteral("12"));
     EXPECT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 0; }));
-    const int loads = fleet().requestCounts.value(kLastLocation);
-    ASSERT_TRUE(
-        awaitCondition([&] { return fleet().requestCounts.value(kLastLocation) >= loads + 2; }));
+    const int loads = fleet().requestCounts.value(kLastLocationRoute);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return fleet().requestCounts.value(kLastLocationRoute) >= loads + 2; }));
 
-    cannedJson(kLastLocation, R"({"7": {"name": "No client"}})");
+    cannedJson(kLastLocationRoute, R"({"7": {"name": "No client"}})");
     ASSERT_TRUE(awaitCondition([&] { return controller->assets().size() == 1; }));
     EXPECT_EQ(controller->assets().first().clientId(), QStringLiteral("12"));
 
-    cannedJson(kLastLocation, R"({"7": {"client_id": 13}})");
+    cannedJson(kLastLocationRoute, R"({"7": {"client_id": 13}})");
     ASSERT_TRUE(awaitCondition([&] { return controller->assets().isEmpty(); }));
     EXPECT_EQ(controller->errorMessage(),
               QStringLiteral("The search client changed. Search for it again."));
@@ -569,18 +570,18 @@ TEST_F(LiveMapControllerTest, AllClientsArePolledUntilTheSessionExpires)
     EXPECT_TRUE(api->allClientsMode());
     EXPECT_TRUE(controller->live());
     EXPECT_EQ(controller->assets().size(), 200);
-    const int loads = fleet().requestCounts.value(kLastLocation);
-    ASSERT_TRUE(
-        awaitCondition([&] { return fleet().requestCounts.value(kLastLocation) >= loads + 2; }));
+    const int loads = fleet().requestCounts.value(kLastLocationRoute);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return fleet().requestCounts.value(kLastLocationRoute) >= loads + 2; }));
 
-    fleet().failures.insert(kLastLocation, 401);
+    fleet().failures.insert(kLastLocationRoute, 401);
     ASSERT_TRUE(awaitCondition([&] { return controller->sessionExpired(); }));
     EXPECT_TRUE(controller->assets().isEmpty());
     EXPECT_FALSE(controller->allClients());
     EXPECT_FALSE(api->allClientsMode());
-    const int after = fleet().requestArrivals.value(kLastLocation);
+    const int after = fleet().requestArrivals.value(kLastLocationRoute);
     wait(300ms);
-    EXPECT_EQ(fleet().requestArrivals.value(kLastLocation), after);
+    EXPECT_EQ(fleet().requestArrivals.value(kLastLocationRoute), after);
 }
 
 // The index gives every id its first place, whatever the room it was reset

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QUrl kOrigin(QStringLiteral("https://fleet.example"));
+const QUrl kFrameOrigin(QStringLiteral("https://fleet.example"));
 
 SessionReader fixedSession(QString value)
 {
@@ -39,7 +39,7 @@ TEST(LiveMapApiRulesTest, acceptsOnlyHttpsOriginsAndKeepsTheirRoot)
 
 TEST(LiveMapApiRulesTest, urlsStayOnTheOrigin)
 {
-    const LiveMapApi api(kOrigin, fixedSession(QStringLiteral("s")));
+    const LiveMapApi api(kFrameOrigin, fixedSession(QStringLiteral("s")));
     for (const char *bad :
          {"https://evil.example/map/", "//evil.example/map/", "http://fleet.example/",
           "https://fleet.example:444/", "https://user@fleet.example/", "wss://fleet.example/"}) {
@@ -73,7 +73,7 @@ class LocationRuleTest : public ::testing::TestWithParam<LocationCase>
 
 TEST_P(LocationRuleTest, classifiesRedirectTargets)
 {
-    const LiveMapApi api(kOrigin, fixedSession(QStringLiteral("s")));
+    const LiveMapApi api(kFrameOrigin, fixedSession(QStringLiteral("s")));
     const LocationCase &c = GetParam();
     const auto location = c.location ? std::optional(QByteArray(c.location)) : std::nullopt;
     EXPECT_EQ(api.isLoginRedirect(location), c.login);
@@ -154,8 +154,8 @@ TEST(LiveMapApiRulesTest, decodesOnlyJsonObjects)
 
 TEST(LiveMapApiRulesTest, clientHeadersFollowTheScopeInForce)
 {
-    LiveMapApi api(kOrigin, fixedSession(QStringLiteral("s")));
-    LiveMapApi other(kOrigin, fixedSession(QStringLiteral("s")));
+    LiveMapApi api(kFrameOrigin, fixedSession(QStringLiteral("s")));
+    LiveMapApi other(kFrameOrigin, fixedSession(QStringLiteral("s")));
     const LiveMapContext none;
     api.setMapClientScope(QStringLiteral("7"));
     EXPECT_EQ(api.requestMapClient(kScopedPath, none), QStringLiteral("7"));

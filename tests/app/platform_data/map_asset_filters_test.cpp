@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-LiveMapAsset asset(const char *json)
+LiveMapAsset filterAsset(const char *json)
 {
     return LiveMapAsset::fromJson(u"1"_s, shape_test::parse(json));
 }
@@ -19,11 +19,11 @@ LiveMapAsset decoded(const char *json)
 {
     const std::optional<QList<LiveMapAsset>> assets
         = detail::readFleetJson(QByteArray(R"({"1": )") + json + '}');
-    return assets && assets->size() == 1 ? assets->first() : asset("{}");
+    return assets && assets->size() == 1 ? assets->first() : filterAsset("{}");
 }
 
 // 15:00 on 1 May in Sydney (the tests' zone, UTC+10).
-const QDateTime kNow = QDateTime::fromString(u"2024-05-01T05:00:00Z"_s, Qt::ISODate);
+const QDateTime kFiltersNow = QDateTime::fromString(u"2024-05-01T05:00:00Z"_s, Qt::ISODate);
 
 } // namespace
 
@@ -74,8 +74,8 @@ TEST(MapAssetStatusFilterTest, StatusesAddTodaysPreStartFailuresAndService)
          {S::normal}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(mapAssetStatuses(asset(c.json), kNow), c.statuses) << c.json;
-        EXPECT_EQ(mapAssetStatuses(decoded(c.json), kNow), c.statuses) << c.json;
+        EXPECT_EQ(mapAssetStatuses(filterAsset(c.json), kFiltersNow), c.statuses) << c.json;
+        EXPECT_EQ(mapAssetStatuses(decoded(c.json), kFiltersNow), c.statuses) << c.json;
     }
 }
 
@@ -98,19 +98,21 @@ TEST(MapAssetStatusFilterTest, MergedRecordsCountAsARecordMadeAfresh)
     };
     for (const char *first : {start, R"({"status": "normal"})"}) {
         LiveMapAsset fromText = decoded(first);
-        LiveMapAsset fromJson = asset(first);
+        LiveMapAsset fromJson = filterAsset(first);
         for (const char *patch : patches) {
             // Read before the merge, as the header reads the fleet, and
             // shared with a copy, as the screen holds it.
-            mapAssetStatuses(fromText, kNow);
-            mapAssetStatuses(fromJson, kNow);
+            mapAssetStatuses(fromText, kFiltersNow);
+            mapAssetStatuses(fromJson, kFiltersNow);
             const QList<LiveMapAsset> held {fromText, fromJson};
             fromText.mergeLiveUpdateInPlace(shape_test::parse(patch));
             fromJson.mergeInPlace(shape_test::parse(patch));
             const LiveMapAsset afresh = LiveMapAsset::fromJson(u"1"_s, fromJson.json());
-            EXPECT_EQ(mapAssetStatuses(fromText, kNow), mapAssetStatuses(afresh, kNow))
+            EXPECT_EQ(mapAssetStatuses(fromText, kFiltersNow),
+                      mapAssetStatuses(afresh, kFiltersNow))
                 << first << " then " << patch;
-            EXPECT_EQ(mapAssetStatuses(fromJson, kNow), mapAssetStatuses(afresh, kNow))
+            EXPECT_EQ(mapAssetStatuses(fromJson, kFiltersNow),
+                      mapAssetStatuses(afresh, kFiltersNow))
                 << first << " then " << patch;
         }
     }
@@ -118,13 +120,13 @@ TEST(MapAssetStatusFilterTest, MergedRecordsCountAsARecordMadeAfresh)
 
 TEST(MapAssetStatusFilterTest, MatchesAnySelectedStatusOrAnyWhenNoneIsSelected)
 {
-    const LiveMapAsset due
-        = asset(R"({"status": "active", "service_reminders": [{"is_due": [["r", true, false]]}]})");
+    const LiveMapAsset due = filterAsset(
+        R"({"status": "active", "service_reminders": [{"is_due": [["r", true, false]]}]})");
     using S = LiveMapStatus;
-    EXPECT_TRUE(mapAssetMatchesStatuses(due, {}, kNow));
-    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::serviceDue}, kNow));
-    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::normal, S::active}, kNow));
-    EXPECT_FALSE(mapAssetMatchesStatuses(due, {S::serviceOverdue, S::normal}, kNow));
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {}, kFiltersNow));
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::serviceDue}, kFiltersNow));
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::normal, S::active}, kFiltersNow));
+    EXPECT_FALSE(mapAssetMatchesStatuses(due, {S::serviceOverdue, S::normal}, kFiltersNow));
 }
 
 TEST(MapPowerFilterTest, SupplyAndBatteryReadings)
@@ -152,7 +154,7 @@ TEST(MapPowerFilterTest, SupplyAndBatteryReadings)
         {R"({})", false, false, false},
     };
     for (const Case &c : cases) {
-        const LiveMapAsset record = asset(c.json);
+        const LiveMapAsset record = filterAsset(c.json);
         EXPECT_TRUE(mapPowerFilterMatches(F::all, record)) << c.json;
         EXPECT_EQ(mapPowerFilterMatches(F::disconnected, record), c.disconnected) << c.json;
         EXPECT_EQ(mapPowerFilterMatches(F::externalLow, record), c.externalLow) << c.json;

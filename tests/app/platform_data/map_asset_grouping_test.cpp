@@ -16,14 +16,14 @@ using shape_test::idsOf;
 namespace {
 
 constexpr double kMeanRadius = 6371008.8;
-const LatLng kOrigin {-33.86, 151.2};
+const LatLng kGroupingOrigin {-33.86, 151.2};
 
-// An asset `meters` due north of kOrigin: along a meridian the sphere's
+// An asset `meters` due north of kGroupingOrigin: along a meridian the sphere's
 // distance is the arc itself.
 LiveMapAsset assetNorth(const QString &id, double meters)
 {
     const double degrees = meters / kMeanRadius * 180 / std::numbers::pi;
-    return assetAt(id, kOrigin.latitude + degrees, kOrigin.longitude);
+    return assetAt(id, kGroupingOrigin.latitude + degrees, kGroupingOrigin.longitude);
 }
 
 LiveMapAsset assetIn(const QString &id, const QJsonArray &categories)
@@ -108,7 +108,7 @@ TEST(MapAssetGroupingTest, DistanceGroupsFollowTheBandsNearestFirst)
     assets.append(assetNorth(u"nearest"_s, 49.9));
 
     const QList<MapAssetGroup> groups
-        = groupMapAssets(assets, MapAssetGrouping::distance, {}, kOrigin);
+        = groupMapAssets(assets, MapAssetGrouping::distance, {}, kGroupingOrigin);
 
     const QStringList titles {
         u"Under 50 m"_s, u"50–100 m"_s,       u"100–200 m"_s,  u"200–300 m"_s,  u"300–400 m"_s,
@@ -134,7 +134,7 @@ TEST(MapAssetGroupingTest, WithoutAValidOriginOrGroupingOneSectionKeepsTheOrder)
         {MapAssetGrouping::distance, std::nullopt},
         {MapAssetGrouping::distance, LatLng {91, 0}},
         {MapAssetGrouping::distance, LatLng {std::nan(""), 0}},
-        {MapAssetGrouping::none, kOrigin},
+        {MapAssetGrouping::none, kGroupingOrigin},
     };
     for (const auto &[grouping, origin] : cases) {
         const QList<MapAssetGroup> groups = groupMapAssets(assets, grouping, {}, origin);

@@ -10,7 +10,8 @@
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate);
+const QDateTime kSortNow
+    = QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate);
 
 // Texts where packed keys could part from lowering and comparing in full:
 // beyond sixteen and thirty-two units, equal but for case, outside ASCII
@@ -71,7 +72,7 @@ int ruleCompare(MapAssetSort sort, const LiveMapAsset &a, const LiveMapAsset &b)
     return (order > 0) - (order < 0);
 }
 
-QStringList idsOf(const QList<LiveMapAsset> &assets)
+QStringList sortedIds(const QList<LiveMapAsset> &assets)
 {
     QStringList ids;
     for (const LiveMapAsset &asset : assets)
@@ -81,8 +82,8 @@ QStringList idsOf(const QList<LiveMapAsset> &assets)
 
 QStringList sortedIds(QList<LiveMapAsset> assets, MapAssetSort sort)
 {
-    sortMapAssets(assets, sort, kNow);
-    return idsOf(assets);
+    sortMapAssets(assets, sort, kSortNow);
+    return sortedIds(assets);
 }
 
 // Every text under every member the sort reads, some of them twice, so
@@ -124,10 +125,10 @@ TEST(MapAssetSortTest, TextOrdersKeepTheRuleOfLowerCasedTextsThenIds)
                              [sort](const LiveMapAsset &a, const LiveMapAsset &b) {
                                  return ruleCompare(sort, a, b) < 0;
                              });
-            EXPECT_EQ(sortedIds(fleet, sort), idsOf(expected)) << int(sort);
+            EXPECT_EQ(sortedIds(fleet, sort), sortedIds(expected)) << int(sort);
             for (const LiveMapAsset &a : fleet) {
                 for (const LiveMapAsset &b : fleet) {
-                    ASSERT_EQ(compareMapAssets(sort, a, b, kNow), ruleCompare(sort, a, b))
+                    ASSERT_EQ(compareMapAssets(sort, a, b, kSortNow), ruleCompare(sort, a, b))
                         << int(sort) << " " << a.id().toStdString() << " " << b.id().toStdString();
                 }
             }
@@ -161,9 +162,9 @@ TEST(MapAssetSortTest, KeysFollowMergesOfTheMembersTheyRead)
     fleet[0].mergeInPlace({{"site_id", 7}});
     fleet[1].mergeInPlace({{"site_name", "West"}});
     fleet.append(before);
-    sortMapAssets(fleet, MapAssetSort::site, kNow);
+    sortMapAssets(fleet, MapAssetSort::site, kSortNow);
     // Site ids "5" and "7", then "South" and "West".
     EXPECT_TRUE(fleet[0].sharesDataWith(before));
-    EXPECT_EQ(idsOf(fleet), (QStringList {"1", "1", "3", "2"}));
-    EXPECT_GT(compareMapAssets(MapAssetSort::site, fleet[1], before, kNow), 0);
+    EXPECT_EQ(sortedIds(fleet), (QStringList {"1", "1", "3", "2"}));
+    EXPECT_GT(compareMapAssets(MapAssetSort::site, fleet[1], before, kSortNow), 0);
 }

@@ -15,7 +15,7 @@ namespace {
 using Kind = MapFloatingPanelKind;
 using Edge = MapFloatingPanelResizeEdge;
 
-const QRectF kArea(10, 20, 1000, 600);
+const QRectF kControllerArea(10, 20, 1000, 600);
 const QSizeF kMinimum(280, 200);
 
 QJsonObject parse(const char *text)
@@ -34,7 +34,7 @@ struct Panels
 
     QRectF registerPanel(Kind kind, const QRectF &initial)
     {
-        return controller.rectFor(kind, kArea, initial, kMinimum);
+        return controller.rectFor(kind, kControllerArea, initial, kMinimum);
     }
     QRectF rect(Kind kind = Kind::fleet) const { return *controller.currentRect(kind); }
     MapFloatingPanelLayout saved(Kind kind = Kind::fleet) const
@@ -167,7 +167,7 @@ TEST(MapFloatingPanelsControllerTest, MovesStopAtTheEdgesAndSnapOnlyWhenAsked)
     // Within 16 of the bottom it snaps down.
     panels.controller.move(Kind::fleet, QPointF(0, 70));
     panels.controller.finishMove(Kind::fleet);
-    EXPECT_EQ(panels.rect().bottom(), kArea.bottom());
+    EXPECT_EQ(panels.rect().bottom(), kControllerArea.bottom());
 }
 
 TEST(MapFloatingPanelsControllerTest, ResizingKeepsTheOppositeEdgeAndTheLimits)
@@ -181,12 +181,12 @@ TEST(MapFloatingPanelsControllerTest, ResizingKeepsTheOppositeEdgeAndTheLimits)
     EXPECT_EQ(panels.rect().width(), kMinimum.width()) << "never below the minimum";
     EXPECT_EQ(panels.rect().right(), start.right());
     panels.controller.resize(Kind::fleet, QPointF(-5000, 0), Edge::left);
-    EXPECT_EQ(panels.rect().left(), kArea.left()) << "wider up to the area's edge";
+    EXPECT_EQ(panels.rect().left(), kControllerArea.left()) << "wider up to the area's edge";
     EXPECT_EQ(panels.rect().right(), start.right());
     panels.controller.resize(Kind::fleet, QPointF(30, 40), Edge::corner);
     EXPECT_EQ(panels.rect().bottomRight(), start.bottomRight() + QPointF(30, 40));
     panels.controller.resize(Kind::fleet, QPointF(0, -30), Edge::top);
-    EXPECT_EQ(panels.rect().top(), kArea.top()) << "the top stops at the area";
+    EXPECT_EQ(panels.rect().top(), kControllerArea.top()) << "the top stops at the area";
 }
 
 TEST(MapFloatingPanelsControllerTest, APanelFittedToItsBodyShowsNoSurfaceBelowIt)
@@ -216,9 +216,9 @@ TEST(MapFloatingPanelsControllerTest, APanelFittedToItsBodyShowsNoSurfaceBelowIt
         if (c.saved)
             controller.replaceLayouts({{QStringLiteral("layers"), *c.saved}});
         const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, c.bodyHeight);
-        EXPECT_EQ(
-            controller.rectFor(Kind::layers, kArea, fit.initial, kMinimum, header, fit.maximum),
-            c.expected)
+        EXPECT_EQ(controller.rectFor(Kind::layers, kControllerArea, fit.initial, kMinimum, header,
+                                     fit.maximum),
+                  c.expected)
             << c.name;
         EXPECT_EQ(*controller.currentRect(Kind::layers), c.expected) << c.name;
     }
@@ -226,7 +226,7 @@ TEST(MapFloatingPanelsControllerTest, APanelFittedToItsBodyShowsNoSurfaceBelowIt
     // Dragging the bottom edge down stops where the body ends.
     MapFloatingPanelsController controller;
     const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, 200);
-    controller.rectFor(Kind::layers, kArea, fit.initial, kMinimum, header, fit.maximum);
+    controller.rectFor(Kind::layers, kControllerArea, fit.initial, kMinimum, header, fit.maximum);
     controller.resize(Kind::layers, QPointF(0, 300), Edge::bottom);
     EXPECT_EQ(controller.currentRect(Kind::layers)->height(), 236);
     controller.resize(Kind::layers, QPointF(0, -30), Edge::bottom);
@@ -248,7 +248,7 @@ TEST(MapFloatingPanelsControllerTest, LockedAndCollapsedPanelsRefuseWhatTheyMust
     EXPECT_EQ(panels.spy.count(), before);
     // Docking, collapsing and resetting still work.
     panels.controller.dock(Kind::fleet, true);
-    EXPECT_EQ(panels.rect().right(), kArea.right());
+    EXPECT_EQ(panels.rect().right(), kControllerArea.right());
     panels.controller.setCollapsed(Kind::fleet, true);
     EXPECT_EQ(panels.rect(), QRectF(650, 20, 360, 36));
     panels.controller.setLocked(Kind::fleet, false);

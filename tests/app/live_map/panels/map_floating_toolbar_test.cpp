@@ -17,7 +17,7 @@ namespace {
 
 using Kind = MapFloatingPanelKind;
 
-const QRectF kArea(12, 60, 1000, 640);
+const QRectF kToolbarArea(12, 60, 1000, 640);
 const QRectF kInitial(400, 80, 560, 48);
 
 // Controls of a fixed natural width, as the screen's strip has.
@@ -35,15 +35,15 @@ private:
 
 // A map with the bar over it, placed again with its initial rectangle
 // whenever the controller changes, as the screen does.
-struct Host
+struct ToolbarHost
 {
     QWidget map;
     MapFloatingPanelsController controller;
     MapFloatingToolbar *bar = nullptr;
     QRectF initial = kInitial;
-    QRectF area = kArea;
+    QRectF area = kToolbarArea;
 
-    explicit Host(int controlsWidth)
+    explicit ToolbarHost(int controlsWidth)
     {
         map.resize(1100, 760);
         bar = new MapFloatingToolbar(controller, new FixedControls(controlsWidth), false, &map);
@@ -74,32 +74,32 @@ TEST(MapFloatingToolbarTest, SizesToItsContentWithinTheMinimumAndTheInitialWidth
         double width;
     };
     const QList<Case> cases {
-        {300, kArea, 0}, // 0: the content's natural width
-        {20, kArea, 240}, // never under the minimum
-        {900, kArea, 560}, // never over the initial width
+        {300, kToolbarArea, 0}, // 0: the content's natural width
+        {20, kToolbarArea, 240}, // never under the minimum
+        {900, kToolbarArea, 560}, // never over the initial width
         {300, QRectF(0, 0, 200, 600), 200}, // never over the area
     };
     for (const Case &c : cases) {
-        Host host(c.controls);
+        ToolbarHost host(c.controls);
         host.area = c.area;
         ASSERT_TRUE(host.place());
         const double expected = c.width > 0 ? c.width : host.contentWidth();
         EXPECT_EQ(host.bar->width(), qRound(expected)) << c.controls;
-        if (c.area == kArea) {
+        if (c.area == kToolbarArea) {
             // Its right edge and top are the initial rectangle's.
             EXPECT_EQ(host.bar->geometry().right() + 1, qRound(kInitial.right()));
             EXPECT_EQ(host.bar->y(), qRound(kInitial.top()));
         }
         EXPECT_EQ(host.bar->height(), 44);
     }
-    Host unusable(300);
+    ToolbarHost unusable(300);
     unusable.area = QRectF(0, 0, 0, 100);
     EXPECT_FALSE(unusable.place());
 }
 
 TEST(MapFloatingToolbarTest, FollowsItsInitialRectangleUntilMovedAndRestoresASavedPlace)
 {
-    Host host(300);
+    ToolbarHost host(300);
     const int width = host.bar->width();
     host.initial = QRectF(300, 100, 560, 48);
     ASSERT_TRUE(host.place());
@@ -134,7 +134,7 @@ TEST(MapFloatingToolbarTest, FollowsItsInitialRectangleUntilMovedAndRestoresASav
 
 TEST(MapFloatingToolbarTest, ALockedBarIgnoresDragsButDocksAndResets)
 {
-    Host host(300);
+    ToolbarHost host(300);
     auto *lock = host.part<CVIconButton>(QStringLiteral("map-controls-lock"));
     auto *handle = host.part<QLabel>(QStringLiteral("map-controls-drag"));
     ASSERT_TRUE(lock && handle);
@@ -159,7 +159,7 @@ TEST(MapFloatingToolbarTest, ALockedBarIgnoresDragsButDocksAndResets)
         values,
         (QStringList {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("reset")}));
     menu->actions().first()->trigger();
-    EXPECT_EQ(host.bar->pos(), kArea.topLeft().toPoint()) << "docked left although locked";
+    EXPECT_EQ(host.bar->pos(), kToolbarArea.topLeft().toPoint()) << "docked left although locked";
     menu->close();
     host.controller.reset(Kind::controls);
     EXPECT_EQ(host.bar->geometry().right() + 1, qRound(kInitial.right()));
@@ -190,8 +190,8 @@ TEST(MapFloatingToolbarTest, ControlsWrapOntoRowsAndScrollWhatTheBarCannotHold)
     // The insets, handle, lock and options take 8 + 3 × 36 = 116 px: a bar
     // 300 wide holds five controls a row.
     const QList<Case> cases {
-        {kArea, 560, 116 + 9 * 36, 36, false},
-        {kArea, 300, 300, 2 * 36, false},
+        {kToolbarArea, 560, 116 + 9 * 36, 36, false},
+        {kToolbarArea, 300, 300, 2 * 36, false},
         {QRectF(0, 0, 300, 60), 300, 300, 60, true},
     };
     for (const Case &c : cases) {

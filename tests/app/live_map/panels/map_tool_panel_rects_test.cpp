@@ -11,7 +11,7 @@ namespace {
 
 using Kind = MapFloatingPanelKind;
 
-const QSizeF kMinimum(280, 200);
+const QSizeF kRectsMinimum(280, 200);
 constexpr double kHeader = 36;
 
 // The live map on the sidebar layout with the layers panel open, its
@@ -39,19 +39,19 @@ struct OpenLayers
         area = before.panelBounds();
         fleet = controller.rectFor(
             Kind::fleet, area,
-            QRectF(area.left(), area.top(), before.sidebarWidth(), area.height()), kMinimum,
+            QRectF(area.left(), area.top(), before.sidebarWidth(), area.height()), kRectsMinimum,
             kHeader);
         if (selected) {
             const double width = before.detailsWidth();
             details = controller.rectFor(
                 Kind::details, area,
-                QRectF(area.right() - width, headerBottom + 8, width, area.height()), kMinimum,
+                QRectF(area.right() - width, headerBottom + 8, width, area.height()), kRectsMinimum,
                 kHeader);
         }
         const MapPanelBodyFit fit
             = mapPanelFittedToBody(mapLayersPanelDefaultRect(before), kHeader, bodyHeight);
-        layers
-            = controller.rectFor(Kind::layers, area, fit.initial, kMinimum, kHeader, fit.maximum);
+        layers = controller.rectFor(Kind::layers, area, fit.initial, kRectsMinimum, kHeader,
+                                    fit.maximum);
         in.panels.fleet = fleet;
         in.panels.details = details;
         in.panels.layers = layers;

@@ -48,9 +48,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 20s;
+constexpr auto kActionsLimit = 20s;
 
-TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
+TileUrlTemplate actionsDemoTiles(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
@@ -82,7 +82,7 @@ protected:
         inputs.assetControl = [slot = slot] { return assetControlClient(slot); };
         adjust(inputs);
         LiveMapScreenOptions options;
-        options.basemap = &demoTiles;
+        options.basemap = &actionsDemoTiles;
         options.tileCacheParent = cacheDir.path();
         screen = new LiveMapScreen(std::move(inputs), options);
         screen->resize(1280, 800);
@@ -93,7 +93,7 @@ protected:
                 return screen->state().active() && screen->state().data().assets().size() == count
                     && list()->rowOfKey(u"list-asset-"_qs + managerAssets()[0]) >= 0;
             },
-            kLimit));
+            kActionsLimit));
         controller = MapAssetActionsController::of(screen);
         ASSERT_TRUE(controller);
     }
@@ -152,7 +152,7 @@ protected:
                 picker = screen->findChild<Picker *>();
                 return picker && picker->isVisible();
             },
-            kLimit);
+            kActionsLimit);
         return picker;
     }
 
@@ -196,18 +196,18 @@ TEST_F(AssetActionsTest, categoriesSetForThreeSelectedAssetsAreWrittenOnceAndLis
     picker->findChild<QPushButton *>(u"map-category-apply"_qs)->click();
 
     ASSERT_TRUE(awaitCondition(
-        [&] { return screen->shownMessage().contains(u"Categories updated."_qs); }, kLimit))
+        [&] { return screen->shownMessage().contains(u"Categories updated."_qs); }, kActionsLimit))
         << screen->shownMessage().toStdString();
     ASSERT_EQ(panel().bulkWrites.size(), 1);
     EXPECT_EQ(panel().bulkWrites[0].value("assets").toArray().size(), 3);
-    ASSERT_TRUE(awaitCondition([&] { return refreshed; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return refreshed; }, kActionsLimit));
     const QSet<QString> wanted {u"category:2"_qs, u"category:4"_qs};
     EXPECT_TRUE(awaitCondition(
         [&] {
             return std::all_of(three.begin(), three.end(),
                                [&](const QString &id) { return groupsOf(id) == wanted; });
         },
-        kLimit));
+        kActionsLimit));
     EXPECT_TRUE(controller->selectedAssetActions()->isEnabled());
 }
 
@@ -221,7 +221,7 @@ TEST_F(AssetActionsTest, aConflictingWriteShowsWhyAndLeavesTheDialogToCancel)
     picker->findChild<QCheckBox *>(u"map-category-1"_qs)->setChecked(true);
     auto *apply = picker->findChild<QPushButton *>(u"map-category-apply"_qs);
     apply->click();
-    ASSERT_TRUE(awaitCondition([&] { return picker->saveFailed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return picker->saveFailed(); }, kActionsLimit));
     EXPECT_EQ(picker->errorText(),
               u"These asset details changed. Reload the latest details before saving again.\n"
               u"Close and reopen categories to load the latest assignments before trying again.");
@@ -231,7 +231,7 @@ TEST_F(AssetActionsTest, aConflictingWriteShowsWhyAndLeavesTheDialogToCancel)
     EXPECT_TRUE(panel().bulkWrites.isEmpty());
 
     picker->findChild<QPushButton *>(u"map-category-cancel"_qs)->click();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->categoryContextOpen(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !controller->categoryContextOpen(); }, kActionsLimit));
     EXPECT_FALSE(screen->shownMessage().contains(u"Categories updated."_qs));
 }
 
@@ -250,7 +250,7 @@ TEST_F(AssetActionsTest, aSiteChosenForTheSelectionMovesThemAll)
     picker->findChild<QRadioButton *>(u"map-site-112"_qs)->setChecked(true);
     apply->click();
     ASSERT_TRUE(awaitCondition([&] { return screen->shownMessage().contains(u"Site updated."_qs); },
-                               kLimit));
+                               kActionsLimit));
     for (const QString &id : two)
         EXPECT_EQ(fleet().asset(id).value("site_id").toInt(), 112);
 }
@@ -265,12 +265,12 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     // changed, for a while of its own: it is looked for as the drop goes on.
     auto drop = controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs);
     EXPECT_TRUE(awaitCondition(
-        [&] { return screen->shownMessage().contains(u"Added to Plant."_qs); }, kLimit))
+        [&] { return screen->shownMessage().contains(u"Added to Plant."_qs); }, kActionsLimit))
         << screen->shownMessage().toStdString();
-    awaitTask(std::move(drop), kLimit);
+    awaitTask(std::move(drop), kActionsLimit);
     QSet<QString> after = before;
     after.insert(u"category:3"_qs);
-    EXPECT_TRUE(awaitCondition([&] { return groupsOf(id) == after; }, kLimit));
+    EXPECT_TRUE(awaitCondition([&] { return groupsOf(id) == after; }, kActionsLimit));
     EXPECT_EQ(panel().bulkWrites.size(), 1);
 
     // A category the map's metadata does not know is named by the editing
@@ -279,13 +279,13 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
                         {{"categories", QJsonArray {QJsonObject {{"id", 6}, {"name", "Cranes"}}}}});
     const QString other = managerAssets()[2];
     const QStringList cranes {other};
-    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs), kLimit);
+    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs), kActionsLimit);
     EXPECT_TRUE(awaitCondition(
         [&] {
             const int row = list()->rowOfKey(u"group-header-category:6"_qs);
             return row >= 0 && list()->rows().at(row).label == u"Cranes";
         },
-        kLimit));
+        kActionsLimit));
 }
 
 TEST_F(AssetActionsTest, theAssetMenuActsOnceAndClosesWhenTheMapPauses)
@@ -390,7 +390,7 @@ protected:
                 menu = controller->openMenu();
                 return menu && menu->isVisible();
             },
-            kLimit);
+            kActionsLimit);
         return menu;
     }
 
@@ -402,7 +402,7 @@ protected:
                 const WebviewPageStatus status = screen->document()->page()->status();
                 return !status.loading && status.url == page;
             },
-            kLimit);
+            kActionsLimit);
     }
 
     QPointer<Navigator> window;
@@ -424,7 +424,7 @@ TEST_F(AssetSettingsTest, theAssetMenuOpensTheAssetsSettingsPageUntilItsCloseBut
     settings->trigger();
     menu->hide();
 
-    ASSERT_TRUE(awaitCondition([&] { return bool(shown); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return bool(shown); }, kActionsLimit));
     EXPECT_EQ(opened, QList<QUrl> {QUrl(u"/asset_settings/?asset_id="_qs + id)});
     ASSERT_TRUE(pageShows(shown, id));
     auto *bar = shown->findChild<MacosAppBar *>();
@@ -452,7 +452,7 @@ TEST_F(AssetSettingsTest, theAccountsEndsCloseTheScreenOnceAndTellOnlyTheFirst)
     ASSERT_TRUE(pageShows(screen, id));
     demo().state().endSession(pageSession.key);
     screen->document()->page()->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !ended.isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !ended.isEmpty(); }, kActionsLimit));
     EXPECT_EQ(ended, QStringList {u"signInExpired"_qs});
     EXPECT_TRUE(awaitCondition([&] { return window->routes().size() == 1; }));
 
@@ -510,7 +510,7 @@ TEST_F(AssetSettingsTest, theMenuOffersSettingsOnlyWhereAssetControlDoes)
             return screen->shownMessage().contains(
                 u"You do not have permission to open asset settings."_qs);
         },
-        kLimit))
+        kActionsLimit))
         << screen->shownMessage().toStdString();
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -44,15 +44,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 15s;
+constexpr auto kSupportsLimit = 15s;
 
-TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
+TileUrlTemplate supportsDemoTiles(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
 }
 
-QCoro::Task<std::optional<QString>> readSession(std::optional<QString> session)
+QCoro::Task<std::optional<QString>> supportsReadSession(std::optional<QString> session)
 {
     co_return session;
 }
@@ -76,11 +76,11 @@ protected:
         location.remove("address");
         fleet().updateAsset(ids.at(2), {{"location", location}});
         const QString session = demo().signIn().key;
-        api = new LiveMapApi(demo().origin(), [session] { return readSession(session); });
+        api = new LiveMapApi(demo().origin(), [session] { return supportsReadSession(session); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         LiveMapScreenOptions options;
-        options.basemap = &demoTiles;
+        options.basemap = &supportsDemoTiles;
         options.tileCacheParent = cacheDir.path();
         options.keepAwake = &keepAwake;
         options.mapboxApiHost = demo().origin().authority();
@@ -113,14 +113,14 @@ protected:
     {
         EXPECT_TRUE(awaitCondition(
             [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
-            kLimit));
+            kSupportsLimit));
         const QString id = fleet().assetsOf({DemoFleet::kManagerClientId}).at(index);
         const std::optional<LiveMapAsset> asset = screen->state().data().assetById(id);
         EXPECT_TRUE(asset.has_value());
         if (asset)
             screen->state()._select(*asset);
         EXPECT_TRUE(awaitCondition(
-            [&] { return details()->isVisible() && details()->assetId() == id; }, kLimit));
+            [&] { return details()->isVisible() && details()->assetId() == id; }, kSupportsLimit));
         return id;
     }
 
@@ -145,14 +145,15 @@ TEST_F(AssetInspectorSupportsTest, TheTrackerDetailsLoadAndTheShareLinkFollowsTh
 {
     const QString shareable = select(0);
     const QString serial = fleet().asset(shareable).value("serial_number").toString();
-    ASSERT_TRUE(awaitCondition([&] { return trackerShows(serial); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return trackerShows(serial); }, kSupportsLimit));
     const QStringList rows = trackerView()->rowTexts();
     EXPECT_TRUE(rows.contains(QStringLiteral("Tracker IMEI number")));
     EXPECT_TRUE(rows.contains(QStringLiteral("FMB920")));
     EXPECT_FALSE(rows.contains(QStringLiteral("ICCID"))) << "the manager is no superuser";
-    ASSERT_TRUE(awaitCondition([&] { return shareButton()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return shareButton()->isVisible(); }, kSupportsLimit));
     auto *photo = details()->findChild<AssetPhoto *>();
-    ASSERT_TRUE(awaitCondition([&] { return photo->isVisible() && photo->hasImage(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return photo->isVisible() && photo->hasImage(); }, kSupportsLimit));
     EXPECT_EQ(photo->toolTip(), QStringLiteral("View asset photo"));
     saveScreenshot(navigator, QStringLiteral("asset-inspector-tracker-details"));
 
@@ -161,30 +162,32 @@ TEST_F(AssetInspectorSupportsTest, TheTrackerDetailsLoadAndTheShareLinkFollowsTh
     ASSERT_TRUE(actions);
     actions->_assetContextMenu(*screen->state().selectedAsset(),
                                navigator->mapToGlobal(QPoint(600, 300)));
-    ASSERT_TRUE(awaitCondition([&] { return actions->openMenu(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return actions->openMenu(); }, kSupportsLimit));
     QAction *share = actions->openMenu()->action(QStringLiteral("share"));
     ASSERT_TRUE(share);
     actions->openMenu()->hide();
     share->trigger();
-    ASSERT_TRUE(awaitCondition([&] { return navigator->findChild<AssetShareSheet *>(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return navigator->findChild<AssetShareSheet *>(); }, kSupportsLimit));
     navigator->findChild<AssetShareSheet *>()
         ->findChild<CVIconButton *>(QStringLiteral("asset-share-close"))
         ->click();
-    ASSERT_TRUE(awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kSupportsLimit));
 
     // The next asset's page offers no share action: no share button.
     const QString other = fleet().assetsOf({DemoFleet::kManagerClientId}).at(1);
     demo().state().feature<DemoAssetTracker>().unshareable.insert(other);
     select(1);
     const QString otherSerial = fleet().asset(other).value("serial_number").toString();
-    ASSERT_TRUE(awaitCondition([&] { return trackerShows(otherSerial); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return trackerShows(otherSerial); }, kSupportsLimit));
     EXPECT_FALSE(shareButton()->isVisible());
 }
 
 TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
 {
     select(0);
-    ASSERT_TRUE(awaitCondition([&] { return shareButton()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return shareButton()->isVisible(); }, kSupportsLimit));
     shareButton()->click();
     AssetShareSheet *sheet = nullptr;
     ASSERT_TRUE(awaitCondition(
@@ -192,7 +195,7 @@ TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
             sheet = navigator->findChild<AssetShareSheet *>();
             return sheet && sheet->controller().linksLoaded();
         },
-        kLimit));
+        kSupportsLimit));
     EXPECT_TRUE(sheet->findChild<QLabel *>(QStringLiteral("asset-share-empty"))->isVisible());
     sheet->findChild<QLineEdit *>(QStringLiteral("asset-share-label"))
         ->setText(QStringLiteral("Site visit"));
@@ -201,7 +204,7 @@ TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
     generate->click();
     ASSERT_TRUE(awaitCondition(
         [&] { return sheet->controller().created() && sheet->controller().links().size() == 1; },
-        kLimit));
+        kSupportsLimit));
     const QString url
         = sheet->findChild<QLabel *>(QStringLiteral("asset-share-created-url"))->text();
     EXPECT_TRUE(url.startsWith(demo().origin().toString() + QStringLiteral("/share/")))
@@ -213,7 +216,7 @@ TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
         [&] {
             return sheet->findChild<QWidget *>(QStringLiteral("asset-share-created"))->isVisible();
         },
-        kLimit));
+        kSupportsLimit));
     saveScreenshot(navigator, QStringLiteral("asset-share-sheet"));
 
     // Revoking asks first, through the sheet's own confirm button.
@@ -225,23 +228,25 @@ TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
                 QStringLiteral("asset-share-confirm-revoke"));
             return confirm && confirm->isVisible();
         },
-        kLimit));
+        kSupportsLimit));
     confirm->click();
-    ASSERT_TRUE(
-        awaitCondition([&] { return sheet->controller().links().first().revoked; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return sheet->controller().links().first().revoked; },
+                               kSupportsLimit));
     EXPECT_TRUE(demo().state().feature<DemoAssetTracker>().links.first().revoked);
 
     sheet->findChild<CVIconButton *>(QStringLiteral("asset-share-close"))->click();
-    EXPECT_TRUE(awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kLimit));
+    EXPECT_TRUE(
+        awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kSupportsLimit));
 }
 
 TEST_F(AssetInspectorSupportsTest, AnAssetWithoutAnAddressLooksItUpFromItsCoordinates)
 {
     const QString id = select(2);
     auto *address = details()->findChild<AssetAddress *>();
-    ASSERT_TRUE(awaitCondition([&] { return address->isVisible(); }, kLimit));
-    ASSERT_TRUE(awaitCondition(
-        [&] { return address->shownText().contains(QStringLiteral("Survey Lane")); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return address->isVisible(); }, kSupportsLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return address->shownText().contains(QStringLiteral("Survey Lane")); },
+                       kSupportsLimit));
     const QJsonObject location = fleet().asset(id).value("location").toObject();
     const QStringList paths = demo().state().feature<DemoAssetTracker>().geocodingPaths;
     ASSERT_EQ(paths.size(), 1);
@@ -266,7 +271,7 @@ TEST_F(AssetInspectorSupportsTest, AFailedOrRefusedLookupKeepsTheCoordinatesAndO
     const LiveMapAsset asset = LiveMapAsset::fromJson(id, fleet().asset(id));
     AssetAddress line(demo().origin().authority());
     line.setAsset(asset, QStringLiteral("sk.secret"));
-    ASSERT_TRUE(awaitCondition([&] { return line.failed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return line.failed(); }, kSupportsLimit));
     EXPECT_TRUE(demo().state().feature<DemoAssetTracker>().geocodingPaths.isEmpty())
         << "a token not of the public form never reaches the network";
     EXPECT_EQ(line.shownText(),
@@ -277,10 +282,10 @@ TEST_F(AssetInspectorSupportsTest, AFailedOrRefusedLookupKeepsTheCoordinatesAndO
 
     demo().state().feature<DemoAssetTracker>().geocodingFailure = 500;
     line.setAsset(asset, DemoMapPage::kMapboxToken);
-    ASSERT_TRUE(awaitCondition([&] { return line.failed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return line.failed(); }, kSupportsLimit));
     demo().state().feature<DemoAssetTracker>().geocodingFailure = 0;
     button->click();
-    ASSERT_TRUE(awaitCondition([&] { return !line.loading() && !line.failed(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !line.loading() && !line.failed(); }, kSupportsLimit));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Refresh address"));
 }
 
@@ -289,21 +294,23 @@ TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
     const auto tabs = [&] { return details()->inspector()->tabs(); };
     const auto withCameras = [&] { return tabs().contains(NativeAssetInspectorTab::cameras); };
     select(0);
-    ASSERT_TRUE(awaitCondition([&] { return trackerShows(QStringLiteral("FMB920")); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return trackerShows(QStringLiteral("FMB920")); }, kSupportsLimit));
     EXPECT_FALSE(withCameras());
 
     // An older platform refuses the capabilities-only mode: the full
     // library answers instead.
     demo().state().feature<DemoAssetTracker>().refuseCapabilitiesMode = true;
     const QString id = select(1);
-    ASSERT_TRUE(awaitCondition(withCameras, kLimit));
+    ASSERT_TRUE(awaitCondition(withCameras, kSupportsLimit));
     const QList<NativeAssetInspectorTab> order = tabs();
     EXPECT_EQ(order.indexOf(NativeAssetInspectorTab::cameras) + 1,
               order.indexOf(NativeAssetInspectorTab::insights));
 
     details()->inspector()->setCurrentTab(NativeAssetInspectorTab::cameras);
     auto *panel = details()->findChild<NativeCamerasPanel *>();
-    ASSERT_TRUE(awaitCondition([&] { return panel->library() && panel->isVisible(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return panel->library() && panel->isVisible(); }, kSupportsLimit));
     ASSERT_FALSE(panel->library()->media.isEmpty());
     // A capture with a place opens into its preview with the way to it.
     const QString first = panel->library()->media.first().id;
@@ -316,11 +323,12 @@ TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
             show = panel->findChild<QPushButton *>(QStringLiteral("dashcam-show-location"));
             return show && show->isVisible();
         },
-        kLimit));
+        kSupportsLimit));
     saveScreenshot(navigator, QStringLiteral("asset-inspector-cameras"));
     show->click();
     // Shown once the review is verified again.
-    ASSERT_TRUE(awaitCondition([&] { return screen->tools().lastPlace().has_value(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->tools().lastPlace().has_value(); }, kSupportsLimit));
     const std::optional<MapPlace> &place = screen->tools().lastPlace();
     EXPECT_EQ(place->label,
               QStringLiteral("Camera capture point · ")
@@ -328,7 +336,7 @@ TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
     EXPECT_DOUBLE_EQ(place->point.latitude, *panel->library()->media.first().latitude);
 
     select(2);
-    EXPECT_TRUE(awaitCondition([&] { return !withCameras(); }, kLimit))
+    EXPECT_TRUE(awaitCondition([&] { return !withCameras(); }, kSupportsLimit))
         << "another asset hides the tab until its own answer";
 }
 
@@ -336,12 +344,12 @@ TEST_F(AssetInspectorSupportsTest, TheImmobiliserOpensItsSheetWhichCommandsAfter
 {
     const QString id = select(0);
     auto *immobiliser = details()->findChild<CVIconButton *>(QStringLiteral("asset-immobiliser"));
-    ASSERT_TRUE(awaitCondition([&] { return immobiliser->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return immobiliser->isVisible(); }, kSupportsLimit));
     immobiliser->click();
     ImmobilisationSheet *sheet = nullptr;
     ASSERT_TRUE(awaitCondition(
         [&] { return (sheet = navigator->findChild<ImmobilisationSheet *>()) != nullptr; },
-        kLimit));
+        kSupportsLimit));
     const auto label
         = [&](const char *name) { return sheet->findChild<QLabel *>(QString::fromLatin1(name)); };
     EXPECT_EQ(label("immobilisation-status")->text(), QStringLiteral("Mobilised"));
@@ -359,25 +367,25 @@ TEST_F(AssetInspectorSupportsTest, TheImmobiliserOpensItsSheetWhichCommandsAfter
             }
             return yes != nullptr;
         },
-        kLimit));
+        kSupportsLimit));
     EXPECT_FALSE(immobilise->isEnabled()) << "no second command while confirming";
     EXPECT_FALSE(demo().state().feature<DemoImmobilisation>().immobilised.value(id));
     yes->click();
     ASSERT_TRUE(awaitCondition(
         [&] { return demo().state().feature<DemoImmobilisation>().immobilised.value(id); },
-        kLimit));
-    ASSERT_TRUE(
-        awaitCondition([&] { return label("immobilisation-notice")->isVisible(); }, kLimit));
+        kSupportsLimit));
+    ASSERT_TRUE(awaitCondition([&] { return label("immobilisation-notice")->isVisible(); },
+                               kSupportsLimit));
     ASSERT_TRUE(awaitCondition(
         [&] {
             const auto *row = label("immobilisation-log-row");
             return row && row->isVisible();
         },
-        kLimit));
+        kSupportsLimit));
     saveScreenshot(navigator, QStringLiteral("asset-immobilisation-sheet"));
     sheet->findChild<QPushButton *>(QStringLiteral("immobilisation-close"))->click();
-    EXPECT_TRUE(
-        awaitCondition([&] { return !navigator->findChild<ImmobilisationSheet *>(); }, kLimit));
+    EXPECT_TRUE(awaitCondition([&] { return !navigator->findChild<ImmobilisationSheet *>(); },
+                               kSupportsLimit));
 }
 
 TEST(AssetPhotoTest, OnlyAddressesWithoutCredentialsOrADowngradeAreFetched)

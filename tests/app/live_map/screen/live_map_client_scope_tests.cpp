@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 20s;
+constexpr auto kClientScopeLimit = 20s;
 
 TileUrlTemplate scopeTiles(const QString &, const LiveMapBootstrap &)
 {
@@ -121,7 +121,7 @@ protected:
                     && state.data().bootstrap() && !state.data().loading() && !state.applyingView()
                     && (!withFleet || !state.data().assets().isEmpty());
             },
-            kLimit));
+            kClientScopeLimit));
     }
 
     // The client `clientId` is in force and its fleet is in, on the map and
@@ -138,7 +138,7 @@ protected:
                     data.assets().cbegin(), data.assets().cend(),
                     [&](const LiveMapAsset &asset) { return asset.clientId() == clientId; });
             },
-            kLimit);
+            kClientScopeLimit);
     }
 
     MapSavedViewsSheet *openSavedViews()
@@ -154,7 +154,7 @@ protected:
                 sheet = topSheet() ? topSheet()->findChild<MapSavedViewsSheet *>() : nullptr;
                 return sheet && sheet->document() && !sheet->busy();
             },
-            kLimit);
+            kClientScopeLimit);
         return shown ? sheet : nullptr;
     }
 
@@ -214,13 +214,14 @@ TEST_F(LiveMapClientScopeTest, aSearchHitOfAnotherClientLoadsThatClientBeforeItF
                                    return row.key == u"fleet-search-site-"_s + site;
                                });
         },
-        kLimit));
+        kClientScopeLimit));
     ASSERT_TRUE(panel->searchResults()->choose(u"fleet-search-site-"_s + site));
 
     // The map shows the other client's fleet, narrowed to the site.
     ASSERT_TRUE(showsClient(DemoFleet::kSearchableClientId));
     EXPECT_EQ(screen->state().data().searchClientId(), DemoFleet::kSearchableClientId);
-    ASSERT_TRUE(awaitCondition([&] { return !panel->visibleAssets().isEmpty(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !panel->visibleAssets().isEmpty(); }, kClientScopeLimit));
     for (const LiveMapAsset &asset : panel->visibleAssets())
         EXPECT_EQ(asset.siteId().value_or(QString()), site) << asset.id().toStdString();
     EXPECT_EQ(panel->header()->searchField()->filterRow()->text(), u"Site: North depot"_s);
@@ -251,13 +252,15 @@ TEST_F(LiveMapClientScopeTest, aSavedViewOfAnotherClientOpensThatClientOrSaysWhy
     MapSavedViewsSheet *sheet = openSavedViews();
     ASSERT_TRUE(sheet);
     sheet->open(viewNamed(sheet, u"Gone"_s));
-    ASSERT_TRUE(awaitCondition([&] { return sheet->messageText().has_value(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return sheet->messageText().has_value(); }, kClientScopeLimit));
     EXPECT_EQ(sheet->messageText(), u"This saved view's client is no longer available."_s);
     EXPECT_EQ(screen->state().data().selectedClientId(), DemoFleet::kManagerClientId);
     saveScreenshot(navigator, u"live-map-saved-view-refused"_s);
 
     sheet->open(viewNamed(sheet, u"Searchable"_s));
-    ASSERT_TRUE(awaitCondition([&] { return !topSheet(); }, kLimit)) << "the sheet closes";
+    ASSERT_TRUE(awaitCondition([&] { return !topSheet(); }, kClientScopeLimit))
+        << "the sheet closes";
     ASSERT_TRUE(showsClient(DemoFleet::kSearchableClientId));
     EXPECT_TRUE(screen->toolbar()->basemap().satellite);
     EXPECT_FALSE(screen->state().favouritesOnly());
@@ -283,7 +286,7 @@ TEST_F(LiveMapClientScopeTest, aClientLoadedFromTheTreeKeepsTheTreeAndItsOwnBran
             return tree && tree->isVisible() && treeRow(tree, manager) >= 0
                 && treeRow(tree, searchable) >= 0;
         },
-        kLimit));
+        kClientScopeLimit));
     const auto accessible = [&](const QString &label) {
         return tree->model()->item(treeRow(tree, label))->data(Qt::AccessibleTextRole).toString();
     };
@@ -291,8 +294,8 @@ TEST_F(LiveMapClientScopeTest, aClientLoadedFromTheTreeKeepsTheTreeAndItsOwnBran
 
     tree->activate(treeRow(tree, searchable));
     ASSERT_TRUE(showsClient(DemoFleet::kSearchableClientId));
-    ASSERT_TRUE(
-        awaitCondition([&] { return !accessible(searchable).endsWith(u"load client"_s); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !accessible(searchable).endsWith(u"load client"_s); },
+                               kClientScopeLimit));
     EXPECT_TRUE(panel->state().treeView);
     EXPECT_FALSE(panel->state().statisticsMode);
     saveScreenshot(navigator, u"live-map-tree-client-loaded"_s);
@@ -357,7 +360,7 @@ TEST_F(LiveMapClientScopeTest, aStarInAClientsScopeGoesBackWhenItsSaveIsRefused)
             return state.canEditFavourite(asset(0))
                 && list->rowOfKey(u"list-asset-"_s + ids.at(0)) >= 0;
         },
-        kLimit));
+        kClientScopeLimit));
 
     // A sync of another account refuses every change the store would make.
     NativePreferencesSync otherAccount(demo().origin(), 999, demo().origin(), &neverFetched,
@@ -369,7 +372,8 @@ TEST_F(LiveMapClientScopeTest, aStarInAClientsScopeGoesBackWhenItsSaveIsRefused)
                            [&] { shown.append(state.isFavourite(asset(0))); });
     star(0);
     ASSERT_TRUE(awaitCondition(
-        [&] { return !state.isFavourite(asset(0)) && state.canEditFavourite(asset(0)); }, kLimit));
+        [&] { return !state.isFavourite(asset(0)) && state.canEditFavourite(asset(0)); },
+        kClientScopeLimit));
     EXPECT_TRUE(messages.contains(u"Could not save that favourite. Please try again."_s));
     QObject::disconnect(watch);
     ASSERT_FALSE(shown.isEmpty());
@@ -379,7 +383,8 @@ TEST_F(LiveMapClientScopeTest, aStarInAClientsScopeGoesBackWhenItsSaveIsRefused)
     *sync = nullptr;
     star(1);
     ASSERT_TRUE(awaitCondition(
-        [&] { return state.isFavourite(asset(1)) && state.canEditFavourite(asset(1)); }, kLimit));
+        [&] { return state.isFavourite(asset(1)) && state.canEditFavourite(asset(1)); },
+        kClientScopeLimit));
     EXPECT_EQ(awaitTask(store.loadFavourites(*scope, DemoFleet::kManagerClientId)),
               QStringList {ids.at(1)});
     EXPECT_TRUE(awaitTask(store.loadFavourites(*scope, std::nullopt)).isEmpty());
@@ -393,21 +398,23 @@ TEST_F(LiveMapClientScopeTest, aRememberedViewThatCannotBeSavedSaysSoUntilASaveS
                                        [path = support.path()] { return readPath(path); });
     *sync = &otherAccount;
     state._viewChanged();
-    ASSERT_TRUE(awaitCondition([&] { return state.preferencesMessage().has_value(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return state.preferencesMessage().has_value(); }, kClientScopeLimit));
     EXPECT_EQ(state.preferencesMessage(),
               u"Could not save map preferences. Open Saved map views to retry."_s);
 
     *sync = nullptr;
     state._viewChanged();
-    ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kClientScopeLimit));
 
     // A failure of another kind says the same, and the next write still runs.
     *syncFault = true;
     state._viewChanged();
-    ASSERT_TRUE(awaitCondition([&] { return state.preferencesMessage().has_value(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return state.preferencesMessage().has_value(); }, kClientScopeLimit));
     *syncFault = false;
     state._viewChanged();
-    ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !state.preferencesMessage(); }, kClientScopeLimit));
 }
 
 TEST_F(LiveMapClientScopeTest, aRememberedViewSavedAfterARefusedRestoreKeepsTheRefusal)
@@ -418,7 +425,7 @@ TEST_F(LiveMapClientScopeTest, aRememberedViewSavedAfterARefusedRestoreKeepsTheR
     ASSERT_FALSE(awaitTask(store.load(*scope)).remembered());
     state._viewChanged();
     ASSERT_TRUE(awaitCondition(
-        [&] { return awaitTask(store.load(*scope)).remembered().has_value(); }, kLimit))
+        [&] { return awaitTask(store.load(*scope)).remembered().has_value(); }, kClientScopeLimit))
         << "the view is remembered";
     awaitTask(state.rememberedSaved());
     EXPECT_EQ(state.preferencesMessage(), MapViewApplication::kClientUnavailable);
@@ -432,7 +439,7 @@ TEST_F(LiveMapClientScopeTest, closingTheDetailsOfATabsOneAssetReturnsToTheFleet
     open(DemoPlatformFixture::kDemoManagerId, MapViewPreferences(saved),
          MapFavouriteRef(id, DemoFleet::kManagerClientId));
     LiveMapScreenState &state = screen->state();
-    ASSERT_TRUE(awaitCondition([&] { return state.selectedId() == id; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return state.selectedId() == id; }, kClientScopeLimit));
     // A tab of one asset starts without the view's filters.
     EXPECT_TRUE(panel->statusFilters().isEmpty());
 
@@ -447,7 +454,7 @@ TEST_F(LiveMapClientScopeTest, closingTheDetailsOfATabsOneAssetReturnsToTheFleet
             return !state.data().focusedAsset() && !state.data().loading()
                 && state.data().assets().size() > 1;
         },
-        kLimit));
+        kClientScopeLimit));
     QObject::disconnect(counting);
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(state.selectedId());

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 15s;
+constexpr auto kFavouritesLimit = 15s;
 
 TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
 {
@@ -159,7 +159,7 @@ TEST_F(LiveMapFavouritesTest, aStarSavedFromTheListComesBackOnTheNextMapAndItsFa
             return asset && screen->state().canEditFavourite(*asset)
                 && list->rowOfKey(u"list-asset-"_s + id) >= 0;
         },
-        kLimit));
+        kFavouritesLimit));
     list->click(list->rowOfKey(u"list-asset-"_s + id), FleetSidebarList::Zone::favourite);
     ASSERT_TRUE(awaitCondition([&] {
         return screen->state().isFavourite(*screen->state().data().assetById(id))
@@ -176,10 +176,10 @@ TEST_F(LiveMapFavouritesTest, aStarSavedFromTheListComesBackOnTheNextMapAndItsFa
             const std::optional<LiveMapAsset> asset = screen->state().data().assetById(id);
             return asset && screen->state().isFavourite(*asset);
         },
-        kLimit));
+        kFavouritesLimit));
     panel->header()->findChild<QPushButton *>(QStringLiteral("map-favourites-filter"))->click();
-    ASSERT_TRUE(
-        awaitCondition([&] { return idsOf(panel->visibleAssets()) == QStringList {id}; }, kLimit))
+    ASSERT_TRUE(awaitCondition([&] { return idsOf(panel->visibleAssets()) == QStringList {id}; },
+                               kFavouritesLimit))
         << idsOf(panel->visibleAssets()).join(u',').toStdString() << " all clients "
         << screen->state().allClientFavourites() << " error "
         << screen->state().allFavourites().error().value_or(QString()).toStdString();
@@ -205,7 +205,7 @@ TEST_F(LiveMapFavouritesTest, theFavouritesOfEveryClientSayHowManyStarsThePlatfo
     LiveMapFavouritesAndSearch &favourites = *screen->favouritesAndSearch();
     ASSERT_TRUE(awaitCondition(
         [&] { return screen->state().allClientFavourites() && favourites.status().has_value(); },
-        kLimit));
+        kFavouritesLimit));
     QWidget *block = panel->findChild<QWidget *>(u"map-favourites-status"_s);
     ASSERT_TRUE(block);
     ASSERT_TRUE(awaitCondition([&] {
@@ -231,8 +231,8 @@ TEST_F(LiveMapFavouritesTest, starsThatArriveThroughTheAccountSyncShowWithoutLos
     LiveMapScreenState &state = screen->state();
     const QStringList ids = fleet().assetsOf({DemoFleet::kManagerClientId});
     const auto asset = [&](int index) { return state.data().assetById(ids.at(index)); };
-    ASSERT_TRUE(
-        awaitCondition([&] { return asset(0) && state.canEditFavourite(*asset(0)); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return asset(0) && state.canEditFavourite(*asset(0)); },
+                               kFavouritesLimit));
 
     // Another device's star reached the store through the sync.
     awaitTask(store.setFavourite(scope, ids.at(0), std::nullopt, true));

@@ -43,7 +43,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kLimit = 15s;
+constexpr auto kInspectorLimit = 15s;
 const QString kTrips = QStringLiteral("/map-view/trips/");
 
 TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
@@ -52,7 +52,7 @@ TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
 }
 
-QCoro::Task<std::optional<QString>> readSession(std::optional<QString> session)
+QCoro::Task<std::optional<QString>> inspectorReadSession(std::optional<QString> session)
 {
     co_return session;
 }
@@ -96,7 +96,7 @@ protected:
         demo().state().feature<DemoFleet>().setPushInterval(0ms);
         ASSERT_TRUE(cacheDir.isValid());
         const QString session = demo().signIn().key;
-        api = new LiveMapApi(demo().origin(), [session] { return readSession(session); });
+        api = new LiveMapApi(demo().origin(), [session] { return inspectorReadSession(session); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         LiveMapScreenOptions options;
@@ -121,7 +121,7 @@ protected:
     {
         const bool loaded = awaitCondition(
             [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
-            kLimit);
+            kInspectorLimit);
         EXPECT_TRUE(loaded);
         LiveMapAsset chosen = screen->state().visibleAssets().first();
         for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
@@ -136,7 +136,7 @@ protected:
                 return screen->detailsPanel()->isVisible()
                     && screen->detailsPanel()->assetId() == chosen.id();
             },
-            kLimit));
+            kInspectorLimit));
         return chosen;
     }
 
@@ -166,8 +166,8 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     button->openMenu()->hide();
 
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-option-15")));
-    ASSERT_TRUE(
-        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit))
+    ASSERT_TRUE(awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); },
+                               kInspectorLimit))
         << trail.error().value_or(QString()).toStdString();
     EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
     EXPECT_EQ(button->inputs().badgeText(), QStringLiteral("15m"));
@@ -199,7 +199,7 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
     EXPECT_TRUE(trail.segments().isEmpty());
     EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
-    ASSERT_TRUE(awaitCondition([&] { return trail.error().has_value(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return trail.error().has_value(); }, kInspectorLimit));
     EXPECT_FALSE(trail.loading());
     EXPECT_TRUE(trail.segments().isEmpty());
     EXPECT_TRUE(button->inputs().failed());
@@ -214,12 +214,13 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     endpoints().failures.clear();
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
     ASSERT_TRUE(awaitCondition(
-        [&] { return !trail.loading() && !trail.error() && !trail.segments().isEmpty(); }, kLimit));
+        [&] { return !trail.loading() && !trail.error() && !trail.segments().isEmpty(); },
+        kInspectorLimit));
     EXPECT_GT(endpoints().requestCounts.value(kTrips), asks);
 
     // Off clears the trail.
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-option-0")));
-    ASSERT_TRUE(awaitCondition([&] { return trail.segments().isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return trail.segments().isEmpty(); }, kInspectorLimit));
     EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
     EXPECT_EQ(button->inputs().minutes, 0);
 }
@@ -241,8 +242,8 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     }
     ASSERT_TRUE(second);
     screen->state()._select(*second);
-    ASSERT_TRUE(
-        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); },
+                               kInspectorLimit));
     // Both requests are in flight at once, so either may reach the platform
     // last. The demo trail ends near the asset's position (its last placed
     // report may be minutes old, by the time of day), and the two assets are
@@ -263,8 +264,8 @@ TEST_F(LiveMapInspectorTest, applyingAViewTakesItsTrailWindowAndDropsTheOldTrail
     RecentTrailController &trail = screen->trail();
     ASSERT_TRUE(
         pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-15")));
-    ASSERT_TRUE(
-        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); },
+                               kInspectorLimit));
     const std::optional<MapViewPreferences> current = screen->state().hooks().captureView();
     ASSERT_TRUE(current);
     MapViewPreferences::Fields fields = current->fields();
@@ -284,7 +285,7 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
         pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-60")));
     ASSERT_TRUE(awaitCondition(
         [&] { return !screen->trail().loading() && !screen->trail().segments().isEmpty(); },
-        kLimit));
+        kInspectorLimit));
     MapAssetDetailsPanel *details = screen->detailsPanel();
     NativeAssetInspector *inspector = details->inspector();
     ASSERT_TRUE(inspector->isVisible());
@@ -333,15 +334,16 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
 
     // Another asset starts on its overview again.
     screen->state()._adjacentAsset(1);
-    ASSERT_TRUE(awaitCondition(
-        [&] { return inspector->currentTab() == NativeAssetInspectorTab::overview; }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return inspector->currentTab() == NativeAssetInspectorTab::overview; },
+                       kInspectorLimit));
 }
 
 TEST_F(LiveMapInspectorTest, anAssetTrackedOnlyByBluetoothHasNoTrailMenuOrGauges)
 {
     ASSERT_TRUE(awaitCondition(
         [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
-        kLimit));
+        kInspectorLimit));
     std::optional<LiveMapAsset> tagOnly;
     for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
         if (asset.bluetoothOnly()) {
@@ -352,7 +354,8 @@ TEST_F(LiveMapInspectorTest, anAssetTrackedOnlyByBluetoothHasNoTrailMenuOrGauges
     ASSERT_TRUE(tagOnly) << "the demo fleet has assets tracked only by their tags";
     screen->state()._select(*tagOnly);
     MapAssetDetailsPanel *details = screen->detailsPanel();
-    ASSERT_TRUE(awaitCondition([&] { return details->assetId() == tagOnly->id(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return details->assetId() == tagOnly->id(); }, kInspectorLimit));
     EXPECT_FALSE(details->movementMenu()->isVisibleTo(details));
     EXPECT_FALSE(
         details->findChild<QWidget *>(QStringLiteral("live-gauges"))->isVisibleTo(details));
@@ -367,16 +370,17 @@ TEST_F(LiveMapInspectorTest, theSheetsExpandControlDrawsTheDetailsUpAndBackDown)
     auto *expand = screen->detailsPanel()->findChild<QPushButton *>(
         QStringLiteral("map-expand-asset-sheet"));
     ASSERT_TRUE(expand);
-    ASSERT_TRUE(awaitCondition([&] { return expand->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return expand->isVisible(); }, kInspectorLimit));
     EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
     expand->click();
-    ASSERT_TRUE(awaitCondition([&] { return screen->state().sheetExtent() > 0.7; }, kLimit));
     ASSERT_TRUE(
-        awaitCondition([&] { return expand->text() == QStringLiteral("Show more map"); }, kLimit));
+        awaitCondition([&] { return screen->state().sheetExtent() > 0.7; }, kInspectorLimit));
+    ASSERT_TRUE(awaitCondition([&] { return expand->text() == QStringLiteral("Show more map"); },
+                               kInspectorLimit));
     saveScreenshot(screen, QStringLiteral("inspector-sheet-expanded"));
     expand->click();
-    ASSERT_TRUE(
-        awaitCondition([&] { return qAbs(screen->state().sheetExtent() - 0.54) < 0.02; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return qAbs(screen->state().sheetExtent() - 0.54) < 0.02; },
+                               kInspectorLimit));
     EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
 }
 

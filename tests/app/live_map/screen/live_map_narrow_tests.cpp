@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 20s;
+constexpr auto kNarrowLimit = 20s;
 const QString kFleetRoute = u"/map-view/last-location/"_s;
 
 TileUrlTemplate narrowTiles(const QString &, const LiveMapBootstrap &)
@@ -86,7 +86,7 @@ protected:
                     && screen->state().accountScope() && !screen->state().preferencesLoading()
                     && screen->map()->isVisible();
             },
-            kLimit));
+            kNarrowLimit));
         panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
         narrow = screen->findChild<LiveMapNarrowFleet *>();
         showAll = screen->findChild<LiveMapShowAll *>();
@@ -118,9 +118,9 @@ protected:
     void openFleet()
     {
         auto *toggle = find(screen, u"map-list-toggle"_s);
-        ASSERT_TRUE(awaitCondition([&] { return toggle->isVisible(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return toggle->isVisible(); }, kNarrowLimit));
         toggle->click();
-        ASSERT_TRUE(awaitCondition([&] { return narrow->header()->isVisible(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return narrow->header()->isVisible(); }, kNarrowLimit));
     }
 
     QTemporaryDir cacheDir;
@@ -212,7 +212,7 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
     // The scope bar's Favourites and All assets.
     auto *favourites = find(narrow->controls(), u"map-mobile-favourites-filter"_s);
     favourites->click();
-    ASSERT_TRUE(awaitCondition([&] { return screen->state().favouritesOnly(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().favouritesOnly(); }, kNarrowLimit));
     EXPECT_TRUE(favourites->isChecked());
     find(narrow->controls(), u"map-all-assets-filter"_s)->click();
     ASSERT_TRUE(awaitCondition(
@@ -220,11 +220,11 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
             return !screen->state().favouritesOnly()
                 && find(narrow->controls(), u"map-all-assets-filter"_s)->isChecked();
         },
-        kLimit));
+        kNarrowLimit));
 
     // The view options open from the header's button.
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kNarrowLimit));
     EXPECT_TRUE(sheet()->allAssetsSelected());
     EXPECT_FALSE(find<QWidget>(narrow->header(), u"map-fleet-view-options-badge"_s)->isVisible());
     saveScreenshot(navigator, u"live-map-narrow-view-options"_s);
@@ -254,7 +254,7 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
 
     // "Back to map" closes the sheet and the fleet list.
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kNarrowLimit));
     find(sheet(), u"map-fleet-back-to-map"_s)->click();
     ASSERT_TRUE(awaitCondition([&] { return !sheet() && !screen->state().fleetListOpen(); }));
 }
@@ -262,7 +262,7 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
 TEST_F(LiveMapNarrowTest, allAssetsDropsItsResultWhenTheFleetScopeChangedMeanwhile)
 {
     openFleet();
-    EXPECT_EQ(awaitTask(showAll->run(), kLimit), LiveMapShowAllOutcome::shown);
+    EXPECT_EQ(awaitTask(showAll->run(), kNarrowLimit), LiveMapShowAllOutcome::shown);
 
     // The fleet reloads slowly; the user turns to the favourites meanwhile.
     LiveMapController &data = screen->state().data();
@@ -272,7 +272,7 @@ TEST_F(LiveMapNarrowTest, allAssetsDropsItsResultWhenTheFleetScopeChangedMeanwhi
     const quint64 generation = showAll->fleetRequestGeneration();
     find(narrow->controls(), u"map-mobile-favourites-filter"_s)->click();
     EXPECT_GT(showAll->fleetRequestGeneration(), generation);
-    EXPECT_EQ(awaitTask(std::move(run), kLimit), LiveMapShowAllOutcome::dropped);
+    EXPECT_EQ(awaitTask(std::move(run), kNarrowLimit), LiveMapShowAllOutcome::dropped);
     // What the user chose stands.
     EXPECT_TRUE(screen->state().favouritesOnly());
 }
@@ -281,7 +281,7 @@ TEST_F(LiveMapNarrowTest, aFailedAllAssetsAfterTheSheetClosedShowsInTheScreensSt
 {
     openFleet();
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kNarrowLimit));
 
     screen->state().data().pause();
     fleet().failures.insert(kFleetRoute, 500);
@@ -289,7 +289,7 @@ TEST_F(LiveMapNarrowTest, aFailedAllAssetsAfterTheSheetClosedShowsInTheScreensSt
     ASSERT_TRUE(awaitCondition([&] { return !sheet(); }));
     ASSERT_TRUE(awaitCondition(
         [&] { return screen->shownMessage().contains(MapFleetViewOptions::kAllAssetsFailed); },
-        kLimit))
+        kNarrowLimit))
         << screen->shownMessage().toStdString();
 }
 
@@ -305,12 +305,12 @@ TEST_F(LiveMapNarrowTest, mapOptionsFromTheViewOptionsLeaveACloseMapOptionsBackA
     new NativeWorkspaceTabScope(tab, navigator);
     openFleet();
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
-    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kNarrowLimit));
     registered.clear();
     find(sheet(), u"map-fleet-map-options"_s)->click();
     // Before the menu has opened, back already closes it.
     ASSERT_FALSE(registered.isEmpty());
     EXPECT_EQ(registered.last(), u"Close map options"_s);
-    ASSERT_TRUE(awaitCondition([&] { return screen->toolbar()->mapMenuOpen(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return screen->toolbar()->mapMenuOpen(); }, kNarrowLimit));
     EXPECT_FALSE(screen->state().fleetListOpen());
 }

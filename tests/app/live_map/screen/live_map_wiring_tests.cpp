@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kLimit = 20s;
+constexpr auto kWiringLimit = 20s;
 
 QCoro::Task<std::optional<MapPlace>> foundPlace(QString)
 {
@@ -91,7 +91,7 @@ protected:
                     && screen->state().accountScope() && !screen->state().preferencesLoading()
                     && screen->map()->isVisible();
             },
-            kLimit));
+            kWiringLimit));
         controller = screen->toolbar();
         panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
     }
@@ -119,7 +119,7 @@ protected:
     void choose(const QString &key)
     {
         MapToolbarButton *options = controller->toolbar()->mapOptionsButton();
-        ASSERT_TRUE(awaitCondition([&] { return options->isEnabled(); }, kLimit));
+        ASSERT_TRUE(awaitCondition([&] { return options->isEnabled(); }, kWiringLimit));
         if (!controller->mapMenuOpen())
             options->click();
         ASSERT_TRUE(awaitCondition([&] { return controller->menu()->isVisible(); }));
@@ -154,7 +154,7 @@ TEST_F(LiveMapWiringTest, eachToolEntryOfTheOptionsMenuIsEnabledAndOpensItsTool)
     LiveMapTools &tools = screen->tools();
     tools.placeSearch = &foundPlace;
     MapToolbarButton *options = controller->toolbar()->mapOptionsButton();
-    ASSERT_TRUE(awaitCondition([&] { return options->isEnabled(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return options->isEnabled(); }, kWiringLimit));
     options->click();
     ASSERT_TRUE(awaitCondition([&] { return controller->menu()->isVisible(); }));
     saveScreenshot(controller->menu(), QStringLiteral("map-options-menu-wired"));
@@ -180,7 +180,7 @@ TEST_F(LiveMapWiringTest, eachToolEntryOfTheOptionsMenuIsEnabledAndOpensItsTool)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         choose(QString::fromLatin1(c.key));
-        EXPECT_TRUE(awaitCondition(c.opened, kLimit));
+        EXPECT_TRUE(awaitCondition(c.opened, kWiringLimit));
         EXPECT_FALSE(controller->mapMenuOpen()) << "the menu closes as its tool opens";
         // Back to a plain map for the next entry.
         if (topSheet())
@@ -215,10 +215,10 @@ TEST_F(LiveMapWiringTest, aViewOpenedFromTheToolbarsSavedViewsIsApplied)
             sheet = topSheet() ? topSheet()->findChild<MapSavedViewsSheet *>() : nullptr;
             return sheet && sheet->document() && !sheet->busy();
         },
-        kLimit));
+        kWiringLimit));
     ASSERT_EQ(sheet->document()->views().size(), 1);
     sheet->open(sheet->document()->views().first());
-    ASSERT_TRUE(awaitCondition([&] { return !topSheet(); }, kLimit)) << "the sheet closes";
+    ASSERT_TRUE(awaitCondition([&] { return !topSheet(); }, kWiringLimit)) << "the sheet closes";
     EXPECT_TRUE(controller->basemap().satellite);
 }
 
@@ -232,7 +232,7 @@ TEST_F(LiveMapWiringTest, theHeaderShowsTheWatchlistControlsAndAllAssetsClearsTh
             const auto *controls = filters ? filters->findChild<MapWatchlistControls *>() : nullptr;
             return controls && controls->isVisibleTo(filters);
         },
-        kLimit));
+        kWiringLimit));
 
     // A cluster tap narrows the list; "All assets" brings the whole fleet.
     panel->setStatisticsMode(false);
@@ -240,7 +240,7 @@ TEST_F(LiveMapWiringTest, theHeaderShowsTheWatchlistControlsAndAllAssetsClearsTh
     panel->setClusterFilter(QSet<QString> {one});
     ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == 1; }));
     Q_EMIT panel->allAssetsRequested();
-    ASSERT_TRUE(awaitCondition([&] { return !panel->hasActiveFleetFilters(); }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !panel->hasActiveFleetFilters(); }, kWiringLimit));
     EXPECT_GT(panel->visibleAssets().size(), 1);
 }
 
@@ -257,9 +257,11 @@ TEST_F(LiveMapWiringTest, applyingAViewDropsTheWatchlistReadingsItFinds)
     const MapViewPreferences view(fields);
     EXPECT_EQ(awaitTask(screen->state()._applyView(view)), std::nullopt);
     ASSERT_EQ(watchlist.rules(), fields.watchlistRules);
-    ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kWiringLimit));
 
     EXPECT_EQ(awaitTask(screen->state()._applyView(view)), std::nullopt);
     EXPECT_EQ(watchlist.facts(), nullptr) << "the readings went with the view they were read for";
-    ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kWiringLimit));
 }

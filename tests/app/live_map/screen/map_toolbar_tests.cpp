@@ -375,7 +375,7 @@ TEST(MapOptions, theBasemapChoiceChangesAsTheMenuSays)
 
 // --- The real screen on the demo platform ---
 
-TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
+TileUrlTemplate toolbarDemoBasemap(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
@@ -401,7 +401,7 @@ protected:
         LiveMapScreenInputs inputs;
         inputs.api = api;
         LiveMapScreenOptions options;
-        options.basemap = &demoBasemap;
+        options.basemap = &toolbarDemoBasemap;
         options.tileCacheParent = cacheDir.path();
         screen = new LiveMapScreen(std::move(inputs), options);
         screen->resize(1280, 800);
