@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Scope
+struct FleetPageScope
 {
     DemoState &state;
     const DemoFleet &fleet;
@@ -27,7 +27,7 @@ struct Scope
     QStringList assets;
 };
 
-using Builder = std::function<QString(const Scope &)>;
+using Builder = std::function<QString(const FleetPageScope &)>;
 
 QString assetLinks(const QString &id)
 {
@@ -42,7 +42,7 @@ QString siteOf(const QJsonObject &asset)
 }
 
 // The assets of the scope whose platform status is `status`.
-QString statusRows(const Scope &scope, const QString &status, const QString &extraCell)
+QString statusRows(const FleetPageScope &scope, const QString &status, const QString &extraCell)
 {
     QString rows;
     for (const QString &id : scope.assets) {
@@ -55,7 +55,7 @@ QString statusRows(const Scope &scope, const QString &status, const QString &ext
     return rows;
 }
 
-QString geofences(const Scope &scope)
+QString geofencesPage(const FleetPageScope &scope)
 {
     QString rows;
     const QJsonArray list = demoGeofences(scope.state, scope.fleet.homeClients(scope.account));
@@ -79,7 +79,7 @@ QString geofences(const Scope &scope)
                 rows);
 }
 
-QString breaches(const Scope &scope)
+QString breachesPage(const FleetPageScope &scope)
 {
     return heading(QStringLiteral("Breaches"),
                    QStringLiteral("Assets operating without a passed pre-start"))
@@ -90,7 +90,7 @@ QString breaches(const Scope &scope)
 
 // What pre-starts and the trackers raised: assets in breach and assets
 // immobilised.
-QString issues(const Scope &scope)
+QString issuesPage(const FleetPageScope &scope)
 {
     return heading(QStringLiteral("Issues"), QStringLiteral("What needs someone's attention"))
         + table(QStringLiteral("<th>Asset</th><th>Site</th><th>Issue</th><th></th>"),
@@ -100,7 +100,7 @@ QString issues(const Scope &scope)
                                  QStringLiteral("<span class=\"pill warn\">Immobilised</span>")));
 }
 
-QString checkTemplates(const Scope &)
+QString checkTemplatesPage(const FleetPageScope &)
 {
     static const char *const templates[][2] = {
         {"Daily vehicle check", "Trucks and utes · 12 questions"},
@@ -118,7 +118,7 @@ QString checkTemplates(const Scope &)
         + table(QStringLiteral("<th>Template</th>"), rows);
 }
 
-QString serviceDueRows(const Scope &scope, const QStringList &ids)
+QString serviceDueRows(const FleetPageScope &scope, const QStringList &ids)
 {
     QString rows;
     for (const QString &id : ids) {
@@ -131,7 +131,7 @@ QString serviceDueRows(const Scope &scope, const QStringList &ids)
     return rows;
 }
 
-QString workOrders(const Scope &scope)
+QString workOrdersPage(const FleetPageScope &scope)
 {
     return heading(QStringLiteral("Work orders"), QStringLiteral("Open services of your fleet"))
         + table(QStringLiteral("<th>Asset</th><th>Client</th><th>Site</th><th>Service</th>"
@@ -143,7 +143,7 @@ QString workOrders(const Scope &scope)
 
 // What the notification summary's service section counts: every client the
 // account sees.
-QString serviceSchedule(const Scope &scope)
+QString serviceSchedulePage(const FleetPageScope &scope)
 {
     return heading(QStringLiteral("Service schedule"),
                    QStringLiteral("Services due across every client you see"))
@@ -154,7 +154,7 @@ QString serviceSchedule(const Scope &scope)
                     demoServiceDueAssets(scope.fleet, scope.fleet.visibleClients(scope.account))));
 }
 
-QString reports(const Scope &)
+QString reportsPage(const FleetPageScope &)
 {
     static const char *const entries[][3] = {
         {"/reports/utilisation/", "Fleet utilisation", "Engine hours and movement by asset"},
@@ -171,7 +171,7 @@ QString reports(const Scope &)
         + table(QStringLiteral("<th>Report</th>"), rows);
 }
 
-QString utilisation(const Scope &scope)
+QString utilisationPage(const FleetPageScope &scope)
 {
     QString rows;
     for (const QString &id : scope.assets) {
@@ -191,7 +191,7 @@ QString utilisation(const Scope &scope)
         + table(QStringLiteral("<th>Asset</th><th>Engine hours</th><th>Now</th><th></th>"), rows);
 }
 
-QString idleTime(const Scope &scope)
+QString idleTimePage(const FleetPageScope &scope)
 {
     QString rows;
     for (const QString &id : scope.assets) {
@@ -209,7 +209,7 @@ QString idleTime(const Scope &scope)
         + table(QStringLiteral("<th>Asset</th><th>Site</th><th>Where</th><th></th>"), rows);
 }
 
-QString billing(const Scope &scope)
+QString billingPage(const FleetPageScope &scope)
 {
     int tracked = 0;
     for (const QString &id : scope.assets)
@@ -225,7 +225,7 @@ QString billing(const Scope &scope)
               .arg(tracked);
 }
 
-QString assetDetails(const Scope &scope)
+QString assetDetailsPage(const FleetPageScope &scope)
 {
     const QString id = scope.query.queryItemValue(QStringLiteral("asset_id"));
     const QJsonObject asset = scope.fleet.asset(id);
@@ -240,7 +240,7 @@ QString assetDetails(const Scope &scope)
                     .arg(assetCell(asset), siteOf(asset), statusPill(asset), assetLinks(id)));
 }
 
-QString notificationRule(const Scope &scope)
+QString notificationRulePage(const FleetPageScope &scope)
 {
     const QString edit = scope.query.queryItemValue(QStringLiteral("edit"));
     return heading(QStringLiteral("Notification"),
@@ -254,18 +254,18 @@ QString notificationRule(const Scope &scope)
 const QHash<QString, Builder> &builders()
 {
     static const QHash<QString, Builder> table {
-        {QStringLiteral("/geofences/"), geofences},
-        {QStringLiteral("/pre-starts/breaches/"), breaches},
-        {QStringLiteral("/issues/"), issues},
-        {QStringLiteral("/pre-starts/templates/"), checkTemplates},
-        {QStringLiteral("/service-reminders/work-orders/"), workOrders},
-        {QStringLiteral("/service-schedule/"), serviceSchedule},
-        {QStringLiteral("/reports/"), reports},
-        {QStringLiteral("/reports/utilisation/"), utilisation},
-        {QStringLiteral("/reports/idle-time/"), idleTime},
-        {QStringLiteral("/billing/"), billing},
-        {QStringLiteral("/asset-details/"), assetDetails},
-        {QStringLiteral("/notifications/"), notificationRule},
+        {QStringLiteral("/geofences/"), geofencesPage},
+        {QStringLiteral("/pre-starts/breaches/"), breachesPage},
+        {QStringLiteral("/issues/"), issuesPage},
+        {QStringLiteral("/pre-starts/templates/"), checkTemplatesPage},
+        {QStringLiteral("/service-reminders/work-orders/"), workOrdersPage},
+        {QStringLiteral("/service-schedule/"), serviceSchedulePage},
+        {QStringLiteral("/reports/"), reportsPage},
+        {QStringLiteral("/reports/utilisation/"), utilisationPage},
+        {QStringLiteral("/reports/idle-time/"), idleTimePage},
+        {QStringLiteral("/billing/"), billingPage},
+        {QStringLiteral("/asset-details/"), assetDetailsPage},
+        {QStringLiteral("/notifications/"), notificationRulePage},
     };
     return table;
 }
@@ -279,6 +279,7 @@ std::optional<QString> demoFleetPageContent(DemoState &state, const DemoAccount 
     if (builder == builders().cend())
         return std::nullopt;
     const DemoFleet &fleet = state.feature<DemoFleet>();
-    const Scope scope {state, fleet, account, query, fleet.assetsOf(fleet.homeClients(account))};
+    const FleetPageScope scope {state, fleet, account, query,
+                                fleet.assetsOf(fleet.homeClients(account))};
     return (*builder)(scope);
 }
