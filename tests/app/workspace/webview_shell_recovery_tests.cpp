@@ -129,16 +129,15 @@ TEST_F(WorkspaceRecoveryTest, aRestoreLeavesNoBackTrailAndHoldsReopeningUntilItE
     before.reset();
 
     auto after = makeState();
-    // While the restore places its tabs one by one, a reopened tab would
-    // land among them.
-    bool restoring = true;
+    // While the restore places its tabs one by one (recovery starts once it
+    // is done), a reopened tab would land among them.
     int offeredWhileRestoring = 0;
     QObject::connect(after.get(), &WebviewShellState::revisionChanged, after.get(), [&] {
-        if (restoring && !after->_recentlyClosedTabs().isEmpty() && after->canReopenClosedTab())
+        if (!after->workspaceRecoveryActive() && !after->_recentlyClosedTabs().isEmpty()
+            && after->canReopenClosedTab())
             ++offeredWhileRestoring;
     });
     awaitTask(after->restoreWorkspace(account()));
-    restoring = false;
 
     EXPECT_EQ(offeredWhileRestoring, 0);
     EXPECT_EQ(after->openTabCount(), 3);

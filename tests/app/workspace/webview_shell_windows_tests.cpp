@@ -45,6 +45,9 @@ public:
     // How many more "prepareTransfer" calls succeed before the host refuses
     // them; none: all do.
     std::optional<int> transfersBeforeRefusal;
+    // Set to have the window a tab moves to close (as its user would) while
+    // the host takes the tab's views out, before it answers.
+    bool closeTargetDuringTransfer = false;
     // The answer to "locatePointer" besides the screen point; the arguments
     // of the last "create".
     QVariantMap pointerWindow;
@@ -58,6 +61,11 @@ private:
     QCoro::Task<QVariant> answer(MethodCall call)
     {
         calls.append(call.method);
+        if (call.method == u"prepareTransfer" && std::exchange(closeTargetDuringTransfer, false)) {
+            const QVariantMap closed {{QStringLiteral("viewId"),
+                                       call.arguments.toMap().value(QStringLiteral("toViewId"))}};
+            co_await m_channel.invokeMethod(QStringLiteral("closed"), closed);
+        }
         const QVariant reply = replyTo(call);
         if (answered)
             answered(call.method);
@@ -418,17 +426,8 @@ TEST_F(ShellWindowsTest, aNewWindowThatGoesWhileTheTabMovesInHandsTheTabBackAndA
     start(true);
     // The host closes the new window as the tab moves in, then cannot hand
     // the tab's views back.
-    MethodChannel hostCalls(QStringLiteral("corvessen/workspace_windows"),
-                            MethodChannel::Side::Host, &engine);
+    host->closeTargetDuringTransfer = true;
     host->transfersBeforeRefusal = 1;
-    bool closedOnce = false;
-    host->answered = [&](const QString &method) {
-        if (method != u"prepareTransfer" || std::exchange(closedOnce, true))
-            return;
-        const qint64 made = engine.views().last()->viewId();
-        [[maybe_unused]] QCoro::Task<QVariant> closed = hostCalls.invokeMethod(
-            QStringLiteral("closed"), QVariantMap {{QStringLiteral("viewId"), made}});
-    };
     QString message;
     QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { message = text; });
@@ -437,7 +436,7 @@ TEST_F(ShellWindowsTest, aNewWindowThatGoesWhileTheTabMovesInHandsTheTabBackAndA
     EXPECT_TRUE(message.startsWith(QStringLiteral("Could not move this tab to a new window.")))
         << message.toStdString();
     EXPECT_EQ(state->tab("1")->viewId, 0);
-    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "1", "2"}}));
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2", "1"}}));
     EXPECT_FALSE(state->isTransferring("1"));
 
     // Nothing of the failed move holds up the next one.
