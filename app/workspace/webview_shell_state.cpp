@@ -153,8 +153,9 @@ void WebviewShellState::setState(const std::function<void()> &change)
     }
     _syncWorkspace();
     _recordSelection(previous);
-    // Feedback waits for its own tab only while that tab is in front: once
-    // the user picks another, however, it would pop up over that one.
+    // Feedback waits for its own tab only while that tab is in front: the
+    // user who picks another tab meanwhile has moved on, and it must not
+    // come up later.
     if (_feedbackTabId && previous == _feedbackTabId && m_selectedTabId != _feedbackTabId)
         _feedbackTabId.reset();
     ++m_revision;
