@@ -187,11 +187,17 @@ MaintenanceBlock::MaintenanceBlock(const QString &title, QWidget *child, QWidget
     layout->setSpacing(10);
     CVTextStyle heading = CV::body(this);
     heading.weight = 600;
-    QLabel *label = heading.label(title, this);
+    m_title = heading.label(title, this);
+    QLabel *label = m_title;
     new CVThemeDependency(label, [label] { setMaintenanceTextColour(label, CV::ink(label)); });
     layout->addWidget(label);
     if (child)
         layout->addWidget(child);
+}
+
+void MaintenanceBlock::setTitle(const QString &title)
+{
+    m_title->setText(title);
 }
 
 void MaintenanceBlock::paintEvent(QPaintEvent *)

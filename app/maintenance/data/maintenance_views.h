@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QLabel;
+
 // The maintenance screens' signal colours: a problem or an overdue service,
 // a service done or in good time, one coming due.
 inline const QColor kMaintenanceRed(0xFFC0392B);
@@ -92,8 +94,13 @@ class MaintenanceBlock : public QWidget
 public:
     MaintenanceBlock(const QString &title, QWidget *child, QWidget *parent = nullptr);
 
+    void setTitle(const QString &title);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title = nullptr;
 };
 
 // Label and value rows, values right-aligned; entries without text are left
