@@ -2,7 +2,7 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
-#include "app/maintenance/maintenance_menu.h"
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 

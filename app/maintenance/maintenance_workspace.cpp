@@ -9,7 +9,7 @@
 #include "app/maintenance/maintenance_details_pane.h"
 #include "app/maintenance/maintenance_filter_chips.h"
 #include "app/maintenance/maintenance_layout.h"
-#include "app/maintenance/maintenance_menu.h"
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
 #include "app/maintenance/maintenance_service_screens.h"

@@ -1,5 +1,6 @@
 #include "app/maintenance/service/maintenance_service_table.h"
 
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/service/maintenance_service_cells.h"
@@ -8,7 +9,6 @@
 
 #include <QFontInfo>
 #include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -595,21 +595,10 @@ void MaintenanceServiceTable::paintMenu(QPainter &painter, const QRectF &cell, b
     paintCVIcon(painter, QRectF(button.center().x() - 10, button.center().y() - 10, 20, 20),
                 QStringLiteral("more_vert"), CV::muted(this), 20);
     spots.push_back({button, tooltip, [this, items, button] {
-                         const QList<MaintenanceMenuItem> entries = items();
-                         QMenu menu(this);
-                         menu.setMinimumWidth(250);
-                         menu.setMaximumWidth(300);
-                         for (const MaintenanceMenuItem &item : entries) {
-                             QAction *action = menu.addAction(item.label);
-                             action->setToolTip(item.detail);
-                             connect(action, &QAction::triggered, &menu, [run = item.action] {
-                                 if (run)
-                                     run();
-                             });
-                         }
                          const QPoint below(int(button.left()) - horizontalScrollBar()->value(),
                                             int(button.bottom()));
-                         menu.exec(viewport()->mapToGlobal(below));
+                         showMaintenanceMenu(this, items(), viewport()->mapToGlobal(below),
+                                             QStringLiteral("maintenance-service-menu"));
                      }});
 }
 
