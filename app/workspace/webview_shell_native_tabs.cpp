@@ -205,7 +205,7 @@ QCoro::Task<> WebviewShellState::handleBack()
         Navigator *root = Navigator::of(shown->content, true);
         const Route *workspace = root ? routeHolding(root, shown->content) : nullptr;
         if (workspace && !workspace->isCurrent()) {
-            root->maybePop();
+            root->requestPop();
             co_return;
         }
     }
@@ -237,7 +237,9 @@ QCoro::Task<> WebviewShellState::handleBack()
     WebviewTab *selected = self->selectedTab();
     if (!selected || selected->id != id)
         co_return;
-    if (selected->navigator && selected->navigator->pop())
+    // A dialog of the tab decides as its Escape does: one that is saving
+    // stays, and the step ends there.
+    if (selected->navigator && selected->navigator->requestPop())
         co_return;
     self->_returnToPreviousContext(id);
 }

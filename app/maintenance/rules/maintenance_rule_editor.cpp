@@ -728,7 +728,7 @@ QCoro::Task<bool> ruleEditorBackStep(QPointer<MaintenanceRuleEditor> editor)
     if (!editor || !route || !route->navigator())
         co_return false;
     if (!route->isCurrent()) {
-        route->navigator()->maybePop();
+        route->navigator()->requestPop();
         co_return true;
     }
     co_await editor->requestClose();

@@ -178,6 +178,17 @@ protected:
         return top ? top->findChild<MaintenanceRecordEditor *>() : nullptr;
     }
 
+    // A question answered by the tab's back step goes with its route, which
+    // is deleted later: the one on show.
+    QAbstractButton *shownButton(const QString &name) const
+    {
+        for (QAbstractButton *button : navigator->findChildren<QAbstractButton *>(name)) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
     template<typename T> T *child(const QString &name) const
     {
         MaintenanceRecordEditor *shown = editor();
@@ -630,8 +641,7 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
         ASSERT_TRUE(back && back->handler);
         steps.push_back((*back->handler)());
     };
-    const auto question
-        = [this](const QString &answer) { return navigator->findChild<QAbstractButton *>(answer); };
+    const auto question = [this](const QString &answer) { return shownButton(answer); };
 
     MaintenanceRecordEditor *shown
         = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
@@ -677,9 +687,7 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
         ASSERT_TRUE(back && back->handler);
         steps.push_back((*back->handler)());
     };
-    const auto discard = [this] {
-        return navigator->findChild<QAbstractButton *>(u"maintenance-rule-discard"_qs);
-    };
+    const auto discard = [this] { return shownButton(u"maintenance-rule-discard"_qs); };
     const auto ruleEditor = [this] { return navigator->findChild<MaintenanceRuleEditor *>(); };
 
     runs.push_back(

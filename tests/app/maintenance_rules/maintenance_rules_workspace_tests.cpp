@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -413,6 +414,47 @@ TEST_F(RulesWorkspaceTest, RecordingAServiceCompletesAndReloads)
     EXPECT_TRUE(
         std::any_of(shown->messages.begin(), shown->messages.end(),
                     [](const QString &text) { return text.endsWith(u" recorded as completed."); }));
+}
+
+// The tab's Back (and Ctrl+[) asks the dialog as its Escape does: while
+// the service is being recorded it stays, and the recording ends as it
+// would have, reported and reloaded.
+TEST_F(RulesWorkspaceTest, TheTabsBackKeepsTheServiceDialogWhileItSaves)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    std::optional<MaintenanceRecord> meterRule;
+    for (const MaintenanceRecord &rule : state->page()->items)
+        if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
+            meterRule = rule;
+    ASSERT_TRUE(meterRule);
+    knobs().holdNextWrite = 1500ms;
+    QCoro::Task<bool> completing = state->completeService(*meterRule);
+    QPointer<MaintenanceCompleteServiceDialog> dialog
+        = find<MaintenanceCompleteServiceDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return dialog->selected().has_value(); }, kLimit));
+    const qsizetype lists = knobs().requestsOf(QStringLiteral("list")).size();
+    button(dialog, QStringLiteral("maintenance-complete-save"))->click();
+    ASSERT_TRUE(dialog->saving());
+    EXPECT_TRUE(shown->navigator->requestPop());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible() && dialog->saving());
+    EXPECT_TRUE(awaitTask(std::move(completing), kLimit));
+    EXPECT_TRUE(
+        std::any_of(shown->messages.begin(), shown->messages.end(),
+                    [](const QString &text) { return text.endsWith(u" recorded as completed."); }));
+    EXPECT_TRUE(awaitCondition(
+        [&] { return knobs().requestsOf(QStringLiteral("list")).size() > lists; }, kLimit))
+        << "the rules reload";
+
+    QCoro::Task<bool> again = state->completeService(*meterRule);
+    dialog = find<MaintenanceCompleteServiceDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return dialog->selected().has_value(); }, kLimit));
+    EXPECT_TRUE(shown->navigator->requestPop());
+    EXPECT_FALSE(awaitTask(std::move(again), kLimit)) << "idle, it closes as Escape closes it";
 }
 
 TEST_F(RulesWorkspaceTest, TheTimelineRetriesAfterAFailure)
