@@ -881,8 +881,14 @@ void MaintenanceWorkspaceController::setVisible(bool visible)
 void MaintenanceWorkspaceController::setAppResumed(bool resumed)
 {
     _resumed = resumed;
+    if (resumed)
+        autoRefresh();
+}
+
+void MaintenanceWorkspaceController::setWindowActive(bool active)
+{
     _resumeTimer.stop();
-    if (resumed) {
+    if (active) {
         _resumeTimer.start();
         autoRefresh();
         return;

@@ -167,7 +167,13 @@ public:
 
     // The tab is shown (its animations are enabled).
     void setVisible(bool visible);
+    // One of the app's windows shows (AppLifecycle): auto refresh waits
+    // while none does.
     void setAppResumed(bool resumed);
+    // The workspace's window has the focus (WindowActivity): in every other
+    // state the focus-click guard is on, so that the click that brings the
+    // window back does not act on the screen.
+    void setWindowActive(bool active);
     // The quiet reload of a small rules list that is 5 minutes old.
     void autoRefresh();
     // The focus-click guard: input is swallowed while it is on.

@@ -1,3 +1,4 @@
+#include "app/desktop/app_lifecycle.h"
 #include "app/maintenance/data/maintenance_preferences.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/maintenance_client_picker.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -99,6 +101,47 @@ protected:
 };
 
 } // namespace
+
+// The click that brings the window back to the front (from another
+// program, or another window of ours) only focuses it. The window stays
+// visible meanwhile, which still counts as resumed.
+TEST_F(MaintenanceWorkspaceTest, theClickThatBringsAVisibleInactiveWindowBackOnlyFocusesIt)
+{
+    auto shown = show();
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    QWindow *window = shown->navigator->windowHandle();
+    ASSERT_TRUE(awaitCondition([&] { return window->isActive(); }, kLimit));
+    EXPECT_FALSE(state->absorbing());
+    MaintenanceRecordList *list = shown->workspace->recordList();
+    const QString other = state->page()->items.at(2).id;
+    ASSERT_NE(state->selectedId(), other);
+
+    QWidget elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.show();
+    ASSERT_TRUE(awaitCondition([&] { return !window->isActive(); }, kLimit));
+    EXPECT_TRUE(shown->navigator->isVisible());
+    EXPECT_TRUE(AppLifecycle::instance().resumed());
+    EXPECT_TRUE(state->absorbing());
+    click(list->viewport(), list->recordRect(other).center());
+    EXPECT_NE(state->selectedId(), other) << "the focus click acted on the list";
+    EXPECT_FALSE(state->absorbing()) << "the click's release ends the guard";
+    click(list->viewport(), list->recordRect(other).center());
+    EXPECT_EQ(state->selectedId(), other);
+
+    // Focused again without a click, the guard lifts on its own.
+    for (const bool active : {true, false, true}) {
+        (active ? static_cast<QWidget *>(shown->navigator.get()) : &elsewhere)->activateWindow();
+        ASSERT_TRUE(awaitCondition([&] { return window->isActive() == active; }, kLimit));
+        if (!active) {
+            EXPECT_TRUE(state->absorbing());
+        }
+    }
+    EXPECT_TRUE(awaitCondition([&] { return !state->absorbing(); }, kLimit));
+    click(list->viewport(), list->recordRect(state->page()->items.at(3).id).center());
+    EXPECT_EQ(state->selectedId(), state->page()->items.at(3).id);
+}
 
 TEST_F(MaintenanceWorkspaceTest, sectionsKeepTheirStateAndTheTabFollows)
 {
