@@ -139,6 +139,19 @@ QList<QPair<QString, QString>> MaintenanceWorkspaceController::tools() const
     return offered;
 }
 
+MaintenanceListFooter MaintenanceWorkspaceController::listFooter() const
+{
+    MaintenanceListFooter footer;
+    footer.error = _listError;
+    footer.loadingMore = _loadingMore;
+    if (!_page)
+        return footer;
+    footer.hasMore = _page->nextCursor.has_value();
+    const qsizetype upcoming = _section == MaintenanceSection::service ? _page->upcoming.size() : 0;
+    footer.loaded = maintenanceLoadedText(_page->items.size(), upcoming);
+    return footer;
+}
+
 const MaintenanceRuleFilters &MaintenanceWorkspaceController::listFilters() const
 {
     return _section == MaintenanceSection::rules ? _ruleFilters : _serviceFilters;

@@ -105,6 +105,9 @@ public:
     bool loadingMore() const { return _loadingMore; }
     bool detailsOpen() const { return _detailsOpen; }
     const std::optional<QDateTime> &loadedAt() const { return _loadedAt; }
+    // What the current list's footer shows: the loaded records (in service
+    // with the services coming up), "Load more" and why a load failed.
+    MaintenanceListFooter listFooter() const;
     const MaintenanceRuleFilters &listFilters() const;
     bool hasListFilters() const;
     const std::optional<QString> &ruleSort() const { return _ruleSort; }

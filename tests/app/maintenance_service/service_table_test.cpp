@@ -86,7 +86,7 @@ protected:
         content.sortable = true;
         content.dueSortable = true;
         content.selectedId = QStringLiteral("41");
-        content.footerText = QStringLiteral("2 records loaded");
+        content.footer.loaded = QStringLiteral("2 records loaded");
         table.setContent(std::move(content), QStringLiteral("service"));
         table.resize(width, 600);
         table.show();
