@@ -18,6 +18,7 @@
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,6 +393,23 @@ TEST_F(RulesWorkspaceTest, BulkDeactivateKeepsTheFailedRuleTicked)
     button(progress, QStringLiteral("maintenance-bulk-done"))->click();
     awaitTask(std::move(running), kLimit);
     EXPECT_EQ(state->checkedIds(), QSet<QString> {active.at(1)});
+}
+
+TEST_F(RulesWorkspaceTest, TheActiveSwitchSaysWhatEachStateDoes)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    shown->workspace->controller()->edit();
+    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    ASSERT_TRUE(editor);
+    auto *active = editor->findChild<QCheckBox *>(QStringLiteral("maintenance-rule-active"));
+    ASSERT_TRUE(active && active->isChecked());
+    EXPECT_EQ(active->text(), u"Active");
+    EXPECT_EQ(active->toolTip(), u"Raises service notifications when each service is due.");
+    active->click();
+    EXPECT_FALSE(editor->state()->active);
+    EXPECT_EQ(active->text(), u"Inactive");
+    EXPECT_EQ(active->toolTip(), u"Keeps its settings but raises no service notifications.");
 }
 
 TEST_F(RulesWorkspaceTest, RecordingAServiceCompletesAndReloads)
