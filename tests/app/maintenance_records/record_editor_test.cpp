@@ -126,7 +126,7 @@ protected:
     }
 
     // The workspace as the tab builder makes it, inside a tab of `data`.
-    void showInTab(const NativeWorkspaceTabScopeData &data)
+    void showInTab(const NativeWorkspaceTabScopeData &data, QSize size = {1400, 900})
     {
         navigator = std::make_unique<Navigator>();
         auto *tab = new QWidget;
@@ -144,7 +144,7 @@ protected:
         workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
         ASSERT_TRUE(workspace);
         (new QVBoxLayout(tab))->addWidget(workspace);
-        navigator->resize(1400, 900);
+        navigator->resize(size);
         navigator->show();
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
@@ -672,6 +672,32 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
     stepBack();
     ASSERT_TRUE(awaitCondition([this] { return closed(); }, kMaintenanceWait));
     EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
+}
+
+// Narrow, the details are a page whose back step the tab holds; a dialog
+// over the workspace goes first, as the tab then asks its navigator.
+TEST_F(RecordEditorTest, TheDetailsPageWaitsBehindADialog)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    ASSERT_NO_FATAL_FAILURE(showInTab(data, {800, 800}));
+    state()->openRecord(state()->page()->items.first().id);
+    ASSERT_TRUE(
+        awaitCondition([&] { return workspace->showsDetailsPage() && back; }, kMaintenanceWait));
+    EXPECT_EQ(back->label, u"Back to work orders");
+    QCoro::Task<void> shortcuts = workspace->showShortcuts();
+    ASSERT_TRUE(
+        awaitCondition([this] { return navigator->routes().size() == 2; }, kMaintenanceWait));
+
+    EXPECT_FALSE(awaitTask((*back->handler)())) << "the details closed under the dialog";
+    EXPECT_TRUE(workspace->showsDetailsPage());
+    EXPECT_TRUE(navigator->requestPop());
+    awaitTask(std::move(shortcuts), kMaintenanceWait);
+    EXPECT_TRUE(awaitTask((*back->handler)()));
+    EXPECT_FALSE(workspace->showsDetailsPage());
 }
 
 TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
