@@ -57,8 +57,6 @@ public:
     QRect loadMoreRect() const;
     // The menu button of an upcoming row, in viewport coordinates.
     QRect upcomingMenuRect(int upcomingIndex) const;
-    // What the footer line reads.
-    const QString &footerText() const { return m_content.footer.loaded; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

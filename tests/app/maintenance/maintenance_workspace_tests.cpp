@@ -203,7 +203,7 @@ TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
     click(list->viewport(), list->loadMoreRect().center());
     ASSERT_TRUE(awaitCondition(
         [&] { return settled(*shown) && list->content().records.size() == 33; }, kLimit));
-    EXPECT_EQ(list->footerText(), QStringLiteral("33 records loaded"));
+    EXPECT_EQ(list->content().footer.loaded, QStringLiteral("33 records loaded"));
 }
 
 // From 560 wide the rules and service tables take the list area. Their

@@ -125,6 +125,17 @@ protected:
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
+    // A tab that keeps the back step its screen registers in `back`.
+    static NativeWorkspaceTabScopeData
+    backRegisteredIn(std::optional<NativeWorkspaceBackAction> &back)
+    {
+        NativeWorkspaceTabScopeData data;
+        data.onRegisterBackAction
+            = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+                [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+        return data;
+    }
+
     // The workspace as the tab builder makes it, inside a tab of `data`.
     void showInTab(const NativeWorkspaceTabScopeData &data, QSize size = {1400, 900})
     {
@@ -631,10 +642,7 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
 TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
 {
     std::optional<NativeWorkspaceBackAction> back;
-    NativeWorkspaceTabScopeData data;
-    data.onRegisterBackAction
-        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
-            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
     ASSERT_NO_FATAL_FAILURE(showInTab(data));
     std::vector<QCoro::Task<bool>> steps;
     const auto stepBack = [&] {
@@ -679,10 +687,7 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
 TEST_F(RecordEditorTest, TheDetailsPageWaitsBehindADialog)
 {
     std::optional<NativeWorkspaceBackAction> back;
-    NativeWorkspaceTabScopeData data;
-    data.onRegisterBackAction
-        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
-            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
     ASSERT_NO_FATAL_FAILURE(showInTab(data, {800, 800}));
     state()->openRecord(state()->page()->items.first().id);
     ASSERT_TRUE(
@@ -703,10 +708,7 @@ TEST_F(RecordEditorTest, TheDetailsPageWaitsBehindADialog)
 TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
 {
     std::optional<NativeWorkspaceBackAction> back;
-    NativeWorkspaceTabScopeData data;
-    data.onRegisterBackAction
-        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
-            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
     ASSERT_NO_FATAL_FAILURE(showInTab(data));
     std::vector<QCoro::Task<bool>> steps;
     const auto stepBack = [&] {

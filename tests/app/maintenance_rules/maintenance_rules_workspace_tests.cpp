@@ -95,6 +95,16 @@ protected:
 
     DemoMaintenanceRules &rules() { return demo().state().feature<DemoMaintenanceRules>(); }
 
+    // The last rule listed that a service can be recorded against.
+    static std::optional<MaintenanceRecord> ruleToComplete(const Shown &shown)
+    {
+        std::optional<MaintenanceRecord> found;
+        for (const MaintenanceRecord &rule : shown.workspace->controller()->page()->items)
+            if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
+                found = rule;
+        return found;
+    }
+
     // The editor of the first rule listed, loaded, with the rule renamed.
     MaintenanceRuleEditor *renameFirstRule(const Shown &shown)
     {
@@ -417,10 +427,7 @@ TEST_F(RulesWorkspaceTest, RecordingAServiceCompletesAndReloads)
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    std::optional<MaintenanceRecord> meterRule;
-    for (const MaintenanceRecord &rule : state->page()->items)
-        if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
-            meterRule = rule;
+    const std::optional<MaintenanceRecord> meterRule = ruleToComplete(*shown);
     ASSERT_TRUE(meterRule);
     QCoro::Task<bool> completing = state->completeService(*meterRule);
     auto *dialog = find<MaintenanceCompleteServiceDialog>(*shown);
@@ -442,10 +449,7 @@ TEST_F(RulesWorkspaceTest, TheTabsBackKeepsTheServiceDialogWhileItSaves)
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    std::optional<MaintenanceRecord> meterRule;
-    for (const MaintenanceRecord &rule : state->page()->items)
-        if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
-            meterRule = rule;
+    const std::optional<MaintenanceRecord> meterRule = ruleToComplete(*shown);
     ASSERT_TRUE(meterRule);
     knobs().holdNextWrite = 1500ms;
     QCoro::Task<bool> completing = state->completeService(*meterRule);
