@@ -204,7 +204,7 @@ void AssetHistoryScreen::buildBluetoothHistory()
     // The tab's host map or Google page; the Mapbox tiles when it fails.
     if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
         inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
-            if (basemap->provider == u"apple"_s) {
+            if (basemap->provider == u"apple"_s && AppleMapLayer::hostOffersMap()) {
                 AppleMapLayer::Options apple;
                 apple.satellite = basemap->satellite;
                 apple.darkMap = basemap->dark;
@@ -295,7 +295,7 @@ void AssetHistoryScreen::buildMap()
     m_mapView->setMapboxBasemap(m_inputs.mapboxStyle, token, m_inputs.satellite, m_inputs.darkMap,
                                 std::move(tiles));
     if (const std::optional<HistoryBasemap> &basemap = m_inputs.basemap) {
-        if (basemap->provider == u"apple"_s) {
+        if (basemap->provider == u"apple"_s && AppleMapLayer::hostOffersMap()) {
             AppleMapLayer::Options apple;
             apple.satellite = basemap->satellite;
             apple.darkMap = basemap->dark;

@@ -421,7 +421,8 @@ bool WebviewPage::Private::httpError(const QUrl &url, int status)
             o.options.onKioskRevoked();
         return false;
     }
-    if (url.path() == kExchangePath && status == 400) {
+    // Only the exchange this page awaits speaks for the app's own sign-in.
+    if (waitingForExchange() && url.path() == kExchangePath && status == 400) {
         debugPrint(lcWebView(), QStringLiteral("[CV-WEB] authExpired <- exchange 400"));
         fireAuthExpired();
     }

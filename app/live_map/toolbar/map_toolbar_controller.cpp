@@ -8,6 +8,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
+#include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/native_map_metrics.h"
 #include "app/map_preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/platform_data/map_favourites_controller.h"
@@ -89,6 +90,7 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
     , m_state(&screen->state())
 {
     setObjectName(QStringLiteral("map-toolbar-controller"));
+    m_basemap.appleAvailable = AppleMapLayer::hostOffersMap();
     m_density = NativeMapDensityScope::attach(screen, NativeMapDensity::compact);
 
     auto *header = new MapHeaderBar(screen, nullptr);
@@ -330,6 +332,7 @@ MapOptionsInputs MapToolbarController::optionsInputs() const
     in.basemap = m_basemap.choice();
     const std::optional<LiveMapBootstrap> &bootstrap = m_state->data().bootstrap();
     in.hasGoogleKey = bootstrap && bootstrap->googleMapsKey && !bootstrap->googleMapsKey->isEmpty();
+    in.hasAppleMap = m_basemap.appleAvailable;
     in.sidebarLayout = sidebarLayout();
     in.density = density();
     in.mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
