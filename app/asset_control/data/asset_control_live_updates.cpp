@@ -111,9 +111,11 @@ void AssetControlLiveUpdates::dispose()
 {
     if (m_disposed)
         return;
+    // Its owner disposes of it as it goes itself (from a destructor, with
+    // the screen that listens half gone): the last change reaches no one.
+    QObject::disconnect(this, &ChangeNotifier::changed, nullptr, nullptr);
     pause();
     m_disposed = true;
-    QObject::disconnect(this, &ChangeNotifier::changed, nullptr, nullptr);
 }
 
 QCoro::Task<void> AssetControlLiveUpdates::_open(QPointer<AssetControlLiveUpdates> self,

@@ -141,6 +141,20 @@ TEST_F(AssetControlLiveUpdatesTest, ReconnectsWithBackOffAndResumesAfterAGap)
     EXPECT_TRUE(failures.isEmpty()) << "plain connection failures are not shown";
 }
 
+// The screen disposes of it from its own destructor: the stream's end
+// reaches no listener, which may be half gone by then.
+TEST_F(AssetControlLiveUpdatesTest, DisposingTellsNoListener)
+{
+    awaitTask(live->start());
+    ASSERT_TRUE(live->connected());
+    int told = 0;
+    QObject listener;
+    live->addListener(&listener, [&] { ++told; });
+    live->dispose();
+    EXPECT_FALSE(live->connected());
+    EXPECT_EQ(told, 0);
+}
+
 TEST_F(AssetControlLiveUpdatesTest, AnAccountChangeStopsItOnceWithoutAReconnect)
 {
     awaitTask(live->start());
