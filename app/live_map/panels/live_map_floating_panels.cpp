@@ -21,6 +21,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -369,9 +370,11 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
     place(m_fleet, geometry.sidebarVisible(), area,
           QRectF(area.left(), area.top(), geometry.sidebarWidth(), area.height()));
     const double detailsWidth = geometry.detailsWidth();
-    const double detailsTop = in.headerBottom + (in.assetFollowed ? 88 : 8);
+    // Under the map controls' strip, which keeps its place as panels open.
+    const double detailsTop = std::max(in.headerBottom + (in.assetFollowed ? 88 : 8),
+                                       m_floatingControls->stripBottom(geometry) + 8);
     place(m_details, in.assetSelected, area,
-          QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
+          QRectF(QPointF(area.right() - detailsWidth, detailsTop), area.bottomRight()));
     placeToolPanels(geometry);
     m_floatingControls->layout(geometry);
     placeAttribution();
