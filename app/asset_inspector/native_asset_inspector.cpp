@@ -79,7 +79,10 @@ public:
         QFont font = this->font();
         font.setWeight(current && underline ? QFont::DemiBold : QFont::Normal);
         setFont(font);
-        setMinimumSize(underline ? 56 : 72, height);
+        // The least width is the size hint's (never under 56 or 72): an
+        // explicit one would let a crowded strip squeeze every label to an
+        // ellipsis instead of scrolling.
+        setMinimumHeight(height);
         updateGeometry();
         update();
     }

@@ -215,3 +215,32 @@ TEST(NativeAssetInspectorTest, TheStripGrowsWithTheTextScaleAboveItsMinimum)
     EXPECT_EQ(f.inspector.tabBarHeight(), 50);
     EXPECT_EQ(f.inspector.tabStrip()->height(), 50);
 }
+
+// Five tabs in a 360 px panel: each label reads whole and the strip
+// scrolls, rather than every tab cut to "Overv…".
+TEST(NativeAssetInspectorTest, ACrowdedStripScrollsAndCutsNoLabel)
+{
+    Fixture f;
+    f.inspector.setTabs(u"asset-1"_s, nativeAssetInspectorTabs(true, true));
+    f.inspector.show();
+    ASSERT_TRUE(awaitCondition([&] { return f.inspector.tabStrip()->isVisible(); }));
+    QCoreApplication::processEvents();
+    int total = 0;
+    for (const Tab tab : nativeAssetInspectorTabs(true, true)) {
+        QAbstractButton *button = f.inspector.tabButton(tab);
+        ASSERT_TRUE(button);
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << nativeAssetInspectorTabLabel(tab).toStdString();
+        total += button->width();
+    }
+    QScrollArea *strip = f.inspector.tabStrip();
+    EXPECT_GT(total, strip->viewport()->width()) << "the case needs a crowded strip";
+    EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the rest is reached by scrolling";
+    // Choosing the last tab brings it into view.
+    f.inspector.tabButton(Tab::insights)->click();
+    QAbstractButton *last = f.inspector.tabButton(Tab::insights);
+    EXPECT_TRUE(awaitCondition([&] {
+        const QRect shown(last->mapTo(strip->viewport(), QPoint()), last->size());
+        return strip->viewport()->rect().contains(shown);
+    }));
+}
