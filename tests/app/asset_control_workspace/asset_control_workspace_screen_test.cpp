@@ -441,6 +441,9 @@ TEST_F(AssetControlScreenTest, AnEditKeepsTheAssetSelected)
         editor = navigator->findChild<AssetControlEditor *>();
         return editor && editor->model().revealed() && !editor->model().loading();
     }));
+    // The page stays behind the dialog: the list the asset was picked from.
+    EXPECT_TRUE(workspace()->findChild<QWidget *>(u"asset-control-cards-page"_qs)->isVisible());
+    EXPECT_TRUE(controller.dialogOpen());
     auto *name = editor->findChild<QLineEdit *>(u"asset-editor-name"_qs);
     name->selectAll();
     QTest::keyClicks(name, u"Digger two"_qs);
