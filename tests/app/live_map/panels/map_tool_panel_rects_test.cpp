@@ -45,9 +45,10 @@ struct OpenLayers
         if (selected) {
             // Under the controls' strip, as the screen places it.
             const double width = before.detailsWidth();
+            const QRectF under(QPointF(area.left(), controls.bottom() + 8), area.bottomRight());
             details = controller.rectFor(
-                Kind::details, area,
-                QRectF(QPointF(area.right() - width, controls.bottom() + 8), area.bottomRight()),
+                Kind::details, under,
+                QRectF(QPointF(under.right() - width, under.top()), under.bottomRight()),
                 kRectsMinimum, kHeader);
         }
         const MapPanelBodyFit fit

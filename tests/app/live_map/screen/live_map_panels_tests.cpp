@@ -568,6 +568,18 @@ TEST_F(LiveMapPanelsTest, theMapControlsKeepTheirPlaceAtTheTopRightAsPanelsOpen)
     ASSERT_TRUE(awaitCondition([&] { return details()->isVisible(); }));
     stays("the details open again");
     EXPECT_FALSE(bar->geometry().intersects(details()->geometry()));
+    // Raised by a press (which keeps its place), then a taller window: the
+    // details still start under the strip.
+    sendLeftMouse(details(), QEvent::MouseButtonPress, QPoint(40, 10));
+    sendLeftMouse(details(), QEvent::MouseButtonRelease, QPoint(40, 10));
+    const int gap = details()->y() - bar->geometry().bottom();
+    screen->resize(1280, 1000);
+    ASSERT_TRUE(awaitCondition([&] { return screen->height() == 1000; }));
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(details()->y() - bar->geometry().bottom(), gap);
 
     // Its buttons act: the layers toggle opens the layers panel.
     auto *layersToggle = bar->findChild<QAbstractButton *>(QStringLiteral("map-layers-toggle"));
