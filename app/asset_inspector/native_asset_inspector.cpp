@@ -15,6 +15,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -617,6 +618,18 @@ bool NativeAssetInspector::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_strip->viewport() && event->type() == QEvent::Resize)
         capButtons();
+    // A crowded strip scrolls sideways under a mouse's wheel too, where it
+    // stands alone (in the scrolling layout the wheel scrolls the list).
+    if (watched == m_strip->viewport() && event->type() == QEvent::Wheel && m_split) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = m_strip->horizontalScrollBar();
+        const int step
+            = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 2 : wheel->pixelDelta().y();
+        if (bar->maximum() > 0 && step != 0 && wheel->angleDelta().x() == 0) {
+            bar->setValue(bar->value() - step);
+            return true;
+        }
+    }
     if ((watched == m_stripSlot
          && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         || (watched == m_header && event->type() == QEvent::LayoutRequest)) {

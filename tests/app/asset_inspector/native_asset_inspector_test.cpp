@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -236,6 +238,13 @@ TEST(NativeAssetInspectorTest, ACrowdedStripScrollsAndCutsNoLabel)
     QScrollArea *strip = f.inspector.tabStrip();
     EXPECT_GT(total, strip->viewport()->width()) << "the case needs a crowded strip";
     EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the rest is reached by scrolling";
+    // A mouse's wheel over the strip scrolls it sideways.
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    strip->horizontalScrollBar()->setValue(0);
     // Choosing the last tab brings it into view.
     f.inspector.tabButton(Tab::insights)->click();
     QAbstractButton *last = f.inspector.tabButton(Tab::insights);
