@@ -409,9 +409,8 @@ MapLocalBackInputs MapToolbarController::localBackInputs() const
     // No on-screen keyboard covers a desktop window.
     in.keyboardInset = false;
     in.searchExpanded = m_searchExpanded;
-    in.fleetListOpen = m_state->fleetListOpen();
+    in.fleetListOpen = m_screen && m_screen->geometry().fleetOverlays();
     in.sidebarVisible = m_screen && m_screen->geometry().sidebarVisible();
-    in.mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
     in.drawingGeofence = m_hooks.drawingGeofence && m_hooks.drawingGeofence();
     in.circleSelectionActive = m_hooks.circleSelectionActive && m_hooks.circleSelectionActive();
     in.measurementActive = m_hooks.measurementActive && m_hooks.measurementActive();
@@ -767,10 +766,12 @@ QCoro::Task<> MapToolbarController::takeLocalBack(QString label)
     } else if (label == MapLocalBack::kCloseMapLayers) {
         run(m_hooks.closeLayersPanel);
     } else if (label == MapLocalBack::kBackToMap) {
-        const bool wide = sidebarLayout();
-        _closeSearch();
-        if (wide)
-            _hideFleetSidebar();
+        // Only a fleet list brought over the map or the details is closed;
+        // the wide layout's sidebar stays where it is.
+        if (m_state->selectedId() && !(m_screen && m_screen->geometry().fleetOverlays()))
+            m_state->_closeDetails();
+        else
+            _closeSearch();
     }
     co_return;
 }

@@ -134,10 +134,7 @@ TEST(MapLocalBack, theFirstStateThatHoldsNamesTheNextStep)
          {.assetSelected = true, .fleetOrigin = true},
          MapLocalBack::kBackToAssets},
         {"details from the map", {.assetSelected = true}, MapLocalBack::kBackToMap},
-        {"the wide sidebar", {.sidebarVisible = true}, MapLocalBack::kBackToMap},
-        {"the wide sidebar in map focus",
-         {.sidebarVisible = true, .mapFocused = true},
-         std::nullopt},
+        {"the wide sidebar is part of the map", {.sidebarVisible = true}, std::nullopt},
         {"the menu over details",
          {.assetSelected = true, .mapMenuOpen = true},
          MapLocalBack::kCloseMapOptions},
@@ -473,9 +470,11 @@ TEST_F(MapToolbarScreenTest, commandFOpensTheSearchWhereLettersTypeAndEscapeClos
 
     press(edit, Qt::Key_Escape);
     ASSERT_TRUE(awaitCondition([&] { return !edit->hasFocus() && !controller->searchExpanded(); }));
-    // With nothing else open the sidebar is next, then nothing.
-    EXPECT_EQ(screen->state()._localBackLabel(), MapLocalBack::kBackToMap);
-    press(screen->map(), Qt::Key_Escape);
+    // With nothing else open back leaves the map: the sidebar is part of it.
+    EXPECT_EQ(screen->state()._localBackLabel(), std::nullopt);
+    EXPECT_TRUE(screen->fleetPanel()->isVisible());
+    // Its own hide control takes it away.
+    controller->_hideFleetSidebar();
     ASSERT_TRUE(awaitCondition([&] { return !screen->fleetPanel()->isVisible(); }));
     EXPECT_TRUE(screen->state().sidebarCollapsed());
     EXPECT_EQ(screen->state()._localBackLabel(), std::nullopt);
