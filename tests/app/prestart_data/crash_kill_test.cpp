@@ -8,6 +8,7 @@
 #include "tests/app/prestart_data/crash_kill_child.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "toolkit/foundation/leftover_delivery.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
@@ -62,6 +62,12 @@ QCoro::Task<> runChild()
     QCoreApplication::exit(code);
 }
 
+QCoro::Task<> finishing(QProcess &child, std::chrono::milliseconds limit)
+{
+    if (child.state() != QProcess::NotRunning)
+        co_await waitForSignal(&child, &QProcess::finished, limit);
+}
+
 struct Seeded
 {
     QString clientUuid;
@@ -100,14 +106,14 @@ protected:
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kDrainChildArgument)});
-            auto process = qCoro(child);
-            const bool started = co_await process.waitForStarted(10s);
-            if (!started)
+            if (child.state() == QProcess::Starting)
+                co_await waitForSignal(&child, &QProcess::started, 10s);
+            if (child.state() != QProcess::Running)
                 co_return -1;
             // Each step of a round has its own bound, so that the whole run
             // is bounded by its rounds rather than by a quiet machine's time.
             while (!child.canReadLine() && child.state() == QProcess::Running) {
-                const bool read = co_await process.waitForReadyRead(10s);
+                const auto read = co_await waitForSignal(&child, &QIODevice::readyRead, 10s);
                 if (!read && child.state() == QProcess::Running)
                     co_return -1;
             }
@@ -117,10 +123,10 @@ protected:
                     child.kill();
                     ++killed;
                 }
-                co_await process.waitForFinished(10s);
+                co_await finishing(child, 10s);
                 continue;
             }
-            co_await process.waitForFinished(90s);
+            co_await finishing(child, 90s);
             if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
                 co_return -2;
         }
