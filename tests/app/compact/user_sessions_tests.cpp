@@ -284,21 +284,10 @@ TEST_F(IsolatedSessionTest, withAnIsolatingHostThePlatformsTicketOpensTheUser)
               "has been kept.");
     demo().state().feature<DemoIsolatedSessionKnobs>().status = 500;
     EXPECT_EQ(failureOf(service.createSession(1)), "Could not open this user session.");
-}
-
-TEST_F(IsolatedSessionTest, aTicketReplyOneByteOverTheCapOpensNothing)
-{
-    UiEngine engine;
-    MethodChannel host {PlatformWebSessionService::kChannel, MethodChannel::Side::Host, &engine};
-    host.setMethodCallHandler(isolatingHost);
-    const auto reads = std::make_shared<int>(0);
-    const DemoState::Session admin = demo().signIn(DemoPlatformFixture::kDemoAdminId);
-    PlatformWebSessionService service(config(),
-                                      [admin, reads] { return credentialsOf(admin, reads); });
     const DemoRouteOverride large(
         "POST", QStringLiteral("/app-isolated-session/ticket/"),
         demoJsonReplyOf(PlatformWebSessionService::kTicketReplyLimit + 1));
-    EXPECT_EQ(failureOf(service.createSession(DemoPlatformFixture::kDemoManagerId)),
+    EXPECT_EQ(failureOf(service.createSession(1)),
               "The platform's answer to the user session request was too large.");
 }
 
