@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -60,6 +64,28 @@ QCoro::Task<> runChild()
         code = 3;
     }
     QCoreApplication::exit(code);
+}
+
+// Whether every thread that Qt's network access made has exited, polled
+// within `limit`. Such a thread ends after the manager that owns it is
+// deleted, and nothing joins it.
+bool networkThreadsEnded(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        bool running = false;
+        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile name(tasks.next() + QStringLiteral("/comm"));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QNetworkAccessM"))
+                running = true;
+        }
+        if (!running)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
 }
 
 QCoro::Task<> finishing(QProcess &child, std::chrono::milliseconds limit)
@@ -148,6 +174,11 @@ int runDrainChild(int argc, char **argv)
     // The drain's network objects were deleted later, with their TLS state:
     // freed here, or the leak check fails the last child.
     deliverLeftovers();
+    // Qt does not wait for its network thread to exit, and OpenSSL frees the
+    // thread's own state (its error queue) only as the thread exits: were
+    // the leak check at exit first, that state would count as leaked.
+    if (!networkThreadsEnded(std::chrono::seconds(20)))
+        std::cerr << "a network thread outlived the drain" << std::endl;
     return code;
 }
 
