@@ -22,23 +22,19 @@
 #include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_speeding.h"
-#include "app/history/trips/history_prestart_answers.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_engines/google_map_layer.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
-#include "app/prestart/prestart_tab.h"
+#include "app/prestart/prestart_answers.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
-#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/map/network_tile_provider.h"
 #include "toolkit/map/tile_http_client.h"
-#include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -1159,45 +1155,12 @@ void AssetHistoryScreen::openPrestartAnswers(const QString &prestartId)
 {
     if (!m_controller->active())
         return;
-    const std::optional<NativePrestartTabRequest> request = historyPrestartRequest(
-        prestartId, m_controller->asset(), m_controller->assetLabel(), m_inputs.clientId);
-    if (!request) {
+    const LiveMapAsset &asset = m_controller->asset();
+    const std::optional<NativePrestartTabRequest> request
+        = prestartAnswersRequest(prestartId, asset.id(), m_controller->assetLabel(),
+                                 m_inputs.clientId ? m_inputs.clientId : asset.clientId());
+    if (!request || !::openPrestartAnswers(this, *request, m_inputs.prestartPage))
         _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
-        return;
-    }
-    switch (historyOpenPrestartTab(this, *request)) {
-    case HistoryPrestartOpening::opened:
-        return;
-    case HistoryPrestartOpening::noTabs:
-        if (_pushPrestartPage(*request))
-            return;
-        break;
-    case HistoryPrestartOpening::refused:
-        break;
-    }
-    _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
-}
-
-bool AssetHistoryScreen::_pushPrestartPage(const NativePrestartTabRequest &request)
-{
-    Navigator *navigator = Navigator::of(this, true);
-    if (!m_inputs.prestartPage || !navigator)
-        return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QWidget *page = m_inputs.prestartPage(request, [shown] {
-        const QPointer<Route> route = *shown;
-        if (!route || !route->navigator())
-            return;
-        Navigator *holder = route->navigator();
-        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
-        holder->pop();
-    });
-    if (!page)
-        return false;
-    auto *route = new Route(u"/prestart/answers"_s, new CVThemeHost(page, true));
-    *shown = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
-    return true;
 }
 
 void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)

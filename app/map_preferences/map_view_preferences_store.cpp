@@ -7,6 +7,7 @@
 #include "app/platform_data/live_map_log.h"
 #include "app/storage/ordered_json.h"
 #include "app/storage/serial_file_chain.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -76,10 +77,12 @@ void offerLegacy(QList<NativePreferenceEntry> &legacy, const NativePreferenceEnt
 } // namespace
 
 MapViewPreferencesStore::MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
-                                                 SupportDirectoryProvider directory)
+                                                 SupportDirectoryProvider directory,
+                                                 QThreadPool *fileThreads)
     : m_platformOrigin(std::move(platformOrigin))
     , m_resolver(std::move(resolver))
     , m_directory(std::move(directory))
+    , m_fileThreads(fileThreads ? fileThreads : &backgroundWorkers())
 { }
 
 MapViewScope MapViewPreferencesStore::scope(const QUrl &origin, qint64 websiteUserId) const
@@ -119,8 +122,30 @@ QCoro::Task<AccountJsonFile> MapViewPreferencesStore::file()
     co_return located;
 }
 
-MapViewDocument MapViewPreferencesStore::read(const AccountJsonFile &file,
-                                              const MapViewScope &scope) const
+QCoro::Task<MapViewDocument> MapViewPreferencesStore::read(QThreadPool *threads,
+                                                           AccountJsonFile file, MapViewScope scope)
+{
+    QCoro::Task<MapViewDocument> reading
+        = runInBackground(*threads, [file, scope] { return readNow(file, scope); });
+    MapViewDocument document = co_await std::move(reading);
+    co_return document;
+}
+
+QCoro::Task<void> MapViewPreferencesStore::write(QThreadPool *threads, AccountJsonFile file,
+                                                 MapViewScope scope, QByteArray text)
+{
+    QCoro::Task<void> writing = runInBackground(*threads, [file, scope, text] {
+        try {
+            file.write(scope, text);
+        } catch (const AccountStoreException &error) {
+            throw MapViewStorageException(error.message());
+        }
+    });
+    co_await std::move(writing);
+}
+
+MapViewDocument MapViewPreferencesStore::readNow(const AccountJsonFile &file,
+                                                 const MapViewScope &scope)
 {
     std::optional<QJsonObject> object;
     try {
@@ -212,6 +237,9 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
                                                              QList<NativePreferenceEntry> forced,
                                                              bool syncChanges)
 {
+    // Taken before the first wait: a change may still run when the store
+    // goes.
+    QThreadPool *threads = m_fileThreads;
     const AccountJsonFile target = co_await file();
     QPointer<NativePreferencesSync> sync = syncChanges ? checkedSync(scope) : nullptr;
     // A sync that goes meanwhile fails the change rather than skipping it.
@@ -220,7 +248,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
     bool sent = false;
     {
         const auto turn = co_await SerialFileChain::turn(target.path(scope));
-        const MapViewDocument before = read(target, scope);
+        const MapViewDocument before = co_await read(threads, target, scope);
         after = change(before);
         const QByteArray text
             = AccountJsonFile::encode(scope, {{QStringLiteral("document"), after->toJsonText()}});
@@ -239,11 +267,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
             }
             checkSync(sync, scope);
         }
-        try {
-            target.write(scope, text);
-        } catch (const AccountStoreException &error) {
-            throw MapViewStorageException(error.message());
-        }
+        co_await write(threads, target, scope, text);
     }
     if (sent && sync)
         sync->refresh();
@@ -253,11 +277,12 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope scope, bool refresh)
 {
+    QThreadPool *threads = m_fileThreads;
     const AccountJsonFile target = co_await file();
     MapViewDocument document = MapViewDocument();
     {
         const auto turn = co_await SerialFileChain::turn(target.path(scope));
-        document = read(target, scope);
+        document = co_await read(threads, target, scope);
     }
     QPointer<NativePreferencesSync> sync = checkedSync(scope);
     if (!sync)

@@ -19,6 +19,7 @@
 #include <optional>
 
 class NativePreferencesSync;
+class QThreadPool;
 
 // The account of every map view store operation.
 using MapViewScope = AccountScope;
@@ -36,6 +37,9 @@ public:
 // other devices: each load offers the file's items once, refreshes and takes
 // views and favourites back from the sync; each change reaches the sync just
 // before the file takes it, so that a change the sync refuses is not saved.
+// The file is read and written on `fileThreads` (the app's background
+// workers without): a pan of the map saves the remembered view, and the
+// write's fsync must not hold up the window.
 class MapViewPreferencesStore
 {
 public:
@@ -45,7 +49,7 @@ public:
 
     // `platformOrigin` is the origin every scope must name.
     MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
-                            SupportDirectoryProvider directory);
+                            SupportDirectoryProvider directory, QThreadPool *fileThreads = nullptr);
 
     // Throws MapViewFormatException "Invalid map preferences account.".
     MapViewScope scope(const QUrl &origin, qint64 websiteUserId) const;
@@ -71,7 +75,13 @@ private:
     using Change = std::function<MapViewDocument(const MapViewDocument &)>;
 
     QCoro::Task<AccountJsonFile> file();
-    MapViewDocument read(const AccountJsonFile &file, const MapViewScope &scope) const;
+    // On one of `threads`; the caller holds the path's turn. Static: a
+    // change in flight may outlive the store.
+    static QCoro::Task<MapViewDocument> read(QThreadPool *threads, AccountJsonFile file,
+                                             MapViewScope scope);
+    static QCoro::Task<void> write(QThreadPool *threads, AccountJsonFile file, MapViewScope scope,
+                                   QByteArray text);
+    static MapViewDocument readNow(const AccountJsonFile &file, const MapViewScope &scope);
     QPointer<NativePreferencesSync> checkedSync(const MapViewScope &scope) const;
     void checkSync(const QPointer<NativePreferencesSync> &sync, const MapViewScope &scope) const;
     QCoro::Task<MapViewDocument> mutate(MapViewScope scope, Change change,
@@ -88,5 +98,6 @@ private:
     QUrl m_platformOrigin;
     SyncResolver m_resolver;
     SupportDirectoryProvider m_directory;
+    QThreadPool *m_fileThreads;
     std::optional<QString> m_supportDirectory;
 };

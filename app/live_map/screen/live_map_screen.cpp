@@ -278,7 +278,8 @@ void LiveMapScreen::build()
     connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
     connect(m_fleetPanel, &FleetPanel::favouritesOnlyRequested, m_state,
             [this](bool on) { m_state->_setFavouritesOnly(on); });
-    m_favouritesAndSearch = new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
+    // The favourites' status and the account search's context; the screen owns it.
+    new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
     m_fleetListTimer = new QTimer(this);
     m_fleetListTimer->setSingleShot(true);
     m_fleetListTimer->setInterval(LiveMapScreenPrivate::kFleetListInterval);

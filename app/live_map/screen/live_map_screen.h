@@ -27,7 +27,6 @@ class LiveMapBluetooth;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
-class LiveMapFavouritesAndSearch;
 class LiveMapMapChrome;
 class MapAssetDetailsPanel;
 class MapAssetInspectorSupports;
@@ -156,9 +155,6 @@ public:
     // none.
     bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
-    // The favourites' status, the account search's context and the way
-    // into the favourites.
-    LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
     // Which engine draws the basemap (live_map_screen_basemaps.cpp).
@@ -284,7 +280,7 @@ private:
     void updateDistance();
     void updateEmptyMessages();
     // The map's empty notice: nothing visible, or nothing positioned (this
-    // one the user may dismiss for the screen's life).
+    // one the user may dismiss until another client or view).
     void layoutEmptyNotice(bool listCoversMap);
 
     LiveMapScreenOptions m_options;
@@ -348,7 +344,6 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
-    LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     MapToolbarController *m_toolbar = nullptr;
     QPointer<LiveMapFloatingPanels> m_floatingPanels;
     QString m_basemapStyle;
@@ -357,8 +352,8 @@ private:
     // --- Client scope and views (live_map_screen_scope_wiring.cpp) ---
     // What the fleet's scope changes in the panel, the tools and the layers.
     void installScopeWiring();
-    // A tree node chosen or cleared, or the tree switched (`toggled`).
-    void treeScopeChanged(bool toggled);
+    // A tree node chosen or cleared, or the tree switched.
+    void treeScopeChanged();
     // The camera of a map that was laid out, also while its tab is hidden.
     bool cameraKnown() const;
 
@@ -371,7 +366,6 @@ private:
     LiveMapMapChrome *m_mapChrome = nullptr;
     QSet<QString> m_canvasSelectedIds;
     QWidget *m_emptyDismiss = nullptr;
-    bool m_noPositionDismissed = false;
     std::optional<LayoutKey> m_laidOutFor;
     // What the markers were last planned over: any asset, any position.
     bool m_mapShowsAssets = false;

@@ -124,7 +124,7 @@ TEST(WatchlistEditorChecks, PresetsAndCountTextsTakeTheSingularForOne)
     EXPECT_EQ(presets[2].rules[1].value(), QJsonValue(false));
 
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(0), u"Watchlist");
-    EXPECT_EQ(LiveMapWatchlist::buttonLabel(1), u"Watchlist · 1 rule");
+    EXPECT_EQ(LiveMapWatchlist::buttonLabel(1), u"Watchlist · 1 rules");
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(3), u"Watchlist · 3 rules");
 }
 

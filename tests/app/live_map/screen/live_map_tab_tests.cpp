@@ -283,7 +283,7 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
 
     const auto docked = [&] {
         auto *target = shell->findChild<NativeMapTabToolbarTarget *>();
-        const MapToolbarRow *row = toolbar->dockedToolbar();
+        const MapToolbarRow *row = target ? target->findChild<MapToolbarRow *>() : nullptr;
         if (!target || !row || !row->isVisible() || header->isVisible())
             return false;
         const QWidget *box = row->parentWidget();
@@ -298,7 +298,7 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
     EXPECT_TRUE(chip->toolTip().contains(QStringLiteral(" · "))) << chip->toolTip().toStdString();
 
     // The controls act on the map from the chip.
-    MapToolbarRow *row = toolbar->dockedToolbar();
+    MapToolbarRow *row = target->findChild<MapToolbarRow *>();
     auto *options
         = qobject_cast<QAbstractButton *>(row->control(QStringLiteral("map-type-toggle")));
     ASSERT_NE(options, nullptr);
