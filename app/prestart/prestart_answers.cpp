@@ -4,12 +4,10 @@
 #include "app/workspace/native_tabs_scope.h"
 #include "toolkit/foundation/app_exception.h"
 #include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
-#include <memory>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -21,21 +19,11 @@ bool pushAnswersPage(QWidget *from, const NativePrestartTabRequest &request,
     Navigator *navigator = Navigator::of(from, true);
     if (!build || !navigator)
         return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QWidget *page = build(request, [shown] {
-        const QPointer<Route> route = *shown;
-        if (!route || !route->navigator())
-            return;
-        Navigator *holder = route->navigator();
-        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
-        holder->pop();
-    });
-    if (!page)
-        return false;
-    auto *route = new Route(u"/prestart/answers"_s, new CVThemeHost(page, true));
-    *shown = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
-    return true;
+    return navigator->pushClosablePage(u"/prestart/answers"_s,
+                                       [&](std::function<void()> close) -> QWidget * {
+                                           QWidget *page = build(request, std::move(close));
+                                           return page ? new CVThemeHost(page, true) : nullptr;
+                                       });
 }
 
 } // namespace

@@ -61,6 +61,13 @@ public:
     // ones complete with null. Throws as push().
     QCoro::Task<QVariant> pushAndRemoveUntil(Route *route, const RoutePredicate &predicate);
 
+    // Pushes the page `build` makes as a route named `path`. The `close` it
+    // is given takes that route off, with whatever was pushed over it, from
+    // whichever navigator holds it then; once it has gone, nothing. False
+    // when `build` made no page.
+    bool pushClosablePage(const QString &path,
+                          const std::function<QWidget *(std::function<void()> close)> &build);
+
     // The topmost route, popup or not; null when the stack is empty.
     Route *currentRoute() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }
 

@@ -28,7 +28,6 @@
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -503,21 +502,9 @@ bool LiveMapScreen::_pushHistoryPage(const NativeHistoryTabRequest &request)
     Navigator *navigator = Navigator::of(this, true);
     if (!build || !navigator)
         return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QWidget *page = build(request, [shown] {
-        const QPointer<Route> route = *shown;
-        if (!route || !route->navigator())
-            return;
-        Navigator *holder = route->navigator();
-        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
-        holder->pop();
-    });
-    if (!page)
-        return false;
-    auto *route = new Route(QStringLiteral("/history"), page);
-    *shown = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
-    return true;
+    return navigator->pushClosablePage(
+        QStringLiteral("/history"),
+        [&](std::function<void()> close) { return build(request, std::move(close)); });
 }
 
 void LiveMapScreen::_directionsAt(const LatLng &point)

@@ -347,6 +347,10 @@ void LiveMapTools::toolsChanged()
     }
     if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
         panel->refreshStatistics();
+    // A Status view opened before the scope was in loads its statistics
+    // now; loads of the same assets in flight or fresh are not repeated.
+    if (_tools->context() && !_tools->loadingContext())
+        _refreshStats();
     m_screen.canvas().setCanManageGeofences(_canManageGeofences());
     syncCanvas();
     Q_EMIT changed();

@@ -27,6 +27,16 @@ template<typename T> QString failureOf(QCoro::Task<T> task)
     return QStringLiteral("(no failure)");
 }
 
+// A sync closed while a change or load waits refuses it, or the store
+// finds it gone first.
+::testing::AssertionResult oneOfTheSyncsRefusals(const QString &failure)
+{
+    if (failure == u"Map sync account is closed."
+        || failure == u"Your map sync account could not be verified.")
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failure.toStdString();
+}
+
 QStringList viewNames(const MapViewDocument &document)
 {
     QStringList names;
@@ -246,7 +256,9 @@ TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWa
     ASSERT_TRUE(awaitCondition([] { return SerialFileChain::activePaths() == 2; }));
     laptop.device.sync->dispose();
     busy.reset();
-    EXPECT_EQ(failureOf(std::move(removing)), QStringLiteral("Map sync account is closed."));
+    // Whether the store's own check or the sync sees it first depends on
+    // where the file's read on its thread lets the sync's close land.
+    EXPECT_TRUE(oneOfTheSyncsRefusals(failureOf(std::move(removing))));
 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -274,8 +286,7 @@ TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoa
     std::unique_ptr<SerialFileChain::Turn> held = awaitTask(std::move(next));
     laptop.device.sync.reset();
     held.reset();
-    EXPECT_EQ(failureOf(std::move(loading)),
-              QStringLiteral("Your map sync account could not be verified."));
+    EXPECT_TRUE(oneOfTheSyncsRefusals(failureOf(std::move(loading))));
 }
 
 TEST_F(MapViewPreferencesStoreTest, MoreSyncedViewsThanAFileHoldsFailTheLoad)
