@@ -25,6 +25,7 @@
 #include "app/map_engines/map_marker_style.h"
 #include "app/prestart/prestart_tab.h"
 #include "tests/app/live_map/screen/live_map_scope_fixture.h"
+#include "tests/support/screenshots.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
@@ -460,6 +461,7 @@ TEST_F(LiveMapEntryPathsTest, aRowShowsItsAssetsPhotoOnceItArrives)
             && qAbs(at.blue() - sky.blue()) < 24;
     };
     EXPECT_TRUE(awaitCondition(skyShown, kClientScopeLimit));
+    saveScreenshot(navigator, u"live-map-fleet-row-photo"_s);
 }
 
 TEST_F(LiveMapEntryPathsTest, theMarkersAreButtonsThatAssistiveTechnologyReadsAndPresses)
