@@ -122,7 +122,10 @@ void LiveMapScreen::installScopeWiring()
             [this] { m_state->_releaseFocusedAsset(); });
     connect(panel, &FleetPanel::fleetWideChoice, m_state,
             [this] { m_state->_releaseFocusedAsset(); });
+    // The statistics count what the panel shows: its Status view chosen, or
+    // another list of assets (the same assets are not asked for twice).
     connect(panel, &FleetPanel::fleetModeChanged, tools, [tools] { tools->_refreshStats(); });
+    connect(panel, &FleetPanel::shownOrderChanged, tools, [tools] { tools->_refreshStats(); });
     connect(panel, &FleetPanel::treeScopeChanged, m_state, [this] { treeScopeChanged(); });
     // Each account and client keeps its own tree.
     connect(m_state, &LiveMapScreenState::changed, panel, [this, panel] {

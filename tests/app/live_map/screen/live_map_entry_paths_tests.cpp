@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QPushButton>
 
 using namespace live_map_scope_fixture;
@@ -86,9 +85,17 @@ protected:
         ASSERT_EQ(panel->visibleAssets().size(), ids.size());
     }
 
-    QAbstractButton *headerButton(const QString &key) const
+    // The screen's widget `key` once it shows; null when it never does.
+    template<typename T = QWidget> T *shown(const QString &key)
     {
-        return panel->header()->findChild<QAbstractButton *>(key);
+        T *widget = nullptr;
+        const bool visible = awaitCondition(
+            [&] {
+                widget = screen->findChild<T *>(key);
+                return widget && widget->isVisible();
+            },
+            kClientScopeLimit);
+        return visible ? widget : nullptr;
     }
 
     LiveMapAsset asset(int index) const { return screen->state().data().assets().at(index); }
@@ -229,23 +236,13 @@ TEST_F(LiveMapEntryPathsTest, anAssetSetsLayersSayWhyAndItsStatusViewOffersNoIns
     const QStringList ids = fleet().assetsOf({DemoFleet::kManagerClientId}).mid(0, 6);
     open(DemoPlatformFixture::kDemoManagerId, std::nullopt, std::nullopt, true, ids);
     screen->tools().open(MapTool::layersPanel);
-    QLabel *reason = nullptr;
-    ASSERT_TRUE(awaitCondition(
-        [&] {
-            reason = screen->findChild<QLabel *>(u"map-layer-geofences-unavailable"_s);
-            return reason && reason->isVisible();
-        },
-        kClientScopeLimit));
+    const QLabel *reason = shown<QLabel>(u"map-layer-geofences-unavailable"_s);
+    ASSERT_TRUE(reason);
     EXPECT_EQ(reason->text(), u"Open a client’s fleet to use this layer."_s);
 
     screen->toolbar()->_filters();
-    QWidget *stats = nullptr;
-    ASSERT_TRUE(awaitCondition(
-        [&] {
-            stats = screen->findChild<QWidget *>(u"map-fleet-stats"_s);
-            return stats && stats->isVisible();
-        },
-        kClientScopeLimit));
+    const QWidget *stats = shown(u"map-fleet-stats"_s);
+    ASSERT_TRUE(stats);
     const QWidget *insights = stats->findChild<QWidget *>(u"map-fleet-insights"_s);
     EXPECT_TRUE(!insights || !insights->isVisible())
         << "an asset set has no platform statistics to offer";
@@ -260,13 +257,8 @@ TEST_F(LiveMapEntryPathsTest, anotherClientFoundBySearchHasNoClientLayersAndSays
               kClientScopeLimit);
     ASSERT_TRUE(screen->state().data().searchClientId());
     screen->tools().open(MapTool::layersPanel);
-    QLabel *reason = nullptr;
-    ASSERT_TRUE(awaitCondition(
-        [&] {
-            reason = screen->findChild<QLabel *>(u"map-layer-sites-unavailable"_s);
-            return reason && reason->isVisible();
-        },
-        kClientScopeLimit));
+    const QLabel *reason = shown<QLabel>(u"map-layer-sites-unavailable"_s);
+    ASSERT_TRUE(reason);
     EXPECT_EQ(reason->text(), u"Client layers are unavailable in this search view."_s);
 }
 
@@ -341,22 +333,21 @@ TEST_F(LiveMapEntryPathsTest, resetFiltersInTheStatusViewClearsEveryOtherFilter)
 {
     open(DemoPlatformFixture::kDemoManagerId);
     ASSERT_TRUE(wholeFleetListed());
-    // The Status view is made anew as the filters change.
-    QPointer<QAbstractButton> reset;
-    const auto resetShown = [&] {
-        reset = screen->findChild<QAbstractButton *>(u"fleet-status-show-all"_s);
-        return reset && reset->isVisible();
-    };
+    // The Status view is made anew as the filters change: its button is
+    // found again each time.
+    const QString resetKey = u"fleet-status-show-all"_s;
     panel->setPowerFilter(MapPowerFilter::disconnected);
     screen->toolbar()->_filters();
-    ASSERT_TRUE(awaitCondition(resetShown, kClientScopeLimit));
+    QAbstractButton *reset = shown<QAbstractButton>(resetKey);
+    ASSERT_TRUE(reset);
     ASSERT_TRUE(reset->isEnabled());
     reset->click();
     EXPECT_EQ(panel->powerFilter(), MapPowerFilter::all);
 
     tapCluster({asset(0).id(), asset(1).id()});
     screen->toolbar()->_filters();
-    ASSERT_TRUE(awaitCondition(resetShown, kClientScopeLimit));
+    reset = shown<QAbstractButton>(resetKey);
+    ASSERT_TRUE(reset);
     EXPECT_TRUE(reset->isEnabled());
 }
 
