@@ -17,6 +17,7 @@
 namespace {
 
 const QString kUnverifiedSync = QStringLiteral("Your map sync account could not be verified.");
+const QString kStoreClosed = QStringLiteral("Map preferences are closed.");
 const QString kView = QStringLiteral("view");
 const QString kFavourite = QStringLiteral("favourite");
 
@@ -85,6 +86,17 @@ MapViewPreferencesStore::MapViewPreferencesStore(QUrl platformOrigin, SyncResolv
     , m_fileThreads(fileThreads ? fileThreads : &backgroundWorkers())
 { }
 
+MapViewPreferencesStore::~MapViewPreferencesStore()
+{
+    *m_open = false;
+}
+
+void MapViewPreferencesStore::requireOpen(const std::shared_ptr<const bool> &open)
+{
+    if (!*open)
+        throw MapViewStorageException(kStoreClosed);
+}
+
 MapViewScope MapViewPreferencesStore::scope(const QUrl &origin, qint64 websiteUserId) const
 {
     const std::optional<AccountScope> made
@@ -108,8 +120,10 @@ QString MapViewPreferencesStore::syncViewId(const MapViewScope &scope, const QSt
 QCoro::Task<AccountJsonFile> MapViewPreferencesStore::file()
 {
     if (!m_supportDirectory) {
+        const std::shared_ptr<const bool> open = m_open;
         SupportDirectoryProvider directory = m_directory;
         QString found = co_await directory();
+        requireOpen(open);
         m_supportDirectory = found;
     }
     AccountJsonFile located({QStringLiteral("map_views"), kSizeCap,
@@ -174,14 +188,13 @@ MapViewPreferencesStore::checkedSync(const MapViewScope &scope) const
 }
 
 void MapViewPreferencesStore::checkSync(const QPointer<NativePreferencesSync> &sync,
-                                        const MapViewScope &scope) const
+                                        const MapViewScope &scope)
 {
     if (!sync || sync->isClosed() || sync->accountNamespace() != scope.accountNamespace())
         throw MapViewStorageException(kUnverifiedSync);
 }
 
-QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope,
-                                              const MapSavedView &view) const
+QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope, const MapSavedView &view)
 {
     const QJsonObject all = view.preferences.toJson();
     QJsonObject synced;
@@ -196,7 +209,7 @@ QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope,
 
 QList<NativePreferenceEntry> MapViewPreferencesStore::syncChangesBetween(
     const MapViewScope &scope, const MapViewDocument &before, const MapViewDocument &after,
-    const QList<NativePreferenceEntry> &forced) const
+    const QList<NativePreferenceEntry> &forced)
 {
     const auto wireViews = [&](const MapViewDocument &document) {
         QList<QPair<QString, QJsonObject>> views;
@@ -238,9 +251,11 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
                                                              bool syncChanges)
 {
     // Taken before the first wait: a change may still run when the store
-    // goes.
+    // goes, and reads nothing of it after its waits.
     QThreadPool *threads = m_fileThreads;
+    const std::shared_ptr<const bool> open = m_open;
     const AccountJsonFile target = co_await file();
+    requireOpen(open);
     QPointer<NativePreferencesSync> sync = syncChanges ? checkedSync(scope) : nullptr;
     // A sync that goes meanwhile fails the change rather than skipping it.
     const bool synced = !sync.isNull();
@@ -278,12 +293,14 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope scope, bool refresh)
 {
     QThreadPool *threads = m_fileThreads;
+    const std::shared_ptr<const bool> open = m_open;
     const AccountJsonFile target = co_await file();
     MapViewDocument document = MapViewDocument();
     {
         const auto turn = co_await SerialFileChain::turn(target.path(scope));
         document = co_await read(threads, target, scope);
     }
+    requireOpen(open);
     QPointer<NativePreferencesSync> sync = checkedSync(scope);
     if (!sync)
         co_return document;
@@ -319,7 +336,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
             found = lists.insert(lists.end(), {scopeKey, {}});
         found->second.append(entry.value->value(u"asset_id").toString());
     }
-    const Change rebuild = [this, scope, views, lists](const MapViewDocument &current) {
+    const Change rebuild = [scope, views, lists](const MapViewDocument &current) {
         QList<MapSavedView> saved;
         for (const NativePreferenceEntry &entry : views) {
             QJsonObject json = MapViewPreferences().toJson();
@@ -342,6 +359,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
         return MapViewDocument(current.remembered(), saved, lists);
     };
     checkSync(sync, scope);
+    requireOpen(open);
     const QList<NativePreferenceEntry> noForcedChanges;
     MapViewDocument merged = co_await mutate(scope, rebuild, noForcedChanges, false);
     co_return merged;

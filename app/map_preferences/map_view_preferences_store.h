@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NativePreferencesSync;
@@ -50,6 +51,9 @@ public:
     // `platformOrigin` is the origin every scope must name.
     MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
                             SupportDirectoryProvider directory, QThreadPool *fileThreads = nullptr);
+    ~MapViewPreferencesStore();
+    MapViewPreferencesStore(const MapViewPreferencesStore &) = delete;
+    MapViewPreferencesStore &operator=(const MapViewPreferencesStore &) = delete;
 
     // Throws MapViewFormatException "Invalid map preferences account.".
     MapViewScope scope(const QUrl &origin, qint64 websiteUserId) const;
@@ -83,16 +87,18 @@ private:
                                    QByteArray text);
     static MapViewDocument readNow(const AccountJsonFile &file, const MapViewScope &scope);
     QPointer<NativePreferencesSync> checkedSync(const MapViewScope &scope) const;
-    void checkSync(const QPointer<NativePreferencesSync> &sync, const MapViewScope &scope) const;
+    static void checkSync(const QPointer<NativePreferencesSync> &sync, const MapViewScope &scope);
+    // A change or load still running when the store goes ends with a
+    // failure at its next step, rather than reading the store.
+    static void requireOpen(const std::shared_ptr<const bool> &open);
     QCoro::Task<MapViewDocument> mutate(MapViewScope scope, Change change,
                                         QList<NativePreferenceEntry> forced = {},
                                         bool syncChanges = true);
     QCoro::Task<MapViewDocument> loadDocument(MapViewScope scope, bool refresh);
-    QList<NativePreferenceEntry>
+    static QList<NativePreferenceEntry>
     syncChangesBetween(const MapViewScope &scope, const MapViewDocument &before,
-                       const MapViewDocument &after,
-                       const QList<NativePreferenceEntry> &forced) const;
-    QJsonObject wireView(const MapViewScope &scope, const MapSavedView &view) const;
+                       const MapViewDocument &after, const QList<NativePreferenceEntry> &forced);
+    static QJsonObject wireView(const MapViewScope &scope, const MapSavedView &view);
     static QList<MapFavouriteRef> referencesOf(const MapViewDocument &document);
 
     QUrl m_platformOrigin;
@@ -100,4 +106,5 @@ private:
     SupportDirectoryProvider m_directory;
     QThreadPool *m_fileThreads;
     std::optional<QString> m_supportDirectory;
+    std::shared_ptr<bool> m_open = std::make_shared<bool>(true);
 };
