@@ -1,0 +1,161 @@
+#include "app/asset_inspector/asset_photo_loader.h"
+
+#include "toolkit/foundation/background_task.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kLargestPhoto = 20 * 1024 * 1024;
+// Kept thumbnails, in KiB of their pixels.
+constexpr int kThumbnailBudget = 48 * 1024;
+constexpr qint64 kRetryAfterMs = 30'000;
+QSize sourceSize(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    return size.isValid() ? size : QSize();
+}
+
+} // namespace
+
+AssetPhotoLoader::AssetPhotoLoader(QObject *parent)
+    : QObject(parent)
+    , m_client(std::make_unique<QNetworkAccessManager>())
+    , m_thumbnails(kThumbnailBudget)
+{
+    m_clock.start();
+}
+
+AssetPhotoLoader &AssetPhotoLoader::shared()
+{
+    static QPointer<AssetPhotoLoader> loader;
+    if (!loader)
+        loader = new AssetPhotoLoader(QCoreApplication::instance());
+    return *loader;
+}
+
+QString AssetPhotoLoader::keyOf(const QUrl &uri, int pixels)
+{
+    return QString::number(pixels) + u'|' + uri.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QImage> AssetPhotoLoader::thumbnail(const QUrl &uri, int pixels)
+{
+    const QString key = keyOf(uri, pixels);
+    if (const QImage *kept = m_thumbnails.object(key))
+        return *kept;
+    if (const auto failed = m_failedAt.constFind(key); failed != m_failedAt.constEnd()) {
+        if (m_clock.elapsed() - *failed < kRetryAfterMs)
+            return std::nullopt;
+        m_failedAt.erase(failed);
+    }
+    if (!m_loading.contains(key)) {
+        m_loading.insert(key, true);
+        loadThumbnail(uri, pixels);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> AssetPhotoLoader::loadThumbnail(QUrl uri, int pixels)
+{
+    QPointer<AssetPhotoLoader> self(this);
+    const QString key = keyOf(uri, pixels);
+    QImage image;
+    try {
+        const QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
+        if (!bytes.isEmpty()) {
+            QCoro::Task<QImage> decoding = runInBackground(
+                backgroundWorkers(), [bytes, pixels] { return decodeCover(bytes, pixels); });
+            image = co_await std::move(decoding);
+        }
+    } catch (const std::exception &) {
+        image = QImage();
+    }
+    if (!self)
+        co_return;
+    m_loading.remove(key);
+    if (image.isNull())
+        m_failedAt.insert(key, m_clock.elapsed());
+    else
+        m_thumbnails.insert(key, new QImage(image),
+                            std::max<int>(1, int(image.sizeInBytes() / 1024)));
+    Q_EMIT thumbnailReady(uri, pixels);
+}
+
+QCoro::Task<QImage> AssetPhotoLoader::fitted(QUrl uri, QSize bounds)
+{
+    const QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
+    if (bytes.isEmpty())
+        co_return QImage();
+    QCoro::Task<QImage> decoding = runInBackground(
+        backgroundWorkers(), [bytes, bounds] { return decodeFitted(bytes, bounds); });
+    QImage image = co_await std::move(decoding);
+    co_return image;
+}
+
+QCoro::Task<QByteArray> fetchAssetPhotoBytes(QNetworkAccessManager &client, QUrl uri, qint64 cap)
+{
+    QNetworkRequest request(uri);
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = client.get(request);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge, cap](qint64 received, qint64 total) {
+                         if (received > cap || total > cap) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    co_await reply;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError || *tooLarge)
+        co_return QByteArray();
+    QByteArray bytes = reply->readAll();
+    co_return bytes;
+}
+
+QImage AssetPhotoLoader::decodeCover(const QByteArray &bytes, int pixels)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize source = sourceSize(reader);
+    if (source.isEmpty() || pixels < 1)
+        return {};
+    // Decoded straight to the shown size: the shorter side fills the
+    // square, then the middle is cut out.
+    const double scale = double(pixels) / std::min(source.width(), source.height());
+    const QSize scaled(std::max(pixels, int(std::lround(source.width() * scale))),
+                       std::max(pixels, int(std::lround(source.height() * scale))));
+    reader.setScaledSize(scaled);
+    reader.setScaledClipRect(
+        QRect((scaled.width() - pixels) / 2, (scaled.height() - pixels) / 2, pixels, pixels));
+    return reader.read();
+}
+
+QImage AssetPhotoLoader::decodeFitted(const QByteArray &bytes, QSize bounds)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize source = sourceSize(reader);
+    if (source.isEmpty() || bounds.isEmpty())
+        return {};
+    if (source.width() > bounds.width() || source.height() > bounds.height())
+        reader.setScaledSize(source.scaled(bounds, Qt::KeepAspectRatio));
+    return reader.read();
+}
