@@ -1,6 +1,7 @@
 #include "app/prestart_data/store/outbound_queue.h"
 
 #include "app/prestart_data/store/queue_database.h"
+#include "app/storage/ordered_json.h"
 #include "toolkit/foundation/json_integer.h"
 
 #include <QJsonArray>
@@ -287,13 +288,16 @@ void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
 {
     StoreConnection &db = m_database->connection();
     db.transaction([&] {
-        if (const std::optional<QueuedSubmission> row = submissionFor(clientUuid)) {
-            QJsonObject payload = storedJsonObject(row->payloadJson).value_or(QJsonObject());
-            payload.insert(QStringLiteral("server_outcome"), serverOutcome);
+        // The stored text keeps its bytes; one it cannot read stays as it is
+        // rather than give way to the outcome alone.
+        const std::optional<QueuedSubmission> row = submissionFor(clientUuid);
+        const std::optional<QByteArray> payload = row
+            ? withJsonMembers(row->payloadJson.toUtf8(),
+                              {{QStringLiteral("server_outcome"), jsonString(serverOutcome)}})
+            : std::nullopt;
+        if (payload)
             db.run("UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?",
-                   QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-                   clientUuid);
-        }
+                   QString::fromUtf8(*payload), clientUuid);
         markSubmissionUploaded(clientUuid, answerIds, serverId);
     });
 }

@@ -247,6 +247,10 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
 {
     PrestartScreen *screen = open();
     fillIn(screen, true);
+    // A whole reading: the platform reads it as written, with its fraction.
+    auto *hours = child<QLineEdit>(screen, QStringLiteral("prestart-meter-h"));
+    hours->clear();
+    QTest::keyClicks(hours, QStringLiteral("1240"));
     EXPECT_EQ(discarded.size(), 2) << "each host capture is handed back";
     EXPECT_EQ(reason(screen), u"Documents outstanding");
     EXPECT_FALSE(child(screen, QStringLiteral("prestart-submit"))->isEnabled())
@@ -282,7 +286,7 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     EXPECT_TRUE(stored->payloadJson.startsWith(QStringLiteral("{\"client_uuid\":\"") + clientUuid))
         << "members in their fixed order";
     EXPECT_TRUE(stored->payloadJson.contains(u"\"outcome\":\"success-no\""));
-    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1234.5"));
+    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1240.0"));
     EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("prestart_drafts")}).isEmpty()
                 || QDir(QDir(folder()).filePath(QStringLiteral("prestart_drafts")))
                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -297,6 +301,9 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
     EXPECT_EQ(report.submissionsUploaded, 1);
     EXPECT_EQ(report.photosUploaded, 3);
+    ASSERT_EQ(handsetApi().submissionTexts.size(), 1);
+    EXPECT_EQ(handsetApi().submissionTexts.first(), stored->payloadJson.toUtf8())
+        << "the platform receives the stored bytes";
     // Sent while the operator still looks at it: it says so.
     EXPECT_TRUE(awaitCondition([&] { return result->showsSent(); }));
     EXPECT_EQ(note->text(), PrestartResultScreen::sentNoteOf(PrestartOutcome::successNo));
