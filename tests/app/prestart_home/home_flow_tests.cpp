@@ -312,7 +312,10 @@ TEST_F(HomeFlowTest, AssetTilesShowTheAssetsPhotoOrAMachine)
     };
     rowOf(home, pictured->id);
     ASSERT_TRUE(awaitCondition(
-        [&] { return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference; }, 10s))
+        [&] {
+            return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference;
+        },
+        10s))
         << described(pictured->id).toStdString();
     rowOf(home, plain->id);
     settle();
@@ -654,6 +657,11 @@ TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessG
             titles.append(row.label);
     }
     EXPECT_EQ(titles, (QStringList {"Tyres and wheels", "Hydraulic hoses", "Lights and beacons"}));
+    QHash<QString, QString> fields;
+    for (const AnswersRow &row : tab->answers()->rows())
+        fields.insert(row.label, row.value);
+    EXPECT_EQ(fields.value(u"Hours"_qs), u"1,234,567"_qs);
+    EXPECT_EQ(fields.value(u"Kilometres"_qs), u"123,456.7"_qs);
     ProtectedImages *images = tab->answers()->images();
     ASSERT_TRUE(images);
     QString signature;
@@ -770,12 +778,15 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
     }
 }
 
-TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+namespace {
+
+// An online-only asset of the manager's whose history reported issues.
+CachedAsset onlineAssetWithIssues()
 {
-    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
-    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    DemoState &state = DemoPlatformFixture::instance().state();
+    const DemoAccount *manager = state.account(DemoPlatformFixture::kDemoManagerId);
     CachedAsset asset;
-    for (const QJsonValue &value : demoHandsetAssets(demo().state(), *manager)) {
+    for (const QJsonValue &value : demoHandsetAssets(state, *manager)) {
         const QJsonObject row = value.toObject();
         if (!row.value(u"offline_eligible").toBool(true) && row.value(u"id").toInteger() % 2) {
             asset.id = row.value(u"id").toInteger();
@@ -784,6 +795,45 @@ TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPrepa
             break;
         }
     }
+    return asset;
+}
+
+} // namespace
+
+TEST_F(PlatformRecordsTest, AnEntryWhosePreparationNamesNoAccountReadsTheCachesAccount)
+{
+    std::unique_ptr<KeychainSecureStorage> keychain = privateKeychain();
+    ServerCapabilities capabilities {keychain.get()};
+    auto cache = std::make_shared<AssetCache>(
+        std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+    awaitTask(
+        std::make_shared<SyncService>(capabilities, api(), cache, queue(), [] { return true; })
+            ->run(true, QDateTime::currentDateTimeUtc()),
+        60s);
+    ASSERT_EQ(cache->meta()->websiteUserId, DemoPlatformFixture::kDemoManagerId);
+    demo().state().feature<DemoOnlinePrestart>().preparationsNameAccount = false;
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const CachedAsset asset = onlineAssetWithIssues();
+    ASSERT_NE(asset.id, 0);
+    OnlinePrestartEntryContext context;
+    context.api = online;
+    context.historySource = assetHistory(online);
+    context.cache = cache;
+    QCoro::Task<std::optional<PrestartExit>> entry
+        = openOnlinePrestartEntry(*navigator, context, asset, {});
+    auto *frame = qobject_cast<AssetPrestartOverview *>(
+        waitFor<QWidget>(navigator, QStringLiteral("asset-prestart-overview")));
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(awaitCondition([&] { return frame->issuesCard() != nullptr; }, 10s))
+        << frame->error().value_or(QString()).toStdString();
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(entry), 10s), std::nullopt);
+}
+
+TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+{
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const CachedAsset asset = onlineAssetWithIssues();
     ASSERT_NE(asset.id, 0);
     platformTheme().setValue(CVTheme::light);
     OnlinePrestartEntryContext context;
