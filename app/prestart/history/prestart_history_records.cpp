@@ -1,5 +1,7 @@
 #include "app/prestart/history/prestart_history_records.h"
 
+#include <QLocale>
+
 #include "app/branding/brand.h"
 #include "app/prestart/online/online_prestart_api.h"
 #include "toolkit/foundation/json_integer.h"
@@ -112,6 +114,25 @@ QString assetHistoryTimeText(const QString &iso)
 QString recentIssueTimeText(const QString &iso)
 {
     return localText(iso, QStringLiteral("d/M/yyyy · HH:mm"));
+}
+
+QString historyValueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+QString historyReadingText(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return historyValueText(value);
+    static const QLocale australian(QLocale::English, QLocale::Australia);
+    return australian.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 std::optional<qint64> historyRowId(const QJsonValue &value)

@@ -96,15 +96,6 @@ CVCard *toneCard(QColor tone, const QList<QWidget *> &lines, std::function<void(
     return card;
 }
 
-QString shownTextOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    return {};
-}
-
 QString assetTitle(const std::optional<CachedAsset> &asset, qint64 assetId)
 {
     if (asset && !asset->name.isEmpty())
@@ -192,12 +183,12 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
         0, Qt::AlignTop);
     const QJsonValue title = answer.value(u"question_title");
     const QJsonValue id = answer.value(u"question_id");
-    head->addWidget(
-        styled(&CV::body,
-               title.isString() ? title.toString()
-                                : QStringLiteral("Question ")
-                       + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : shownTextOf(id))),
-        1);
+    head->addWidget(styled(&CV::body,
+                           title.isString() ? title.toString()
+                                            : QStringLiteral("Question ")
+                                   + (id.isUndefined() || id.isNull() ? QStringLiteral("—")
+                                                                      : historyValueText(id))),
+                    1);
     head->addWidget(
         styled(&CV::body, yes ? QStringLiteral("Yes") : QStringLiteral("No"), tone, 700), 0,
         Qt::AlignTop);
@@ -213,13 +204,14 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
                                : QStringLiteral("Asset cannot be operated"),
                       historyToneColour(operates ? HistoryTone::defect : HistoryTone::fail)));
     }
-    if (const QString context = shownTextOf(answer.value(u"question_context")); !context.isEmpty())
+    if (const QString context = historyValueText(answer.value(u"question_context"));
+        !context.isEmpty())
         indent(styled(&CV::small, context));
     const QJsonValue fault = answer.value(u"answer_no_description").isString()
         ? answer.value(u"answer_no_description")
         : answer.value(u"description");
-    if (!shownTextOf(fault).isEmpty())
-        indent(styled(&CV::small, QStringLiteral("Fault: ") + shownTextOf(fault),
+    if (!historyValueText(fault).isEmpty())
+        indent(styled(&CV::small, QStringLiteral("Fault: ") + historyValueText(fault),
                       historyToneColour(HistoryTone::fail)));
     auto *card = new CVCard(body, parent);
     card->setPadding({14, 14, 14, 14});
@@ -300,13 +292,13 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         = toneOfOutcome(outcome.isString() ? outcome.toString() : QStringLiteral("success"));
     const QColor colour = historyToneColour(tone);
     QString title;
-    const QString operatorName = shownTextOf(row.value(u"operator_name"));
+    const QString operatorName = historyValueText(row.value(u"operator_name"));
     if (showAsset) {
-        title = shownTextOf(row.value(u"asset_name"));
+        title = historyValueText(row.value(u"asset_name"));
         if (title.isEmpty())
-            title = shownTextOf(row.value(u"asset_reference"));
+            title = historyValueText(row.value(u"asset_reference"));
         if (title.isEmpty()) {
-            const QString id = shownTextOf(row.value(u"asset_id"));
+            const QString id = historyValueText(row.value(u"asset_id"));
             title = QStringLiteral("Asset ") + (id.isEmpty() ? QStringLiteral("—") : id);
         }
     } else {
@@ -321,14 +313,16 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         parts.append(QStringLiteral("Still in use"));
     if (parts.isEmpty())
         parts.append(QStringLiteral("On ") + brandName());
-    QList<QWidget *> lines {styled(&CV::heading, title),
-                            styled(&CV::small,
-                                   outcomeLabel(tone) + QStringLiteral("  ·  ")
-                                       + historyTimeText(shownTextOf(row.value(u"start_datetime"))),
-                                   colour),
-                            styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
+    QList<QWidget *> lines {
+        styled(&CV::heading, title),
+        styled(&CV::small,
+               outcomeLabel(tone) + QStringLiteral("  ·  ")
+                   + historyTimeText(historyValueText(row.value(u"start_datetime"))),
+               colour),
+        styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
     CVCard *card = toneCard(colour, lines, {}, parent);
-    card->setObjectName(QStringLiteral("prestart-history-server-") + shownTextOf(row.value(u"id")));
+    card->setObjectName(QStringLiteral("prestart-history-server-")
+                        + historyValueText(row.value(u"id")));
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, row, loadDetail, loadMedia] {
         if (!guard)
@@ -397,7 +391,7 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
                                      std::pair {"Kilometres", "reported_asset_kms"}}) {
         const QJsonValue value = payload.value(QLatin1StringView(key));
         if (!value.isUndefined() && !value.isNull())
-            column->addWidget(summaryRow(QLatin1StringView(label), shownTextOf(value)));
+            column->addWidget(summaryRow(QLatin1StringView(label), historyReadingText(value)));
     }
     if (payload.contains(u"observer_id") && !payload.value(u"observer_id").isNull())
         column->addWidget(summaryRow(QStringLiteral("Observer"), QStringLiteral("Recorded")));
