@@ -28,8 +28,7 @@ QString newUuid()
 QCoro::Task<> saveDraft(std::shared_ptr<PrestartDraftStore> store, PrestartDraftScope scope,
                         PrestartDraft draft)
 {
-    store->save(scope, draft);
-    co_return;
+    co_await store->saveInBackground(std::move(scope), std::move(draft));
 }
 
 } // namespace
@@ -188,8 +187,10 @@ QCoro::Task<> PrestartDraftController::resumeWith(std::shared_ptr<PrestartDraftC
             self->m_message = kMismatch;
         } else {
             for (const PrestartDraftAnswer &answer : draft.answers) {
-                for (const PrestartDraftPhoto &photo : answer.photos)
-                    copies[answer.key].append(self->m_inputs.photos->store(photo.path));
+                for (const PrestartDraftPhoto &photo : answer.photos) {
+                    const CapturedPhoto copy = co_await self->m_inputs.photos->store(photo.path);
+                    copies[answer.key].append(copy);
+                }
             }
             if (!self->m_closing) {
                 const QList<CapturedPhoto> replaced

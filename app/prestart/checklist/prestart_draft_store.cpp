@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_draft_store.h"
 
 #include "app/storage/ordered_json.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/simdjson_text.h"
 
 #include <simdjson.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -462,9 +464,44 @@ void prune(const DraftFolder &folder, const QStringList &listed, const QSet<QStr
 
 } // namespace
 
+namespace {
+
+// One file thread for every store of the process: a screen that opens a
+// draft finds the last save of the screen before it done.
+QThreadPool *draftFiles()
+{
+    static QThreadPool *files = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setObjectName(QStringLiteral("prestart-draft-files"));
+        return pool;
+    }();
+    return files;
+}
+
+} // namespace
+
 PrestartDraftStore::PrestartDraftStore(QString supportDirectory)
     : m_root(QDir(supportDirectory).filePath(QStringLiteral("prestart_drafts")))
+    , m_files(draftFiles())
 { }
+
+QCoro::Task<> PrestartDraftStore::saveInBackground(PrestartDraftScope scope,
+                                                   PrestartDraft draft) const
+{
+    // The job owns what it touches: a copy of the store without its thread.
+    PrestartDraftStore files = *this;
+    files.m_files = nullptr;
+    QCoro::Task<> saving = runInBackground(
+        *m_files, [files = std::move(files), scope, draft] { files.save(scope, draft); });
+    co_await std::move(saving);
+}
+
+void PrestartDraftStore::settle() const
+{
+    if (m_files)
+        m_files->waitForDone();
+}
 
 QString PrestartDraftStore::assetDirectory(const PrestartDraftScope &scope) const
 {
@@ -544,6 +581,7 @@ QByteArray PrestartDraftStore::encode(const PrestartDraftScope &scope, const Pre
 
 void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDraft &draft) const
 {
+    settle();
     checkLimits(draft);
     const QString asset = assetDirectory(scope);
     const QString path = QDir(asset).filePath(scope.guideVersion());
@@ -591,6 +629,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
 
 std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &scope) const
 {
+    settle();
     const QDir directory(versionDirectory(scope));
     QFile file(directory.filePath(kDraftFile));
     if (!file.exists())
@@ -621,6 +660,7 @@ void PrestartDraftStore::release(const PrestartDraftScope &scope, const void *ow
 
 void PrestartDraftStore::discard(const PrestartDraftScope &scope) const
 {
+    settle();
     QDir directory(assetDirectory(scope));
     if (directory.exists() && !directory.removeRecursively())
         fileFailure(QStringLiteral("Could not remove"), directory.path());
