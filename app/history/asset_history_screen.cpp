@@ -201,6 +201,12 @@ void AssetHistoryScreen::buildBluetoothHistory()
     inputs.mapboxStyle = m_inputs.mapboxStyle;
     inputs.onWindowChanged = m_inputs.onWindowChanged;
     inputs.onSessionExpired = m_inputs.onAuthExpired;
+    // Mapbox's credit wherever its tiles show: without the tab's own map,
+    // or once that fails.
+    inputs.mapboxAttribution = !m_inputs.basemap;
+    inputs.attribution = [](QWidget *parent, bool satellite) {
+        return historyMapAttribution(parent, [satellite] { return satellite; });
+    };
     // The tab's host map or Google page; the Mapbox tiles when it fails.
     if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
         inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
