@@ -35,9 +35,15 @@ constexpr QFile::Permissions kPrivateFolder
     = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 
-QHash<QString, const void *> &editors()
+struct DraftClaim
 {
-    static QHash<QString, const void *> claims;
+    const void *owner = nullptr;
+    std::shared_ptr<Latch<void>> released;
+};
+
+QHash<QString, DraftClaim> &editors()
+{
+    static QHash<QString, DraftClaim> claims;
     return claims;
 }
 
@@ -644,18 +650,31 @@ std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &
 bool PrestartDraftStore::claim(const PrestartDraftScope &scope, const void *owner) const
 {
     const QString key = versionDirectory(scope);
-    const void *holder = editors().value(key);
-    if (holder && holder != owner)
-        return false;
-    editors().insert(key, owner);
+    const auto held = editors().constFind(key);
+    if (held != editors().cend())
+        return held->owner == owner;
+    editors().insert(key, {owner, nullptr});
     return true;
 }
 
 void PrestartDraftStore::release(const PrestartDraftScope &scope, const void *owner) const
 {
     const QString key = versionDirectory(scope);
-    if (editors().value(key) == owner)
+    if (editors().value(key).owner == owner)
         editors().remove(key);
+}
+
+void PrestartDraftStore::handOver(const PrestartDraftScope &scope, const void *owner,
+                                  std::shared_ptr<Latch<void>> released) const
+{
+    const auto held = editors().find(versionDirectory(scope));
+    if (held != editors().end() && held->owner == owner)
+        held->released = std::move(released);
+}
+
+std::shared_ptr<Latch<void>> PrestartDraftStore::handingOver(const PrestartDraftScope &scope) const
+{
+    return editors().value(versionDirectory(scope)).released;
 }
 
 void PrestartDraftStore::discard(const PrestartDraftScope &scope) const

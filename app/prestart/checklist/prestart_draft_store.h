@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/prestart/checklist/prestart_draft.h"
+#include "toolkit/foundation/latch.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QThreadPool;
@@ -42,6 +44,13 @@ public:
     std::optional<PrestartDraft> load(const PrestartDraftScope &scope) const;
     bool claim(const PrestartDraftScope &scope, const void *owner) const;
     void release(const PrestartDraftScope &scope, const void *owner) const;
+    // The owner closes: it still writes its last answers, and `released`
+    // is done once its claim is given up.
+    void handOver(const PrestartDraftScope &scope, const void *owner,
+                  std::shared_ptr<Latch<void>> released) const;
+    // The `released` of a closing holder of the scope; none while it is
+    // free or held by a checklist still open.
+    std::shared_ptr<Latch<void>> handingOver(const PrestartDraftScope &scope) const;
     // Every guide version's draft of the scope's asset key.
     void discard(const PrestartDraftScope &scope) const;
 
