@@ -522,6 +522,23 @@ TEST_F(ChecklistScreenTest, AnsweringMovesNoCardUnderThePointer)
     saveScreenshot(navigator, QStringLiteral("prestart-draft-saved"));
 }
 
+// The autosave writes off this thread: what is typed while a draft is on
+// its way to the disk goes into one further write, not one write a key.
+TEST_F(ChecklistScreenTest, TypingWhileADraftSavesMakesOneMoreSave)
+{
+    PrestartScreen *screen = open();
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().loading(); }));
+    answer(screen, 2, QStringLiteral("No, but still operational"));
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->drafts().savedAt() && !screen->drafts().writing(); }));
+    const int before = screen->drafts().writeCount();
+    auto *notes = child<QPlainTextEdit>(card(screen, 2), QStringLiteral("prestart-notes"));
+    QTest::keyClicks(notes, QStringLiteral("Small drip"));
+    EXPECT_TRUE(screen->drafts().writing()) << "the first key's save is still under way";
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().writing(); }));
+    EXPECT_EQ(screen->drafts().writeCount(), before + 2);
+}
+
 // A document whose pages render white has shown the operator nothing: it
 // cannot be confirmed as read, and the required one keeps the checklist open.
 TEST_F(ChecklistScreenTest, ADocumentThatRendersBlankCannotBeConfirmedAsRead)
