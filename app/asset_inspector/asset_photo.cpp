@@ -91,15 +91,6 @@ void AssetPhoto::takeThumbnail()
     update();
 }
 
-void AssetPhoto::setSize(int size)
-{
-    if (size == m_size)
-        return;
-    m_size = size;
-    setFixedSize(size, size);
-    takeThumbnail();
-}
-
 void AssetPhoto::setPhoto(const std::optional<QString> &url, const QUrl &origin,
                           const QString &label)
 {

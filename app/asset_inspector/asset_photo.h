@@ -30,8 +30,6 @@ public:
                         QWidget *parent = nullptr);
     ~AssetPhoto() override;
 
-    // A new size keeps the photo: its thumbnail for that size is made anew.
-    void setSize(int size);
     void setPhoto(const std::optional<QString> &url, const QUrl &origin, const QString &label);
     void setDark(bool dark);
     const std::optional<QUrl> &uri() const { return m_uri; }

@@ -74,10 +74,13 @@ QCoro::Task<> AssetPhotoLoader::loadThumbnail(QUrl uri, int pixels)
     const QString key = keyOf(uri, pixels);
     QImage image;
     try {
-        const QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
+        QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
         if (!bytes.isEmpty()) {
-            QCoro::Task<QImage> decoding = runInBackground(
-                backgroundWorkers(), [bytes, pixels] { return decodeCover(bytes, pixels); });
+            // The worker holds the only copy: it is freed there too.
+            QCoro::Task<QImage> decoding
+                = runInBackground(backgroundWorkers(), [bytes = std::move(bytes), pixels] {
+                      return decodeCover(bytes, pixels);
+                  });
             image = co_await std::move(decoding);
         }
     } catch (const std::exception &) {
@@ -96,11 +99,13 @@ QCoro::Task<> AssetPhotoLoader::loadThumbnail(QUrl uri, int pixels)
 
 QCoro::Task<QImage> AssetPhotoLoader::fitted(QUrl uri, QSize bounds)
 {
-    const QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
+    QByteArray bytes = co_await fetchAssetPhotoBytes(*m_client, uri, kLargestPhoto);
     if (bytes.isEmpty())
         co_return QImage();
-    QCoro::Task<QImage> decoding = runInBackground(
-        backgroundWorkers(), [bytes, bounds] { return decodeFitted(bytes, bounds); });
+    QCoro::Task<QImage> decoding
+        = runInBackground(backgroundWorkers(), [bytes = std::move(bytes), bounds] {
+              return decodeFitted(bytes, bounds);
+          });
     QImage image = co_await std::move(decoding);
     co_return image;
 }
@@ -111,18 +116,26 @@ QCoro::Task<QByteArray> fetchAssetPhotoBytes(QNetworkAccessManager &client, QUrl
     request.setTransferTimeout(30000);
     QNetworkReply *reply = client.get(request);
     auto tooLarge = std::make_shared<bool>(false);
+    // Taken as it arrives, into room made once: one copy of twenty
+    // megabytes at the end would hold the UI thread up.
+    auto body = std::make_shared<QByteArray>();
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, cap](qint64 received, qint64 total) {
+                     [reply, tooLarge, body, cap](qint64 received, qint64 total) {
                          if (received > cap || total > cap) {
                              *tooLarge = true;
                              reply->abort();
+                         } else if (total > body->capacity()) {
+                             body->reserve(total);
                          }
                      });
+    QObject::connect(reply, &QIODevice::readyRead, reply,
+                     [reply, body] { body->append(reply->readAll()); });
     co_await reply;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError || *tooLarge)
         co_return QByteArray();
-    QByteArray bytes = reply->readAll();
+    body->append(reply->readAll());
+    QByteArray bytes = std::move(*body);
     co_return bytes;
 }
 
