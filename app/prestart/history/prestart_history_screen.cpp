@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/completed_history_rows.h"
 #include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
@@ -247,50 +248,63 @@ QCoro::Task<QVariant> pushHistoryPage(QWidget *from, QString name, QWidget *page
     co_return co_await navigator->push(new Route(std::move(name), host));
 }
 
+HistoryTileTexts localHistoryTexts(const QueuedSubmission &submission,
+                                   const std::optional<CachedAsset> &asset)
+{
+    const HistoryTone tone = toneOfOutcome(submissionOutcome(submissionPayload(submission)));
+    return {tone, assetTitle(asset, submission.assetId),
+            outcomeLabel(tone) + QStringLiteral("  ·  ") + historyTimeText(submission.completedAt),
+            uploadStateText(submission)};
+}
+
+void openLocalHistory(QWidget *from, const QueuedSubmission &submission,
+                      const std::optional<CachedAsset> &asset, std::shared_ptr<OutboundQueue> queue,
+                      std::function<void()> onChanged, std::function<void(qint64)> onStartNew)
+{
+    // The row as stored: a list may hold it without its answers.
+    QueuedSubmission record = submission;
+    try {
+        record = queue->submissionFor(submission.clientUuid).value_or(submission);
+    } catch (const std::exception &) { }
+    [](QPointer<QWidget> from, QueuedSubmission record, std::optional<CachedAsset> asset,
+       std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
+       std::function<void(qint64)> onStartNew) -> QCoro::Task<> {
+        auto *detail = new HistoryDetailScreen(record, asset, queue, bool(onStartNew));
+        const QVariant result
+            = co_await pushHistoryPage(from, QStringLiteral("/prestart/history/local"), detail);
+        if (!from)
+            co_return;
+        if (result.isValid() && onStartNew)
+            onStartNew(result.toLongLong());
+        else if (onChanged)
+            onChanged();
+    }(from, record, asset, queue, onChanged, onStartNew);
+}
+
 QWidget *historyTile(const QueuedSubmission &submission, const std::optional<CachedAsset> &asset,
                      std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
                      std::function<void(qint64)> onStartNew, QWidget *parent)
 {
-    const QJsonObject payload = submissionPayload(submission);
-    const HistoryTone tone = toneOfOutcome(submissionOutcome(payload));
-    const QColor colour = historyToneColour(tone);
-    QList<QWidget *> lines {styled(&CV::heading, assetTitle(asset, submission.assetId)),
-                            styled(&CV::small,
-                                   outcomeLabel(tone) + QStringLiteral("  ·  ")
-                                       + historyTimeText(submission.completedAt),
-                                   colour),
-                            styled(&CV::small, uploadStateText(submission))};
-    CVCard *card = nullptr;
-    card = toneCard(colour, lines, {}, parent);
+    const HistoryTileTexts texts = localHistoryTexts(submission, asset);
+    const QColor colour = historyToneColour(texts.tone);
+    QList<QWidget *> lines {styled(&CV::heading, texts.title),
+                            styled(&CV::small, texts.status, colour),
+                            styled(&CV::small, texts.detail)};
+    CVCard *card = toneCard(colour, lines, {}, parent);
     card->setObjectName(QStringLiteral("prestart-history-local-") + submission.clientUuid);
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, submission, asset, queue, onChanged, onStartNew] {
-        if (!guard)
-            return;
-        [](QPointer<CVCard> guard, QueuedSubmission submission, std::optional<CachedAsset> asset,
-           std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
-           std::function<void(qint64)> onStartNew) -> QCoro::Task<> {
-            auto *detail = new HistoryDetailScreen(submission, asset, queue, bool(onStartNew));
-            const QVariant result = co_await pushHistoryPage(
-                guard, QStringLiteral("/prestart/history/local"), detail);
-            if (!guard)
-                co_return;
-            if (result.isValid() && onStartNew)
-                onStartNew(result.toLongLong());
-            else if (onChanged)
-                onChanged();
-        }(guard, submission, asset, queue, onChanged, onStartNew);
+        if (guard)
+            openLocalHistory(guard, submission, asset, queue, onChanged, onStartNew);
     });
     return card;
 }
 
-QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetailLoader loadDetail,
-                           PrestartMediaLoader loadMedia, QWidget *parent)
+HistoryTileTexts serverHistoryTexts(const QJsonObject &row, bool showAsset)
 {
     const QJsonValue outcome = row.value(u"outcome");
     const HistoryTone tone
         = toneOfOutcome(outcome.isString() ? outcome.toString() : QStringLiteral("success"));
-    const QColor colour = historyToneColour(tone);
     QString title;
     const QString operatorName = historyValueText(row.value(u"operator_name"));
     if (showAsset) {
@@ -313,25 +327,37 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         parts.append(QStringLiteral("Still in use"));
     if (parts.isEmpty())
         parts.append(QStringLiteral("On ") + brandName());
-    QList<QWidget *> lines {
-        styled(&CV::heading, title),
-        styled(&CV::small,
-               outcomeLabel(tone) + QStringLiteral("  ·  ")
-                   + historyTimeText(historyValueText(row.value(u"start_datetime"))),
-               colour),
-        styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
+    return {tone, title,
+            outcomeLabel(tone) + QStringLiteral("  ·  ")
+                + historyTimeText(historyValueText(row.value(u"start_datetime"))),
+            parts.join(QStringLiteral("  ·  "))};
+}
+
+void openServerHistory(QWidget *from, const QJsonObject &row, PrestartDetailLoader loadDetail,
+                       PrestartMediaLoader loadMedia)
+{
+    QWidget *page = loadDetail
+        ? static_cast<QWidget *>(new ServerHistoryDetailLoaderScreen(row, loadDetail, loadMedia))
+        : new PrestartAnswersScreen(row);
+    [[maybe_unused]] QCoro::Task<QVariant> shown
+        = pushHistoryPage(from, QStringLiteral("/prestart/history/answers"), page);
+}
+
+QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetailLoader loadDetail,
+                           PrestartMediaLoader loadMedia, QWidget *parent)
+{
+    const HistoryTileTexts texts = serverHistoryTexts(row, showAsset);
+    const QColor colour = historyToneColour(texts.tone);
+    QList<QWidget *> lines {styled(&CV::heading, texts.title),
+                            styled(&CV::small, texts.status, colour),
+                            styled(&CV::small, texts.detail)};
     CVCard *card = toneCard(colour, lines, {}, parent);
     card->setObjectName(QStringLiteral("prestart-history-server-")
                         + historyValueText(row.value(u"id")));
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, row, loadDetail, loadMedia] {
-        if (!guard)
-            return;
-        QWidget *page = loadDetail ? static_cast<QWidget *>(
-                            new ServerHistoryDetailLoaderScreen(row, loadDetail, loadMedia))
-                                   : new PrestartAnswersScreen(row);
-        [[maybe_unused]] QCoro::Task<QVariant> shown
-            = pushHistoryPage(guard, QStringLiteral("/prestart/history/answers"), page);
+        if (guard)
+            openServerHistory(guard, row, loadDetail, loadMedia);
     });
     return card;
 }
@@ -622,6 +648,8 @@ CompletedHistoryView::CompletedHistoryView(CompletedHistoryInputs inputs, QWidge
     m_progress = progress;
     aboveColumn->addWidget(m_progress);
     m_rows = scrollingPage(this, bar, above);
+    m_list = new CompletedHistoryRows(m_rows->parentWidget());
+    m_list->onOpen = [this](const CompletedHistoryEntry &entry) { open(entry); };
     connect(m_controller, &CompletedHistoryController::changed, this,
             &CompletedHistoryView::rebuild);
     // The rows' icons take their colours once.
@@ -670,6 +698,32 @@ CompletedHistoryView::pickRange(QWidget *context, std::optional<HistoryRange> cu
     co_return HistoryRange {qMin(*first, *last), qMax(*first, *last)};
 }
 
+void CompletedHistoryView::open(const CompletedHistoryEntry &entry)
+{
+    const CompletedHistoryController &c = *m_controller;
+    if (!entry.local) {
+        openServerHistory(this, entry.server, c.inputs().loadDetail, c.inputs().loadMedia);
+        return;
+    }
+    QPointer<CompletedHistoryView> self(this);
+    std::function<void(qint64)> startNew;
+    if (c.inputs().offerNewPrestart)
+        startNew = [self](qint64 assetId) {
+            if (self)
+                Navigator::of(self)->maybePop(QVariant(assetId));
+        };
+    const std::optional<CachedAsset> asset = c.assets().contains(entry.local->assetId)
+        ? std::optional<CachedAsset>(c.assets().value(entry.local->assetId))
+        : std::nullopt;
+    openLocalHistory(
+        this, *entry.local, asset, c.inputs().queue,
+        [self] {
+            if (self)
+                self->m_controller->refresh();
+        },
+        startNew);
+}
+
 QCoro::Task<> CompletedHistoryView::choose(QPointer<CompletedHistoryView> self,
                                            HistoryPeriod period)
 {
@@ -716,6 +770,8 @@ void CompletedHistoryView::rebuild()
     filters->addWidget(styled(&CV::small, rangeCaption(c.range())));
     m_progress->setVisible(c.serverLoading());
 
+    // The painted tiles stay one widget through every rebuild.
+    m_rows->removeWidget(m_list);
     clearRows(m_rows);
     if (c.serverMessage()) {
         m_rows->addWidget(new CVBanner(*c.serverMessage(), historyToneColour(HistoryTone::defect),
@@ -747,29 +803,8 @@ void CompletedHistoryView::rebuild()
                 : QStringLiteral("Connect and retry to see pre-starts from the platform.");
         m_rows->addWidget(emptyState(QStringLiteral("history"), heading, note, this));
     }
-    std::function<void(qint64)> startNew;
-    if (c.inputs().offerNewPrestart)
-        startNew = [self](qint64 assetId) {
-            if (self)
-                Navigator::of(self)->maybePop(QVariant(assetId));
-        };
-    for (const CompletedHistoryEntry &entry : entries) {
-        if (entry.local) {
-            const std::optional<CachedAsset> asset = c.assets().contains(entry.local->assetId)
-                ? std::optional<CachedAsset>(c.assets().value(entry.local->assetId))
-                : std::nullopt;
-            m_rows->addWidget(historyTile(
-                *entry.local, asset, c.inputs().queue,
-                [self] {
-                    if (self)
-                        self->m_controller->refresh();
-                },
-                startNew, this));
-        } else {
-            m_rows->addWidget(serverHistoryTile(entry.server, true, c.inputs().loadDetail,
-                                                c.inputs().loadMedia, this));
-        }
-    }
+    m_list->setEntries(entries, c.assets());
+    m_rows->addWidget(m_list);
     if (c.nextCursor()) {
         auto *more = new CVButton(
             c.loadingMore() ? QStringLiteral("Loading…") : QStringLiteral("Load more"),

@@ -4,6 +4,7 @@
 #include "app/storage/ordered_json.h"
 #include "toolkit/foundation/json_integer.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -476,6 +477,36 @@ QList<QueuedSubmission> OutboundQueue::completedSubmissions() const
     return m_database->connection().rows(
         "SELECT * FROM queued_submissions ORDER BY completed_at DESC, created_at DESC",
         submissionFrom);
+}
+
+QList<QueuedSubmission> OutboundQueue::completedSummaries(const QString &databasePath)
+{
+    // Every column as stored but the payload, which SQLite cuts down where
+    // the rows lie, and which reads as an empty object where it is no JSON.
+    static const std::string sql = [] {
+        QStringList columns;
+        for (const StoreColumn &column : QueueDatabase::queuedSubmissions().columns)
+            columns.append(column.name == u"payload_json" ? QStringLiteral(
+                               "CASE WHEN json_valid(payload_json) THEN json_object("
+                               "'outcome', json_extract(payload_json, '$.outcome'), "
+                               "'server_outcome', json_extract(payload_json, "
+                               "'$.server_outcome')) ELSE '{}' END AS payload_json")
+                                                          : column.name);
+        return (QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM queued_submissions "
+                                 "ORDER BY completed_at DESC, created_at DESC"))
+            .toStdString();
+    }();
+    SQLite::Database database(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY,
+                              5000);
+    SQLite::Statement statement(database, sql);
+    return readRows(statement, submissionFrom);
+}
+
+QString OutboundQueue::databasePath() const
+{
+    m_database->connection();
+    return m_database->path();
 }
 
 QList<QueuedSubmission> OutboundQueue::recentForAsset(qint64 assetId) const

@@ -8,6 +8,7 @@
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/history/asset_prestart_history_screens.h"
 #include "app/prestart/history/asset_prestart_overview.h"
+#include "app/prestart/history/completed_history_rows.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/native_prestart_workspace.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -577,6 +579,7 @@ protected:
     }
 
     DemoPrestartHistory &history() { return demo().state().feature<DemoPrestartHistory>(); }
+    PrestartHistoryScreen *openCompletedHistory(const CompletedPrestartsApi &completed);
 
     NativePrestartWorkspace *openTab(CVTheme theme = CVTheme::light)
     {
@@ -688,11 +691,9 @@ TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessG
     EXPECT_EQ(expired, 0);
 }
 
-TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
+PrestartHistoryScreen *
+PlatformRecordsTest::openCompletedHistory(const CompletedPrestartsApi &completed)
 {
-    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
-    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
-                                          [] { return true; });
     PrestartHistoryInputs inputs;
     inputs.cache = std::make_shared<AssetCache>(
         std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
@@ -707,7 +708,15 @@ TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
     inputs.loadMedia = [&completed](QString path) { return completed.media(std::move(path)); };
     auto *screen = new PrestartHistoryScreen(std::move(inputs));
     shown = navigator->push(new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(screen)));
-    CompletedHistoryController *controller = screen->completed();
+    return screen;
+}
+
+TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
+{
+    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
+    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
+                                          [] { return true; });
+    CompletedHistoryController *controller = openCompletedHistory(completed)->completed();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }, 10s));
     EXPECT_FALSE(controller->serverMessage());
@@ -729,6 +738,47 @@ TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
     EXPECT_EQ(controller->serverMessage(), CompletedHistoryController::kExpiredPage);
     EXPECT_FALSE(controller->nextCursor());
     EXPECT_EQ(controller->entries().size(), 50);
+}
+
+TEST_F(PlatformRecordsTest, AStoredPrestartInTheCompletedListOpensWithItsAnswers)
+{
+    queue()->enqueueSubmission(
+        42, QStringLiteral("uuid-stored"), QDateTime::currentDateTimeUtc(), std::nullopt,
+        std::nullopt, std::nullopt,
+        QJsonObject {
+            {"outcome", "success-no"},
+            {"answers",
+             QJsonArray {QJsonObject {
+                 {"question_id", 7}, {"question_title", "Tyres inflated"}, {"answer", true}}}}},
+        {});
+    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
+    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
+                                          [] { return true; });
+    PrestartHistoryScreen *screen = openCompletedHistory(completed);
+    CompletedHistoryController *controller = screen->completed();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !controller->serverLoading() && !controller->localLoading(); }, 10s));
+    auto *rows = screen->findChild<CompletedHistoryRows *>();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->entries().size(), controller->entries().size());
+    int stored = -1;
+    for (int row = 0; row < rows->entries().size(); ++row) {
+        if (rows->entries().at(row).local)
+            stored = row;
+    }
+    ASSERT_GE(stored, 0);
+    // The list reads only the outcome of what is stored; the page opened
+    // from it reads the whole submission.
+    EXPECT_FALSE(rows->entries().at(stored).local->payloadJson.contains(u"Tyres inflated"));
+    ASSERT_TRUE(awaitCondition([&] { return rows->isVisible() && rows->width() > 0; }));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tileRect(stored).center());
+    ASSERT_TRUE(awaitCondition([&] {
+        return navigator->currentRoute()->name() == QStringLiteral("/prestart/history/local");
+    }));
+    bool answered = false;
+    for (const QLabel *label : navigator->currentRoute()->findChildren<QLabel *>())
+        answered = answered || label->text() == u"Tyres inflated";
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
