@@ -115,21 +115,35 @@ QCoro::Task<QByteArray> fetchAssetPhotoBytes(QNetworkAccessManager &client, QUrl
     QNetworkRequest request(uri);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = client.get(request);
+    // Taken a megabyte at a time: a reply left to fill holds megabytes that
+    // one read would copy at once on this thread.
+    reply->setReadBufferSize(1 << 20);
     auto tooLarge = std::make_shared<bool>(false);
-    // Taken as it arrives, into room made once: one copy of twenty
-    // megabytes at the end would hold the UI thread up.
+    // Gathered as it arrives, into room made once for the length the
+    // headers give, and refused as soon as it grows past the cap (progress
+    // is reported too seldom to stop a fast download).
     auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, body, cap](qint64 received, qint64 total) {
-                         if (received > cap || total > cap) {
-                             *tooLarge = true;
-                             reply->abort();
-                         } else if (total > body->capacity()) {
-                             body->reserve(total);
-                         }
-                     });
-    QObject::connect(reply, &QIODevice::readyRead, reply,
-                     [reply, body] { body->append(reply->readAll()); });
+    const auto refuseAbove = [reply, tooLarge, cap](qint64 bytes) {
+        if (bytes <= cap)
+            return false;
+        *tooLarge = true;
+        reply->abort();
+        return true;
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, refuseAbove] {
+        bool known = false;
+        const qint64 length
+            = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && !refuseAbove(length) && length > body->capacity())
+            body->reserve(length);
+    });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply,
+        [refuseAbove](qint64 received, qint64 total) { refuseAbove(std::max(received, total)); });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body, refuseAbove] {
+        body->append(reply->readAll());
+        refuseAbove(body->size());
+    });
     co_await reply;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError || *tooLarge)
