@@ -113,7 +113,12 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     _sync();
 }
 
-AssetControlWorkspace::~AssetControlWorkspace() = default;
+AssetControlWorkspace::~AssetControlWorkspace()
+{
+    // The controller is a child, so it goes after this widget's members; what
+    // it announces as it suspends must not reach them.
+    m_controller->disconnect(this);
+}
 
 // Building.
 

@@ -54,7 +54,8 @@ public:
     QUrl initialLink() const override { return {}; }
 };
 
-// The machine's connection as the test sets it.
+// The machine's connection as the test sets it: on or off line, or on
+// line through another network.
 class ScriptedConnectivity : public Connectivity
 {
 public:
@@ -62,7 +63,7 @@ public:
     void setOnline(bool online)
     {
         m_online = online;
-        Q_EMIT onlineChanged(online);
+        Q_EMIT connectionsChanged(online);
     }
 
 private:
@@ -400,7 +401,21 @@ TEST_F(BootFlowTest, theNativeHomeSaysWhileTheMachineIsOffline)
     connectivity->setOnline(true);
     EXPECT_TRUE(awaitCondition([&] { return !boot()->launcher()->showsOffline(); }));
     // The account's sync runs a round once the connection is back.
-    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > pulls; }));
+    const auto synced = [&] {
+        const QList<NativePreferencesSync *> syncs
+            = boot()->findChildren<NativePreferencesSync *>();
+        return std::ranges::all_of(syncs, [](const NativePreferencesSync *sync) {
+            return sync->status().state == NativePreferencesSyncState::Synced;
+        });
+    };
+    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > pulls && synced(); }));
+
+    // Another network, and the machine never went off line: a round all
+    // the same.
+    const int before = preferences.pulls;
+    connectivity->setOnline(true);
+    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > before; }));
+    EXPECT_FALSE(boot()->launcher()->showsOffline());
 }
 
 TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)

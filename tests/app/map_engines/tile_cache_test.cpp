@@ -1,6 +1,7 @@
 #include "app/map_engines/tiles/disk_cached_tile_provider.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_engines/tiles/retained_tile_provider.h"
+#include "app/map_engines/tiles/tile_cache_writer.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/tile_routes.h"
 
@@ -15,11 +16,14 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -327,6 +331,42 @@ TEST_F(TileCacheTest, theSixtyFourthWriteStartsAPrune)
         awaitCondition([&] { return cachedBytes() <= TileCacheWriter::kPruneTargetBytes; }));
     EXPECT_EQ(cache->writesSinceLastPrune(), 0);
     EXPECT_EQ(QDir(folder()).entryList({"*.tile"}).size() - oldTiles(), 64);
+}
+
+TEST_F(TileCacheTest, closingTheCacheWaitsForNoRunningJobAndDropsTheWritesNotBegun)
+{
+    // The cache's thread is busy, as with a prune of a full folder, until
+    // the test lets it go.
+    QSemaphore busy;
+    QSemaphore release;
+    TileCacheWriter::worker().start([&] {
+        busy.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(busy.tryAcquire(1, 10000));
+    auto cache = provider();
+    ASSERT_FALSE(awaitTask(cache->tileImage(tileUrl())).isNull());
+
+    // Only a close that waited would need the watchdog to let the job go.
+    QSemaphore closed;
+    std::atomic<bool> rescued {false};
+    std::thread watchdog([&] {
+        if (!closed.tryAcquire(1, 10000)) {
+            rescued = true;
+            release.release();
+        }
+    });
+    cache.reset();
+    closed.release();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "closing the cache waited for its thread";
+    if (!rescued)
+        release.release();
+
+    QSemaphore idle;
+    TileCacheWriter::worker().start([&] { idle.release(); });
+    ASSERT_TRUE(idle.tryAcquire(1, 10000));
+    EXPECT_FALSE(QFile::exists(fileOf(tileUrl()))) << "a write queued before the close ran";
 }
 
 TEST_F(TileCacheTest, theClientReportsFailedExchangesButNotCancelledOnes)
