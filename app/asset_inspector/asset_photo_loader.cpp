@@ -22,10 +22,19 @@ constexpr qint64 kLargestPhoto = 20 * 1024 * 1024;
 // Kept thumbnails, in KiB of their pixels.
 constexpr int kThumbnailBudget = 48 * 1024;
 constexpr qint64 kRetryAfterMs = 30'000;
-QSize sourceSize(QImageReader &reader)
+
+// `bytes` decoded as `prepare` sets the reader up from the source's size;
+// nothing when that size is unknown or `prepare` refuses.
+template<typename Prepare> QImage decodeWith(const QByteArray &bytes, Prepare prepare)
 {
-    const QSize size = reader.size();
-    return size.isValid() ? size : QSize();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize source = reader.size();
+    if (!source.isValid() || source.isEmpty() || !prepare(reader, source))
+        return {};
+    return reader.read();
 }
 
 } // namespace
@@ -155,34 +164,28 @@ QCoro::Task<QByteArray> fetchAssetPhotoBytes(QNetworkAccessManager &client, QUrl
 
 QImage AssetPhotoLoader::decodeCover(const QByteArray &bytes, int pixels)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize source = sourceSize(reader);
-    if (source.isEmpty() || pixels < 1)
-        return {};
-    // Decoded straight to the shown size: the shorter side fills the
-    // square, then the middle is cut out.
-    const double scale = double(pixels) / std::min(source.width(), source.height());
-    const QSize scaled(std::max(pixels, int(std::lround(source.width() * scale))),
-                       std::max(pixels, int(std::lround(source.height() * scale))));
-    reader.setScaledSize(scaled);
-    reader.setScaledClipRect(
-        QRect((scaled.width() - pixels) / 2, (scaled.height() - pixels) / 2, pixels, pixels));
-    return reader.read();
+    return decodeWith(bytes, [pixels](QImageReader &reader, QSize source) {
+        if (pixels < 1)
+            return false;
+        // Decoded straight to the shown size: the shorter side fills the
+        // square, then the middle is cut out.
+        const double scale = double(pixels) / std::min(source.width(), source.height());
+        const QSize scaled(std::max(pixels, int(std::lround(source.width() * scale))),
+                           std::max(pixels, int(std::lround(source.height() * scale))));
+        reader.setScaledSize(scaled);
+        reader.setScaledClipRect(
+            QRect((scaled.width() - pixels) / 2, (scaled.height() - pixels) / 2, pixels, pixels));
+        return true;
+    });
 }
 
 QImage AssetPhotoLoader::decodeFitted(const QByteArray &bytes, QSize bounds)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize source = sourceSize(reader);
-    if (source.isEmpty() || bounds.isEmpty())
-        return {};
-    if (source.width() > bounds.width() || source.height() > bounds.height())
-        reader.setScaledSize(source.scaled(bounds, Qt::KeepAspectRatio));
-    return reader.read();
+    return decodeWith(bytes, [bounds](QImageReader &reader, QSize source) {
+        if (bounds.isEmpty())
+            return false;
+        if (source.width() > bounds.width() || source.height() > bounds.height())
+            reader.setScaledSize(source.scaled(bounds, Qt::KeepAspectRatio));
+        return true;
+    });
 }

@@ -257,6 +257,20 @@ HistoryTileTexts localHistoryTexts(const QueuedSubmission &submission,
             uploadStateText(submission)};
 }
 
+namespace {
+
+// A tile's three lines on a card with its tone's bar.
+CVCard *historyTextsCard(const HistoryTileTexts &texts, QWidget *parent)
+{
+    const QColor colour = historyToneColour(texts.tone);
+    QList<QWidget *> lines {styled(&CV::heading, texts.title),
+                            styled(&CV::small, texts.status, colour),
+                            styled(&CV::small, texts.detail)};
+    return toneCard(colour, lines, {}, parent);
+}
+
+} // namespace
+
 void openLocalHistory(QWidget *from, const QueuedSubmission &submission,
                       const std::optional<CachedAsset> &asset, std::shared_ptr<OutboundQueue> queue,
                       std::function<void()> onChanged, std::function<void(qint64)> onStartNew)
@@ -285,12 +299,7 @@ QWidget *historyTile(const QueuedSubmission &submission, const std::optional<Cac
                      std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
                      std::function<void(qint64)> onStartNew, QWidget *parent)
 {
-    const HistoryTileTexts texts = localHistoryTexts(submission, asset);
-    const QColor colour = historyToneColour(texts.tone);
-    QList<QWidget *> lines {styled(&CV::heading, texts.title),
-                            styled(&CV::small, texts.status, colour),
-                            styled(&CV::small, texts.detail)};
-    CVCard *card = toneCard(colour, lines, {}, parent);
+    CVCard *card = historyTextsCard(localHistoryTexts(submission, asset), parent);
     card->setObjectName(QStringLiteral("prestart-history-local-") + submission.clientUuid);
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, submission, asset, queue, onChanged, onStartNew] {
@@ -346,12 +355,7 @@ void openServerHistory(QWidget *from, const QJsonObject &row, PrestartDetailLoad
 QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetailLoader loadDetail,
                            PrestartMediaLoader loadMedia, QWidget *parent)
 {
-    const HistoryTileTexts texts = serverHistoryTexts(row, showAsset);
-    const QColor colour = historyToneColour(texts.tone);
-    QList<QWidget *> lines {styled(&CV::heading, texts.title),
-                            styled(&CV::small, texts.status, colour),
-                            styled(&CV::small, texts.detail)};
-    CVCard *card = toneCard(colour, lines, {}, parent);
+    CVCard *card = historyTextsCard(serverHistoryTexts(row, showAsset), parent);
     card->setObjectName(QStringLiteral("prestart-history-server-")
                         + historyValueText(row.value(u"id")));
     QPointer<CVCard> guard(card);
