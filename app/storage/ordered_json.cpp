@@ -214,10 +214,10 @@ std::optional<QByteArray> withJsonMembers(QByteArrayView object, const OrderedJs
     text.reserve(object.size());
     qsizetype copied = 0;
     QList<QPair<QString, QByteArray>> appended;
-    for (const auto &[key, value] : members) {
+    for (const auto &member : members) {
         if (std::none_of(spans.begin(), spans.end(),
-                         [&key](const MemberSpan &span) { return span.key == key; }))
-            appended.append({key, value});
+                         [&member](const MemberSpan &span) { return span.key == member.first; }))
+            appended.append(member);
     }
     for (const MemberSpan &span : spans) {
         const auto set = std::find_if(members.begin(), members.end(), [&span](const auto &member) {
