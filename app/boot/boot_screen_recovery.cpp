@@ -202,7 +202,7 @@ void BootScreen::_acceptPrimaryWorkspace(const QString &accountNamespace)
         _primaryWorkspaceNamespace = accountNamespace;
         return;
     }
-    _resetSavedTabs(PrimaryCookies::Keep);
+    _resetSavedTabs(PrimaryCookies::KeepSession);
     _primaryWorkspaceNamespace = accountNamespace;
     setState([&] {
         _webVisible = false;

@@ -61,10 +61,10 @@ void AssetControlWorkspace::_sync()
     }
     m_pages->setCurrentWidget(m_main);
     _placeControls();
+    // An open dialog leaves the page as it was behind its barrier: the
+    // user keeps the list and the asset they are editing in sight.
     QWidget *body = m_body;
-    if (c.dialogOpen())
-        body = m_dialogShade;
-    else if (c.initializing())
+    if (c.initializing())
         body = m_skeleton;
     else if (c.error()) {
         const bool ways = !c.authReported();
@@ -183,11 +183,7 @@ void AssetControlWorkspace::_syncTable()
     inputs.compact = c.compactTable();
     inputs.columns = c.columns();
     inputs.onSelect = [this](const AssetControlAsset &asset) { m_controller->select(asset.id); };
-    inputs.onCheckedChanged = [this](const QSet<QString> &ids) {
-        m_controller->clearChecked();
-        for (const QString &id : ids)
-            m_controller->setChecked(id, true);
-    };
+    inputs.onCheckedChanged = [this](const QSet<QString> &ids) { m_controller->setChecked(ids); };
     inputs.onSort = {};
     if (c.bootstrap() && c.bootstrap()->features.sorting)
         inputs.onSort = [this](const QString &sort) { m_controller->changeSort(sort); };

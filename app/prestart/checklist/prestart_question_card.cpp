@@ -7,8 +7,10 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QAbstractButton>
+#include <QCache>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +33,26 @@ QLabel *plainText(QLabel *label)
     return label;
 }
 
-// A 54-point square of a photo file, read once; a placeholder when it
-// cannot be read or decoded.
+// The thumbnails already decoded, by size and file: a card drawn again
+// shows its photos at once.
+QCache<QString, QImage> &decodedThumbnails()
+{
+    static QCache<QString, QImage> kept(400);
+    return kept;
+}
+
+QImage decodeThumbnail(const QString &file, int side)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+// A 54-point square of a photo file, decoded once on a worker (a photo is
+// tens of megabytes); a placeholder while it decodes and when it cannot be
+// read or decoded.
 class PhotoThumbnail : public QWidget
 {
 public:
@@ -39,12 +60,13 @@ public:
         : QWidget(parent)
     {
         setFixedSize(54, 54);
-        QImageReader reader(file);
-        const QSize size = reader.size();
         const int side = int(std::ceil(54 * devicePixelRatioF()));
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-        m_image = reader.read();
+        const QString key = QString::number(side) + u'|' + file;
+        if (const QImage *kept = decodedThumbnails().object(key)) {
+            m_image = *kept;
+            return;
+        }
+        decode(this, file, side, key);
     }
 
 protected:
@@ -67,6 +89,24 @@ protected:
     }
 
 private:
+    static QCoro::Task<> decode(QPointer<PhotoThumbnail> self, QString file, int side, QString key)
+    {
+        QCoro::Task<QImage> decoding = runInBackground(
+            backgroundWorkers(), [file, side] { return decodeThumbnail(file, side); });
+        QImage image;
+        try {
+            image = co_await std::move(decoding);
+        } catch (const std::exception &) {
+            co_return;
+        }
+        if (!image.isNull())
+            decodedThumbnails().insert(key, new QImage(image));
+        if (!self)
+            co_return;
+        self->m_image = image;
+        self->update();
+    }
+
     QImage m_image;
 };
 
@@ -183,10 +223,20 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
         column->addWidget(m_still);
     }
 
+    // The photos come first and the notes under them: a question that asks
+    // for a photo shows its button before it is answered, and the notes that
+    // an answer brings must not push that button away from the pointer.
     m_details = new QWidget(body);
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
-    m_notes = new QPlainTextEdit(m_details);
+    m_photos = new QWidget(m_details);
+    m_photoColumn = new QVBoxLayout(m_photos);
+    m_photoColumn->setContentsMargins(0, 0, 0, 0);
+    details->addWidget(m_photos);
+    m_notesBox = new QWidget(m_details);
+    auto *notesColumn = new QVBoxLayout(m_notesBox);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    m_notes = new QPlainTextEdit(m_notesBox);
     m_notes->setObjectName(QStringLiteral("prestart-notes"));
     m_notes->setFixedHeight(int(m_notes->fontMetrics().lineSpacing() * 2 + 16));
     m_notes->setTabChangesFocus(true);
@@ -194,15 +244,17 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
         if (m_notes->toPlainText() != m_checklist->questions.at(m_index).description)
             m_actions.describe(m_notes->toPlainText());
     });
-    details->addWidget(m_notes);
+    notesColumn->addWidget(m_notes);
     m_notesError = plainText(
-        CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_details));
+        CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_notesBox));
     m_notesError->setStyleSheet(QStringLiteral("color: %1;").arg(kFailColour.name()));
-    details->addWidget(m_notesError);
-    m_photos = new QWidget(m_details);
-    m_photoColumn = new QVBoxLayout(m_photos);
-    m_photoColumn->setContentsMargins(0, 0, 0, 0);
-    details->addWidget(m_photos);
+    // Its line stays while the notes show: the first typed letter that
+    // clears it moves nothing below.
+    QSizePolicy keep = m_notesError->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_notesError->setSizePolicy(keep);
+    notesColumn->addWidget(m_notesError);
+    details->addWidget(m_notesBox);
     column->addWidget(m_details);
 
     m_workOrder = new QWidget(body);
@@ -231,7 +283,7 @@ void PrestartQuestionCard::refresh(bool capturing)
 
     m_details->setVisible(question.showsDetails());
     const bool answerChanged = !m_built || m_shownAnswer != question.answer;
-    m_notes->setVisible(question.answer.has_value());
+    m_notesBox->setVisible(question.answer.has_value());
     if (answerChanged) {
         m_notes->setPlaceholderText(question.answer == false ? QStringLiteral("Describe the fault")
                                                              : QStringLiteral("Notes (optional)"));

@@ -273,6 +273,36 @@ TEST_F(BootFlowTest, theNextAccountsFirstPageWaitsForTheLastOnesSiteDataToGo)
               QStringLiteral("account 101"));
 }
 
+// A shared depot PC: the saved sign-in expired while the app was closed, and
+// the next person signs in afresh. What the last account's pages stored is
+// gone before the exchange signs the next one in.
+TEST_F(BootFlowTest, aFreshSignInAfterTheSavedSessionExpiredFindsNothingOfTheLastAccount)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    {
+        const std::unique_ptr<QWebEnginePage> page = loadedPrimaryPage(QStringLiteral("/login/"));
+        ASSERT_TRUE(page);
+        evaluateIn(*page,
+                   QStringLiteral("localStorage.setItem('left-behind', 'account 101'); true"));
+    }
+    closeApp();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+    awaitTask(keychain->write(QStringLiteral("corvessen.session_cookie_expires"),
+                              QString::number(nowMs() - 1000)));
+
+    startApp();
+    ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit))
+        << shownTitle().toStdString();
+    signInInWindow();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }));
+    const std::unique_ptr<QWebEnginePage> after = loadedPrimaryPage(QStringLiteral("/login/"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(evaluateIn(*after, QStringLiteral("localStorage.getItem('left-behind') === null"))
+                    .toBool());
+}
+
 TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 {
     useLocalAuthentication(PamServices::permit);

@@ -321,6 +321,10 @@ TEST_F(HistoryTabTest, aBluetoothTagHistoryShowsTheTagsSightingsInsteadOfTrips)
     ASSERT_TRUE(awaitCondition([&] { return !sightings->loading(); }, kLoadLimit));
     EXPECT_FALSE(sightings->message());
     EXPECT_EQ(endpoints().requestCounts.value(kTrips), 0);
+    // Over the Mapbox tiles, Mapbox's credit.
+    auto *credit = sightings->findChild<QWidget *>(u"history-map-attribution"_s);
+    ASSERT_TRUE(credit);
+    EXPECT_TRUE(credit->isVisible());
 }
 
 TEST_F(HistoryTabTest, theSpeedingViewDrawsTheReportForItsLimitAndOtherViewsDoNot)

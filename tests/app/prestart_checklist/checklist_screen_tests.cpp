@@ -17,10 +17,12 @@
 #include "app/prestart_data/sync/queue_drain.h"
 #include "app/prestart_data/sync/sync_service.h"
 #include "app/signature/signature_controller.h"
+#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
+#include "tests/support/form_wheel.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
@@ -247,6 +249,10 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
 {
     PrestartScreen *screen = open();
     fillIn(screen, true);
+    // A whole reading: the platform reads it as written, with its fraction.
+    auto *hours = child<QLineEdit>(screen, QStringLiteral("prestart-meter-h"));
+    hours->clear();
+    QTest::keyClicks(hours, QStringLiteral("1240"));
     EXPECT_EQ(discarded.size(), 2) << "each host capture is handed back";
     EXPECT_EQ(reason(screen), u"Documents outstanding");
     EXPECT_FALSE(child(screen, QStringLiteral("prestart-submit"))->isEnabled())
@@ -282,7 +288,7 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     EXPECT_TRUE(stored->payloadJson.startsWith(QStringLiteral("{\"client_uuid\":\"") + clientUuid))
         << "members in their fixed order";
     EXPECT_TRUE(stored->payloadJson.contains(u"\"outcome\":\"success-no\""));
-    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1234.5"));
+    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1240.0"));
     EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("prestart_drafts")}).isEmpty()
                 || QDir(QDir(folder()).filePath(QStringLiteral("prestart_drafts")))
                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -293,10 +299,16 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     ASSERT_TRUE(result);
     auto *note = child<QLabel>(result, QStringLiteral("prestart-result-upload"));
     EXPECT_EQ(note->text(), PrestartResultScreen::uploadNoteOf(PrestartOutcome::successNo));
+    // "Done" reads white on the outcome's colour, as the page's other texts.
+    EXPECT_EQ(child<CVButton>(result, QStringLiteral("prestart-result-done"))->foregroundColour(),
+              QColor(Qt::white));
     QueueDrain drain(api(), queue(), photosFolder());
     const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
     EXPECT_EQ(report.submissionsUploaded, 1);
     EXPECT_EQ(report.photosUploaded, 3);
+    ASSERT_EQ(handsetApi().submissionTexts.size(), 1);
+    EXPECT_EQ(handsetApi().submissionTexts.first(), stored->payloadJson.toUtf8())
+        << "the platform receives the stored bytes";
     // Sent while the operator still looks at it: it says so.
     EXPECT_TRUE(awaitCondition([&] { return result->showsSent(); }));
     EXPECT_EQ(note->text(), PrestartResultScreen::sentNoteOf(PrestartOutcome::successNo));
@@ -513,6 +525,58 @@ TEST_F(ChecklistScreenTest, AnsweringMovesNoCardUnderThePointer)
     settle();
     EXPECT_EQ(next->mapTo(screen, QPoint(0, 0)), before);
     saveScreenshot(navigator, QStringLiteral("prestart-draft-saved"));
+
+    // A question that asks for a photo offers it before the answer; the
+    // notes an answer brings appear under it, and so does the line that a
+    // missing fault description shows until the first letter is typed.
+    const auto photoAt = [&] {
+        return button(card(screen, 1), QStringLiteral("Choose the required photo"))
+            ->mapTo(screen, QPoint(0, 0));
+    };
+    const QPoint photo = photoAt();
+    for (const QString &choice : {QStringLiteral("Yes"), QStringLiteral("No")}) {
+        answer(screen, 1, choice);
+        settle();
+        EXPECT_EQ(photoAt(), photo) << "after " << choice.toStdString();
+    }
+    QWidget *after = card(screen, 2);
+    const QPoint below = after->mapTo(screen, QPoint(0, 0));
+    QTest::keyClicks(child<QPlainTextEdit>(card(screen, 1), QStringLiteral("prestart-notes")),
+                     QStringLiteral("Cracked lens"));
+    settle();
+    EXPECT_EQ(after->mapTo(screen, QPoint(0, 0)), below);
+    saveScreenshot(navigator, QStringLiteral("prestart-photo-before-notes"));
+}
+
+// Scrolling the checklist over the required observer (and any other input)
+// scrolls on, whether the observer kept the focus from a click or not.
+TEST_F(ChecklistScreenTest, TheWheelScrollsTheChecklistPastEveryInput)
+{
+    navigator->resize(720, 700);
+    PrestartScreen *screen = open();
+    settle();
+    auto *observer = screen->findChild<QComboBox *>();
+    ASSERT_TRUE(observer && observer->isVisible());
+    EXPECT_EQ(formWheelFaults(screen), QStringList());
+    EXPECT_EQ(observer->currentIndex(), -1) << "the wheel chose an observer";
+    EXPECT_FALSE(screen->checklist().observerId.has_value());
+}
+
+// The autosave writes off this thread: what is typed while a draft is on
+// its way to the disk goes into one further write, not one write a key.
+TEST_F(ChecklistScreenTest, TypingWhileADraftSavesMakesOneMoreSave)
+{
+    PrestartScreen *screen = open();
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().loading(); }));
+    answer(screen, 2, QStringLiteral("No, but still operational"));
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->drafts().savedAt() && !screen->drafts().writing(); }));
+    const int before = screen->drafts().writeCount();
+    auto *notes = child<QPlainTextEdit>(card(screen, 2), QStringLiteral("prestart-notes"));
+    QTest::keyClicks(notes, QStringLiteral("Small drip"));
+    EXPECT_TRUE(screen->drafts().writing()) << "the first key's save is still under way";
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().writing(); }));
+    EXPECT_EQ(screen->drafts().writeCount(), before + 2);
 }
 
 // A document whose pages render white has shown the operator nothing: it
