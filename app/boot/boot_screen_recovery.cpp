@@ -121,7 +121,10 @@ void BootScreen::_activateNavigatedWorkspaceRecovery()
         return;
     if (!_savedTabsAvailable() || _restorationTicket)
         return;
-    if (!_webVisible && !_webTarget && !_loginToken)
+    // A sign-in's exchange alone is no navigation of the user's: it lands on
+    // the platform's home and the start-up restore follows it. Recording
+    // the workspace now would overwrite the last run's tabs with that page.
+    if (!_webVisible && !_webTarget)
         return;
     const int epoch = _accountEpoch;
     const QString accountNamespace = _verifiedWorkspaceAccount->accountNamespace();

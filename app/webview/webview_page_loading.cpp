@@ -264,6 +264,12 @@ void WebviewPage::Private::loadStop(const QUrl &url)
         finishExchange(self, token);
         return;
     }
+    documentReady(self, url, token);
+}
+
+void WebviewPage::Private::documentReady(QPointer<WebviewPage> self, const QUrl &url,
+                                         const QString &token)
+{
     sessionReadyAt(url);
     if (!self || token != documentToken || currentUrl != url)
         return;
@@ -336,8 +342,16 @@ QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, Q
     } else if (d->o.options.targetUrl) {
         d->navigateOrOffer(*d->o.options.targetUrl, d->o.options.offerStartNative,
                            d->o.nativeEntry);
-    } else if (d->o.options.onExchangeDone) {
-        d->o.options.onExchangeDone();
+    } else {
+        if (d->o.options.onExchangeDone)
+            d->o.options.onExchangeDone();
+        // No load follows: the page the exchange landed on is the tab's, and
+        // gets what every loaded page gets.
+        if (!self)
+            co_return;
+        d = self->d.get();
+        if (d->currentUrl)
+            d->documentReady(self, *d->currentUrl, token);
     }
 }
 

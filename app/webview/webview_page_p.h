@@ -149,6 +149,9 @@ struct WebviewPage::Private
     void loadStop(const QUrl &url);
     static QCoro::Task<> backUpSessionCookie(std::function<QCoro::Task<bool>()> backup);
     void sessionReadyAt(const QUrl &url);
+    // A page that has finished loading (or whose exchange has finished)
+    // tells that the session is ready and takes its desktop chrome.
+    void documentReady(QPointer<WebviewPage> self, const QUrl &url, const QString &token);
     static QCoro::Task<> finishExchange(QPointer<WebviewPage> self, QString token);
     void loadError(const QUrl &url, const QString &type, const QString &description);
     bool httpError(const QUrl &url, int status);

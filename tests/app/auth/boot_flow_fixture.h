@@ -12,6 +12,7 @@
 #include "app/launcher/launcher_screen.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
+#include "platform/connectivity/connectivity.h"
 #include "platform/local_auth/pam_local_authentication.h"
 #include "platform/local_auth/password_prompt_dialog.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
@@ -52,6 +53,21 @@ inline std::optional<QString> primarySession()
     }
     return std::nullopt;
 }
+
+// The machine's connection as the test sets it.
+class ScriptedConnectivity : public Connectivity
+{
+public:
+    bool isOnline() const override { return m_online; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        Q_EMIT onlineChanged(online);
+    }
+
+private:
+    bool m_online = true;
+};
 
 // The host as the library meets it: one engine with the platform services
 // registered, and a "corvessen/web_tabs" menu that records what it is told.

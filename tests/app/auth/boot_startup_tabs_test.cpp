@@ -84,8 +84,11 @@ protected:
     {
         BootFlowTest::SetUp();
         engine.registerPlugin(new TemporaryDirectories(folder.path()));
-        useLocalAuthentication(PamServices::permit);
+        useLocalAuthentication(localAuthenticationService());
     }
+
+    // The PAM service that checks the local password at a resume.
+    virtual QString localAuthenticationService() const { return PamServices::permit; }
 
     SupportDirectoryProvider directory() const
     {
@@ -234,6 +237,17 @@ protected:
 
     QTemporaryDir folder;
     QStringList messages;
+};
+
+// A computer that cannot check the account's password (root, whose password
+// is locked): a relaunch shows the locked card.
+class BootStartupTabsWithoutUnlockTest : public BootStartupTabsTest
+{
+protected:
+    QString localAuthenticationService() const override
+    {
+        return QStringLiteral("no-such-service");
+    }
 };
 
 } // namespace
@@ -423,4 +437,43 @@ TEST_F(BootStartupTabsTest, anAccountResetClosesTheSaveDialog)
     SavedTabsStore store(nullptr, directory());
     EXPECT_TRUE(awaitTask(store.load(accountOf(demoAccount(DemoPlatformFixture::kDemoManagerId))))
                     .sets.isEmpty());
+}
+
+// Signing in again as the same account confirms the session as the password
+// would have: the tabs of the last run come back, even when the account was
+// checked (a connection coming back) while the sign-in's first page loaded.
+TEST_F(BootStartupTabsWithoutUnlockTest, signingInAgainAfterARelaunchBringsBackTheTabs)
+{
+    auto *connectivity = new ScriptedConnectivity;
+    engine.registerPlugin(connectivity);
+    signInFromWelcome();
+    if (HasFatalFailure())
+        return;
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->shell() && !boot()->homeShown(); }));
+    shellState().openTab(platformPage(QStringLiteral("/guides/")));
+    const QStringList lastRun {QStringLiteral("/"), QStringLiteral("/guides/")};
+    ASSERT_TRUE(workspaceShows(lastRun));
+    ASSERT_TRUE(pagesLoaded());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return recoveredPaths(DemoPlatformFixture::kDemoManagerId) == lastRun; },
+        kPageLimit));
+
+    closeApp();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+    connectivity->setOnline(false);
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
+    pressCardButton();
+    demo().state().knobs.dashboardPause = 1500ms;
+    const DemoAccountSessionKnobs &accountCheck = demo().state().feature<DemoAccountSessionKnobs>();
+    const int checks = accountCheck.requests;
+    signInInWindow();
+    ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }, kPageLimit));
+    connectivity->setOnline(true);
+    ASSERT_TRUE(awaitCondition([&] { return accountCheck.requests > checks; }, kPageLimit));
+
+    EXPECT_TRUE(workspaceShows(lastRun))
+        << (boot()->shell() ? openPaths(shellState()).join(u' ').toStdString() : "no shell");
+    EXPECT_EQ(recoveredPaths(DemoPlatformFixture::kDemoManagerId), lastRun);
 }

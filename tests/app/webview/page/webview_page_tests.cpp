@@ -514,6 +514,24 @@ TEST_F(WebviewPageTest, exchangesTheLoginTokenAndShowsAnEarlierDeepLinkAfterIt)
     EXPECT_FALSE(QUrlQuery(first).queryItemValue(QStringLiteral("token")).isEmpty());
 }
 
+// The page an exchange without a target lands on stays the tab's page: no
+// load follows it, yet it takes the desktop chrome like any loaded page.
+TEST_F(WebviewPageTest, thePageAnExchangeLandsOnTakesTheDesktopChrome)
+{
+    WebviewPageOptions options = optionsFor(std::nullopt, reports);
+    options.options.loginToken
+        = demo().state().issueSignInToken(DemoPlatformFixture::kDemoManagerId);
+    WebviewPage *shown = open(std::move(options));
+
+    ASSERT_TRUE(awaitCondition([&] { return reports.exchangeDone == 1; }, kPageLimit))
+        << describe(shown).toStdString();
+    EXPECT_EQ(reports.signedIn, 1);
+    EXPECT_TRUE(awaitCondition([&] { return shown->desktopChromeState().ready; }, kPageLimit))
+        << "the landing page kept the platform's own top bar";
+    EXPECT_TRUE(shown->canUseDesktopChrome());
+    EXPECT_GE(reports.sessionReady, 1);
+}
+
 TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
 {
     WebviewPageOptions options = optionsFor(std::nullopt, reports);
