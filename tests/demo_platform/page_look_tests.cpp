@@ -5,6 +5,7 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,51 @@ TEST(PageLook, dashboardPaintsItsNavigationBarAndItsOwnBackground)
                          << ", bottom left "
                          << frame.pixelColor(4, frame.height() - 4).name().toStdString();
     EXPECT_EQ(view.title(), QStringLiteral("Home"));
+}
+
+// A page shorter than the view, in the dark theme: dark down to the bottom
+// edge, and its account menu dark too.
+TEST(PageLook, aShortPageInTheDarkThemeIsDarkToTheBottomAndSoIsItsMenu)
+{
+    DemoPlatformFixture &demo = DemoPlatformFixture::instance();
+    demo.reset();
+    demo.state().feature<DemoProfilePreferences>().themes.insert(
+        DemoPlatformFixture::kDemoManagerId, QStringLiteral("dark"));
+    QWebEngineProfile profile;
+    for (const QNetworkCookie &cookie : demo.sessionCookies(demo.signIn()))
+        profile.cookieStore()->setCookie(cookie, demo.origin());
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&profile, &view));
+    view.page()->setBackgroundColor(Qt::black);
+    view.resize(1280, 860);
+    view.show();
+    ASSERT_TRUE(
+        awaitTask(load(&view, demo.origin().resolved(QUrl(QStringLiteral("/location-history/")))),
+                  std::chrono::seconds(25))
+            .value_or(false));
+    view.page()->runJavaScript(QStringLiteral(
+        "document.querySelector('#userDropdown').closest('.dropdown').classList.add('open');"
+        "document.querySelector('[aria-labelledby=userDropdown]').style.display = 'block';"));
+
+    const QColor surface(0x16, 0x18, 0x1d);
+    const auto menuColour = std::make_shared<QString>();
+    QImage frame;
+    const bool painted = awaitCondition(
+        [&] {
+            view.page()->runJavaScript(
+                QStringLiteral("getComputedStyle(document.querySelector("
+                               "'[aria-labelledby=userDropdown]')).backgroundColor"),
+                [menuColour](const QVariant &value) { *menuColour = value.toString(); });
+            frame = view.grab().toImage();
+            return near(frame.pixelColor(frame.width() / 2, frame.height() - 4), surface)
+                && *menuColour == QStringLiteral("rgb(35, 38, 46)");
+        },
+        std::chrono::seconds(10));
+    saveScreenshot(&view, QStringLiteral("demo-platform-short-page-dark"));
+    EXPECT_TRUE(painted)
+        << "bottom middle "
+        << frame.pixelColor(frame.width() / 2, frame.height() - 4).name().toStdString() << ", menu "
+        << menuColour->toStdString();
 }
 
 // The web workspace's My account: the profile page's tabs switch in place
