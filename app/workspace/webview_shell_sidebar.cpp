@@ -198,18 +198,14 @@ void WebviewShellState::_refreshDesktopNativeSidebar(MobileWorkspaceDrawer *draw
                                                       narrow, profile, viewId);
                                           },
                                       .active = path.isEmpty() || path == u"/"};
-    const QUrl appsUrl
-        = catalog && catalog->allApps() ? catalog->allApps()->url : m_options.config.appsUrl();
     WorkspaceSidebarQuickAction apps {.key = QStringLiteral("desktop-sidebar-quick-apps"),
                                       .label = QStringLiteral("Apps"),
                                       .tooltip = QStringLiteral("All apps"),
                                       .icon = QStringLiteral("apps"),
                                       .onTap =
-                                          [self, narrow, profile, viewId, appsUrl] {
+                                          [self, viewId] {
                                               if (self)
-                                                  self->_openDesktopSidebarWebUrl(
-                                                      appsUrl, narrow, profile,
-                                                      QStringLiteral("All apps"), viewId);
+                                                  self->_openDesktopSidebarApps(viewId);
                                           },
                                       .active = path == u"/apps" || path == u"/apps/"};
     inputs.quickActions = {home, dash, apps};
@@ -314,6 +310,16 @@ void WebviewShellState::_openDesktopSidebarDashboard(bool narrow, const WebSessi
     _openDesktopSidebarWebUrl(
         QUrl(m_options.config.platformOrigin()).resolved(QUrl(QStringLiteral("/"))), narrow,
         profile, QStringLiteral("Dashboard"), viewId);
+}
+
+void WebviewShellState::_openDesktopSidebarApps(qint64 viewId)
+{
+    const WebSessionProfile profile = _sidebarProfile(viewId);
+    const std::shared_ptr<const NavigationCatalog> catalog = _navigationCatalogs.value(profile.id);
+    const QUrl url
+        = catalog && catalog->allApps() ? catalog->allApps()->url : m_options.config.appsUrl();
+    const bool narrow = m_windowWidths.value(viewId) < kSidebarDockWidth;
+    _openDesktopSidebarWebUrl(url, narrow, profile, QStringLiteral("All apps"), viewId);
 }
 
 void WebviewShellState::_openDesktopSidebarHome(bool narrow, qint64 viewId)

@@ -370,6 +370,9 @@ public:
     void _openDesktopSidebarWebUrl(const QUrl &url, bool narrow, const WebSessionProfile &profile,
                                    const QString &title, qint64 viewId);
     void _openDesktopSidebarDashboard(bool narrow, const WebSessionProfile &profile, qint64 viewId);
+    // The profile's all-apps page, from the sidebar's Apps and from the
+    // header's navigation button where the page has no menu of its own.
+    void _openDesktopSidebarApps(qint64 viewId);
     void _openDesktopSidebarHome(bool narrow, qint64 viewId);
     // Every page of the catalogue a menu may open, in the order a page
     // picked from a menu is looked up.

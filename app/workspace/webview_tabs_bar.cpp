@@ -25,6 +25,8 @@ using Metrics = WebviewTabsBarMetrics;
 using detail::accentOf;
 using detail::blend;
 using detail::kColourAnimationMs;
+using detail::menuIcon;
+using detail::popupPalette;
 
 namespace {
 
@@ -32,16 +34,6 @@ QList<WebviewTabsBar *> &liveBars()
 {
     static QList<WebviewTabsBar *> bars;
     return bars;
-}
-
-QIcon menuIcon(const QString &name, const QColor &colour, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    return QIcon(pixmap);
 }
 
 // The mark of a tab without a kind's icon: a dot in its accent.
@@ -78,26 +70,6 @@ std::optional<QRectF> visibleGlobalRect(const QWidget *widget, bool clipped)
             return std::nullopt;
     }
     return rect;
-}
-
-// The menus' colours: dark text on white in the light theme, light text on a
-// dark surface otherwise.
-QPalette popupPalette(CVTheme theme)
-{
-    const bool light = theme == CVTheme::light;
-    const CVMaterialTheme material = CV::materialTheme(light ? CVTheme::light : CVTheme::dark);
-    QPalette palette = material.palette();
-    const QColor surface = light ? QColor(Qt::white) : QColor(0x2B, 0x2D, 0x31);
-    const QColor text = light ? QColor(0x1F, 0x21, 0x24) : QColor(0xF1, 0xF3, 0xF4);
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, surface);
-    for (QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
-        palette.setColor(role, text);
-        palette.setColor(QPalette::Disabled, role, CV::withAlpha(text, 0.38));
-    }
-    palette.setColor(QPalette::Highlight, blend(surface, CV::withAlpha(text, 0.08)));
-    return palette;
 }
 
 } // namespace
@@ -189,6 +161,7 @@ WebviewTabsBar::~WebviewTabsBar()
 
 void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
 {
+    const int readable = readableWidth();
     m_options = std::move(options);
     setFixedHeight(int(Metrics::barHeight(m_options.integrated)));
     animateBackground(m_options.backgroundColour);
@@ -196,6 +169,14 @@ void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
         clearPreview();
     syncTabs();
     syncButtons();
+    if (readableWidth() != readable)
+        Q_EMIT readableWidthChanged();
+}
+
+int WebviewTabsBar::readableWidth() const
+{
+    return int(std::ceil(webviewTabsReadableWidth(m_options.tabs.size(), m_options.showControls,
+                                                  hasSavedTabsActions())));
 }
 
 QSize WebviewTabsBar::sizeHint() const

@@ -46,6 +46,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width at which the first WebviewTabsBarMetrics::kReadableTabs
+    // titles read whole; the header makes room for it first.
+    int readableWidth() const;
 
     // Shows the insertion point for a tab dragged to `globalPos`; true when
     // the point is over the visible strip and the strip takes drops.
@@ -85,6 +88,9 @@ public:
 
     // The bar of any window whose strip shows at `globalPos`.
     static WebviewTabsBar *barAt(const QPointF &globalPos);
+
+Q_SIGNALS:
+    void readableWidthChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -187,3 +187,18 @@ WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
     buttons.stripWidth = qMax<qreal>(0, remaining);
     return buttons;
 }
+
+qreal webviewTabsReadableWidth(qsizetype tabCount, bool showControls, bool hasSavedTabsActions)
+{
+    const qsizetype shown = std::min(tabCount, Metrics::kReadableTabs);
+    QList<qreal> widths(shown, Metrics::kMinTabWidth);
+    if (shown > 0)
+        widths.first() = Metrics::kMinSelectedTabWidth;
+    qreal width = webviewTabRowExtent(widths);
+    if (tabCount > shown)
+        width += kWebviewTabOverflowControls;
+    // Every button the bar shows when it has the room.
+    constexpr qreal kRoomy = 1e6;
+    return width + kRoomy
+        - webviewTabsBarButtons(kRoomy, showControls, hasSavedTabsActions).stripWidth;
+}

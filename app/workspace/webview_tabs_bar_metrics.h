@@ -18,11 +18,17 @@ struct WebviewTabsBarMetrics
     static constexpr qreal kTabGap = 4;
     static constexpr qreal kRowLeading = 8;
     static constexpr qreal kRowTrailing = 4;
-    static constexpr qreal kMinTabWidth = 120;
+    // Room for a title of 16 characters at 12 px beside the status mark
+    // (the close button of a narrow tab shows only under the pointer).
+    static constexpr qreal kMinTabWidth = 148;
     static constexpr qreal kMaxTabWidth = 220;
-    // The selected tab also holds its actions button: it is never narrower,
-    // so that its title reads as well as the others'.
-    static constexpr qreal kMinSelectedTabWidth = 168;
+    // The selected tab also holds its actions and close buttons, and its
+    // title is bolder: never narrower than this, so that a title of 16
+    // characters reads whole there too.
+    static constexpr qreal kMinSelectedTabWidth = 212;
+    // How many tabs the header keeps room for, titles whole, before the
+    // strip scrolls (its actions fold into a menu first).
+    static constexpr qsizetype kReadableTabs = 4;
     // Narrower than this, a tab that is not selected shows its close button
     // only while the pointer is over it, leaving the title its room.
     static constexpr qreal kCloseOnHoverBelow = 168;
@@ -130,3 +136,8 @@ struct WebviewTabsBarButtons
 };
 WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
                                             bool hasSavedTabsActions);
+
+// The least width of a bar with `tabCount` tabs (one of them selected) in
+// which the first kReadableTabs titles read whole: those tabs at their least
+// widths, the overflow controls when more tabs follow, and the buttons.
+qreal webviewTabsReadableWidth(qsizetype tabCount, bool showControls, bool hasSavedTabsActions);

@@ -190,6 +190,12 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (shown && shown->page)
             shown->page->performDesktopChromeAction(action);
     };
+    m_header->onAllApps = [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->_openDesktopSidebarApps(m_viewId);
+    };
     m_header->onNativeAi = [this] {
         if (!m_state)
             return;
@@ -316,6 +322,10 @@ void WorkspaceWindowView::refresh()
             model.chrome.state = shown->chromeState;
         model.chrome.accent = shown->profile.accentColor;
     }
+    model.theme = theme;
+    // Where the page offers no navigation of its own (the native sidebar
+    // stands in for its menu), the navigation button opens All apps.
+    model.chrome.allApps = sessionOpen && !model.chrome.state.navigation;
     model.chrome.nativeAi = model.chrome.native && m_state->_canUseNativeAi();
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
