@@ -455,10 +455,15 @@ void WebviewShellHeader::resizeEvent(QResizeEvent *event)
     const bool narrow = width() < DesktopWebChromeActions::kNarrowWindow;
     const QStringList folded = m_folded;
     fold(narrow);
-    if (narrow != m_chrome->model().narrow || folded != m_folded)
+    if (narrow != m_chrome->model().narrow || folded != m_folded) {
         apply();
-    else
+        // The row was laid out for the old folding before this handler ran:
+        // lay it out again now, so that the strip never spends a turn of the
+        // event loop at a width it is not going to keep.
+        m_row->activate();
+    } else {
         placeTopStrip();
+    }
 }
 
 int webviewHeaderFoldCount(int available, int wanted, const QList<int> &widths, int moreWidth)
@@ -594,6 +599,11 @@ QString WebviewShellHeader::foldedLabel(const QString &id) const
     if (const auto action = foldedChromeAction(id))
         return m_chrome->label(*action);
     return {};
+}
+
+QMenu *WebviewShellHeader::moreMenu() const
+{
+    return m_moreMenu;
 }
 
 void WebviewShellHeader::showMoreMenu()

@@ -139,7 +139,7 @@ public:
     QStringList foldedActions() const;
     // Opens the "More" menu; the menu shown now, if any.
     void showMoreMenu();
-    QMenu *moreMenu() const { return m_moreMenu; }
+    QMenu *moreMenu() const;
     DesktopNativeProfileButton *nativeProfileButton() const { return m_nativeProfile; }
 
     QSize sizeHint() const override;

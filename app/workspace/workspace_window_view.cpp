@@ -323,9 +323,10 @@ void WorkspaceWindowView::refresh()
         model.chrome.accent = shown->profile.accentColor;
     }
     model.theme = theme;
-    // Where the page offers no navigation of its own (the native sidebar
-    // stands in for its menu), the navigation button opens All apps.
-    model.chrome.allApps = sessionOpen && !model.chrome.state.navigation;
+    model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
+    // Where the native sidebar stands in for the page's own menu, the
+    // navigation button opens All apps, as the sidebar's Apps does.
+    model.chrome.allApps = sessionOpen && model.sidebarAvailable && !model.chrome.state.navigation;
     model.chrome.nativeAi = model.chrome.native && m_state->_canUseNativeAi();
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
@@ -340,7 +341,6 @@ void WorkspaceWindowView::refresh()
     model.inbox = bool(options.onOpenNativeInbox);
     model.unreadCount = options.unreadCount ? options.unreadCount->value() : 0;
     followUnreadCount(options.unreadCount);
-    model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);
     refreshSidebar(shown, theme);

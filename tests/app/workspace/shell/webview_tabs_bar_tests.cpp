@@ -471,14 +471,14 @@ TEST_F(TabsBarWidget, updatesKeepTheScrollOffsetAndRevealTheSelection)
     QApplication::processEvents();
     EXPECT_EQ(bar->scrollOffset(), 200);
 
-    // Tab 9, selected and so 168 wide, ends at 8 + 9 * 124 + 168 = 1292, the
+    // Tab 9, selected and so 212 wide, ends at 8 + 9 * 152 + 212 = 1588, the
     // end of the row; the strip is 800 - 48 - 40 - 88 = 624 wide. Whole tabs
-    // from tab 6 on fill it: tab 6 starts the view at 128 + 5 * 124.
+    // from tab 7 on fill it: tab 7 starts the view at 156 + 6 * 152.
     options.selectedId = QStringLiteral("t9");
     bar->setOptions(options);
     EXPECT_TRUE(awaitCondition([this] { return bar->scrollOffset() != 200; }));
-    EXPECT_EQ(bar->scrollOffset(), 748);
-    EXPECT_EQ(bar->maxScrollOffset(), 748);
+    EXPECT_EQ(bar->scrollOffset(), 1068);
+    EXPECT_EQ(bar->maxScrollOffset(), 1068);
 }
 
 // Twelve tabs in an 800-point bar: the strip scrolls, its controls say so,
