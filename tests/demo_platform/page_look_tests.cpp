@@ -69,7 +69,7 @@ TEST(PageLook, dashboardPaintsItsNavigationBarAndItsOwnBackground)
                          << frame.pixelColor(frame.width() / 2, 4).name().toStdString()
                          << ", bottom left "
                          << frame.pixelColor(4, frame.height() - 4).name().toStdString();
-    EXPECT_EQ(view.title(), QStringLiteral("Home"));
+    EXPECT_EQ(view.title(), QStringLiteral("Dashboard"));
 }
 
 // A page shorter than the view, in the dark theme: dark down to the bottom

@@ -94,7 +94,7 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit));
     EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
@@ -119,7 +119,7 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << "the restored session did not reach the platform";
@@ -212,7 +212,7 @@ TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << shownTitle().toStdString();
@@ -244,7 +244,7 @@ TEST_F(BootFlowTest, theNextAccountsFirstPageWaitsForTheLastOnesSiteDataToGo)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << shownTitle().toStdString();
@@ -322,7 +322,7 @@ TEST_F(BootFlowTest, aRefusedUnlockAsksAgainOrSignsInAfresh)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << "the new sign-in did not open a working workspace";

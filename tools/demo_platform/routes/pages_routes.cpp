@@ -187,7 +187,8 @@ QString dashboard(DemoState &state, const DemoAccount &account, const DemoReques
                              QStringLiteral("operating without a check"), "bad"),
                    attentionRows(fleet, assetIds), clientBars(fleet, clients, figures.assets),
                    tiles(kQuickTiles));
-    return platformPage(QStringLiteral("Home"), account, QStringLiteral("/"), content);
+    // Named as the page calls itself: "Home" is the app's own home.
+    return platformPage(QStringLiteral("Dashboard"), account, QStringLiteral("/"), content);
 }
 
 // The all-apps page: its tiles are the apps, not quick-access favourites.

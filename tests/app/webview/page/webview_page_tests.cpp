@@ -311,7 +311,7 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
 
     ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/"))) << describe(shown).toStdString();
     const WebviewPageStatus status = shown->status();
-    EXPECT_EQ(status.title, QStringLiteral("Home"));
+    EXPECT_EQ(status.title, QStringLiteral("Dashboard"));
     EXPECT_FALSE(status.hasError);
     // The home page always opens with the whole dashboard.
     EXPECT_EQ(QUrlQuery(*status.url).queryItemValue(QStringLiteral("app_dashboard_scope")),
