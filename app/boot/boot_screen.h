@@ -158,6 +158,12 @@ private:
     void _syncWebTabsMenu();
     QCoro::Task<> _reportWebTabsMenu();
     bool _desktopWebVisible() const;
+    // What the host's File menu may do now: every tab command while the
+    // workspace shows, a new tab and the saved tabs on the home, else none.
+    QVariant _webTabsMenuAvailability() const;
+    bool _homeTakesTabCommands() const;
+    bool _hostOwnsTabKeys() const;
+    void _openNewTabFromHome();
 
     // The boot and the ways out of the platform.
     QCoro::Task<> _boot(bool skipWelcome = false);
@@ -540,7 +546,7 @@ private:
     int _webTabCount = 0;
     int _userNavigations = 0;
     bool _menuSyncQueued = false;
-    std::optional<bool> _menuAvailableSent;
+    std::optional<QVariant> _menuAvailableSent;
     std::optional<ExpressDestination> _expressDestination;
 
     // The open asset settings page's route and the navigator holding it, and

@@ -107,10 +107,10 @@ protected:
         platformTheme().setValue(std::nullopt);
     }
 
-    static QCoro::Task<QVariant> recordMenuCall(MethodCall call, QList<bool> *availability)
+    static QCoro::Task<QVariant> recordMenuCall(MethodCall call, QVariantList *availability)
     {
         if (call.method == u"setAvailable")
-            availability->append(call.arguments.toBool());
+            availability->append(call.arguments);
         co_return QVariant();
     }
 
@@ -230,7 +230,8 @@ protected:
     UiEngine engine;
     MethodChannel webTabsMenu {QStringLiteral("corvessen/web_tabs"), MethodChannel::Side::Host,
                                &engine};
-    QList<bool> menuAvailability;
+    // What each "setAvailable" said: true, false, or the commands that apply.
+    QVariantList menuAvailability;
     QPointer<KeychainSecureStorage> keychain;
     QPointer<WebEngineAuthSession> signInWindow;
     QPointer<QWebEnginePage> signInPage;

@@ -97,7 +97,7 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
                 && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit));
-    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(QVariant(true)); }));
     EXPECT_TRUE(evaluateIn(*boot()->shell()->page(),
                            QStringLiteral("localStorage.setItem('left-behind', 'account 101');"
                                           "localStorage.getItem('left-behind') !== null"))
@@ -140,8 +140,21 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
                                        QVariantMap {{QStringLiteral("viewId"), 0}}));
     ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
 
+    // On the home the File menu offers a new tab and the saved tabs; a new
+    // tab opens in the workspace, which comes to the front.
+    const QVariant onHome = QVariantList {QStringLiteral("newTab"), QStringLiteral("savedTabs")};
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(onHome); }));
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("newTab"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !boot()->homeShown() && boot()->shell()->state()->openTabCount() == 2; }));
+    EXPECT_NE(boot()->shell()->state()->selectedTab()->id, dashboard);
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
+
     // Log out from the home: the flag, the backup and the cookie go.
-    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(false); }));
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(onHome); }));
     launcherButton(QStringLiteral("Log out"))->click();
     CVButton *confirm = nullptr;
     ASSERT_TRUE(awaitCondition([&] {
