@@ -475,6 +475,7 @@ void LauncherScreen::setOffline(bool offline)
 {
     m_offline = offline;
     m_offlineNotice->setVisible(offline);
+    rebuildCards();
 }
 
 bool LauncherScreen::showsOffline() const
@@ -485,7 +486,7 @@ bool LauncherScreen::showsOffline() const
 void LauncherScreen::rebuildCards()
 {
     const OfflineOptionTexts offline
-        = offlineOptionTexts(m_inputs.offlineStatus, QDateTime::currentDateTimeUtc());
+        = offlineOptionTexts(m_inputs.offlineStatus, QDateTime::currentDateTimeUtc(), !m_offline);
     const QString key = QStringList {
         QString::number(bool(m_inputs.assetControl)),
         QString::number(bool(m_inputs.maintenance)),
