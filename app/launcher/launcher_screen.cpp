@@ -441,6 +441,9 @@ MobileWorkspaceDrawerInputs LauncherScreen::drawerInputs() const
     inputs.showBrand = true;
     inputs.brandTappable = true;
     inputs.surfaceKey = QStringLiteral("desktop-home-sidebar");
+    // The catalogue may come from a page of the workspace; here no page of it
+    // is the one in front.
+    inputs.noCurrentPage = true;
     // The home is where the user is: its quick action is the marked one.
     LauncherScreen *self = const_cast<LauncherScreen *>(this);
     inputs.quickActions = {

@@ -268,7 +268,7 @@ void MobileWorkspaceDrawer::setInputs(MobileWorkspaceDrawerInputs inputs)
     m_inputs = std::move(inputs);
     setObjectName(m_inputs.surfaceKey);
     m_state.setLoadState(m_inputs.loading, m_inputs.errorMessage);
-    m_state.setCatalog(m_inputs.catalog, m_inputs.currentUrl);
+    m_state.setCatalog(m_inputs.catalog, m_inputs.currentUrl, m_inputs.noCurrentPage);
     m_drawerHeader->setSessionLabel(m_inputs.sessionLabel);
     m_drawerHeader->setBottomNavigation(m_inputs.bottomNavigationEnabled);
     m_drawerHeaderBlock->setVisible(m_inputs.showHeader);

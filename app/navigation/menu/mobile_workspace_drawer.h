@@ -51,6 +51,9 @@ struct MobileWorkspaceDrawerInputs
     // The address of the page the user is on; none: the catalogue's own
     // active flags decide.
     std::optional<QUrl> currentUrl;
+    // The menu stands beside a screen that is none of its pages (the app's
+    // home): no page is marked, whatever the catalogue read last.
+    bool noCurrentPage = false;
     bool showHeader = false;
     bool showBrand = false;
     // A tap on the brand logo emits brandTapped(); without, the logo is inert.

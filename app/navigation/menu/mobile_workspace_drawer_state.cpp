@@ -45,13 +45,15 @@ QStringList searchTerms(const QString &query)
 } // namespace
 
 void MobileWorkspaceDrawerState::setCatalog(std::shared_ptr<const NavigationCatalog> catalog,
-                                            std::optional<QUrl> currentUrl)
+                                            std::optional<QUrl> currentUrl, bool noCurrentPage)
 {
-    if (m_synced && catalog == m_catalog && currentUrl == m_currentUrl)
+    if (m_synced && catalog == m_catalog && currentUrl == m_currentUrl
+        && noCurrentPage == m_noCurrentPage)
         return;
     m_synced = true;
     m_catalog = std::move(catalog);
     m_currentUrl = std::move(currentUrl);
+    m_noCurrentPage = noCurrentPage;
     syncDefaultExpansion();
     rebuildRows();
 }
@@ -146,11 +148,15 @@ std::optional<QString> MobileWorkspaceDrawerState::emptyMessage() const
 
 bool MobileWorkspaceDrawerState::isPageActive(const NavigationPage &page) const
 {
+    if (m_noCurrentPage)
+        return false;
     return m_currentUrl ? urlsMatch(*m_currentUrl, page.url) : page.active;
 }
 
 bool MobileWorkspaceDrawerState::isAppActive(const NavigationApp &app) const
 {
+    if (m_noCurrentPage)
+        return false;
     return m_currentUrl ? urlsMatch(*m_currentUrl, app.url) : app.isCurrent;
 }
 

@@ -77,12 +77,13 @@ public:
     static inline const QString favouritesGroupId = QStringLiteral("favourites");
 
     // The catalogue to show (none while nothing has loaded) and the address of
-    // the page the user is on (none: the catalogue's own active flags decide).
-    // A catalogue that is not the very object of the last call, or an address
-    // of another value, runs the default expansion again; otherwise nothing
-    // changes.
+    // the page the user is on (none: the catalogue's own active flags decide;
+    // `noCurrentPage`: the user is on a screen that is none of its pages, the
+    // app's home, and nothing is marked). A catalogue that is not the very
+    // object of the last call, or another place, runs the default expansion
+    // again; otherwise nothing changes.
     void setCatalog(std::shared_ptr<const NavigationCatalog> catalog,
-                    std::optional<QUrl> currentUrl);
+                    std::optional<QUrl> currentUrl, bool noCurrentPage = false);
     const std::shared_ptr<const NavigationCatalog> &catalog() const { return m_catalog; }
     const std::optional<QUrl> &currentUrl() const { return m_currentUrl; }
 
@@ -149,6 +150,7 @@ private:
     std::shared_ptr<const NavigationCatalog> m_catalog;
     std::optional<QUrl> m_currentUrl;
     bool m_synced = false;
+    bool m_noCurrentPage = false;
     bool m_loading = false;
     std::optional<QString> m_errorMessage;
     QString m_query;

@@ -369,6 +369,23 @@ TEST_F(LauncherScreenTest, sidebarDocksWhenWideAndAChoiceInANarrowWindowHidesItF
     EXPECT_FALSE(screen->sidebarVisible());
 }
 
+// The catalogue the home shows was read from a page of the workspace, which
+// marked itself: beside the home, no page is the current one.
+TEST_F(LauncherScreenTest, theHomesSidebarMarksNoPageWhateverTheCatalogueWasReadFrom)
+{
+    LauncherInputs given = inputs();
+    const std::shared_ptr<const NavigationCatalog> sample = sampleCatalog();
+    QList<NavigationPage> favourites = sample->favourites();
+    favourites.first().active = true;
+    given.catalog = std::make_shared<const NavigationCatalog>(
+        sample->apps(), favourites, sample->allApps(), true, QStringList {});
+    LauncherScreen *screen = show(given, {1100, 760});
+    ASSERT_TRUE(awaitCondition([&] { return screen->drawer() && screen->drawer()->isVisible(); }));
+    const MobileWorkspaceDrawerState &menu = screen->drawer()->state();
+    for (int index : menu.visibleRows())
+        EXPECT_FALSE(menu.rows().at(index).active) << menu.rows().at(index).label.toStdString();
+}
+
 TEST_F(LauncherScreenTest, sidebarTellsOfALoadAndItsFailureAndRetries)
 {
     LauncherInputs given = inputs();
