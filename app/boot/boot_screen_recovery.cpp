@@ -141,7 +141,9 @@ void BootScreen::_activateNavigatedWorkspaceRecovery()
 
 bool BootScreen::_savedTabsAvailable() const
 {
-    return _ready && !_welcome && !_bootError && !_accountDeleted && !_enrolmentWanted;
+    // The handset enrolling anew for whoever signed in is no reason to hold
+    // the account's tabs back: they belong to the web session, not to it.
+    return _ready && !_welcome && !_bootError && !_accountDeleted;
 }
 
 void BootScreen::_savedTabsMessage(const QString &text)

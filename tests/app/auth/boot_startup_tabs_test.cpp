@@ -3,6 +3,7 @@
 // never another account's; and the shell's "save tabs as a set" goes through
 // the save dialog into the account's saved tabs.
 #include "app/account/saved_tabs_account.h"
+#include "app/prestart_data/api/handset_identity.h"
 #include "app/saved_tabs/saved_tabs_form_field.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
@@ -441,7 +442,8 @@ TEST_F(BootStartupTabsTest, anAccountResetClosesTheSaveDialog)
 
 // Signing in again as the same account confirms the session as the password
 // would have: the tabs of the last run come back, even when the account was
-// checked (a connection coming back) while the sign-in's first page loaded.
+// checked (a connection coming back) while the sign-in's first page loaded,
+// and while the handset enrols for the person who signed in.
 TEST_F(BootStartupTabsWithoutUnlockTest, signingInAgainAfterARelaunchBringsBackTheTabs)
 {
     auto *connectivity = new ScriptedConnectivity;
@@ -459,6 +461,9 @@ TEST_F(BootStartupTabsWithoutUnlockTest, signingInAgainAfterARelaunchBringsBackT
         [&] { return recoveredPaths(DemoPlatformFixture::kDemoManagerId) == lastRun; },
         kPageLimit));
 
+    // The handset was enrolled in that run (its pre-starts were opened): the
+    // new sign-in retires that credential and enrols anew.
+    awaitTask(HandsetIdentity(keychain.data()).storeToken(QStringLiteral("last-runs-handset")));
     closeApp();
     awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
     connectivity->setOnline(false);
@@ -476,4 +481,8 @@ TEST_F(BootStartupTabsWithoutUnlockTest, signingInAgainAfterARelaunchBringsBackT
     EXPECT_TRUE(workspaceShows(lastRun))
         << (boot()->shell() ? openPaths(shellState()).join(u' ').toStdString() : "no shell");
     EXPECT_EQ(recoveredPaths(DemoPlatformFixture::kDemoManagerId), lastRun);
+    // The account was checked before its workspace came back: the home offers
+    // its native screens already.
+    EXPECT_TRUE(launcherCard(QStringLiteral("Asset Control")));
+    EXPECT_TRUE(launcherCard(QStringLiteral("Maintenance")));
 }
