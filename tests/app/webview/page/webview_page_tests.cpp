@@ -521,10 +521,22 @@ TEST_F(WebviewPageTest, thePageAnExchangeLandsOnTakesTheDesktopChrome)
     WebviewPageOptions options = optionsFor(std::nullopt, reports);
     options.options.loginToken
         = demo().state().issueSignInToken(DemoPlatformFixture::kDemoManagerId);
+    // Loaded while the exchange still finishes, the page stays under the
+    // splash: the home comes next, and the page would only flash by.
+    std::optional<bool> coveredWhenLoaded;
+    const auto report = options.onPageChanged;
+    options.onPageChanged = [&, report](const WebviewPageStatus &status) {
+        report(status);
+        if (!coveredWhenLoaded && !status.loading && status.url && status.url->path() == u"/"
+            && page)
+            coveredWhenLoaded = page->findChild<BrandSplash *>()->isVisible();
+    };
     WebviewPage *shown = open(std::move(options));
 
     ASSERT_TRUE(awaitCondition([&] { return reports.exchangeDone == 1; }, kPageLimit))
         << describe(shown).toStdString();
+    EXPECT_EQ(coveredWhenLoaded, true);
+    EXPECT_FALSE(shown->findChild<BrandSplash *>()->isVisible());
     EXPECT_EQ(reports.signedIn, 1);
     EXPECT_TRUE(awaitCondition([&] { return shown->desktopChromeState().ready; }, kPageLimit))
         << "the landing page kept the platform's own top bar";
