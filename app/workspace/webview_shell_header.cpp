@@ -334,8 +334,10 @@ void WebviewShellHeader::buildActions()
             button->setPalette(palette);
             button->setAutoFillBackground(true);
         }
-        // After home and the kinds built before it.
-        m_actionsRow->insertWidget(m_actionsRow->indexOf(m_search), button);
+        // After home and the kinds built before it; a window's own control
+        // after the page's buttons.
+        m_actionsRow->insertWidget(m_actionsRow->indexOf(action.trailing ? m_more : m_search),
+                                   button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {
             if (onAction)
@@ -403,10 +405,12 @@ void WebviewShellHeader::apply()
     m_chrome->setModel(chrome);
     m_home->setVisible(m_model.appHome && !m_folded.contains(kHomeId));
     bool kindShown = false;
-    for (CVIconButton *button : std::as_const(m_actions)) {
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        CVIconButton *button = m_actions.at(i);
         const bool shown = !m_folded.contains(kKindPrefix + button->objectName());
         button->setVisible(shown);
-        kindShown = kindShown || shown;
+        // The divider opens the features' group; a window's control is apart.
+        kindShown = kindShown || (shown && !m_builtActions.at(i).trailing);
     }
     m_homeDivider->setVisible(m_home->isVisibleTo(this) || kindShown);
     m_more->setVisible(!m_folded.isEmpty());

@@ -31,6 +31,10 @@ struct WebviewShellHeaderAction
     bool highlighted = false;
     // Disabled while the kind is not available: the button keeps its place.
     bool enabled = true;
+    // A control of the window rather than of a feature ("Return tabs to main
+    // window"): after the page's buttons, so that every window has the
+    // features, search and inbox in the same places.
+    bool trailing = false;
 
     bool operator==(const WebviewShellHeaderAction &) const = default;
 };

@@ -312,8 +312,10 @@ void WorkspaceWindowView::refresh()
     model.appHome = bool(options.onAppHome);
     model.actions = headerActions(options);
     if (m_viewId != WebviewShellState::primaryViewId)
-        model.actions.append({kDockAction, QStringLiteral("web_asset"),
-                              QStringLiteral("Return tabs to main window")});
+        model.actions.append({.kind = kDockAction,
+                              .icon = QStringLiteral("web_asset"),
+                              .label = QStringLiteral("Return tabs to main window"),
+                              .trailing = true});
     const bool sessionOpen = shown && !m_state->endedSessionMessages().contains(shown->profile.id);
     model.chrome.active = sessionOpen;
     model.chrome.native = shown && shown->isNative();

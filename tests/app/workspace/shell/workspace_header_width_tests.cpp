@@ -246,3 +246,32 @@ TEST(WorkspaceHeaderFolding, foldsAsFewActionsAsTheStripNeeds)
               WebviewTabsBarMetrics::kMinSelectedTabWidth + WebviewTabsBarMetrics::kTabGap + 12
                   + 48);
 }
+
+// Every window has the features, search and inbox in the same places: an
+// additional window's own "Return tabs to main window" comes after the
+// page's buttons, not among the features.
+TEST(WorkspaceHeaderOrder, aWindowsOwnControlComesAfterThePagesButtons)
+{
+    WebviewShellHeader header;
+    WebviewShellHeaderModel model;
+    model.search = true;
+    model.inbox = true;
+    model.actions = {{.kind = QStringLiteral("map"),
+                      .icon = QStringLiteral("map"),
+                      .label = QStringLiteral("Open map")},
+                     {.kind = QStringLiteral("dock"),
+                      .icon = QStringLiteral("web_asset"),
+                      .label = QStringLiteral("Return tabs to main window"),
+                      .trailing = true}};
+    header.setModel(model);
+    header.resize(1600, WebviewShellHeader::kHeight);
+    header.show();
+    ASSERT_TRUE(awaitCondition([&] { return header.action(QStringLiteral("Open map")); }));
+    const auto left = [&](const QWidget *widget) { return widget->mapTo(&header, QPoint()).x(); };
+    const QWidget *map = header.action(QStringLiteral("Open map"));
+    const QWidget *dock = header.action(QStringLiteral("Return tabs to main window"));
+    ASSERT_TRUE(dock);
+    EXPECT_LT(left(map), left(header.inboxButton()));
+    EXPECT_LT(left(header.inboxButton()), left(header.chromeActions()));
+    EXPECT_LT(left(header.chromeActions()), left(dock));
+}
