@@ -457,6 +457,7 @@ WebviewShell *BootScreen::makeShell()
         = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
     // The home's catalogue saves the sidebar of the first window a read.
     options.primaryNavigationCatalog = _homeSidebarCatalog;
+    options.primarySidebarExpansion = _accountSidebarExpansion();
     options.nativeFeatures = !homeShown();
     options.nativeTabs = _nativeFeatureTabs();
     options.onSaveTab = [this](const QString &tabId) {

@@ -40,6 +40,7 @@ class Connectivity;
 class DeepLinks;
 class LauncherScreen;
 class MaintenanceRepository;
+class MobileWorkspaceDrawerExpansion;
 class NativeTabRegistry;
 class NavigationCatalog;
 struct NavigationPage;
@@ -367,6 +368,7 @@ private:
     void _openDesktopHomeSidebarPage(const NavigationPage &page);
     // Part of the account reset: a load still running is dropped.
     void _resetHomeSidebarCatalog();
+    const std::shared_ptr<MobileWorkspaceDrawerExpansion> &_accountSidebarExpansion();
 
     // The map tabs' share: what a map tab borrows from the signed-in account.
     LiveMapTabContext _liveMapTabContext();
@@ -653,6 +655,9 @@ private:
     // The home sidebar's catalogue and its load; a load whose generation is
     // no longer current is dropped.
     std::shared_ptr<const NavigationCatalog> _homeSidebarCatalog;
+    // The account's open menu groups, shared by the home's sidebar and the
+    // workspace's; made afresh for every account.
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> _sidebarExpansion;
     bool _homeSidebarLoading = false;
     std::optional<QString> _homeSidebarError;
     bool _homeSidebarTried = false;

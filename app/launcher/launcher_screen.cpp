@@ -444,6 +444,7 @@ MobileWorkspaceDrawerInputs LauncherScreen::drawerInputs() const
     // The catalogue may come from a page of the workspace; here no page of it
     // is the one in front.
     inputs.noCurrentPage = true;
+    inputs.expansion = m_inputs.sidebarExpansion;
     // The home is where the user is: its quick action is the marked one.
     LauncherScreen *self = const_cast<LauncherScreen *>(this);
     inputs.quickActions = {
@@ -635,7 +636,8 @@ void LauncherScreen::syncDrawer()
     // rebuild its buttons, perhaps under the click that got us here.
     const MobileWorkspaceDrawerInputs &shown = m_drawer->inputs();
     if (shown.catalog == m_inputs.catalog && shown.loading == m_inputs.catalogLoading
-        && shown.errorMessage == m_inputs.catalogError && shown.theme == CV::of(this))
+        && shown.errorMessage == m_inputs.catalogError && shown.theme == CV::of(this)
+        && shown.expansion == m_inputs.sidebarExpansion)
         return;
     m_drawer->setInputs(drawerInputs());
 }

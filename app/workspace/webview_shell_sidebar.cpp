@@ -5,6 +5,7 @@
 #include "app/workspace/webview_shell_state.h"
 
 #include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/menu/mobile_workspace_drawer_expansion.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_page_uri.h"
 #include "app/webview/navigation_policy.h"
@@ -172,6 +173,7 @@ void WebviewShellState::_refreshDesktopNativeSidebar(MobileWorkspaceDrawer *draw
     inputs.showBrand = true;
     inputs.brandTappable = true;
     inputs.surfaceKey = QStringLiteral("desktop-native-sidebar");
+    inputs.expansion = _sidebarExpansion(profile);
 
     const QString path = currentPath(selected);
     QPointer<WebviewShellState> self(this);
@@ -310,6 +312,17 @@ void WebviewShellState::_openDesktopSidebarDashboard(bool narrow, const WebSessi
     _openDesktopSidebarWebUrl(
         QUrl(m_options.config.platformOrigin()).resolved(QUrl(QStringLiteral("/"))), narrow,
         profile, QStringLiteral("Dashboard"), viewId);
+}
+
+std::shared_ptr<MobileWorkspaceDrawerExpansion>
+WebviewShellState::_sidebarExpansion(const WebSessionProfile &profile)
+{
+    if (profile.isPrimary && m_options.primarySidebarExpansion)
+        return m_options.primarySidebarExpansion;
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion = _sidebarExpansions[profile.id];
+    if (!expansion)
+        expansion = std::make_shared<MobileWorkspaceDrawerExpansion>();
+    return expansion;
 }
 
 void WebviewShellState::_openDesktopSidebarApps(qint64 viewId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/navigation/menu/mobile_workspace_drawer_expansion.h"
 #include "app/navigation/navigation_catalog.h"
 
 #include <QList>
@@ -101,8 +102,14 @@ public:
     // collapsed stays collapsed through later default expansions.
     void toggleGroup(const QString &id);
     void toggleApp(const QString &id);
-    bool groupExpanded(const QString &id) const { return m_expandedGroups.contains(id); }
-    bool appExpanded(const QString &id) const { return m_expandedApps.contains(id); }
+    bool groupExpanded(const QString &id) const { return m_expansion->groupExpanded(id); }
+    bool appExpanded(const QString &id) const { return m_expansion->appExpanded(id); }
+    // Which groups and apps are open, shared with the account's other menus
+    // (a menu of its own until it is given one).
+    void setExpansion(std::shared_ptr<MobileWorkspaceDrawerExpansion> expansion);
+    const std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion() const { return m_expansion; }
+    // Another menu sharing the expansion opened or closed something.
+    void expansionChanged();
 
     // Every row of the current mode (the menu, or the search candidates),
     // and the indexes of those that show, in order.
@@ -154,10 +161,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_errorMessage;
     QString m_query;
-    QSet<QString> m_expandedGroups;
-    QSet<QString> m_collapsedGroups;
-    QSet<QString> m_expandedApps;
-    QSet<QString> m_collapsedApps;
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> m_expansion
+        = std::make_shared<MobileWorkspaceDrawerExpansion>();
     QList<MobileWorkspaceDrawerRow> m_menuRows;
     QList<MobileWorkspaceDrawerRow> m_searchRows;
     QList<QString> m_searchTexts;
