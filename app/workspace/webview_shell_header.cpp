@@ -27,6 +27,7 @@ const auto kSearchId = QStringLiteral("search");
 const auto kInboxId = QStringLiteral("inbox");
 const auto kKindPrefix = QStringLiteral("kind:");
 const auto kChromePrefix = QStringLiteral("chrome:");
+const auto kStripPrefix = QStringLiteral("strip:");
 
 QString chromeId(DesktopWebChromeAction action)
 {
@@ -268,10 +269,10 @@ void WebviewShellHeader::setTabStrip(QWidget *strip)
         m_strip->setParent(parentWidget());
     }
     if (auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data()))
-        disconnect(bar, &WebviewTabsBar::readableWidthChanged, this, nullptr);
+        disconnect(bar, &WebviewTabsBar::roomWantedChanged, this, nullptr);
     m_strip = strip;
     if (auto *bar = qobject_cast<WebviewTabsBar *>(strip))
-        connect(bar, &WebviewTabsBar::readableWidthChanged, this, &WebviewShellHeader::apply);
+        connect(bar, &WebviewTabsBar::roomWantedChanged, this, &WebviewShellHeader::apply);
     apply();
     if (!strip)
         return;
@@ -515,16 +516,34 @@ QList<WebviewShellHeader::Foldable> WebviewShellHeader::foldables(bool narrow) c
             break;
         }
     }
+    // The strip's own buttons after every action of the page: they belong
+    // with the tabs.
+    for (const CVIconButton *button : stripButtons())
+        items.append({kStripPrefix + button->objectName(), stripButtonWidth(button)});
     return items;
+}
+
+QList<CVIconButton *> WebviewShellHeader::stripButtons() const
+{
+    const auto *bar = qobject_cast<const WebviewTabsBar *>(m_strip.data());
+    return bar && !m_model.split() ? bar->foldableButtons() : QList<CVIconButton *> {};
+}
+
+int WebviewShellHeader::stripButtonWidth(const CVIconButton *button)
+{
+    return button->objectName() == QLatin1String("webview-tabs-saved")
+        ? kWebviewSavedTabsButtonWidth
+        : kWebviewReopenButtonWidth;
 }
 
 void WebviewShellHeader::fold(bool narrow)
 {
-    const auto *bar = qobject_cast<const WebviewTabsBar *>(m_strip.data());
-    if (m_model.split() || !bar) {
-        m_folded.clear();
+    auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data());
+    m_folded.clear();
+    if (bar)
+        bar->foldButtons(0);
+    if (m_model.split() || !bar)
         return;
-    }
     // What stays whatever folds: the insets, the menu and back buttons, the
     // gap before the actions, the sync indicator.
     const auto occupied = [this](const QWidget *widget) {
@@ -544,9 +563,12 @@ void WebviewShellHeader::fold(bool narrow)
         widths.append(item.width);
     const int count
         = webviewHeaderFoldCount(width() - fixed, bar->readableWidth(), widths, kButtonSize);
-    m_folded.clear();
-    for (int i = 0; i < count; ++i)
+    qsizetype stripFolded = 0;
+    for (int i = 0; i < count; ++i) {
         m_folded.append(items.at(i).id);
+        stripFolded += items.at(i).id.startsWith(kStripPrefix);
+    }
+    bar->foldButtons(stripFolded);
 }
 
 QStringList WebviewShellHeader::foldedActions() const
@@ -566,6 +588,9 @@ QStringList WebviewShellHeader::shownInMenu() const
     order.append({kSearchId, kInboxId});
     for (DesktopWebChromeAction action : m_chrome->placedActions())
         order.append(chromeId(action));
+    const QList<CVIconButton *> strip = stripButtons();
+    for (auto it = strip.crbegin(); it != strip.crend(); ++it)
+        order.append(kStripPrefix + (*it)->objectName());
     QStringList shown;
     for (const QString &id : std::as_const(order)) {
         if (m_folded.contains(id))
@@ -584,6 +609,10 @@ const CVIconButton *WebviewShellHeader::foldedButton(const QString &id) const
         return m_inbox;
     for (const CVIconButton *button : m_actions) {
         if (id == kKindPrefix + button->objectName())
+            return button;
+    }
+    for (const CVIconButton *button : stripButtons()) {
+        if (id == kStripPrefix + button->objectName())
             return button;
     }
     return nullptr;
@@ -641,6 +670,12 @@ void WebviewShellHeader::showMoreMenu()
 
 void WebviewShellHeader::runFolded(const QString &id)
 {
+    // The saved-tabs menu drops from where the menu was, as the account's does.
+    if (id == kStripPrefix + QStringLiteral("webview-tabs-saved")) {
+        if (auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data()))
+            bar->openSavedTabsMenu(m_more->mapToGlobal(QPoint(0, m_more->height())));
+        return;
+    }
     if (const CVIconButton *button = foldedButton(id)) {
         // As a press of the button would: its own handler runs.
         const_cast<CVIconButton *>(button)->click();

@@ -166,6 +166,9 @@ private:
     void placeTopStrip();
     void buildActions();
     QList<Foldable> foldables(bool narrow) const;
+    // The tab strip's buttons that may fold, and the room each takes.
+    QList<CVIconButton *> stripButtons() const;
+    static int stripButtonWidth(const CVIconButton *button);
     // Decides which actions fold at the header's width.
     void fold(bool narrow);
     // The folded actions in the order the menu lists them, and what stands

@@ -114,6 +114,8 @@ WebviewTabsBar::WebviewTabsBar(WebviewTabsBarOptions options, QWidget *parent)
     m_scrollLeft->setObjectName(QStringLiteral("webview-tabs-scroll-left"));
     m_scrollRight->setObjectName(QStringLiteral("webview-tabs-scroll-right"));
     m_tabList->setObjectName(QStringLiteral("webview-tab-list"));
+    m_savedTabsButton->setObjectName(QStringLiteral("webview-tabs-saved"));
+    m_reopenButton->setObjectName(QStringLiteral("webview-tabs-reopen"));
     for (CVIconButton *button : {m_scrollLeft, m_scrollRight, m_tabList})
         overflowRow->addWidget(button);
     m_overflowRegion = new MacosInteractiveRegion(overflow, this);
@@ -162,6 +164,7 @@ WebviewTabsBar::~WebviewTabsBar()
 void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
 {
     const int readable = readableWidth();
+    const QList<CVIconButton *> foldable = foldableButtons();
     m_options = std::move(options);
     setFixedHeight(int(Metrics::barHeight(m_options.integrated)));
     animateBackground(m_options.backgroundColour);
@@ -169,14 +172,36 @@ void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
         clearPreview();
     syncTabs();
     syncButtons();
-    if (readableWidth() != readable)
-        Q_EMIT readableWidthChanged();
+    if (readableWidth() != readable || foldableButtons() != foldable)
+        Q_EMIT roomWantedChanged();
 }
 
 int WebviewTabsBar::readableWidth() const
 {
-    return int(std::ceil(webviewTabsReadableWidth(m_options.tabs.size(), m_options.showControls,
-                                                  hasSavedTabsActions())));
+    return int(std::ceil(webviewTabsReadableWidth(m_options.tabs.size())));
+}
+
+QList<CVIconButton *> WebviewTabsBar::foldableButtons() const
+{
+    if (!m_options.showControls)
+        return {};
+    QList<CVIconButton *> buttons {m_reopenButton};
+    if (hasSavedTabsActions())
+        buttons.append(m_savedTabsButton);
+    return buttons;
+}
+
+void WebviewTabsBar::foldButtons(qsizetype count)
+{
+    if (count == m_foldedButtons)
+        return;
+    m_foldedButtons = count;
+    syncButtons();
+}
+
+bool WebviewTabsBar::folds(const CVIconButton *button) const
+{
+    return foldableButtons().indexOf(button) < m_foldedButtons;
 }
 
 QSize WebviewTabsBar::sizeHint() const
@@ -217,8 +242,11 @@ bool WebviewTabsBar::hasSavedTabsActions() const
 
 void WebviewTabsBar::syncButtons()
 {
+    const QList<CVIconButton *> offered = foldableButtons();
+    const auto wanted
+        = [&](CVIconButton *button) { return offered.contains(button) && !folds(button); };
     const WebviewTabsBarButtons buttons
-        = webviewTabsBarButtons(width(), m_options.showControls, hasSavedTabsActions());
+        = webviewTabsBarButtons(width(), wanted(m_savedTabsButton), wanted(m_reopenButton));
     const int height = this->height();
     int right = width();
     const auto place = [&](QWidget *region, bool shown, int trailingSpace) {
@@ -229,9 +257,9 @@ void WebviewTabsBar::syncButtons()
         region->setGeometry(right, (height - 40) / 2, 40, 40);
     };
     // Laid out from the right: reopen, saved tabs, then new tab.
-    place(m_reopenRegion, buttons.reopen, 0);
-    place(m_savedTabsRegion, buttons.savedTabs, 4);
-    place(m_newTabRegion, buttons.newTab, 8);
+    place(m_reopenRegion, buttons.reopen, kWebviewReopenButtonWidth - 40);
+    place(m_savedTabsRegion, buttons.savedTabs, kWebviewSavedTabsButtonWidth - 40);
+    place(m_newTabRegion, buttons.newTab, kWebviewNewTabButtonWidth - 40);
     m_reopenButton->setEnabled(m_options.canReopen);
     const QColor foreground = m_options.foregroundColour;
     for (CVIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton, m_scrollLeft,
@@ -621,6 +649,11 @@ void WebviewTabsBar::toggleSavedTabsMenu()
         m_openMenu->close();
         return;
     }
+    openSavedTabsMenu(m_savedTabsButton->mapToGlobal(m_savedTabsButton->rect().bottomLeft()));
+}
+
+void WebviewTabsBar::openSavedTabsMenu(const QPoint &globalPos)
+{
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("saved-tabs-menu-surface"));
     styleMenu(menu);
@@ -660,5 +693,5 @@ void WebviewTabsBar::toggleSavedTabsMenu()
                 guard->m_options.onOpenSavedTabs();
         });
     }
-    showMenu(menu, m_savedTabsButton->mapToGlobal(m_savedTabsButton->rect().bottomLeft()));
+    showMenu(menu, globalPos);
 }

@@ -90,6 +90,11 @@ qreal webviewTabScrollLimit(const QList<qreal> &widths, qreal stripWidth);
 // strip whose tabs do not fit: three 28-point buttons and a gap.
 inline constexpr qreal kWebviewTabOverflowControls = 3 * 28 + 4;
 
+// The trailing buttons, 40 points each, with the gap before each.
+inline constexpr int kWebviewNewTabButtonWidth = 40 + 8;
+inline constexpr int kWebviewSavedTabsButtonWidth = 40 + 4;
+inline constexpr int kWebviewReopenButtonWidth = 40;
+
 // Whether the tabs do not fit a strip `stripWidth` wide even at their least
 // width, so that the strip scrolls and shows its overflow controls.
 bool webviewTabsOverflow(const QList<bool> &wide, qreal stripWidth,
@@ -125,7 +130,9 @@ std::optional<int> webviewTabInsertionIndex(const std::optional<QRectF> &strip,
 qreal webviewTabInsertionMarkerX(const std::optional<QRectF> &strip,
                                  const QList<std::optional<QRectF>> &tabs, int index);
 
-// Which of the trailing buttons a bar `barWidth` wide shows.
+// Which of the trailing buttons a bar `barWidth` wide shows: the new-tab
+// button, then of the `savedTabs` and `reopen` buttons wanted those there is
+// room for.
 struct WebviewTabsBarButtons
 {
     bool newTab = false;
@@ -134,10 +141,9 @@ struct WebviewTabsBarButtons
     // What is left for the strip.
     qreal stripWidth = 0;
 };
-WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
-                                            bool hasSavedTabsActions);
+WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool savedTabs, bool reopen);
 
 // The least width of a bar with `tabCount` tabs (one of them selected) in
 // which the first kReadableTabs titles read whole: those tabs at their least
-// widths, the overflow controls when more tabs follow, and the buttons.
-qreal webviewTabsReadableWidth(qsizetype tabCount, bool showControls, bool hasSavedTabsActions);
+// widths, the overflow controls when more tabs follow, and the new-tab button.
+qreal webviewTabsReadableWidth(qsizetype tabCount);

@@ -236,7 +236,8 @@ TEST(TabsBarLayout, trailingButtonsNeedRoomAndControls)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const WebviewTabsBarButtons buttons = webviewTabsBarButtons(c.width, c.controls, c.saved);
+        const WebviewTabsBarButtons buttons
+            = webviewTabsBarButtons(c.width, c.controls && c.saved, c.controls);
         EXPECT_EQ(buttons.newTab, c.newTab);
         EXPECT_EQ(buttons.savedTabs, c.savedTabs);
         EXPECT_EQ(buttons.reopen, c.reopen);

@@ -39,9 +39,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Four titles of sixteen characters, as the platform names its pages.
+// Titles of sixteen characters, as the platform names its pages; five, so
+// that the strip shows its overflow controls too.
 const QStringList kTitles {QStringLiteral("NO-0012 · Kubota"), QStringLiteral("Maintenance · Wo"),
-                           QStringLiteral("Location history"), QStringLiteral("Users & permissi")};
+                           QStringLiteral("Location history"), QStringLiteral("Users & permissi"),
+                           QStringLiteral("Inspections · Q3")};
 
 QUrl titledPage(const QString &title)
 {
@@ -93,6 +95,7 @@ protected:
         options.onAppHome = [] {};
         options.onOpenNativeSearch = [] {};
         options.onOpenNativeInbox = [] {};
+        options.onOpenSavedTabs = [] {};
         options.unreadCount = &unread;
         shell = new WebviewShell(std::move(options));
         // In the window's title band, as the app's root puts it there.
@@ -113,11 +116,12 @@ protected:
     WebviewShellHeader *header() const { return shell->header(); }
     WebviewTabsBar *strip() const { return qobject_cast<WebviewTabsBar *>(header()->tabStrip()); }
 
-    // The four pages, each loaded in a tab of its own (the first is the
-    // workspace's first tab).
-    bool openTitledTabs()
+    // The first `count` pages, each loaded in a tab of its own (the first is
+    // the workspace's first tab).
+    bool openTitledTabs(qsizetype count)
     {
-        for (const QString &title : kTitles.mid(1))
+        const QStringList titles = kTitles.first(count);
+        for (const QString &title : titles.mid(1))
             state().openTab(titledPage(title));
         return awaitCondition(
             [&] {
@@ -127,7 +131,7 @@ protected:
                         return false;
                     shown.append(tab->status.title);
                 }
-                return shown == kTitles;
+                return shown == titles;
             },
             30s);
     }
@@ -173,9 +177,9 @@ protected:
 
 TEST_F(WorkspaceHeaderWidthTest, atTwelveHundredTheActionsFoldSoThatFourTitlesReadWhole)
 {
-    ASSERT_TRUE(openTitledTabs());
+    ASSERT_TRUE(openTitledTabs(5));
     ASSERT_TRUE(resizeTo(1200));
-    EXPECT_TRUE(awaitCondition([&] { return wholeTitles() == kTitles; }))
+    EXPECT_TRUE(awaitCondition([&] { return wholeTitles().size() >= 4; }))
         << wholeTitles().join(u", ").toStdString();
     ASSERT_TRUE(header()->moreButton()->isVisible());
     const QStringList folded = header()->foldedActions();
@@ -186,31 +190,47 @@ TEST_F(WorkspaceHeaderWidthTest, atTwelveHundredTheActionsFoldSoThatFourTitlesRe
     saveScreenshot(mainWindow.get(), QStringLiteral("workspace-header-1200"));
 
     // A folded action does from the menu what its button did.
-    header()->showMoreMenu();
-    ASSERT_TRUE(header()->moreMenu());
-    QAction *openMap = nullptr;
-    for (QAction *item : header()->moreMenu()->actions()) {
-        if (item->text() == QStringLiteral("Open map"))
-            openMap = item;
-    }
+    const auto moreItem = [&](const QString &text) -> QAction * {
+        header()->showMoreMenu();
+        if (!header()->moreMenu())
+            return nullptr;
+        for (QAction *item : header()->moreMenu()->actions()) {
+            if (item->text() == text)
+                return item;
+        }
+        return nullptr;
+    };
+    QAction *openMap = moreItem(QStringLiteral("Open map"));
     ASSERT_TRUE(openMap);
     openMap->trigger();
     EXPECT_TRUE(awaitCondition([&] {
         const WebviewTab *selected = state().selectedTab();
         return selected && selected->native && selected->native->kind() == u"map";
     }));
+    // So do the strip's own buttons when they fold too.
+    QAction *savedTabs = moreItem(QStringLiteral("Saved tabs"));
+    ASSERT_TRUE(savedTabs) << header()->foldedActions().join(u", ").toStdString();
+    savedTabs->trigger();
+    EXPECT_TRUE(awaitCondition([&] {
+        return strip()->openMenu()
+            && strip()->openMenu()->objectName() == u"saved-tabs-menu-surface";
+    }));
 }
 
-TEST_F(WorkspaceHeaderWidthTest, atSixteenHundredNothingFoldsAndTheTitlesStillReadWhole)
+// Wider, fewer fold: only the last features, never search, the inbox, the
+// account or the strip's own buttons.
+TEST_F(WorkspaceHeaderWidthTest, atSixteenHundredOnlyTheLastFeaturesFold)
 {
-    ASSERT_TRUE(openTitledTabs());
+    ASSERT_TRUE(openTitledTabs(4));
     ASSERT_TRUE(resizeTo(1600));
-    EXPECT_TRUE(awaitCondition([&] { return wholeTitles() == kTitles; }))
+    EXPECT_TRUE(awaitCondition([&] { return wholeTitles().size() >= 4; }))
         << wholeTitles().join(u", ").toStdString();
-    EXPECT_TRUE(header()->foldedActions().isEmpty())
-        << header()->foldedActions().join(u", ").toStdString();
-    EXPECT_FALSE(header()->moreButton()->isVisible());
+    const QStringList folded = header()->foldedActions();
+    EXPECT_LE(folded.size(), 2) << folded.join(u", ").toStdString();
+    for (const QString &action : folded)
+        EXPECT_TRUE(action.startsWith(u"Open native")) << action.toStdString();
     EXPECT_NE(header()->action(QStringLiteral("Open map")), nullptr);
+    EXPECT_TRUE(header()->inboxButton()->isVisible());
     saveScreenshot(mainWindow.get(), QStringLiteral("workspace-header-1600"));
 }
 
@@ -235,14 +255,13 @@ TEST(WorkspaceHeaderFolding, foldsAsFewActionsAsTheStripNeeds)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(webviewHeaderFoldCount(c.available, c.wanted, widths, 40), c.folded);
     }
-    // Four tabs, one selected, then the strip's three buttons; a fifth tab
+    // Four tabs, one selected, then the new-tab button; a fifth tab
     // adds the overflow controls.
     const qreal four = WebviewTabsBarMetrics::kMinSelectedTabWidth
         + 3 * WebviewTabsBarMetrics::kMinTabWidth + 4 * WebviewTabsBarMetrics::kTabGap + 12;
-    EXPECT_EQ(webviewTabsReadableWidth(4, true, true), four + 48 + 44 + 40);
-    EXPECT_EQ(webviewTabsReadableWidth(9, true, true),
-              four + kWebviewTabOverflowControls + 48 + 44 + 40);
-    EXPECT_EQ(webviewTabsReadableWidth(1, false, true),
+    EXPECT_EQ(webviewTabsReadableWidth(4), four + 48);
+    EXPECT_EQ(webviewTabsReadableWidth(9), four + kWebviewTabOverflowControls + 48);
+    EXPECT_EQ(webviewTabsReadableWidth(1),
               WebviewTabsBarMetrics::kMinSelectedTabWidth + WebviewTabsBarMetrics::kTabGap + 12
                   + 48);
 }
