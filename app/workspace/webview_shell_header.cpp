@@ -571,14 +571,6 @@ void WebviewShellHeader::fold(bool narrow)
     bar->foldButtons(stripFolded);
 }
 
-QStringList WebviewShellHeader::foldedActions() const
-{
-    QStringList tooltips;
-    for (const QString &id : shownInMenu())
-        tooltips.append(foldedLabel(id));
-    return tooltips;
-}
-
 QStringList WebviewShellHeader::shownInMenu() const
 {
     // Left to right, as the header shows them unfolded.
@@ -632,11 +624,6 @@ QString WebviewShellHeader::foldedLabel(const QString &id) const
     if (const auto action = foldedChromeAction(id))
         return m_chrome->label(*action);
     return {};
-}
-
-QMenu *WebviewShellHeader::moreMenu() const
-{
-    return m_moreMenu;
 }
 
 void WebviewShellHeader::showMoreMenu()

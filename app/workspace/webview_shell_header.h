@@ -137,13 +137,6 @@ public:
     // does not apply now.
     QAbstractButton *action(const QString &tooltip) const;
     DesktopWebChromeActions *chromeActions() const { return m_chrome; }
-    // The "More" button, shown while some actions are folded into it, and
-    // their tooltips in the order its menu lists them.
-    CVIconButton *moreButton() const { return m_more; }
-    QStringList foldedActions() const;
-    // Opens the "More" menu; the menu shown now, if any.
-    void showMoreMenu();
-    QMenu *moreMenu() const;
     DesktopNativeProfileButton *nativeProfileButton() const { return m_nativeProfile; }
 
     QSize sizeHint() const override;
@@ -166,6 +159,9 @@ private:
     void placeTopStrip();
     void buildActions();
     QList<Foldable> foldables(bool narrow) const;
+    // The "More" menu of what is folded ("workspace-more-menu"), dropped from
+    // its button ("workspace-more").
+    void showMoreMenu();
     // The tab strip's buttons that may fold, and the room each takes.
     QList<CVIconButton *> stripButtons() const;
     static int stripButtonWidth(const CVIconButton *button);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -157,6 +158,46 @@ protected:
         return titles;
     }
 
+    QAbstractButton *moreButton() const
+    {
+        return header()->findChild<QAbstractButton *>(QStringLiteral("workspace-more"));
+    }
+
+    // The "More" menu as a press of its button opens it.
+    QMenu *openMore() const
+    {
+        if (!moreButton() || !moreButton()->isVisible())
+            return nullptr;
+        moreButton()->click();
+        for (QMenu *menu : header()->findChildren<QMenu *>(QStringLiteral("workspace-more-menu"))) {
+            if (menu->isVisible())
+                return menu;
+        }
+        return nullptr;
+    }
+
+    // What the "More" menu lists, top to bottom.
+    QStringList folded() const
+    {
+        QMenu *menu = openMore();
+        QStringList texts;
+        for (const QAction *item : menu ? menu->actions() : QList<QAction *> {})
+            texts.append(item->text());
+        if (menu)
+            menu->close();
+        return texts;
+    }
+
+    QAction *moreItem(const QString &text) const
+    {
+        QMenu *menu = openMore();
+        for (QAction *item : menu ? menu->actions() : QList<QAction *> {}) {
+            if (item->text() == text)
+                return item;
+        }
+        return nullptr;
+    }
+
     // The window `width` wide, with the header laid out for it.
     bool resizeTo(int width)
     {
@@ -181,25 +222,15 @@ TEST_F(WorkspaceHeaderWidthTest, atTwelveHundredTheActionsFoldSoThatFourTitlesRe
     ASSERT_TRUE(resizeTo(1200));
     EXPECT_TRUE(awaitCondition([&] { return wholeTitles().size() >= 4; }))
         << wholeTitles().join(u", ").toStdString();
-    ASSERT_TRUE(header()->moreButton()->isVisible());
-    const QStringList folded = header()->foldedActions();
+    ASSERT_TRUE(moreButton()->isVisible());
+    const QStringList menu = folded();
     for (const char *action : {"App home", "Open map", "Open native Asset Control",
                                "Open native maintenance", "Search my account"})
-        EXPECT_TRUE(folded.contains(QLatin1String(action))) << action;
+        EXPECT_TRUE(menu.contains(QLatin1String(action))) << action;
     EXPECT_EQ(header()->action(QStringLiteral("Open map")), nullptr) << "folded, not shown";
     saveScreenshot(mainWindow.get(), QStringLiteral("workspace-header-1200"));
 
     // A folded action does from the menu what its button did.
-    const auto moreItem = [&](const QString &text) -> QAction * {
-        header()->showMoreMenu();
-        if (!header()->moreMenu())
-            return nullptr;
-        for (QAction *item : header()->moreMenu()->actions()) {
-            if (item->text() == text)
-                return item;
-        }
-        return nullptr;
-    };
     QAction *openMap = moreItem(QStringLiteral("Open map"));
     ASSERT_TRUE(openMap);
     openMap->trigger();
@@ -209,7 +240,7 @@ TEST_F(WorkspaceHeaderWidthTest, atTwelveHundredTheActionsFoldSoThatFourTitlesRe
     }));
     // So do the strip's own buttons when they fold too.
     QAction *savedTabs = moreItem(QStringLiteral("Saved tabs"));
-    ASSERT_TRUE(savedTabs) << header()->foldedActions().join(u", ").toStdString();
+    ASSERT_TRUE(savedTabs) << folded().join(u", ").toStdString();
     savedTabs->trigger();
     EXPECT_TRUE(awaitCondition([&] {
         return strip()->openMenu()
@@ -225,9 +256,9 @@ TEST_F(WorkspaceHeaderWidthTest, atSixteenHundredOnlyTheLastFeaturesFold)
     ASSERT_TRUE(resizeTo(1600));
     EXPECT_TRUE(awaitCondition([&] { return wholeTitles().size() >= 4; }))
         << wholeTitles().join(u", ").toStdString();
-    const QStringList folded = header()->foldedActions();
-    EXPECT_LE(folded.size(), 2) << folded.join(u", ").toStdString();
-    for (const QString &action : folded)
+    const QStringList menu = folded();
+    EXPECT_LE(menu.size(), 2) << menu.join(u", ").toStdString();
+    for (const QString &action : menu)
         EXPECT_TRUE(action.startsWith(u"Open native")) << action.toStdString();
     EXPECT_NE(header()->action(QStringLiteral("Open map")), nullptr);
     EXPECT_TRUE(header()->inboxButton()->isVisible());
