@@ -103,6 +103,11 @@ struct WebviewPage::Private
     };
     std::optional<Before> before;
     std::optional<QUrl> refusedUrl;
+    // The address of the last main-frame navigation refused: the engine
+    // may still announce it as the page's address after the refusal (a
+    // page that never showed a document shows the address it was asked
+    // for), though no document of it ever loads.
+    std::optional<QUrl> refusedAddress;
     bool waitingForExchange() const;
     bool primary() const { return o.profile.isPrimary; }
 
@@ -149,10 +154,10 @@ struct WebviewPage::Private
     void loadStop(const QUrl &url);
     static QCoro::Task<> backUpSessionCookie(std::function<QCoro::Task<bool>()> backup);
     void sessionReadyAt(const QUrl &url);
-    // A page that has finished loading (or whose exchange has finished)
-    // tells that the session is ready and takes its desktop chrome.
-    void documentReady(QPointer<WebviewPage> self, const QUrl &url, const QString &token);
-    static QCoro::Task<> finishExchange(QPointer<WebviewPage> self, QString token);
+    // The end of a load that stays: the session is ready there and the
+    // desktop chrome goes in, while the document is still `token`'s.
+    void settleLoad(const QUrl &url, const QString &token);
+    static QCoro::Task<> finishExchange(QPointer<WebviewPage> self, QString token, QUrl url);
     void loadError(const QUrl &url, const QString &type, const QString &description);
     bool httpError(const QUrl &url, int status);
 

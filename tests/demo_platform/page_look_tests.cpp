@@ -5,11 +5,10 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/routes/profile_routes.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <cstdlib>
 #include <memory>
@@ -31,7 +30,7 @@ bool near(QColor a, QColor b)
 QCoro::Task<std::optional<bool>> load(QWebEngineView *view, QUrl url)
 {
     view->load(url);
-    co_return co_await qCoro(view, &QWebEngineView::loadFinished, std::chrono::seconds(20));
+    co_return co_await waitForSignal(view, &QWebEngineView::loadFinished, std::chrono::seconds(20));
 }
 
 // A web view signed in as the demo manager, 1280 by 860 on a black backdrop,

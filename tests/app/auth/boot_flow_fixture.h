@@ -54,7 +54,8 @@ inline std::optional<QString> primarySession()
     return std::nullopt;
 }
 
-// The machine's connection as the test sets it.
+// The machine's connection as the test sets it: on or off line, or on
+// line through another network.
 class ScriptedConnectivity : public Connectivity
 {
 public:
@@ -62,7 +63,7 @@ public:
     void setOnline(bool online)
     {
         m_online = online;
-        Q_EMIT onlineChanged(online);
+        Q_EMIT connectionsChanged(online);
     }
 
 private:
