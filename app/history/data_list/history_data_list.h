@@ -62,6 +62,9 @@ protected:
 private:
     QCoro::Task<> start();
     QCoro::Task<> save(HistoryDataPreferences preferences);
+    QCoro::Task<> readColumns();
+    QCoro::Task<> makeRows();
+    // Shows the rows of the list's state, or has them made first.
     void refresh();
     void layoutColumns();
 
@@ -72,6 +75,9 @@ private:
     // Asked for before the namespace was known.
     bool m_savePending = false;
     const AssetHistoryRecord *m_selected = nullptr;
+    int m_columnsGeneration = 0;
+    // The rows being made for the state of this key.
+    std::optional<HistoryDataListModel::RowsKey> m_rowsPending;
     QLineEdit *m_search = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_expand = nullptr;

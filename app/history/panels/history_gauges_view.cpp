@@ -2,12 +2,14 @@
 
 #include "app/gauges/compact_gauges_panel.h"
 #include "app/history/panels/history_panel_formats.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -122,22 +124,66 @@ HistoryGaugesView::HistoryGaugesView(QWidget *parent)
     column->addStretch(1);
     scroll->setWidget(content);
     m_pages->addWidget(scroll);
+    QLabel *preparing = centred(u"Reading the gauges of this history…"_s, this);
+    preparing->setObjectName(u"history-gauges-preparing"_s);
+    m_pages->addWidget(preparing);
 }
 
 void HistoryGaugesView::show(const AssetHistory &history, const QJsonObject &asset,
                              std::optional<HistoryInstant> time)
 {
+    m_time = time;
     if (!time) {
         m_pages->setCurrentIndex(0);
         return;
     }
-    if (!m_timeline || !m_timeline->history().sameAs(history)
-        || m_timeline->asset().value("analogue_inputs"_L1) != asset.value("analogue_inputs"_L1))
-        m_timeline.emplace(history, asset);
-    const QList<GaugeValue> values = m_timeline->stateAt(*time).visible(GaugeLayout(), *time);
-    m_readingsAt->setText(u"Readings at "_s + historyPanelDateTime(*time)
+    const QJsonValue inputs = asset.value("analogue_inputs"_L1);
+    if (m_timeline && m_timeline->history().sameAs(history)
+        && m_timeline->asset().value("analogue_inputs"_L1) == inputs) {
+        // Back to the timeline shown before a new one came and went.
+        if (std::exchange(m_preparing, std::nullopt))
+            ++m_generation;
+        display(*time);
+        return;
+    }
+    if (m_preparing && m_preparing->first.sameAs(history) && m_preparing->second == inputs)
+        return;
+    m_preparing.emplace(history, inputs);
+    m_pages->setCurrentIndex(2);
+    prepare(history, asset);
+}
+
+// Every reading of the history is merged once for the checkpoints: a week
+// of reports takes seconds, which the UI thread does not wait for.
+QCoro::Task<> HistoryGaugesView::prepare(AssetHistory history, QJsonObject asset)
+{
+    const int generation = ++m_generation;
+    const QPointer<HistoryGaugesView> self(this);
+    QCoro::Task<std::shared_ptr<HistoryGaugeTimeline>> making
+        = runInBackground(backgroundWorkers(), [history, asset] {
+              return std::make_shared<HistoryGaugeTimeline>(history, asset);
+          });
+    std::shared_ptr<HistoryGaugeTimeline> timeline;
+    try {
+        timeline = co_await std::move(making);
+    } catch (const std::runtime_error &) {
+        // Dropped with the pool at exit.
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_preparing.reset();
+    m_timeline = std::move(timeline);
+    if (m_time)
+        display(*m_time);
+}
+
+void HistoryGaugesView::display(HistoryInstant time)
+{
+    const QList<GaugeValue> values = m_timeline->stateAt(time).visible(GaugeLayout(), time);
+    m_readingsAt->setText(u"Readings at "_s + historyPanelDateTime(time)
                           + u". Move the replay timeline to inspect a different time."_s);
-    m_gauges->setInputs(values, *time, GaugeLayout());
+    m_gauges->setInputs(values, time, GaugeLayout());
     m_gauges->setVisible(!values.isEmpty());
     m_none->setVisible(values.isEmpty());
     m_pages->setCurrentIndex(1);

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CompactGaugesPanel;
@@ -23,12 +26,22 @@ class HistoryGaugesView : public QWidget
 public:
     explicit HistoryGaugesView(QWidget *parent = nullptr);
 
-    // A new history or a new analogue input set starts a new timeline.
+    // A new history or a new analogue input set starts a new timeline, made
+    // off the UI thread; the readings at the latest time show once it is.
     void show(const AssetHistory &history, const QJsonObject &asset,
               std::optional<HistoryInstant> time);
+    // A new timeline is being made.
+    bool preparing() const { return m_preparing.has_value(); }
 
 private:
-    std::optional<HistoryGaugeTimeline> m_timeline;
+    QCoro::Task<> prepare(AssetHistory history, QJsonObject asset);
+    void display(HistoryInstant time);
+
+    std::shared_ptr<HistoryGaugeTimeline> m_timeline;
+    // What the timeline being made is for, and the make that may apply.
+    std::optional<std::pair<AssetHistory, QJsonValue>> m_preparing;
+    int m_generation = 0;
+    std::optional<HistoryInstant> m_time;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_readingsAt = nullptr;
     QLabel *m_none = nullptr;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 
 using namespace historyjson;
 
@@ -861,6 +862,77 @@ const AssetHistoryIdleSettings &AssetHistory::idleSettings() const
 const AssetHistoryLogbook &AssetHistory::logbook() const
 {
     return m_data->logbook;
+}
+
+namespace {
+
+// Gathers key paths run by run. Paths are known by their parent path and
+// last key; the records of a reply share one table, whose key places stand
+// in for their texts at the top.
+class PropertyPaths
+{
+public:
+    explicit PropertyPaths(int maxDepth)
+        : m_maxDepth(maxDepth)
+    { }
+
+    std::vector<QStringList> paths;
+
+    void collect(const AssetHistoryPropertyTable &table, quint64 first, quint32 count)
+    {
+        if (&table != m_table) {
+            m_table = &table;
+            m_topLevel.assign(table.keys.size(), -1);
+        }
+        for (quint64 i = first; i < first + count; ++i) {
+            const AssetHistoryPropertyValue &value = table.values[i];
+            int &known = m_topLevel[value.key()];
+            if (known < 0)
+                known = pathOf(-1, table.keys[value.key()]);
+            descend(table, value, known, 1);
+        }
+    }
+
+private:
+    using Value = AssetHistoryPropertyValue;
+
+    int pathOf(int parent, const QString &key)
+    {
+        const auto [at, added] = m_known.try_emplace({parent, key}, int(paths.size()));
+        if (added) {
+            QStringList path = parent < 0 ? QStringList() : paths[std::size_t(parent)];
+            path << key;
+            paths.push_back(std::move(path));
+        }
+        return at->second;
+    }
+
+    void descend(const AssetHistoryPropertyTable &table, const Value &value, int path, int depth)
+    {
+        if (value.type() != Value::Type::object || depth >= m_maxDepth)
+            return;
+        for (quint64 i = value.first; i < value.first + value.size; ++i) {
+            const Value &member = table.values[i];
+            descend(table, member, pathOf(path, table.keys[member.key()]), depth + 1);
+        }
+    }
+
+    int m_maxDepth;
+    const AssetHistoryPropertyTable *m_table = nullptr;
+    std::vector<int> m_topLevel;
+    std::map<std::pair<int, QString>, int> m_known;
+};
+
+} // namespace
+
+std::vector<QStringList> AssetHistory::propertyPaths(int maxDepth) const
+{
+    PropertyPaths gathered(maxDepth);
+    for (const AssetHistoryRecord &record : m_data->records) {
+        if (record.m_table)
+            gathered.collect(*record.m_table, record.m_firstProperty, record.m_propertyCount);
+    }
+    return std::move(gathered.paths);
 }
 
 qsizetype AssetHistory::indexOf(const AssetHistoryRecord *record) const

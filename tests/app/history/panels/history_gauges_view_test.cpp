@@ -1,6 +1,9 @@
 #include "app/gauges/compact_gauges_panel.h"
 #include "app/history/panels/history_gauges_view.h"
+#include "app/history/panels/history_panel_formats.h"
+#include "app/history/records/gauge_time.h"
 #include "tests/app/history/history_fixtures.h"
+#include "tests/support/async.h"
 #include "tests/support/screenshots.h"
 
 #include <QApplication>
@@ -71,27 +74,65 @@ QString fuel(const LiveGaugeState &state)
 
 } // namespace
 
-TEST(HistoryGaugeTimeline, AdvancingAndRebuildingAgree)
+QStringList shown(const LiveGaugeState &state)
+{
+    QStringList values;
+    for (const GaugeValue &value : state.available())
+        values << value.key + u'=' + gaugeDisplayValue(value);
+    return values;
+}
+
+TEST(HistoryGaugeTimeline, ReadingsComeIntoForceInTheirOrder)
 {
     const AssetHistory history = replayed();
     HistoryGaugeTimeline timeline(history, {});
     // The second record's device time lies after 10:02: not yet in force.
-    EXPECT_EQ(timeline.stateAt(localTime(10, 0)).available().isEmpty(), false);
+    EXPECT_FALSE(timeline.stateAt(localTime(10, 0)).available().isEmpty());
     EXPECT_EQ(timeline.merged(), 1u);
-    EXPECT_EQ(timeline.stateAt(localTime(10, 2)).available().size(),
-              historyGaugeStateAt(history, localTime(10, 2), {}).available().size());
+    timeline.stateAt(localTime(10, 2));
     EXPECT_EQ(timeline.merged(), 3u);
     EXPECT_EQ(fuel(timeline.stateAt(localTime(10, 2, 40))), u"60"_s);
     EXPECT_EQ(timeline.merged(), 4u);
-    // Back before the second fuel reading: built again.
+    // Back before the second fuel reading.
     EXPECT_EQ(fuel(timeline.stateAt(localTime(10, 1))), u"61"_s);
     EXPECT_EQ(timeline.merged(), 2u);
-    const LiveGaugeState &forward = timeline.stateAt(localTime(10, 10));
-    const LiveGaugeState rebuilt = historyGaugeStateAt(history, localTime(10, 10), {});
-    ASSERT_EQ(forward.available().size(), rebuilt.available().size());
-    for (qsizetype i = 0; i < rebuilt.available().size(); ++i)
-        EXPECT_EQ(gaugeDisplayValue(forward.available()[i]),
-                  gaugeDisplayValue(rebuilt.available()[i]));
+}
+
+// However the replay got to a moment, forward step by step, back, or
+// straight there, the gauges read the same: a move starts from the
+// checkpoint before the moment.
+TEST(HistoryGaugeTimeline, EveryWayToAMomentReadsTheSame)
+{
+    std::vector<AssetHistoryRecord> records;
+    std::vector<AssetHistoryCanRecord> can;
+    const int count = int(HistoryGaugeTimeline::kCheckpointEvery) * 3 + 17;
+    for (int i = 0; i < count; ++i) {
+        records.emplace_back(localTime(6, 0) + seconds(i * 10), -27.47, 153.02,
+                             QJsonObject {{u"speed"_s, i % 97},
+                                          {u"external_voltage"_s, 12000 + i % 700},
+                                          {u"ignition_input_status"_s, i % 50 < 40}});
+        if (i % 7 == 0)
+            can.push_back(canRecord(i, localTime(6, 0) + seconds(i * 10 + 5),
+                                    {{u"Fuel Level"_s, reading(90 - i % 60, u"%"_s)}}));
+    }
+    const AssetHistory history(std::move(records), std::move(can));
+    const HistoryInstant last = history.records().back().time();
+    std::vector<HistoryInstant> moments;
+    for (HistoryInstant at = localTime(6, 0); at <= last; at += seconds(370))
+        moments.push_back(at);
+    HistoryGaugeTimeline forward(history, {});
+    HistoryGaugeTimeline backward(history, {});
+    backward.stateAt(last);
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        const HistoryInstant ahead = moments[i];
+        const HistoryInstant behind = moments[moments.size() - 1 - i];
+        HistoryGaugeTimeline straight(history, {});
+        EXPECT_EQ(shown(forward.stateAt(ahead)), shown(straight.stateAt(ahead)))
+            << historyInstantText(ahead).toStdString();
+        HistoryGaugeTimeline there(history, {});
+        EXPECT_EQ(shown(backward.stateAt(behind)), shown(there.stateAt(behind)))
+            << historyInstantText(behind).toStdString();
+    }
 }
 
 TEST(HistoryGaugesView, ShowsTheReadingsAtTheTimeOrAPlaceholder)
@@ -101,13 +142,20 @@ TEST(HistoryGaugesView, ShowsTheReadingsAtTheTimeOrAPlaceholder)
     view.show(replayed(), {}, std::nullopt);
     auto *none = view.findChild<QLabel *>(u"history-gauges-empty"_s);
     EXPECT_TRUE(none->isVisibleTo(&view));
-    view.show(replayed(), {}, localTime(10, 2, 40));
+    const AssetHistory history = replayed();
+    view.show(history, {}, localTime(10, 2, 40));
     EXPECT_FALSE(none->isVisibleTo(&view));
+    EXPECT_TRUE(view.preparing());
+    EXPECT_TRUE(view.findChild<QLabel *>(u"history-gauges-preparing"_s)->isVisibleTo(&view));
+    // The latest time asked for shows once the timeline is made.
+    view.show(history, {}, localTime(10, 2, 50));
     view.QWidget::show();
+    ASSERT_TRUE(awaitCondition([&] { return !view.preparing(); }));
     QApplication::processEvents();
     EXPECT_FALSE(view.findChild<CompactGaugesPanel *>()->lines().isEmpty());
-    EXPECT_TRUE(
-        view.findChild<QLabel *>(u"history-gauges-time"_s)->text().startsWith(u"Readings at "_s));
+    EXPECT_EQ(view.findChild<QLabel *>(u"history-gauges-time"_s)->text(),
+              u"Readings at "_s + historyPanelDateTime(localTime(10, 2, 50))
+                  + u". Move the replay timeline to inspect a different time."_s);
     QApplication::processEvents();
     saveScreenshot(&view, u"history-gauges"_s);
 }
