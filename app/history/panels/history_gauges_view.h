@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 class CompactGaugesPanel;
+class HistoryLazyList;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // The gauges as they stood at the panel time, drawn by the live gauges'
 // compact panel.
@@ -50,7 +51,8 @@ private:
 
 // The CAN records of the history in time order with a search over their
 // raw text; a record opens to its decoded fields and a jump to the nearest
-// location record.
+// location record. Its rows are made as they scroll into view, and a
+// record's fields when it is opened.
 class HistoryCanLogsView : public QWidget
 {
     Q_OBJECT
@@ -60,18 +62,35 @@ public:
                                 QWidget *parent = nullptr);
 
     void show(const AssetHistory &history);
+    // The CAN records listed, by their place in the history's.
+    const std::vector<std::size_t> &matches() const { return m_matches; }
 
 private:
     void filter();
-    void expand(QTreeWidgetItem *item);
+    QWidget *card(std::size_t record);
+    QWidget *fields(const AssetHistoryCanRecord &record);
 
     std::function<void(const AssetHistoryRecord *)> m_selectRecord;
     std::optional<AssetHistory> m_history;
     // Lower-case raw text per CAN record, built once per history.
     std::vector<QString> m_searchable;
+    std::vector<std::size_t> m_matches;
+    // The opened records, by their place in the history's.
+    std::set<std::size_t> m_opened;
     QLineEdit *m_search = nullptr;
-    QTreeWidget *m_list = nullptr;
+    HistoryLazyList *m_list = nullptr;
     QLabel *m_empty = nullptr;
+};
+
+// One decoded field of a CAN record as its row reads: the trimmed "value"
+// (or "No reading"), a blank, the trimmed "measure", and " · Fault" for a
+// fault, which shows amber.
+struct HistoryCanFieldText
+{
+    QString value;
+    bool fault = false;
+
+    static HistoryCanFieldText of(const QJsonObject &field);
 };
 
 // The map notation of a CAN record's raw text: {key: value, ...}, lists in

@@ -1,5 +1,6 @@
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 
+#include "app/history/controls/history_lazy_list.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/records/gauge_time.h"
 #include "app/widgets/cv.h"
@@ -10,8 +11,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@ namespace {
 constexpr int kTableWidth = 760;
 constexpr double kMilesPerKm = 0.621371;
 constexpr int kColumns[] = {14, 26, 10, 10, 11, 10};
+const QString kPlacesName = u"history-trips-stops-places"_s;
 
 QDateTime local(HistoryInstant instant)
 {
@@ -135,18 +135,14 @@ void addCells(QHBoxLayout *layout, const QList<QWidget *> &cells)
 
 HistoryTripsStopsPanel::HistoryTripsStopsPanel(QWidget *parent)
     : QWidget(parent)
-    , m_scroll(new QScrollArea(this))
+    , m_list(new HistoryLazyList(this))
 {
     setObjectName(u"history-trips-stops-panel"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setObjectName(u"history-trips-stops-list"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { scheduleLookups(); });
+    m_list->setObjectName(u"history-trips-stops-list"_s);
+    layout->addWidget(m_list);
+    connect(m_list, &HistoryLazyList::viewChanged, this, [this] { scheduleLookups(); });
 }
 
 bool HistoryTripsStopsPanel::tableModeFor(int width, double textScale)
@@ -170,21 +166,45 @@ QString HistoryTripsStopsPanel::placeText(const AssetActivityLocation &location,
     return shown.isEmpty() ? u"Location unavailable"_s : shown;
 }
 
+QList<HistoryTripsStopsEntry>
+HistoryTripsStopsPanel::entries(const QList<HistoryTripsStopsRow> &rows, bool table)
+{
+    using Kind = HistoryTripsStopsEntry::Kind;
+    QList<HistoryTripsStopsEntry> list {{Kind::controls}};
+    if (table && !rows.isEmpty())
+        list.append({Kind::header});
+    std::optional<QDate> day;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QDate rowDay = local(rows[i].start).date();
+        if (!day || *day != rowDay) {
+            list.append({Kind::day, rowDay});
+            day = rowDay;
+        }
+        list.append({Kind::row, {}, i});
+    }
+    if (rows.isEmpty())
+        list.append({Kind::empty});
+    return list;
+}
+
 void HistoryTripsStopsPanel::setInputs(HistoryTripsStopsPanelInputs inputs)
 {
     if (inputs.locationsGeneration != m_inputs.locationsGeneration || !inputs.locationsActive)
         m_requested.clear();
-    const bool same = m_inputs.report == inputs.report && m_inputs.stopsOnly == inputs.stopsOnly
-        && m_inputs.kilometres == inputs.kilometres
-        && m_inputs.resolvedLocations == inputs.resolvedLocations;
+    const bool sameList = m_built && m_inputs.report == inputs.report
+        && m_inputs.stopsOnly == inputs.stopsOnly && m_inputs.kilometres == inputs.kilometres;
+    const bool sameAddresses = m_inputs.resolvedLocations == inputs.resolvedLocations;
     if (m_inputs.report != inputs.report)
         m_expanded.clear();
     m_inputs = std::move(inputs);
-    if (same && m_list) {
-        scheduleLookups();
+    if (!sameList) {
+        rebuild();
         return;
     }
-    rebuild();
+    // An address that arrived changes its rows, not the list.
+    if (!sameAddresses)
+        showAddresses();
+    scheduleLookups();
 }
 
 void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
@@ -204,50 +224,54 @@ void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
 
 void HistoryTripsStopsPanel::rebuild()
 {
-    const int scrolled = m_scroll->verticalScrollBar()->value();
     m_table = tableModeFor(width(), CV::textScale(font()));
-    m_rows.clear();
-    auto *content = new QWidget;
-    m_list = new QVBoxLayout(content);
+    m_rows = m_inputs.report ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
+                             : QList<HistoryTripsStopsRow>();
+    m_entries = entries(m_rows, m_table);
+    m_built = true;
     m_list->setSpacing(m_table ? 0 : 8);
-    m_list->addWidget(controls());
-    const QList<HistoryTripsStopsRow> rows = m_inputs.report
-        ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
-        : QList<HistoryTripsStopsRow>();
-    if (m_table && !rows.isEmpty())
-        m_list->addWidget(tableHeader());
-    std::optional<QDate> day;
-    const QLocale locale(QLocale::English, QLocale::Australia);
-    for (int i = 0; i < rows.size(); ++i) {
-        const HistoryTripsStopsRow &row = rows[i];
-        const QDate rowDay = local(row.start).date();
-        if (!day || *day != rowDay) {
-            QLabel *heading = label(locale.toString(rowDay, QLocale::LongFormat));
-            heading->setObjectName(u"history-trips-stops-day-"_s
-                                   + QDateTime(rowDay, QTime(0, 0)).toString(Qt::ISODate));
-            QFont font = heading->font();
-            font.setWeight(QFont::DemiBold);
-            heading->setFont(font);
-            heading->setContentsMargins(0, 12, 0, 4);
-            m_list->addWidget(heading);
-            day = rowDay;
-        }
-        m_list->addWidget(m_table ? tableRow(row, i) : card(row, i));
+    m_list->setItems(int(m_entries.size()), [this](int index) { return item(index); });
+    scheduleLookups();
+}
+
+QWidget *HistoryTripsStopsPanel::item(int index)
+{
+    const HistoryTripsStopsEntry &entry = m_entries[index];
+    switch (entry.kind) {
+    case HistoryTripsStopsEntry::Kind::controls:
+        return controls();
+    case HistoryTripsStopsEntry::Kind::header:
+        return tableHeader();
+    case HistoryTripsStopsEntry::Kind::day:
+        return dayHeading(entry.day);
+    case HistoryTripsStopsEntry::Kind::row: {
+        const HistoryTripsStopsRow &row = m_rows[entry.row];
+        return m_table ? tableRow(row, entry.row) : card(row, entry.row);
     }
-    if (rows.isEmpty()) {
+    case HistoryTripsStopsEntry::Kind::empty: {
         QLabel *none
             = label(m_inputs.stopsOnly ? u"No stops or parking between trips in this range."_s
                                        : u"No trips in this range."_s);
         none->setObjectName(u"history-trips-stops-empty"_s);
         none->setAlignment(Qt::AlignCenter);
-        m_list->addSpacing(24);
-        m_list->addWidget(none);
+        none->setContentsMargins(0, 24, 0, 0);
+        return none;
     }
-    m_list->addStretch(1);
-    delete m_scroll->takeWidget();
-    m_scroll->setWidget(content);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
-    scheduleLookups();
+    }
+    return nullptr;
+}
+
+QWidget *HistoryTripsStopsPanel::dayHeading(const QDate &day)
+{
+    const QLocale locale(QLocale::English, QLocale::Australia);
+    QLabel *heading = label(locale.toString(day, QLocale::LongFormat));
+    heading->setObjectName(u"history-trips-stops-day-"_s
+                           + QDateTime(day, QTime(0, 0)).toString(Qt::ISODate));
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    heading->setContentsMargins(0, 12, 0, 4);
+    return heading;
 }
 
 QWidget *HistoryTripsStopsPanel::controls()
@@ -360,10 +384,11 @@ QWidget *HistoryTripsStopsPanel::tableRow(const HistoryTripsStopsRow &row, int p
     kindColumn->setContentsMargins(0, 0, 0, 0);
     kindColumn->addWidget(icon(row.kind));
     kindColumn->addWidget(label(row.label()));
+    QLabel *places = label(locationsText(row, true));
+    places->setObjectName(kPlacesName);
     addCells(columns(line),
-             {kind, label(locationsText(row, true)), label(clock(row.start)), label(clock(row.end)),
+             {kind, places, label(clock(row.start)), label(clock(row.end)),
               label(durationText(row.duration())), label(distanceText(row, m_inputs.kilometres))});
-    m_rows.append({line, row, [] { return true; }});
     return line;
 }
 
@@ -408,7 +433,9 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     auto *details = new QWidget;
     auto *detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(0, 4, 0, 0);
-    detailsColumn->addWidget(label(locationsText(row, true)));
+    QLabel *places = label(locationsText(row, true));
+    places->setObjectName(kPlacesName);
+    detailsColumn->addWidget(places);
     if (row.selectable()) {
         auto *show = new QPushButton(u"Show on map"_s);
         show->setObjectName(u"history-trips-stops-show"_s);
@@ -430,8 +457,6 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
         details->setVisible(on);
         scheduleLookups();
     });
-    const QPointer<QToolButton> open(toggle);
-    m_rows.append({frame, row, [open] { return open && open->isChecked(); }});
     return frame;
 }
 
@@ -443,35 +468,45 @@ void HistoryTripsStopsPanel::scheduleLookups()
     QTimer::singleShot(0, this, [this] { lookUpVisible(); });
 }
 
+void HistoryTripsStopsPanel::showAddresses()
+{
+    for (const int index : m_list->madeItems()) {
+        const HistoryTripsStopsEntry &entry = m_entries[index];
+        if (entry.kind != HistoryTripsStopsEntry::Kind::row)
+            continue;
+        if (auto *places = m_list->itemWidget(index)->findChild<QLabel *>(kPlacesName))
+            places->setText(locationsText(m_rows[entry.row], true));
+    }
+}
+
 void HistoryTripsStopsPanel::lookUpVisible()
 {
     m_lookupScheduled = false;
     if (!m_inputs.locationsActive || !m_inputs.onResolveLocation || !isVisible())
         return;
-    QWidget *viewport = m_scroll->viewport();
-    const QRect view = viewport->rect();
+    const QRect view = m_list->viewport()->rect();
     // Copied: a callback may hand new inputs and rebuild the rows.
-    QList<std::pair<int, AssetActivityLocation>> wanted;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const RowView &shown = m_rows[i];
-        if (!shown.widget || !shown.expanded())
+    QList<AssetActivityLocation> wanted;
+    for (const int index : m_list->madeItems()) {
+        const HistoryTripsStopsEntry &entry = m_entries[index];
+        if (entry.kind != HistoryTripsStopsEntry::Kind::row
+            || (!m_table && !m_expanded.contains(entry.row)))
             continue;
-        const QRect box(shown.widget->mapTo(viewport, QPoint(0, 0)), shown.widget->size());
         // Touching an edge is not being in view.
-        if (!box.intersects(view))
+        if (!m_list->itemRect(index).intersects(view))
             continue;
-        for (const AssetActivityLocation &location : shown.row.locations) {
+        for (const AssetActivityLocation &location : m_rows[entry.row].locations) {
             if (!location.hasPosition()
                 || !location.address.value_or(QString()).trimmed().isEmpty())
                 continue;
             const QString key = historyTripsStopsLocationKey(location);
-            if (m_inputs.resolvedLocations.contains(key) || m_requested[i].contains(key))
+            if (m_inputs.resolvedLocations.contains(key) || m_requested[entry.row].contains(key))
                 continue;
-            m_requested[i].insert(key);
-            wanted.append({i, location});
+            m_requested[entry.row].insert(key);
+            wanted.append(location);
         }
     }
     const auto resolve = m_inputs.onResolveLocation;
-    for (const auto &[row, location] : wanted)
+    for (const AssetActivityLocation &location : wanted)
         resolve(location);
 }

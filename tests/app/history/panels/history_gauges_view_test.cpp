@@ -1,4 +1,5 @@
 #include "app/gauges/compact_gauges_panel.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/panels/history_gauges_view.h"
 #include "app/history/panels/history_panel_formats.h"
 #include "app/history/records/gauge_time.h"
@@ -10,7 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -121,17 +122,19 @@ TEST(HistoryGaugeTimeline, EveryWayToAMomentReadsTheSame)
     for (HistoryInstant at = localTime(6, 0); at <= last; at += seconds(370))
         moments.push_back(at);
     HistoryGaugeTimeline forward(history, {});
+    std::vector<QStringList> expected;
+    for (const HistoryInstant at : moments)
+        expected.push_back(shown(forward.stateAt(at)));
     HistoryGaugeTimeline backward(history, {});
-    backward.stateAt(last);
-    for (std::size_t i = 0; i < moments.size(); ++i) {
-        const HistoryInstant ahead = moments[i];
-        const HistoryInstant behind = moments[moments.size() - 1 - i];
-        HistoryGaugeTimeline straight(history, {});
-        EXPECT_EQ(shown(forward.stateAt(ahead)), shown(straight.stateAt(ahead)))
-            << historyInstantText(ahead).toStdString();
-        HistoryGaugeTimeline there(history, {});
-        EXPECT_EQ(shown(backward.stateAt(behind)), shown(there.stateAt(behind)))
-            << historyInstantText(behind).toStdString();
+    for (std::size_t i = moments.size(); i-- > 0;)
+        EXPECT_EQ(shown(backward.stateAt(moments[i])), expected[i])
+            << historyInstantText(moments[i]).toStdString();
+    // Back and forth across the checkpoints, by uneven strides.
+    HistoryGaugeTimeline jumping(history, {});
+    for (std::size_t step = 0; step < moments.size(); ++step) {
+        const std::size_t i = (step * 17 + 5) % moments.size();
+        EXPECT_EQ(shown(jumping.stateAt(moments[i])), expected[i])
+            << historyInstantText(moments[i]).toStdString();
     }
 }
 
@@ -160,6 +163,14 @@ TEST(HistoryGaugesView, ShowsTheReadingsAtTheTimeOrAPlaceholder)
     saveScreenshot(&view, u"history-gauges"_s);
 }
 
+QStringList texts(const QWidget &root, const QString &name)
+{
+    QStringList found;
+    for (const QLabel *label : root.findChildren<QLabel *>(name))
+        found << label->text();
+    return found;
+}
+
 TEST(HistoryCanLogsView, SearchesRawTextAndJumpsToTheNearestRecord)
 {
     std::vector<const AssetHistoryRecord *> selected;
@@ -168,15 +179,20 @@ TEST(HistoryCanLogsView, SearchesRawTextAndJumpsToTheNearestRecord)
     const AssetHistory history = replayed();
     view.show(history);
     view.QWidget::show();
-    auto *list = view.findChild<QTreeWidget *>();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QApplication::processEvents();
+    EXPECT_EQ(view.matches(), (std::vector<std::size_t> {0, 1, 2}));
     // A malformed decoding counts its (no) fields.
-    EXPECT_TRUE(list->topLevelItem(2)->text(0).endsWith(u"\n0 decoded fields"_s));
+    EXPECT_EQ(texts(view, u"history-can-subtitle"_s),
+              (QStringList {u"1 decoded fields"_s, u"2 decoded fields"_s, u"0 decoded fields"_s}));
     auto *search = view.findChild<QLineEdit *>(u"history-can-search"_s);
     search->setText(u" RPM "_s);
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    list->topLevelItem(0)->setExpanded(true);
+    ASSERT_EQ(view.matches(), std::vector<std::size_t> {1});
+    auto *open = view.findChild<QToolButton *>(u"history-can-expand"_s);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(view.findChild<QWidget *>(u"history-can-fields"_s)) << "fields made unopened";
+    open->click();
     QApplication::processEvents();
+    EXPECT_EQ(texts(view, u"history-can-field-value"_s), (QStringList {u"900 rpm"_s, u"60 %"_s}));
     auto *nearest = view.findChild<QPushButton *>(u"history-can-nearest"_s);
     ASSERT_TRUE(nearest);
     nearest->click();
@@ -190,4 +206,75 @@ TEST(HistoryCanLogsView, SearchesRawTextAndJumpsToTheNearestRecord)
     empty.show(AssetHistory(std::vector<AssetHistoryRecord>()));
     EXPECT_EQ(empty.findChild<QLabel *>(u"history-can-empty"_s)->text(),
               u"No CANBUS records in this range."_s);
+}
+
+TEST(HistoryCanLogsView, FieldsReadNoReadingAndFaultsInAmber)
+{
+    const struct
+    {
+        QJsonObject field;
+        QString text;
+        bool fault;
+    } cases[] = {
+        {{{u"value"_s, u"  "_s}, {u"measure"_s, u"kPa"_s}}, u"No reading kPa"_s, false},
+        {{}, u"No reading"_s, false},
+        {{{u"value"_s, 320}, {u"measure"_s, u" kPa "_s}, {u"is_fault"_s, true}},
+         u"320 kPa · Fault"_s,
+         true},
+        {{{u"value"_s, u"n/a"_s}, {u"is_fault"_s, u"true"_s}}, u"n/a"_s, false},
+    };
+    for (const auto &c : cases) {
+        const HistoryCanFieldText text = HistoryCanFieldText::of(c.field);
+        EXPECT_EQ(text.value, c.text);
+        EXPECT_EQ(text.fault, c.fault) << c.text.toStdString();
+    }
+    // As the opened record shows it.
+    std::vector<AssetHistoryRecord> records;
+    records.emplace_back(localTime(10, 0), -27.47, 153.02, QJsonObject {});
+    const AssetHistory history(std::move(records),
+                               {canRecord(1, localTime(10, 0),
+                                          {{u"Engine Oil Pressure"_s, cases[2].field},
+                                           {u"AdBlue Level"_s, cases[1].field}})});
+    // Under the page's style, as the history screen shows it.
+    QWidget page;
+    page.setStyleSheet(HistoryLook::forTheme(CVTheme::light).pageStyle());
+    auto *view = new HistoryCanLogsView({}, &page);
+    page.resize(420, 600);
+    view->resize(420, 600);
+    view->show(history);
+    page.show();
+    QApplication::processEvents();
+    view->findChild<QToolButton *>(u"history-can-expand"_s)->click();
+    QApplication::processEvents();
+    const QList<QLabel *> values = view->findChildren<QLabel *>(u"history-can-field-value"_s);
+    ASSERT_EQ(values.size(), 2);
+    for (QLabel *value : values)
+        value->ensurePolished();
+    EXPECT_EQ(values[0]->text(), u"No reading"_s);
+    EXPECT_EQ(values[1]->text(), u"320 kPa · Fault"_s);
+    EXPECT_EQ(values[1]->palette().color(QPalette::WindowText), QColor(0xFFB9770Eu));
+    EXPECT_NE(values[0]->palette().color(QPalette::WindowText), QColor(0xFFB9770Eu));
+    saveScreenshot(&page, u"history-can-logs"_s);
+}
+
+// A week's CAN log makes the cards in view, not one per record.
+TEST(HistoryCanLogsView, CardsAreMadeAsTheyScroll)
+{
+    std::vector<AssetHistoryCanRecord> can;
+    for (int i = 0; i < 5000; ++i)
+        can.push_back(canRecord(i, localTime(0, 0) + seconds(i * 120),
+                                {{u"Fuel Level"_s, reading(50, u"%"_s)}}));
+    HistoryCanLogsView view({});
+    view.resize(420, 600);
+    view.show(AssetHistory({}, std::move(can)));
+    view.QWidget::show();
+    QApplication::processEvents();
+    const qsizetype made = view.findChildren<QWidget *>(u"history-can-record"_s).size();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 40);
+    // Each keystroke lists anew, still only what shows.
+    view.findChild<QLineEdit *>(u"history-can-search"_s)->setText(u"fuel"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(view.matches().size(), 5000u);
+    EXPECT_LT(view.findChildren<QWidget *>(u"history-can-record"_s).size(), 40);
 }
