@@ -1,11 +1,18 @@
 #include "app/history/controls/history_lazy_list.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
-#include <numeric>
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kMakingBudget(4);
+
+} // namespace
 
 HistoryLazyList::HistoryLazyList(QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -170,9 +177,16 @@ void HistoryLazyList::scheduleLayout()
     });
 }
 
+void HistoryLazyList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    layoutItems();
+}
+
 void HistoryLazyList::layoutItems()
 {
-    if (m_laying)
+    // Nothing is made before the list shows, at the width it shows at.
+    if (m_laying || !isVisible())
         return;
     m_laying = true;
     const int width = viewport()->width();
@@ -191,8 +205,16 @@ void HistoryLazyList::layoutItems()
         = int(std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll) - m_tops.begin()) - 1;
     int top = first >= 0 ? m_tops[std::size_t(first)] : 0;
     int last = first;
+    // Items are made a few milliseconds' worth at a time, so that a screen
+    // of them never holds up a frame; the rest follow on the next turns.
+    QElapsedTimer making;
+    making.start();
     for (int i = std::max(first, 0); i < count() && top < scroll + viewHeight; ++i) {
         QWidget *widget = itemWidget(i);
+        if (!widget && making.elapsed() >= kMakingBudget.count()) {
+            scheduleLayout();
+            break;
+        }
         if (!widget)
             widget = make(i);
         if (m_heights[std::size_t(i)] < 0)

@@ -38,6 +38,8 @@ public:
     QRect itemRect(int index) const;
     // Scrolls so that the item's top shows.
     void scrollToItem(int index);
+    // Every item in view is made and placed: no pass is due.
+    bool settled() const { return !m_layoutScheduled; }
 
 Q_SIGNALS:
     // What shows changed: scrolled, resized, new items or new heights.
@@ -45,6 +47,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

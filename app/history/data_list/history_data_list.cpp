@@ -589,10 +589,26 @@ void HistoryDataList::layoutColumns()
             header->moveSection(header->visualIndex(section), section);
         header->resizeSection(section, int(m_model.width(columns[section])));
     }
-    const int rowHeight = std::clamp(m_table->height() - 64, 24, 62);
-    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
-    m_table->setWordWrap(rowHeight >= 54);
+    sizeRows();
     m_laying = false;
+}
+
+void HistoryDataList::sizeRows()
+{
+    const int rowHeight = std::clamp(m_table->height() - 64, 24, 62);
+    QHeaderView *rows = m_table->verticalHeader();
+    if (rows->defaultSectionSize() != rowHeight) {
+        // A new height is told to the table row by row, and a week of
+        // records is 200,000 rows: they are taken out for it.
+        const bool listed = m_rows->rowCount() > 0;
+        if (listed)
+            m_rows->clear();
+        rows->setDefaultSectionSize(rowHeight);
+        if (listed)
+            m_rows->reload(m_selected);
+    }
+    if (m_table->wordWrap() != (rowHeight >= 54))
+        m_table->setWordWrap(rowHeight >= 54);
 }
 
 void HistoryDataList::sortBy(int section)

@@ -67,6 +67,7 @@ private:
     // Shows the rows of the list's state, or has them made first.
     void refresh();
     void layoutColumns();
+    void sizeRows();
 
     Inputs m_inputs;
     HistoryDataListModel m_model;

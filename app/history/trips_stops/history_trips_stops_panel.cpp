@@ -72,11 +72,14 @@ QString iconName(HistoryTripsStopsKind kind)
     return {};
 }
 
-QLabel *icon(HistoryTripsStopsKind kind)
+QLabel *icon(HistoryTripsStopsKind kind, QHash<int, QPixmap> &drawn)
 {
     auto *shown = new QLabel;
-    shown->setPixmap(
-        historyIcon(iconName(kind), shown->palette().color(QPalette::WindowText), 18).pixmap(18));
+    QPixmap &pixmap = drawn[int(kind)];
+    if (pixmap.isNull())
+        pixmap = historyIcon(iconName(kind), shown->palette().color(QPalette::WindowText), 18)
+                     .pixmap(18);
+    shown->setPixmap(pixmap);
     return shown;
 }
 
@@ -224,10 +227,12 @@ void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
 
 void HistoryTripsStopsPanel::rebuild()
 {
+
     m_table = tableModeFor(width(), CV::textScale(font()));
     m_rows = m_inputs.report ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
                              : QList<HistoryTripsStopsRow>();
     m_entries = entries(m_rows, m_table);
+    m_icons.clear();
     m_built = true;
     m_list->setSpacing(m_table ? 0 : 8);
     m_list->setItems(int(m_entries.size()), [this](int index) { return item(index); });
@@ -277,6 +282,9 @@ QWidget *HistoryTripsStopsPanel::dayHeading(const QDate &day)
 QWidget *HistoryTripsStopsPanel::controls()
 {
     auto *block = new QWidget;
+    // One sheet for the four tiles: each sheet of its own is parsed on its own.
+    block->setStyleSheet(u"#history-trips-stops-figure { background: rgba(127, 127, 127, 30);"
+                         " border-radius: 10px; }"_s);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 8);
     auto *tiles = new QHBoxLayout;
@@ -284,8 +292,6 @@ QWidget *HistoryTripsStopsPanel::controls()
     const auto figure = [&](const QString &name, const QString &value) {
         auto *tile = new QFrame;
         tile->setObjectName(u"history-trips-stops-figure"_s);
-        tile->setStyleSheet(u"#history-trips-stops-figure { background: rgba(127, 127, 127, 30);"
-                            " border-radius: 10px; }"_s);
         auto *inside = new QVBoxLayout(tile);
         inside->addWidget(small(name));
         QLabel *shown = label(value);
@@ -382,7 +388,7 @@ QWidget *HistoryTripsStopsPanel::tableRow(const HistoryTripsStopsRow &row, int p
     auto *kind = new QWidget;
     auto *kindColumn = new QVBoxLayout(kind);
     kindColumn->setContentsMargins(0, 0, 0, 0);
-    kindColumn->addWidget(icon(row.kind));
+    kindColumn->addWidget(icon(row.kind, m_icons));
     kindColumn->addWidget(label(row.label()));
     QLabel *places = label(locationsText(row, true));
     places->setObjectName(kPlacesName);
@@ -405,7 +411,7 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     auto *header = new ClickableRow({});
     auto *top = new QHBoxLayout(header);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(icon(row.kind));
+    top->addWidget(icon(row.kind, m_icons));
     auto *titles = new QVBoxLayout;
     QLabel *title = label(row.label());
     QFont font = title->font();

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -99,5 +100,7 @@ private:
     // Keys each row asked for, by the row's place in the list.
     QHash<int, QSet<QString>> m_requested;
     QSet<int> m_expanded;
+    // The kinds' icons, drawn once per list.
+    QHash<int, QPixmap> m_icons;
     bool m_lookupScheduled = false;
 };

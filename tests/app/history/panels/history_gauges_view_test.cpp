@@ -1,4 +1,5 @@
 #include "app/gauges/compact_gauges_panel.h"
+#include "app/history/controls/history_lazy_list.h"
 #include "app/history/controls/history_look.h"
 #include "app/history/panels/history_gauges_view.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -163,6 +164,14 @@ TEST(HistoryGaugesView, ShowsTheReadingsAtTheTimeOrAPlaceholder)
     saveScreenshot(&view, u"history-gauges"_s);
 }
 
+// The cards in view are made over a few turns.
+void settle(const QWidget &root)
+{
+    auto *list = root.findChild<HistoryLazyList *>(u"history-can-list"_s);
+    EXPECT_TRUE(awaitCondition([list] { return list->settled(); }));
+    QApplication::processEvents();
+}
+
 QStringList texts(const QWidget &root, const QString &name)
 {
     QStringList found;
@@ -179,7 +188,7 @@ TEST(HistoryCanLogsView, SearchesRawTextAndJumpsToTheNearestRecord)
     const AssetHistory history = replayed();
     view.show(history);
     view.QWidget::show();
-    QApplication::processEvents();
+    settle(view);
     EXPECT_EQ(view.matches(), (std::vector<std::size_t> {0, 1, 2}));
     // A malformed decoding counts its (no) fields.
     EXPECT_EQ(texts(view, u"history-can-subtitle"_s),
@@ -187,11 +196,12 @@ TEST(HistoryCanLogsView, SearchesRawTextAndJumpsToTheNearestRecord)
     auto *search = view.findChild<QLineEdit *>(u"history-can-search"_s);
     search->setText(u" RPM "_s);
     ASSERT_EQ(view.matches(), std::vector<std::size_t> {1});
+    settle(view);
     auto *open = view.findChild<QToolButton *>(u"history-can-expand"_s);
     ASSERT_TRUE(open);
     EXPECT_FALSE(view.findChild<QWidget *>(u"history-can-fields"_s)) << "fields made unopened";
     open->click();
-    QApplication::processEvents();
+    settle(view);
     EXPECT_EQ(texts(view, u"history-can-field-value"_s), (QStringList {u"900 rpm"_s, u"60 %"_s}));
     auto *nearest = view.findChild<QPushButton *>(u"history-can-nearest"_s);
     ASSERT_TRUE(nearest);
@@ -243,9 +253,9 @@ TEST(HistoryCanLogsView, FieldsReadNoReadingAndFaultsInAmber)
     view->resize(420, 600);
     view->show(history);
     page.show();
-    QApplication::processEvents();
+    settle(*view);
     view->findChild<QToolButton *>(u"history-can-expand"_s)->click();
-    QApplication::processEvents();
+    settle(*view);
     const QList<QLabel *> values = view->findChildren<QLabel *>(u"history-can-field-value"_s);
     ASSERT_EQ(values.size(), 2);
     for (QLabel *value : values)
@@ -268,13 +278,13 @@ TEST(HistoryCanLogsView, CardsAreMadeAsTheyScroll)
     view.resize(420, 600);
     view.show(AssetHistory({}, std::move(can)));
     view.QWidget::show();
-    QApplication::processEvents();
+    settle(view);
     const qsizetype made = view.findChildren<QWidget *>(u"history-can-record"_s).size();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 40);
     // Each keystroke lists anew, still only what shows.
     view.findChild<QLineEdit *>(u"history-can-search"_s)->setText(u"fuel"_s);
-    QApplication::processEvents();
+    settle(view);
     EXPECT_EQ(view.matches().size(), 5000u);
     EXPECT_LT(view.findChildren<QWidget *>(u"history-can-record"_s).size(), 40);
 }

@@ -1,7 +1,9 @@
+#include "app/history/controls/history_lazy_list.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 #include "tests/app/history/history_fixtures.h"
+#include "tests/support/async.h"
 #include "tests/support/screenshots.h"
 
 #include <QAbstractScrollArea>
@@ -73,6 +75,14 @@ struct PanelFixture
             = [this](const AssetActivityLocation &location) { asked << location; };
         inputs.onStopsOnlyChanged = [this](bool on) { stopsOnlyChoices << on; };
         panel.setInputs(inputs);
+        settle();
+    }
+
+    // The rows in view are made over a few turns, and then ask.
+    void settle()
+    {
+        auto *list = panel.findChild<HistoryLazyList *>(u"history-trips-stops-list"_s);
+        EXPECT_TRUE(awaitCondition([list] { return list->settled(); }));
         QApplication::processEvents();
     }
 
@@ -156,19 +166,19 @@ TEST(HistoryTripsStopsPanel, OnlyRowsInViewAskForAddresses)
     EXPECT_LT(first, 40) << "rows below the viewport asked too";
     // Asking again for what is shown asks nothing new.
     f.panel.setInputs(f.inputs);
-    QApplication::processEvents();
+    f.settle();
     EXPECT_EQ(f.asked.size(), first);
     auto *scroll = f.panel.findChild<QAbstractScrollArea *>(u"history-trips-stops-list"_s);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    EXPECT_GT(f.asked.size(), first);
+    // The rows that come into view are made over the next turns.
+    EXPECT_TRUE(awaitCondition([&] { return f.asked.size() > first; }));
 
     // A new generation asks again; inactive look-ups ask nothing.
     PanelFixture off(900, trips(5));
     off.asked.clear();
     off.inputs.locationsActive = false;
     off.panel.setInputs(off.inputs);
-    QApplication::processEvents();
+    off.settle();
     EXPECT_TRUE(off.asked.isEmpty());
 }
 
@@ -186,7 +196,7 @@ TEST(HistoryTripsStopsPanel, RowsAreMadeAsTheyScrollAndKeptWhenAnAddressArrives)
     const AssetActivityLocation place = f.asked.front();
     f.inputs.resolvedLocations.insert(historyTripsStopsLocationKey(place), u"Depot 4"_s);
     f.panel.setInputs(f.inputs);
-    QApplication::processEvents();
+    f.settle();
     ASSERT_TRUE(first) << "the row was made again";
     bool written = false;
     for (const QLabel *label : f.panel.findChildren<QLabel *>(u"history-trips-stops-places"_s))
@@ -195,7 +205,7 @@ TEST(HistoryTripsStopsPanel, RowsAreMadeAsTheyScrollAndKeptWhenAnAddressArrives)
 
     auto *scroll = f.panel.findChild<QAbstractScrollArea *>(u"history-trips-stops-list"_s);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QApplication::processEvents();
+    f.settle();
     EXPECT_FALSE(first) << "a row far out of view stays made";
     const QString last
         = u"history-trips-stops-row-"_s + QString::number(f.panel.entries().back().row);
