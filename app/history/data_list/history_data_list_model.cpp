@@ -52,7 +52,6 @@ void HistoryDataListModel::setHistory(const AssetHistory &history, std::optional
     m_history = history;
     ++m_historySerial;
     m_available = HistoryDataColumn::builtIn();
-    m_hasColumns = false;
     m_searchable.reset();
     m_rowsKey.reset();
     m_rows.clear();
@@ -62,7 +61,6 @@ void HistoryDataListModel::setHistory(const AssetHistory &history, std::optional
 void HistoryDataListModel::setColumns(QList<HistoryDataColumn> columns)
 {
     m_available = std::move(columns);
-    m_hasColumns = true;
     apply(m_preferences);
 }
 

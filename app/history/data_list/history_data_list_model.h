@@ -38,7 +38,6 @@ public:
 
     // The built-in columns, then the history's raw ones once read.
     const QList<HistoryDataColumn> &available() const { return m_available; }
-    bool hasColumns() const { return m_hasColumns; }
     // historyDataColumns() of the current history.
     void setColumns(QList<HistoryDataColumn> columns);
     // The preferred columns that resolve, else the default ones.
@@ -101,7 +100,6 @@ private:
     std::optional<AssetHistory> m_history;
     std::optional<Rows> m_records;
     QList<HistoryDataColumn> m_available = HistoryDataColumn::builtIn();
-    bool m_hasColumns = false;
     HistoryDataPreferences m_preferences;
     int m_generation = 0;
     QString m_query;

@@ -159,14 +159,25 @@ bool HistoryUsageGraph::preparing() const
 
 void HistoryUsageGraph::showPreparing()
 {
+    showPlaceholder(u"Preparing the usage graph…"_s, u"history-chart-preparing"_s);
+}
+
+QVBoxLayout *HistoryUsageGraph::freshContent()
+{
     delete m_content;
     clearParts();
     m_content = new QWidget(this);
     m_layout->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *label = plain(u"Preparing the usage graph…"_s, m_content);
-    label->setObjectName(u"history-chart-preparing"_s);
+    return column;
+}
+
+void HistoryUsageGraph::showPlaceholder(const QString &text, const QString &key)
+{
+    QVBoxLayout *column = freshContent();
+    auto *label = plain(text, m_content);
+    label->setObjectName(key);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label, 1);
     m_content->show();
@@ -239,20 +250,11 @@ void HistoryUsageGraph::rebuild()
             connect(m_connected, &HistoryGraphWindowController::changed, this,
                     &HistoryUsageGraph::windowChanged);
     }
-    delete m_content;
-    clearParts();
-    m_content = new QWidget(this);
-    m_layout->addWidget(m_content);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
     if (m_model.series().empty()) {
-        auto *empty = plain(u"No numeric readings to graph in this range."_s, m_content);
-        empty->setObjectName(u"history-chart-empty"_s);
-        empty->setAlignment(Qt::AlignCenter);
-        column->addWidget(empty, 1);
-        m_content->show();
+        showPlaceholder(u"No numeric readings to graph in this range."_s, u"history-chart-empty"_s);
         return;
     }
+    QVBoxLayout *column = freshContent();
     column->addWidget(header(0));
     column->addWidget(toolbar());
     auto *scroll = new QScrollArea(m_content);

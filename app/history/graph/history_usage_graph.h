@@ -60,6 +60,9 @@ protected:
 
 private:
     void showPreparing();
+    // A new content in place of the old, empty.
+    QVBoxLayout *freshContent();
+    void showPlaceholder(const QString &text, const QString &key);
     QCoro::Task<> prepare(AssetHistory history);
     void clearParts();
     void rebuild();

@@ -1,6 +1,7 @@
 #include "app/history/panels/history_gauges_view.h"
 
 #include "app/gauges/compact_gauges_panel.h"
+#include "app/history/controls/history_disclosure.h"
 #include "app/history/controls/history_lazy_list.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -283,14 +284,8 @@ QWidget *HistoryCanLogsView::card(std::size_t index)
     titles->addWidget(title);
     titles->addWidget(subtitle);
     top->addLayout(titles, 1);
-    auto *toggle = new QToolButton(frame);
-    toggle->setObjectName(u"history-can-expand"_s);
-    toggle->setAutoRaise(true);
-    toggle->setCheckable(true);
     const bool opened = m_opened.contains(index);
-    toggle->setChecked(opened);
-    toggle->setArrowType(opened ? Qt::UpArrow : Qt::DownArrow);
-    toggle->setAccessibleName(opened ? u"Collapse"_s : u"Expand"_s);
+    auto *toggle = new HistoryDisclosure(u"history-can-expand"_s, opened, frame);
     top->addWidget(toggle, 0, Qt::AlignTop);
     column->addLayout(top);
     QPointer<QWidget> details;
@@ -298,21 +293,18 @@ QWidget *HistoryCanLogsView::card(std::size_t index)
         details = fields(record);
         column->addWidget(details);
     }
-    connect(toggle, &QToolButton::toggled, frame,
-            [this, index, toggle, column, details](bool on) mutable {
-                if (on)
-                    m_opened.insert(index);
-                else
-                    m_opened.erase(index);
-                toggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
-                toggle->setAccessibleName(on ? u"Collapse"_s : u"Expand"_s);
-                if (on && !details) {
-                    details = fields(m_history->canRecords()[index]);
-                    column->addWidget(details);
-                }
-                if (details)
-                    details->setVisible(on);
-            });
+    connect(toggle, &QToolButton::toggled, frame, [this, index, column, details](bool on) mutable {
+        if (on)
+            m_opened.insert(index);
+        else
+            m_opened.erase(index);
+        if (on && !details) {
+            details = fields(m_history->canRecords()[index]);
+            column->addWidget(details);
+        }
+        if (details)
+            details->setVisible(on);
+    });
     return frame;
 }
 

@@ -1,5 +1,6 @@
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 
+#include "app/history/controls/history_disclosure.h"
 #include "app/history/controls/history_lazy_list.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/records/gauge_time.h"
@@ -111,9 +112,15 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onClick();
+        const bool clicked
+            = m_onClick && event->button() == Qt::LeftButton && rect().contains(event->pos());
         QFrame::mouseReleaseEvent(event);
+        // Last, and from a copy: what it runs may make the list again,
+        // without this row.
+        if (clicked) {
+            const std::function<void()> onClick = m_onClick;
+            onClick();
+        }
     }
 
 private:
@@ -424,16 +431,10 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
         subtitle += u" · "_s + distanceText(row, m_inputs.kilometres);
     titles->addWidget(small(subtitle));
     top->addLayout(titles, 1);
-    auto *toggle = new QToolButton;
-    toggle->setObjectName(u"history-trips-stops-expand"_s);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
     const bool expanded = m_expanded.contains(position);
-    toggle->setChecked(expanded);
-    toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    auto *toggle = new HistoryDisclosure(u"history-trips-stops-expand"_s, expanded);
     top->addWidget(toggle, 0, Qt::AlignTop);
     header->setOnClick([toggle] { toggle->toggle(); });
-    toggle->setAccessibleName(expanded ? u"Collapse"_s : u"Expand"_s);
     column->addWidget(header);
 
     auto *details = new QWidget;
@@ -453,13 +454,11 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     }
     details->setVisible(expanded);
     column->addWidget(details);
-    connect(toggle, &QToolButton::toggled, this, [this, toggle, details, position](bool on) {
+    connect(toggle, &QToolButton::toggled, this, [this, details, position](bool on) {
         if (on)
             m_expanded.insert(position);
         else
             m_expanded.remove(position);
-        toggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
-        toggle->setAccessibleName(on ? u"Collapse"_s : u"Expand"_s);
         details->setVisible(on);
         scheduleLookups();
     });

@@ -92,7 +92,8 @@ TEST(HistoryDataList, SearchesSortsAndSelects)
     auto *status = list->findChild<QLabel *>(u"history-data-status"_s);
     EXPECT_EQ(status->text(), u"500 of 500 records. Select a row to show it on the map."_s);
     // The chooser offers every key path of the properties, nested ones too.
-    ASSERT_TRUE(awaitCondition([&] { return list->model().hasColumns(); }));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return list->model().available().size() > HistoryDataColumn::builtIn().size(); }));
     QStringList titles;
     for (const HistoryDataColumn &column : list->model().available())
         titles << column.title();
