@@ -46,7 +46,7 @@ int scaled(int pixels, double textScale, double most)
 
 bool toolbarOneRow(int width, double textScale)
 {
-    return width >= kToolbarOneRowFrom * textScale;
+    return width >= kToolbarOneRowFrom * std::max(textScale, 1.0);
 }
 
 QString viewTitle(HistoryPanelType view)

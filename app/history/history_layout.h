@@ -33,7 +33,8 @@ Body body(int width, int height, bool canPlay, double textScale);
 // `pixels` grown with larger text: times the text scale, taken as 1 to
 // `most`.
 int scaled(int pixels, double textScale, double most = 2.0);
-// The desktop toolbar takes one row from 1050 px times the text scale.
+// The desktop toolbar takes one row from 1050 px, times the text scale when
+// the text is larger.
 bool toolbarOneRow(int width, double textScale);
 
 // The title, icon (a Material icon name) and order of the views.

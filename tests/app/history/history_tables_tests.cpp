@@ -234,6 +234,7 @@ TEST(HistoryLayout, leastHeightsAndTheOneRowToolbarFollowTheTextScale)
     EXPECT_EQ(scaled(HistoryLayout::kUsageWorkspaceLeastHeight, 2.0, 1.5), 900);
     EXPECT_TRUE(HistoryLayout::toolbarOneRow(1050, 1.0));
     EXPECT_FALSE(HistoryLayout::toolbarOneRow(1049, 1.0));
+    EXPECT_FALSE(HistoryLayout::toolbarOneRow(900, 0.86));
     EXPECT_FALSE(HistoryLayout::toolbarOneRow(1300, 1.5));
     EXPECT_TRUE(HistoryLayout::toolbarOneRow(1575, 1.5));
 }
