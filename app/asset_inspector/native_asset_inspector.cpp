@@ -15,6 +15,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,10 @@ public:
         QFont font = this->font();
         font.setWeight(current && underline ? QFont::DemiBold : QFont::Normal);
         setFont(font);
-        setMinimumSize(underline ? 56 : 72, height);
+        // The least width is the size hint's (never under 56 or 72): an
+        // explicit one would let a crowded strip squeeze every label to an
+        // ellipsis instead of scrolling.
+        setMinimumHeight(height);
         updateGeometry();
         update();
     }
@@ -614,6 +618,18 @@ bool NativeAssetInspector::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_strip->viewport() && event->type() == QEvent::Resize)
         capButtons();
+    // A crowded strip scrolls sideways under a mouse's wheel too, where it
+    // stands alone (in the scrolling layout the wheel scrolls the list).
+    if (watched == m_strip->viewport() && event->type() == QEvent::Wheel && m_split) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = m_strip->horizontalScrollBar();
+        const int step
+            = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 2 : wheel->pixelDelta().y();
+        if (bar->maximum() > 0 && step != 0 && wheel->angleDelta().x() == 0) {
+            bar->setValue(bar->value() - step);
+            return true;
+        }
+    }
     if ((watched == m_stripSlot
          && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         || (watched == m_header && event->type() == QEvent::LayoutRequest)) {

@@ -164,21 +164,31 @@ void BootScreen::_watchConnectivity()
     if (!_connectivity)
         return;
     _online = _connectivity->isOnline();
-    connect(_connectivity, &Connectivity::onlineChanged, this, [this](bool online) {
-        if (online == _online)
-            return;
+    connect(_connectivity, &Connectivity::connectionsChanged, this,
+            &BootScreen::_onConnectionsChanged);
+}
+
+void BootScreen::_onConnectionsChanged(bool online)
+{
+    if (online != _online)
         setState([&] { _online = online; });
-        // Changes saved while offline go up, and other devices' come down.
-        if (online && _ready && _mapSyncs)
-            _mapSyncs->refreshAll();
-        if (online) {
-            _refreshNativeWorkspaceAccess();
-            _refreshInboxCount();
-            if (_reachability)
-                _reachability->invalidate();
-            _syncInBackground(QStringLiteral("connectivity"));
-        }
-    });
+    if (!online)
+        return;
+    // Any change that leaves a connection may be a network where the
+    // platform answers again: what waited goes up, and other devices'
+    // changes come down.
+    if (_reachability)
+        _reachability->invalidate();
+    _syncInBackground(QStringLiteral("connectivity"));
+    _refreshMapSyncs();
+    _refreshNativeWorkspaceAccess();
+    _refreshInboxCount();
+}
+
+void BootScreen::_refreshMapSyncs()
+{
+    if (_inForeground && _ready && _mapSyncs)
+        _mapSyncs->refreshAll();
 }
 
 void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
@@ -193,8 +203,7 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     if (_inForeground)
         _syncInBackground(QStringLiteral("resume"));
     // Other devices may have changed the account's views meanwhile.
-    if (_inForeground && _ready && _mapSyncs)
-        _mapSyncs->refreshAll();
+    _refreshMapSyncs();
     if (_inForeground)
         _refreshNativeWorkspaceAccess();
     // A change may have gone unreported while the app was in the background.
@@ -409,13 +418,14 @@ WebviewShell *BootScreen::makeShell()
     options.onAuthExpired = [this] { _onAuthExpired(); };
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
-    options.aiSidebarAllowed = _nativeAiAvailable;
+    options.openOfflinePrestarts = [this] { _openOfflinePrestarts(); };
     options.onExpressNavigation
         = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
     // The home's catalogue saves the sidebar of the first window a read.
     options.primaryNavigationCatalog = _homeSidebarCatalog;
     options.nativeFeatures = !homeShown();
     options.nativeTabs = _nativeFeatureTabs();
+    _applyShellAccount(options);
     options.onSaveTab = [this](const QString &tabId) {
         if (m_shell)
             _saveTabs(m_shell->state()->captureTab(tabId));
@@ -426,8 +436,6 @@ WebviewShell *BootScreen::makeShell()
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
     options.onOpenNativeSearch = [this] { _openNativeSearch(); };
-    if (_nativeInboxAvailable)
-        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
     options.openNativePrestart
         = [this](const PrestartLink &link) { return _openNativePrestart(link); };
     if (!_inboxCount)
@@ -459,11 +467,37 @@ std::shared_ptr<const NativeTabRegistry> BootScreen::_nativeFeatureTabs()
                              _maintenanceBuilder(), _assetControlBuilder());
 }
 
+void BootScreen::_applyShellAccount(WebviewShellOptions &options)
+{
+    const std::optional<SavedTabsAccount> &account = _verifiedWorkspaceAccount;
+    options.isSuperuser = account && account->isSuperuser;
+    options.aiSidebarAllowed = _nativeAiAvailable;
+    options.accountName = account ? std::optional(account->name) : std::nullopt;
+    options.accountLabel = _shellAccountLabel();
+    options.websiteUserId
+        = _hubAccount ? std::optional(_hubAccount->websiteUserId()) : std::nullopt;
+    // The page's own bell and the platform's notifications page serve where
+    // the platform has no native inbox.
+    options.onOpenNativeInbox = nullptr;
+    if (_nativeInboxAvailable)
+        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+}
+
+std::optional<QString> BootScreen::_shellAccountLabel() const
+{
+    const QPointer<NativePreferencesSync> sync
+        = _mapSyncs ? _mapSyncs->current().value() : QPointer<NativePreferencesSync>();
+    if (!_verifiedWorkspaceAccount || !sync
+        || sync->accountNamespace() != _verifiedWorkspaceAccount->accountNamespace())
+        return std::nullopt;
+    const QString email = _verifiedWorkspaceAccount->email.value_or(QString()).trimmed();
+    return email.isEmpty() ? _verifiedWorkspaceAccount->name : email;
+}
+
 void BootScreen::syncShellAccount()
 {
     if (!m_shell)
         return;
-    const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
     const WebviewShellOptions &current = m_shell->state()->options();
     // The builders of asset control and maintenance are in the list only
     // while the account may use them.
@@ -475,18 +509,16 @@ void BootScreen::syncShellAccount()
     const bool tabsChanged
         = offered(NativeMaintenanceTabRequest::kind) != _nativeMaintenanceAvailable()
         || offered(NativeAssetControlTabRequest::kind) != _nativeAssetControlAvailable();
-    const bool inboxChanged = bool(current.onOpenNativeInbox) != _nativeInboxAvailable;
-    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
-        && !tabsChanged && !inboxChanged)
-        return;
     WebviewShellOptions options = current;
-    options.isSuperuser = superuser;
-    options.aiSidebarAllowed = _nativeAiAvailable;
-    // The page's own bell and the platform's notifications page serve where
-    // the platform has no native inbox.
-    options.onOpenNativeInbox = nullptr;
-    if (_nativeInboxAvailable)
-        options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+    _applyShellAccount(options);
+    const bool accountChanged = options.isSuperuser != current.isSuperuser
+        || options.aiSidebarAllowed != current.aiSidebarAllowed
+        || options.accountName != current.accountName
+        || options.accountLabel != current.accountLabel
+        || options.websiteUserId != current.websiteUserId
+        || bool(options.onOpenNativeInbox) != bool(current.onOpenNativeInbox);
+    if (!accountChanged && !tabsChanged)
+        return;
     if (tabsChanged)
         options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));

@@ -67,6 +67,7 @@ class QStackedLayout;
 class QStackedWidget;
 class RuptelaSession;
 class WebviewShell;
+struct WebviewShellOptions;
 class AiSidebarAccessService;
 class AssetCache;
 struct CachedAsset;
@@ -153,6 +154,10 @@ private:
     void _initDeepLinks();
     void _handleDeepLink(const QUrl &uri);
     void _watchConnectivity();
+    void _onConnectionsChanged(bool online);
+    // Every account's preference sync asks the platform for changes, while
+    // the app is in front.
+    void _refreshMapSyncs();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     QCoro::Task<QVariant> _handleWebTabsMenu(MethodCall call);
     void _syncWebTabsMenu();
@@ -243,7 +248,10 @@ private:
     WebviewShell *makeShell();
     // The native features for the account as verified now.
     std::shared_ptr<const NativeTabRegistry> _nativeFeatureTabs();
-    // The shell's options that follow the verified account.
+    // The shell's options that follow the verified account, its bound hub
+    // and its preference sync.
+    void _applyShellAccount(WebviewShellOptions &options);
+    std::optional<QString> _shellAccountLabel() const;
     void syncShellAccount();
     void runCardAction(BootCardAction action);
     void _openWebWorkspace(const QUrl &url);

@@ -113,6 +113,7 @@ void BootScreen::_bindNativeHub(const AccountScope &account, const QString &sess
                 });
     }
     _inboxCountTimer->start();
+    syncShellAccount();
     _refreshInboxCount();
 }
 
@@ -137,6 +138,7 @@ void BootScreen::_clearNativeHub()
     _hubAccount.reset();
     _setNativeInboxAvailable(false);
     _setInboxCount(0);
+    syncShellAccount();
 }
 
 void BootScreen::_setInboxCount(int count)

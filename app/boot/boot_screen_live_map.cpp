@@ -96,6 +96,8 @@ LiveMapAccountSyncs &BootScreen::_mapAccountSyncs()
                 return createPinnedLiveMapApi(_liveMapTabContextBase(), session);
             },
             [] { return environmentSupportDirectory(); }, this);
+        // The header's sync indicator names the account whose sync it shows.
+        _mapSyncs->current().addListener(this, [this] { syncShellAccount(); });
     }
     return *_mapSyncs;
 }

@@ -202,7 +202,7 @@ void BootScreen::_acceptPrimaryWorkspace(const QString &accountNamespace)
         _primaryWorkspaceNamespace = accountNamespace;
         return;
     }
-    _resetSavedTabs(PrimaryCookies::Keep);
+    _resetSavedTabs(PrimaryCookies::KeepSession);
     _primaryWorkspaceNamespace = accountNamespace;
     setState([&] {
         _webVisible = false;
@@ -222,11 +222,11 @@ void BootScreen::_setVerifiedWorkspaceAccount(const SavedTabsAccount &account)
         _endRuptela();
     // Both native screens are also offered by e-mail, which rights do not show.
     if (!change.rightsChanged && !_maintenanceOfferChanges(account)
-        && !_assetControlRolloutChanges(account)) {
+        && !_assetControlRolloutChanges(account))
         _verifiedWorkspaceAccount = account;
-        return;
-    }
-    setState([&] { _verifiedWorkspaceAccount = account; });
+    else
+        setState([&] { _verifiedWorkspaceAccount = account; });
+    syncShellAccount();
 }
 
 QCoro::Task<> BootScreen::_maybeOpenStartupTabs()

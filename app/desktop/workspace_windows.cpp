@@ -278,8 +278,19 @@ void WorkspaceWindows::failWaiters(ViewId viewId, const QString &code, const QSt
 
 void WorkspaceWindows::watchView(ViewId viewId)
 {
-    if (EngineView *view = m_engine ? m_engine->view(viewId) : nullptr)
-        view->installEventFilter(this);
+    EngineView *view = m_engine ? m_engine->view(viewId) : nullptr;
+    if (!view)
+        return;
+    view->installEventFilter(this);
+    watchWindowOf(view);
+}
+
+// A move of the window never reaches the view inside it: the window itself
+// is watched, and again whenever the view changes windows.
+void WorkspaceWindows::watchWindowOf(QWidget *view)
+{
+    if (QWidget *window = view->window(); window != view)
+        window->installEventFilter(this);
 }
 
 bool WorkspaceWindows::eventFilter(QObject *watched, QEvent *event)
@@ -289,6 +300,14 @@ bool WorkspaceWindows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
     case QEvent::ScreenChangeInternal:
         viewMetricsChanged();
+        break;
+    case QEvent::Move:
+        if (const auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+            viewMetricsChanged();
+        break;
+    case QEvent::ParentChange:
+        if (auto *view = qobject_cast<EngineView *>(watched))
+            watchWindowOf(view);
         break;
     default:
         break;

@@ -57,7 +57,9 @@ struct WorkspacePointerLocation
 // their view can draw, and told apart under the pointer. The host's window
 // events go to the handlers the workspace sets. One per process in the
 // application (instance()); tests make their own over their engine. Without a
-// host answer the workspace runs in single-window mode.
+// host answer the workspace runs in single-window mode. Its listeners hear of
+// every window, content and view made or gone, and of every view resized or
+// window moved.
 class WorkspaceWindows : public ChangeNotifier
 {
     Q_OBJECT
@@ -151,6 +153,7 @@ private:
     static QCoro::Task<> runQuitFlush(QPointer<WorkspaceWindows> self, FlushHandler flush,
                                       std::shared_ptr<QTimer> limit);
     void watchView(ViewId viewId);
+    void watchWindowOf(QWidget *view);
     void viewMetricsChanged();
     void failWaiters(ViewId viewId, const QString &code, const QString &message);
     QCoro::Task<> afterFrame();

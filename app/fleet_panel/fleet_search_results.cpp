@@ -4,6 +4,7 @@
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/map_fleet_search_results_state.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_clamped_label.h"
 #include "app/widgets/cv_icon.h"
 
 #include <QEvent>
@@ -73,14 +74,11 @@ QLabel *iconLabel(const QString &name, int size = 20)
     return label;
 }
 
-// Platform text, wrapped to at most `lines` lines.
+// Platform text, wrapped to at most `lines` lines, the last cut with an
+// ellipsis: the row is as tall as what it shows.
 QLabel *textLabel(const QString &text, int lines, bool muted = false)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *label = new CVClampedLabel(text, lines);
     if (muted)
         label->setProperty("muted", true);
     return label;

@@ -87,7 +87,9 @@ void FleetSelectionBar::setState(const FleetMultiSelection &selection,
     const bool any = !selection.isEmpty();
     for (QPushButton *button : {m_fit, m_selectedOnly, m_clear})
         button->setEnabled(any);
-    m_actionsHolder->setVisible(m_actions && any);
+    // Shown from the start like the others: the first asset a circle or a
+    // tick selects moves no button and no row of the list.
+    m_actionsHolder->setEnabled(any);
     m_selectedOnly->setChecked(selection.selectedOnly());
 }
 

@@ -165,11 +165,9 @@ void AssetHistoryScreen::applyLook()
                           + look.pageStyle());
     m_appBar->setBackgroundColour(look.page);
     m_appBar->setForegroundColour(look.text);
-    // The page's own icon buttons; those over the map and on the replay
-    // panel keep their white.
+    // The page's own icon buttons; those over the map keep their white.
     for (CVIconButton *button : m_page->findChildren<CVIconButton *>()) {
-        if (!(m_map && m_map->isAncestorOf(button))
-            && !(m_replay && m_replay->isAncestorOf(button)))
+        if (!(m_map && m_map->isAncestorOf(button)))
             button->setColour(look.text);
     }
 }
@@ -202,7 +200,7 @@ void AssetHistoryScreen::buildBluetoothHistory()
     // The tab's host map or Google page; the Mapbox tiles when it fails.
     if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
         inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
-            if (basemap->provider == u"apple"_s) {
+            if (basemap->provider == u"apple"_s && AppleMapLayer::hostOffersMap()) {
                 AppleMapLayer::Options apple;
                 apple.satellite = basemap->satellite;
                 apple.darkMap = basemap->dark;
@@ -293,7 +291,7 @@ void AssetHistoryScreen::buildMap()
     m_mapView->setMapboxBasemap(m_inputs.mapboxStyle, token, m_inputs.satellite, m_inputs.darkMap,
                                 std::move(tiles));
     if (const std::optional<HistoryBasemap> &basemap = m_inputs.basemap) {
-        if (basemap->provider == u"apple"_s) {
+        if (basemap->provider == u"apple"_s && AppleMapLayer::hostOffersMap()) {
             AppleMapLayer::Options apple;
             apple.satellite = basemap->satellite;
             apple.darkMap = basemap->dark;
@@ -327,8 +325,6 @@ void AssetHistoryScreen::buildMap()
 
     m_replay = new QWidget(m_bodyHost);
     m_replay->setObjectName(u"history-replay"_s);
-    // The replay panel is dark whatever the page's theme.
-    m_replay->setStyleSheet(HistoryLook::forTheme(CVTheme::dark).pageStyle());
     auto *replayColumn = new QVBoxLayout(m_replay);
     replayColumn->setContentsMargins(0, 0, 0, 0);
     // The full bar, and the compact one the usage graph and a crowded data

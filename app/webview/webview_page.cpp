@@ -513,7 +513,10 @@ void WebviewPage::Private::openPopup(QWebEngineNewWindowRequest &request)
     if (!request.requestedUrl().isEmpty())
         popupRequest.url = request.requestedUrl();
     popupRequest.windowId = windowId;
-    const bool handled = o.onOpenPopup && o.onOpenPopup(popupRequest);
+    // A sign-in link opened as a window signs in no more than a tab does.
+    const bool signIn
+        = primary() && popupRequest.url && policy.isPrimaryAuthenticationUrl(*popupRequest.url);
+    const bool handled = !signIn && o.onOpenPopup && o.onOpenPopup(popupRequest);
     if (!handled)
         QTimer::singleShot(0, &windows,
                            [windowId] { WebviewPopupWindows::instance().discard(windowId); });

@@ -261,9 +261,15 @@ void WebviewPage::Private::loadStop(const QUrl &url)
     if (primary() && waitingForExchange() && !exchangeFailed && !sessionEnded() && !errorText
         && o.options.config.isPlatformUrl(url) && url.path() != kExchangePath
         && !policy.isPlatformLoginUrl(url)) {
-        finishExchange(self, token);
+        finishExchange(self, token, url);
         return;
     }
+    settleLoad(url, token);
+}
+
+void WebviewPage::Private::settleLoad(const QUrl &url, const QString &token)
+{
+    QPointer<WebviewPage> self(q);
     sessionReadyAt(url);
     if (!self || token != documentToken || currentUrl != url)
         return;
@@ -292,7 +298,8 @@ void WebviewPage::Private::sessionReadyAt(const QUrl &url)
         o.onSessionReady();
 }
 
-QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, QString token)
+QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, QString token,
+                                                   QUrl url)
 {
     const WebSignIn signIn = self->d->o.options.signIn;
     if (!signIn.readSessionCookie)
@@ -330,15 +337,22 @@ QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, Q
     d = self->d.get();
     d->router->sessionReady();
     if (d->pendingUrl) {
-        const QUrl url = *d->pendingUrl;
+        const QUrl pending = *d->pendingUrl;
         d->pendingUrl.reset();
-        d->navigateOrOffer(url, d->pendingOfferNative, d->pendingRewriteEntry);
-    } else if (d->o.options.targetUrl) {
+        d->navigateOrOffer(pending, d->pendingOfferNative, d->pendingRewriteEntry);
+        co_return;
+    }
+    if (d->o.options.targetUrl) {
         d->navigateOrOffer(*d->o.options.targetUrl, d->o.options.offerStartNative,
                            d->o.nativeEntry);
-    } else if (d->o.options.onExchangeDone) {
-        d->o.options.onExchangeDone();
+        co_return;
     }
+    // The page stays where the exchange led: it becomes the workspace's
+    // like any other load.
+    if (d->o.options.onExchangeDone)
+        d->o.options.onExchangeDone();
+    if (self)
+        self->d->settleLoad(url, token);
 }
 
 void WebviewPage::Private::loadError(const QUrl &url, const QString &type,
@@ -421,7 +435,8 @@ bool WebviewPage::Private::httpError(const QUrl &url, int status)
             o.options.onKioskRevoked();
         return false;
     }
-    if (url.path() == kExchangePath && status == 400) {
+    // Only the exchange this page awaits speaks for the app's own sign-in.
+    if (waitingForExchange() && url.path() == kExchangePath && status == 400) {
         debugPrint(lcWebView(), QStringLiteral("[CV-WEB] authExpired <- exchange 400"));
         fireAuthExpired();
     }

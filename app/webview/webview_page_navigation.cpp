@@ -24,6 +24,8 @@ NavigationPageState WebviewPage::Private::pageState() const
     state.committed = committed;
     state.initialNavigationMethod = o.initialNavigationMethod;
     state.awaitingTokenExchange = waitingForExchange();
+    if (state.awaitingTokenExchange)
+        state.ownExchange = o.options.config.exchangeUrlFor(*o.options.loginToken);
     state.hasPrestartOpener = hasPrestartOpener;
     state.webFallback = webFallback;
     if (linkTakeOverAllowed())

@@ -149,7 +149,10 @@ struct WebviewPage::Private
     void loadStop(const QUrl &url);
     static QCoro::Task<> backUpSessionCookie(std::function<QCoro::Task<bool>()> backup);
     void sessionReadyAt(const QUrl &url);
-    static QCoro::Task<> finishExchange(QPointer<WebviewPage> self, QString token);
+    // The end of a load that stays: the session is ready there and the
+    // desktop chrome goes in, while the document is still `token`'s.
+    void settleLoad(const QUrl &url, const QString &token);
+    static QCoro::Task<> finishExchange(QPointer<WebviewPage> self, QString token, QUrl url);
     void loadError(const QUrl &url, const QString &type, const QString &description);
     bool httpError(const QUrl &url, int status);
 

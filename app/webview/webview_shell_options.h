@@ -71,8 +71,14 @@ struct WebviewShellOptions
     // Opens the native My account, handed a test of whether the request is
     // still current; without it the profile opens the platform's page.
     std::function<void(std::function<bool()> isCurrent)> onOpenMyAccount;
+    // The verified account's platform user, whose pages may hand their
+    // notifications link to the native inbox.
     std::optional<qint64> websiteUserId;
+    // The verified account's name, for the native tabs' account button.
     std::optional<QString> accountName;
+    // Whose preferences the header's sync indicator shows: the verified
+    // account's e-mail (else its name) while the sync is that account's.
+    std::optional<QString> accountLabel;
     bool isSuperuser = false;
     bool aiSidebarAllowed = false;
     // A navigation catalogue the boot screen read itself for the native

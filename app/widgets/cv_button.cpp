@@ -74,6 +74,12 @@ void CVButton::setColour(std::optional<QColor> colour)
     update();
 }
 
+void CVButton::setLabelColour(std::optional<QColor> colour)
+{
+    m_labelColour = std::move(colour);
+    update();
+}
+
 void CVButton::setIconName(const QString &name)
 {
     m_iconName = name;
@@ -113,6 +119,8 @@ QColor foregroundOf(const QWidget *context, const CVButtonLook &look)
         return CV::of(context) == CVTheme::light
             ? CV::linkOnPaperFor(look.colour.value_or(CV::brandAccent()))
             : CV::mix(look.colour.value_or(CV::brandAccent()), Qt::white, 0.45);
+    if (look.enabled && look.labelColour)
+        return *look.labelColour;
     if (look.enabled) {
         const QColor background = backgroundOf(context, look);
         return background.alpha() < 255 ? CV::ink(context) : CV::onColour(background);
@@ -195,7 +203,8 @@ void paintCVButton(QPainter &painter, const QRect &rect, const QFont &base, cons
 
 CVButtonLook CVButton::look() const
 {
-    return {text(), m_iconName, m_colour, m_quiet, isEnabled(), isDown(), underMouse(), hasFocus()};
+    return {text(),   m_iconName,   m_colour,   m_quiet,      isEnabled(),
+            isDown(), underMouse(), hasFocus(), m_labelColour};
 }
 
 QColor CVButton::backgroundColour() const

@@ -21,6 +21,9 @@ struct CVButtonLook
     bool down = false;
     bool hovered = false;
     bool focused = false;
+    // The label's colour over a fill the button cannot see through: a
+    // translucent one over a coloured page.
+    std::optional<QColor> labelColour;
 };
 
 // A CVButton's size hint and painting, for `look` in `font`, its colours
@@ -48,6 +51,9 @@ public:
     // The background; the brand accent when none.
     void setColour(std::optional<QColor> colour);
     std::optional<QColor> colour() const { return m_colour; }
+    // The label's colour while enabled; none follows the fill's brightness
+    // (the theme's ink over a translucent fill).
+    void setLabelColour(std::optional<QColor> colour);
     // A Material Icons ligature name ("login"), shown before the label.
     void setIconName(const QString &name);
     QString iconName() const { return m_iconName; }
@@ -71,6 +77,7 @@ protected:
 private:
     std::function<void()> m_onPressed;
     std::optional<QColor> m_colour;
+    std::optional<QColor> m_labelColour;
     QString m_iconName;
     bool m_quiet = false;
 };

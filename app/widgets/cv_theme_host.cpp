@@ -3,7 +3,6 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
 #include "app/widgets/cv_child_p.h"
-#include "app/widgets/cv_wheel_guard.h"
 
 #include <QApplication>
 #include <QInputEvent>
@@ -105,7 +104,6 @@ CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
     detail::layOutSingleChild(this);
     setChild(child);
     PressWatcher::ensureInstalled();
-    CVWheelGuard::ensureInstalled();
     ApplicationPalette::ensureInstalled();
     connect(&platformTheme(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
     connect(&platformWallpaper(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);

@@ -1,10 +1,14 @@
 #include "app/widgets/cv_wheel_guard.h"
 
+#include "toolkit/widgets/route.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -18,42 +22,61 @@ bool takesWheelForItsValue(const QWidget *widget)
         || qobject_cast<const QAbstractSlider *>(widget);
 }
 
-bool focused(const QWidget *widget)
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return widget->hasFocus() || (focus && widget->isAncestorOf(focus));
-}
-
 // The scrolled views that hold `widget` in their content, innermost first.
+// Only within its own window: an open list or calendar is a popup of its
+// own, and the form under it does not scroll it.
 QList<QAbstractScrollArea *> enclosingScrollAreas(const QWidget *widget)
 {
     QList<QAbstractScrollArea *> areas;
-    for (QWidget *node = widget->parentWidget(); node; node = node->parentWidget()) {
-        auto *area = qobject_cast<QAbstractScrollArea *>(node->parentWidget());
-        if (area && area->viewport() == node)
+    for (const QWidget *node = widget; !node->isWindow(); node = node->parentWidget()) {
+        QWidget *parent = node->parentWidget();
+        if (!parent || parent->isWindow())
+            break;
+        auto *area = qobject_cast<QAbstractScrollArea *>(parent->parentWidget());
+        if (area && area->viewport() == parent)
             areas.append(area);
     }
     return areas;
 }
 
+// A dialog window, or a dialog or sheet the navigator shows over a page.
+bool inDialog(const QWidget *widget)
+{
+    if (qobject_cast<const QDialog *>(widget->window()))
+        return true;
+    for (const QWidget *node = widget; node && !node->isWindow(); node = node->parentWidget())
+        if (const auto *route = qobject_cast<const Route *>(node); route && route->isPopup())
+            return true;
+    return false;
+}
+
+void installOnStart()
+{
+    CVWheelGuard::ensureInstalled();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
 CVWheelGuard::CVWheelGuard(QObject *parent)
     : QObject(parent)
 {
-    qApp->installEventFilter(this);
+    parent->installEventFilter(this);
 }
 
 void CVWheelGuard::ensureInstalled()
 {
-    static auto *guard = new CVWheelGuard(qApp);
-    Q_UNUSED(guard);
+    // Per application object: a test that makes a new one gets a new guard.
+    static QPointer<CVWheelGuard> guard;
+    if (!guard && QCoreApplication::instance())
+        guard = new CVWheelGuard(QCoreApplication::instance());
 }
 
 bool CVWheelGuard::passesWheelOn(const QWidget *widget)
 {
-    return widget && takesWheelForItsValue(widget) && !focused(widget)
-        && !enclosingScrollAreas(widget).isEmpty();
+    return widget && takesWheelForItsValue(widget)
+        && (!enclosingScrollAreas(widget).isEmpty() || inDialog(widget));
 }
 
 bool CVWheelGuard::eventFilter(QObject *watched, QEvent *event)
@@ -65,7 +88,8 @@ bool CVWheelGuard::eventFilter(QObject *watched, QEvent *event)
         return false;
     const auto *wheel = static_cast<QWheelEvent *>(event);
     // Outwards until a view scrolls: an inner list at its end hands the
-    // wheel on, as Qt does between nested views.
+    // wheel on, as Qt does between nested views. A dialog that does not
+    // scroll takes the wheel without a change.
     for (QAbstractScrollArea *area : enclosingScrollAreas(widget)) {
         QWidget *viewport = area->viewport();
         QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()),

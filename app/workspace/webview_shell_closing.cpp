@@ -95,12 +95,14 @@ void WebviewShellState::_closeTabNow(const QString &id)
 
 bool WebviewShellState::canReopenClosedTab() const
 {
-    return !m_recentlyClosed.isEmpty();
+    // A restore places its own tabs first; a reopened one would land among
+    // them.
+    return !m_recentlyClosed.isEmpty() && !m_workspaceRestoring;
 }
 
 QCoro::Task<> WebviewShellState::reopenClosedTab()
 {
-    if (m_recentlyClosed.isEmpty())
+    if (!canReopenClosedTab())
         co_return;
     const WorkspaceTabSnapshot snapshot = m_recentlyClosed.first();
     const RestoreOutcome outcome = _restoreWorkspaceTab(snapshot);

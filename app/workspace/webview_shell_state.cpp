@@ -75,6 +75,9 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
     _registerUpdateCheckpoint();
+    // Where the windows are is part of the workspace: a window moved or
+    // resized is saved like any other change.
+    m_windows->addListener(this, [this] { _scheduleWorkspaceSave(); });
     m_mapToolbar = new NativeMapTabToolbarController(this);
     connect(m_mapToolbar, &ChangeNotifier::changed, this, [this] { setState([] {}); });
     _startWindows(this);
@@ -108,21 +111,28 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
         _discardUnavailableNativeTabs(lost);
     // Another signed-in account: the primary catalogue was read for the one
     // before.
-    const QString before = previous.accountName.value_or(QString());
-    const QString after = m_options.accountName.value_or(QString());
-    if (!before.isEmpty() && !after.isEmpty() && before != after) {
+    if (_accountReplaced(previous, m_options)) {
         _clearPrimaryProfileCache();
         _clearPrimaryAccountRecord();
         _clearNavigationCatalog(WebSessionProfile::primary());
     }
     _adoptBootCatalog();
     _aiSidebarOptionsChanged(previous);
-    // Pages take the platform's bell over only while a native inbox opener
-    // is given.
-    if (previous.accountName != m_options.accountName
-        || previous.aiSidebarAllowed != m_options.aiSidebarAllowed
-        || bool(previous.onOpenNativeInbox) != bool(m_options.onOpenNativeInbox))
-        rebuildAfterFrame();
+    // Every window's header and every page read the options: all of them
+    // take the new ones, additional windows included.
+    rebuildAfterFrame();
+}
+
+bool WebviewShellState::_accountReplaced(const WebviewShellOptions &before,
+                                         const WebviewShellOptions &after)
+{
+    const auto replaced = [](const std::optional<QString> &was, const std::optional<QString> &is) {
+        const QString a = was.value_or(QString()).trimmed();
+        const QString b = is.value_or(QString()).trimmed();
+        return !a.isEmpty() && !b.isEmpty() && a != b;
+    };
+    return replaced(before.accountLabel, after.accountLabel)
+        || replaced(before.accountName, after.accountName);
 }
 
 // --- State changes ----------------------------------------------------------
@@ -143,6 +153,11 @@ void WebviewShellState::setState(const std::function<void()> &change)
     }
     _syncWorkspace();
     _recordSelection(previous);
+    // Feedback waits for its own tab only while that tab is in front: the
+    // user who picks another tab meanwhile has moved on, and it must not
+    // come up later.
+    if (_feedbackTabId && previous == _feedbackTabId && m_selectedTabId != _feedbackTabId)
+        _feedbackTabId.reset();
     ++m_revision;
     Q_EMIT revisionChanged();
     _scheduleWorkspaceSave();
@@ -188,7 +203,10 @@ void WebviewShellState::_syncWorkspace()
 
 void WebviewShellState::_recordSelection(const std::optional<QString> &previous)
 {
-    if (m_openingFromHome || !previous || previous == m_selectedTabId || !tab(*previous))
+    // A restore's selections are its own placing of tabs, not where the
+    // user has been.
+    if (m_openingFromHome || m_workspaceRestoring || !previous || previous == m_selectedTabId
+        || !tab(*previous))
         return;
     if (!m_selectionHistory.isEmpty() && m_selectionHistory.last() == *previous)
         return;

@@ -507,6 +507,10 @@ private:
     QUrl _platformRoot() const;
     // The options a tab's page receives.
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
+    // The boot screen now names another signed-in account: its label, or
+    // else its name, went from one account's to another's.
+    static bool _accountReplaced(const WebviewShellOptions &before,
+                                 const WebviewShellOptions &after);
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     void _onDesktopChromeChanged(const QString &tabId, const DesktopWebChromeState &state);
 

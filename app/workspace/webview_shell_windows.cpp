@@ -524,9 +524,17 @@ QCoro::Task<bool> WebviewShellState::detachTab(QString tabId, std::optional<QPoi
         failure = errorText(error);
     }
     // The tab goes back where it was when it had already changed window.
+    // Whatever the host says to that, the clean-up below runs: a window
+    // left marked as moving would never take a tab again.
     if (failure && self && created && this->tab(tabId)
         && this->tab(tabId)->viewId == created->viewId) {
-        co_await _prepareTabTransfer(tabId, sourceViewId);
+        try {
+            co_await _prepareTabTransfer(tabId, sourceViewId);
+        } catch (const std::exception &error) {
+            debugPrint(lcWorkspace(),
+                       QStringLiteral("[CV-WINDOW] platform views not handed back: ")
+                           + errorText(error));
+        }
         if (self && this->tab(tabId)) {
             setState([&] {
                 WebviewTab *moving = this->tab(tabId);
@@ -735,8 +743,10 @@ QCoro::Task<> WebviewShellState::_endDrag(QString tabId, qint64 sourceViewId, QP
         const qint64 viewId = *location->viewId;
         if (m_dockingViews.contains(viewId) || !m_layouts.contains(viewId))
             co_return;
+        // A drop the source window's bars recorded holds only where the host
+        // confirms that window is the one under the pointer.
         if (viewId == sourceViewId && accepted) {
-            if (pending && pending->tabId == tabId)
+            if (pending && pending->tabId == tabId && pending->viewId == sourceViewId)
                 dropTab(tabId, pending->viewId, pending->paneId, pending->edge, pending->index);
             co_return;
         }

@@ -456,20 +456,16 @@ void WebviewTabsBar::showPreview(int index)
     m_strip->preview()->showAt(x, CV::materialTheme(m_options.theme).primary, m_options.integrated);
 }
 
-WebviewTabsBar *WebviewTabsBar::barAt(const QPointF &globalPos)
+WebviewTabsBar *WebviewTabsBar::barAt(const QPointF &globalPos) const
 {
-    WebviewTabsBar *found = nullptr;
     for (WebviewTabsBar *bar : std::as_const(liveBars())) {
-        const std::optional<QRectF> rect = bar->stripGlobalRect();
-        if (!rect || !rect->contains(globalPos))
+        if (bar->window() != window())
             continue;
-        // Windows may overlap: the active one is the one on top.
-        if (bar->isActiveWindow())
+        const std::optional<QRectF> rect = bar->stripGlobalRect();
+        if (rect && rect->contains(globalPos))
             return bar;
-        if (!found)
-            found = bar;
     }
-    return found;
+    return nullptr;
 }
 
 // ---- Dragging ---------------------------------------------------------------
@@ -504,8 +500,8 @@ void WebviewTabsBar::dragStarted(const QString &tabId)
 void WebviewTabsBar::dragMoved(const QString &tabId, const QPointF &globalPos)
 {
     m_pointerPositions.insert(tabId, globalPos);
-    // The strip under the pointer, in this window or another, shows where the
-    // tab would land.
+    // The strip under the pointer in this window shows where the tab would
+    // land.
     QPointer<WebviewTabsBar> target = barAt(globalPos);
     if (m_dragTarget && m_dragTarget != target)
         m_dragTarget->clearPreview();

@@ -83,8 +83,11 @@ public:
     // The tab ids being dragged.
     const QSet<QString> &draggedTabIds() const { return m_dragging; }
 
-    // The bar of any window whose strip shows at `globalPos`.
-    static WebviewTabsBar *barAt(const QPointF &globalPos);
+    // The bar of this bar's window whose strip shows at `globalPos`. A drag
+    // lives in the window it started in: the other windows' bars hear of it
+    // only through the workspace, which asks the host which window is under
+    // the pointer.
+    WebviewTabsBar *barAt(const QPointF &globalPos) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

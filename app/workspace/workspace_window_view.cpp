@@ -325,7 +325,7 @@ void WorkspaceWindowView::refresh()
         m_header->nativeProfileButton()->setInputs(*profileInputs);
     else if (model.chrome.native)
         model.chrome.active = false;
-    model.accountLabel = m_state->_desktopNativeAccountName();
+    model.accountLabel = options.accountLabel.value_or(QString());
     model.search = bool(options.onOpenNativeSearch);
     model.inbox = bool(options.onOpenNativeInbox);
     model.unreadCount = options.unreadCount ? options.unreadCount->value() : 0;

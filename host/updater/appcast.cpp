@@ -1,5 +1,6 @@
 #include "host/updater/appcast.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 #include <QXmlStreamReader>
 
@@ -48,7 +49,10 @@ struct ItemBuilder
             item.version = elementVersion;
         if (item.shortVersion.isEmpty())
             item.shortVersion = elementShortVersion;
-        if (!hasEnclosure || !item.url.isValid() || item.version.isEmpty())
+        if (!hasEnclosure || !item.url.isValid() || !isReleaseVersion(item.version))
+            return std::nullopt;
+        // The dialog names the release by these texts: nothing else gets there.
+        if (!item.shortVersion.isEmpty() && !isReleaseVersion(item.shortVersion))
             return std::nullopt;
         return item;
     }
@@ -119,6 +123,13 @@ int compareParts(const VersionPart &a, const VersionPart &b)
 }
 
 } // namespace
+
+bool isReleaseVersion(const QString &version)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9]{1,9}(?:\\.[0-9]{1,9}){0,4}(?:[A-Za-z][A-Za-z0-9]*)?")));
+    return version.size() <= 32 && pattern.match(version).hasMatch();
+}
 
 QList<AppcastItem> parseAppcast(const QByteArray &xml, const QUrl &feedUrl)
 {

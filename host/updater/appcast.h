@@ -36,9 +36,15 @@ struct AppcastItem
     QString displayVersion() const { return shortVersion.isEmpty() ? version : shortVersion; }
 };
 
+// Whether `version` is a release version as the updater takes it: one to
+// five numbers joined by dots, each of at most nine digits, then at most a
+// pre-release mark of letters and digits that begins with a letter
+// ("1.1.0", "2.0b1", "3.1rc2"); 32 characters in all at most.
+bool isReleaseVersion(const QString &version);
+
 // The releases of an RSS appcast, in feed order. Items without a download
-// address or a version are left out. Throws UpdaterException when the text
-// is not well-formed XML.
+// address, or whose version (or version for users) is not a release version,
+// are left out. Throws UpdaterException when the text is not well-formed XML.
 QList<AppcastItem> parseAppcast(const QByteArray &xml, const QUrl &feedUrl);
 
 // Orders two version texts as releases are ordered: numbers compare by value

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -25,6 +26,14 @@ struct UpdaterSettings
     QString currentVersion;
     // Where verified downloads are saved for the user.
     QString downloadDirectory;
+};
+
+// A download that checked out and is kept for the user.
+struct VerifiedUpdate
+{
+    QString path;
+    // What the package itself says it is.
+    QString version;
 };
 
 // One user-started update check at a time: reads the feed, asks the user,
@@ -51,12 +60,15 @@ public:
     // The newest release newer than this build, or none. Throws
     // UpdaterException when the feed cannot be read.
     QCoro::Task<std::optional<AppcastItem>> findUpdate();
-    // The release's file after its signature checked out. Throws
-    // UpdaterException when it cannot be downloaded or is not properly signed.
-    QCoro::Task<QByteArray> downloadVerified(AppcastItem item);
-    // Saves verified bytes under the download's own (cleaned) name without
-    // replacing any file; returns the path. Throws UpdaterException.
-    QString saveUpdate(const AppcastItem &item, const QByteArray &bytes) const;
+    // Streams the release's file into the download folder, then, off the
+    // UI thread, checks that it carries the key's signature and is a Debian
+    // package whose own version is newer than this build: the feed's word
+    // for the version is not taken, since a feed can offer an older signed
+    // package as a new one. Only then does the file take the download's own
+    // (cleaned) name, replacing no file. Throws UpdaterException when it
+    // cannot be downloaded, is not properly signed, is not newer or cannot
+    // be kept; nothing of it stays then.
+    QCoro::Task<VerifiedUpdate> downloadVerified(AppcastItem item);
 
 Q_SIGNALS:
     void checkStarted();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -18,6 +19,17 @@ QString displayedApplicationName()
 {
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("Corvessen") : name;
+}
+
+// Every text of the box as plain text: a version or a file name from the
+// feed could otherwise be read as markup with live links.
+void showPlainText(QMessageBox *box)
+{
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
 }
 
 } // namespace
@@ -46,6 +58,7 @@ void DialogUpdaterUserDriver::showUpToDate(const QString &currentVersion)
     box->setText(QStringLiteral("You’re up-to-date!"));
     box->setInformativeText(QStringLiteral("%1 %2 is currently the newest version available.")
                                 .arg(displayedApplicationName(), currentVersion));
+    showPlainText(box);
     box->open();
 }
 
@@ -65,18 +78,19 @@ QCoro::Task<bool> DialogUpdaterUserDriver::askToDownload(AppcastItem item, QStri
     QPushButton *download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
     box->setDefaultButton(download);
+    showPlainText(box.get());
     auto finished = qCoro(box.get(), &QDialog::finished);
     box->open();
     co_await std::move(finished);
     co_return box->clickedButton() == download;
 }
 
-void DialogUpdaterUserDriver::showReadyToInstall(const AppcastItem &item, const QString &filePath)
+void DialogUpdaterUserDriver::showReadyToInstall(const QString &version, const QString &filePath)
 {
     QMessageBox *box = replaceMessage();
     box->setIcon(QMessageBox::Information);
-    box->setText(QStringLiteral("%1 %2 is ready to install.")
-                     .arg(displayedApplicationName(), item.displayVersion()));
+    box->setText(
+        QStringLiteral("%1 %2 is ready to install.").arg(displayedApplicationName(), version));
     box->setInformativeText(
         QStringLiteral("The update was downloaded and its signature verified. Install it with "
                        "your package manager:\n%1")
@@ -87,6 +101,7 @@ void DialogUpdaterUserDriver::showReadyToInstall(const AppcastItem &item, const 
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(filePath).absolutePath());
     QObject::connect(show, &QPushButton::clicked, box,
                      [folder] { QDesktopServices::openUrl(folder); });
+    showPlainText(box);
     box->open();
 }
 
@@ -96,5 +111,6 @@ void DialogUpdaterUserDriver::showError(const QString &message)
     box->setIcon(QMessageBox::Warning);
     box->setText(QStringLiteral("Update Error!"));
     box->setInformativeText(message);
+    showPlainText(box);
     box->open();
 }

@@ -22,12 +22,14 @@ public:
     // Asks whether to download `item`; true to go ahead.
     virtual QCoro::Task<bool> askToDownload(AppcastItem item, QString currentVersion) = 0;
     // The update was downloaded, verified and saved at `filePath`, for the
-    // user to install with their package tools.
-    virtual void showReadyToInstall(const AppcastItem &item, const QString &filePath) = 0;
+    // user to install with their package tools; `version` is the package's
+    // own.
+    virtual void showReadyToInstall(const QString &version, const QString &filePath) = 0;
     virtual void showError(const QString &message) = 0;
 };
 
-// The standard prompts: message boxes on the active window.
+// The standard prompts: message boxes on the active window. What the feed
+// and the download bring is shown as plain text, never as markup or links.
 class DialogUpdaterUserDriver : public UpdaterUserDriver
 {
 public:
@@ -36,7 +38,7 @@ public:
 
     void showUpToDate(const QString &currentVersion) override;
     QCoro::Task<bool> askToDownload(AppcastItem item, QString currentVersion) override;
-    void showReadyToInstall(const AppcastItem &item, const QString &filePath) override;
+    void showReadyToInstall(const QString &version, const QString &filePath) override;
     void showError(const QString &message) override;
 
 private:

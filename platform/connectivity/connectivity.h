@@ -2,7 +2,8 @@
 
 #include <QObject>
 
-// Whether the machine has a network connection.
+// Whether the machine has a network connection, and when its connections
+// change.
 class Connectivity : public QObject
 {
     Q_OBJECT
@@ -12,5 +13,8 @@ public:
     virtual bool isOnline() const = 0;
 
 Q_SIGNALS:
-    void onlineChanged(bool online);
+    // The machine's connections changed: it went on or off line, or it
+    // moved to another network and stays on line (Wi-Fi to Ethernet, say).
+    // `online` is isOnline() after the change.
+    void connectionsChanged(bool online);
 };

@@ -1,7 +1,5 @@
 #include "platform/connectivity/network_information_connectivity.h"
 
-#include <QNetworkInformation>
-
 NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent)
     : Connectivity(parent)
 {
@@ -12,15 +10,23 @@ NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent)
         return;
     connect(information, &QNetworkInformation::reachabilityChanged, this,
             &NetworkInformationConnectivity::update);
-    update();
+    if (information->supports(QNetworkInformation::Feature::TransportMedium))
+        connect(information, &QNetworkInformation::transportMediumChanged, this,
+                &NetworkInformationConnectivity::update);
+    m_reachability = information->reachability();
+    m_medium = information->transportMedium();
+    m_online = m_reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
 void NetworkInformationConnectivity::update()
 {
-    const bool online = QNetworkInformation::instance()->reachability()
-        != QNetworkInformation::Reachability::Disconnected;
-    if (online == m_online)
+    const auto *information = QNetworkInformation::instance();
+    const QNetworkInformation::Reachability reachability = information->reachability();
+    const QNetworkInformation::TransportMedium medium = information->transportMedium();
+    if (reachability == m_reachability && medium == m_medium)
         return;
-    m_online = online;
-    Q_EMIT onlineChanged(online);
+    m_reachability = reachability;
+    m_medium = medium;
+    m_online = reachability != QNetworkInformation::Reachability::Disconnected;
+    Q_EMIT connectionsChanged(m_online);
 }

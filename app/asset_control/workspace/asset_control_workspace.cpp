@@ -82,8 +82,6 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     column->addWidget(m_bodies, 1);
     m_pages->addWidget(m_main);
 
-    m_dialogShade = new QWidget(m_bodies);
-    m_bodies->addWidget(m_dialogShade);
     m_skeleton = new QWidget(m_bodies);
     m_skeleton->setObjectName(QStringLiteral("asset-control-loading-page"));
     assetControlPulse(m_skeleton);
@@ -113,7 +111,12 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     _sync();
 }
 
-AssetControlWorkspace::~AssetControlWorkspace() = default;
+AssetControlWorkspace::~AssetControlWorkspace()
+{
+    // The controller is a child, so it goes after this widget's members; what
+    // it announces as it suspends must not reach them.
+    m_controller->disconnect(this);
+}
 
 // Building.
 

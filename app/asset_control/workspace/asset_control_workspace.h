@@ -171,7 +171,6 @@ private:
     QWidget *m_skeleton = nullptr;
     AssetControlMessagePanel *m_failure = nullptr;
     QWidget *m_paused = nullptr;
-    QWidget *m_dialogShade = nullptr;
     QWidget *m_main = nullptr;
     QStackedWidget *m_bodies = nullptr;
     QWidget *m_body = nullptr;

@@ -177,7 +177,10 @@ QWidget *AssetControlWorkspace::_buildStatusFilter(QWidget *parent)
 void AssetControlWorkspace::_syncPageHeader()
 {
     const AssetControlWorkspaceController &c = *m_controller;
-    const bool ready = !c.initializing() && !c.error() && !c.dialogOpen();
+    const bool ready = !c.initializing() && !c.error();
+    // Behind an open dialog the header keeps its controls in place, off:
+    // nothing behind the barrier moves, and nothing shifts as it closes.
+    const bool idle = !c.dialogOpen();
     const bool wide = c.wide();
     m_pageBack->setVisible(!wide && c.detailOpen() && !c.assetPageOpen());
     m_pageBack->setColour(assetControlLink(this));
@@ -206,6 +209,11 @@ void AssetControlWorkspace::_syncPageHeader()
     m_modes->setVisible(wide && ready && !page);
     m_statusFilter->setVisible(ready);
     m_statusMenuButton->setVisible(ready);
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_showHierarchy), static_cast<QWidget *>(m_create),
+          static_cast<QWidget *>(m_addTag), static_cast<QWidget *>(m_modes),
+          static_cast<QWidget *>(m_statusFilter), static_cast<QWidget *>(m_statusMenuButton)})
+        control->setEnabled(idle);
 
     for (int index = 0; index < kStatusSegments.size(); ++index) {
         const AssetControlStatus status = kStatusSegments.at(index).first;
@@ -252,7 +260,7 @@ void AssetControlWorkspace::_fitPageHeader()
     const AssetControlWorkspaceController &c = *m_controller;
     const bool wide = c.wide();
     const bool offered = c.client() && c.bootstrap() && c.bootstrap()->features.bluetoothEnrollment
-        && !c.initializing() && !c.dialogOpen() && !c.error();
+        && !c.initializing() && !c.error();
     const int room = m_pageHeader->contentsRect().width();
     auto *rows = static_cast<QVBoxLayout *>(m_pageHeader->layout());
     auto *line = static_cast<QHBoxLayout *>(rows->itemAt(1)->layout());

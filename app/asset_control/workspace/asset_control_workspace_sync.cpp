@@ -61,10 +61,10 @@ void AssetControlWorkspace::_sync()
     }
     m_pages->setCurrentWidget(m_main);
     _placeControls();
+    // An open dialog leaves the page as it was behind its barrier: the
+    // user keeps the list and the asset they are editing in sight.
     QWidget *body = m_body;
-    if (c.dialogOpen())
-        body = m_dialogShade;
-    else if (c.initializing())
+    if (c.initializing())
         body = m_skeleton;
     else if (c.error()) {
         const bool ways = !c.authReported();

@@ -5,6 +5,7 @@
 #include "app/history/map/history_map_view.h"
 #include "app/history/map/history_mapbox_tiles.h"
 #include "app/map_engines/tiles/map_tile_client.h"
+#include "app/widgets/cv.h"
 #include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/map_overlay.h"
 #include "toolkit/map/map_transform.h"
@@ -219,20 +220,20 @@ HistoryComparisonPane::HistoryComparisonPane(QString key, QString label, QColor 
                                              QWidget *parent)
     : QWidget(parent)
     , m_label(std::move(label))
+    , m_colour(colour)
 {
     setObjectName(key);
+    // Its ground comes from the page's style sheet, which follows the theme.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#%1 { background: rgba(255, 255, 255, 18); border-radius: 16px; }"_s.arg(key));
     const QString lower = m_label.toLower();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
-    auto *title = wrappedPlainLabel(m_label + u" · "_s + historyComparisonAssetName(asset), this);
-    QFont heading = title->font();
+    m_title = wrappedPlainLabel(m_label + u" · "_s + historyComparisonAssetName(asset), this);
+    QFont heading = m_title->font();
     heading.setPixelSize(16);
     heading.setWeight(QFont::DemiBold);
-    title->setFont(heading);
-    title->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
-    column->addWidget(title);
+    m_title->setFont(heading);
+    column->addWidget(m_title);
     auto *span = wrappedPlainLabel(historyComparisonDateTime(window.start()) + u" – "_s
                                        + historyComparisonDateTime(window.end()),
                                    this);
@@ -281,6 +282,12 @@ HistoryComparisonPane::HistoryComparisonPane(QString key, QString label, QColor 
     m_states->addWidget(m_map);
     column->addWidget(m_states, 1);
     setState(false, std::nullopt, {});
+}
+
+void HistoryComparisonPane::setLook(const HistoryLook &look)
+{
+    const QColor title = look.dark ? m_colour : CV::linkOnPaperFor(m_colour);
+    m_title->setStyleSheet(u"color: %1;"_s.arg(title.name()));
 }
 
 void HistoryComparisonPane::setRecords(const std::vector<const AssetHistoryRecord *> *records)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/history/controls/history_look.h"
+
 #include "app/history/comparison/history_comparison_clock.h"
 #include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/polyline_layer.h"
@@ -88,9 +90,14 @@ public:
     // `error` with `retry` (none: no retry offered).
     void setState(bool loading, const std::optional<QString> &error, std::function<void()> retry);
     HistoryComparisonMap *map() const { return m_map; }
+    // The label in the pane's colour, made darker where it must read on a
+    // light page.
+    void setLook(const HistoryLook &look);
 
 private:
     QString m_label;
+    QColor m_colour;
+    QLabel *m_title = nullptr;
     const std::vector<const AssetHistoryRecord *> *m_records = nullptr;
     QLabel *m_cursor = nullptr;
     QLabel *m_record = nullptr;

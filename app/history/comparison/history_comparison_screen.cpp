@@ -2,12 +2,14 @@
 
 #include "app/desktop/macos_app_bar.h"
 #include "app/history/comparison/history_comparison_pane.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
-#include "app/map_engines/glass/map_glass_theme.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/live_map_history_endpoints.h"
+#include "app/widgets/cv.h"
 #include "app/workspace/native_tab_scopes.h"
+#include "toolkit/widgets/notifier.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -21,7 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kPage(0xFF20262D);
 const QColor kOriginal(0xFF00A2FF);
 const QColor kComparison(0xFFFFA34D);
 constexpr int kSliderSteps = 10000;
@@ -32,7 +33,7 @@ QToolButton *control(const QString &key, const QString &icon, const QString &tex
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
-    button->setIcon(historyIcon(icon, Qt::white, 20));
+    button->setIcon(historyThemedIcon(icon, 20));
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
@@ -48,32 +49,18 @@ HistoryComparisonScreen::HistoryComparisonScreen(HistoryComparisonInputs inputs,
     , m_clock(m_inputs.window, m_inputs.selection.window)
 {
     setObjectName(u"history-comparison"_s);
-    // The page reads as the glass over the map, like the history under it.
-    auto *content = new QWidget;
+    m_page = new QWidget(this);
+    m_page->setObjectName(u"history-comparison-page"_s);
+    m_page->setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new MapGlassTheme(content, this));
-    content->setAutoFillBackground(true);
-    QPalette page = content->palette();
-    page.setColor(QPalette::Window, kPage);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        page.setColor(role, Qt::white);
-    content->setPalette(page);
-    content->setStyleSheet(
-        u"QLabel { color: white; } QToolButton { color: white; background: transparent;"
-        " border: none; padding: 4px 8px; }"
-        " QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
-        " QPushButton { color: white; background: transparent;"
-        " border: 1px solid rgba(255, 255, 255, 77); border-radius: 14px;"
-        " padding: 4px 12px; }"_s);
-    auto *column = new QVBoxLayout(content);
+    outer->addWidget(m_page);
+    auto *column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new MacosAppBar(u"Compare history"_s, this);
-    bar->setBackgroundColour(kPage);
-    bar->setForegroundColour(Qt::white);
+    m_bar = new MacosAppBar(u"Compare history"_s, this);
     if (m_inputs.onClose)
-        bar->setLeading(new NativeWorkspaceBackButton(m_inputs.onClose, u"Close comparison"_s));
-    column->addWidget(bar);
+        m_bar->setLeading(new NativeWorkspaceBackButton(m_inputs.onClose, u"Close comparison"_s));
+    column->addWidget(m_bar);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 16);
@@ -111,8 +98,6 @@ HistoryComparisonScreen::HistoryComparisonScreen(HistoryComparisonInputs inputs,
     m_speed = new QComboBox(this);
     m_speed->setObjectName(u"history-comparison-speed"_s);
     m_speed->setToolTip(u"Comparison speed"_s);
-    m_speed->setStyleSheet(u"QComboBox { color: white; background: #303a43; border: none;"
-                           " border-radius: 6px; padding: 2px 8px; }"_s);
     for (const double speed : kSpeeds)
         m_speed->addItem(QString::number(speed) + u"×"_s, speed);
     connect(m_speed, &QComboBox::activated, this,
@@ -142,6 +127,11 @@ HistoryComparisonScreen::HistoryComparisonScreen(HistoryComparisonInputs inputs,
     m_panes->addWidget(m_right, 1);
     body->addLayout(m_panes, 1);
     column->addLayout(body, 1);
+
+    applyLook();
+    // After the theme hosts around it have taken the new theme.
+    connect(&platformTheme(), &ChangeNotifier::changed, this, &HistoryComparisonScreen::applyLook,
+            Qt::QueuedConnection);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(std::chrono::milliseconds(100));
@@ -219,6 +209,28 @@ void HistoryComparisonScreen::_refreshRecords(bool includeLeft)
     m_right->setRecords(&m_rightRecords);
 }
 
+void HistoryComparisonScreen::applyLook()
+{
+    const HistoryLook look = HistoryLook::of(this);
+    m_page->setPalette(look.palette(m_page->palette()));
+    // A style sheet takes its palette from the application's: the grounds
+    // are in the sheet too.
+    const QColor pane = CV::withAlpha(look.text, look.dark ? 0.07 : 0.05);
+    m_page->setStyleSheet(
+        u"#history-comparison-page { background: %1; }"
+        " #history-comparison-left, #history-comparison-right { background: %2;"
+        " border-radius: 16px; }"
+        " QComboBox#history-comparison-speed { color: %3; background: %4; border: none;"
+        " border-radius: 6px; padding: 2px 8px; }"_s.arg(
+            look.page.name(QColor::HexArgb), pane.name(QColor::HexArgb),
+            look.text.name(QColor::HexArgb), look.raised.name(QColor::HexArgb))
+        + look.pageStyle());
+    m_bar->setBackgroundColour(look.page);
+    m_bar->setForegroundColour(look.text);
+    m_left->setLook(look);
+    m_right->setLook(look);
+}
+
 bool HistoryComparisonScreen::canRun() const
 {
     return isVisible() && m_foreground;
@@ -293,7 +305,7 @@ void HistoryComparisonScreen::refresh()
     const bool playing = m_clock.playing();
     m_play->setText(playing ? u"Pause"_s : u"Play"_s);
     m_play->setToolTip(m_play->text());
-    m_play->setIcon(historyIcon(playing ? u"pause"_s : u"play_arrow"_s, Qt::white, 20));
+    m_play->setIcon(historyThemedIcon(playing ? u"pause"_s : u"play_arrow"_s, 20));
     for (int i = 0; i < m_speed->count(); ++i) {
         if (m_speed->itemData(i).toDouble() == m_clock.speed())
             m_speed->setCurrentIndex(i);

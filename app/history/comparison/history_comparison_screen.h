@@ -16,6 +16,7 @@
 
 class HistoryComparisonPane;
 class LiveMapApi;
+class MacosAppBar;
 class QBoxLayout;
 class QComboBox;
 class QSlider;
@@ -83,6 +84,9 @@ private:
     void _tick();
     qint64 ticks() const;
     void refresh();
+    // The page, its bar, controls and panes in the colours of the app's
+    // theme, as the history screen under it.
+    void applyLook();
     bool canRun() const;
 
     HistoryComparisonInputs m_inputs;
@@ -98,6 +102,8 @@ private:
     QTimer *m_timer = nullptr;
     QElapsedTimer m_playClock;
 
+    QWidget *m_page = nullptr;
+    MacosAppBar *m_bar = nullptr;
     QSlider *m_slider = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_play = nullptr;

@@ -158,6 +158,19 @@ QString HistoryLook::pageStyle() const
                                                                               handle, css(accent));
 }
 
+QString HistoryLook::replayStyle() const
+{
+    const QColor muted = dark ? QColor(0xFFD1D5DBu) : CV::withAlpha(text, 0.7);
+    return pageStyle()
+        + u"QPushButton { border-radius: 8px; padding: 5px 12px; }"
+          "QPushButton:hover { background: %1; }"
+          "QPushButton:flat { border: none; padding: 5px 10px; }"
+          "QComboBox { min-width: 40px; }"
+          "QLabel#history-replay-legend-label { color: %2; font-size: 12px; }"
+          "QLabel#history-replay-swatch { border: 1px solid %3; border-radius: 2px; }"_s.arg(
+              css(CV::withAlpha(text, 0.08)), css(muted), css(CV::withAlpha(text, 0.47)));
+}
+
 QIcon historyThemedIcon(const QString &name, int size)
 {
     return QIcon(new ThemedIconEngine(name, size));

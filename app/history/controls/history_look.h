@@ -13,8 +13,8 @@ class QWidget;
 // toolbar, the views' column, its lists and tables, and its dialogs. They
 // follow the app's theme as every native screen does: light in the light
 // theme; in the dark and glass themes the slate that goes with the glass
-// over the map. The glass panels over the map, the replay panel and the
-// comparison screen stay dark whatever the theme.
+// over the map. The replay panels and the comparison screen follow it too;
+// only the glass panels over the map stay dark whatever the theme.
 struct HistoryLook
 {
     bool dark = true;
@@ -38,6 +38,9 @@ struct HistoryLook
     QPalette palette(QPalette base) const;
     // The page's style sheet, which also reaches the dialogs opened over it.
     QString pageStyle() const;
+    // The page's sheet with the replay panels' own shapes: tighter outlined
+    // buttons, the band legend's small muted labels and swatch outlines.
+    QString replayStyle() const;
 };
 
 // A glyph in the text colour of the app's chosen theme at the time it is

@@ -3,13 +3,16 @@
 #include "app/history/controls/history_chip.h"
 #include "app/history/controls/history_event_strip.h"
 #include "app/history/controls/history_go_to_time.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_replay_activity.h"
 #include "app/history/replay/history_replay_track.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_wrap_layout.h"
+#include "toolkit/widgets/notifier.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +31,6 @@
 
 namespace {
 
-const QColor kPanel = QColor::fromRgba(0xFF20262D);
 const QColor kEmptyTrack = QColor::fromRgba(0xFF374151);
 
 QString speedLabel(double speed)
@@ -50,22 +52,16 @@ QWidget *wrappingRow(std::initializer_list<QWidget *> controls, bool centred)
 
 QPushButton *outlinedButton(const QString &text, const QString &icon, const QString &key)
 {
-    auto *button = new QPushButton(historyIcon(icon, Qt::white, 18), text);
+    auto *button = new QPushButton(historyThemedIcon(icon, 18), text);
     button->setObjectName(key);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: 1px solid rgba(255,255,255,90); border-radius: 8px;"
-        " padding: 5px 12px; background: transparent; }"
-        "QPushButton:hover { background: rgba(255,255,255,20); }"
-        "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,40); "
-        "}"));
     return button;
 }
 
 QToolButton *iconButton(const QString &icon, const QString &tooltip)
 {
     auto *button = new QToolButton;
-    button->setIcon(historyIcon(icon, Qt::white, 22));
+    button->setIcon(historyThemedIcon(icon, 22));
     button->setIconSize(QSize(22, 22));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -104,15 +100,15 @@ HistoryReplayLegend::HistoryReplayLegend(QWidget *parent)
         auto *itemRow = new QHBoxLayout(item);
         itemRow->setContentsMargins(0, 0, 0, 0);
         itemRow->setSpacing(5);
+        // Outlined and labelled by the replay panel's sheet.
         auto *swatch = new QLabel;
+        swatch->setObjectName(QStringLiteral("history-replay-swatch"));
         swatch->setFixedSize(10, 10);
-        swatch->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid rgba(255,255,255,120);"
-                           " border-radius: 2px;")
-                .arg(QColor::fromRgba(historyReplayActivityColour(type)).name()));
+        swatch->setStyleSheet(QStringLiteral("background: %1;")
+                                  .arg(QColor::fromRgba(historyReplayActivityColour(type)).name()));
         auto *text = new QLabel(label);
+        text->setObjectName(QStringLiteral("history-replay-legend-label"));
         text->setTextFormat(Qt::PlainText);
-        text->setStyleSheet(QStringLiteral("color: #D1D5DB; font-size: 12px;"));
         itemRow->addWidget(swatch);
         itemRow->addWidget(text);
         row->addWidget(item);
@@ -170,7 +166,7 @@ void HistoryReplaySlider::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawEllipse(QPointF(x, height() / 2.0), 7, 7);
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 120), 2));
+        painter.setPen(QPen(CV::withAlpha(palette().color(QPalette::WindowText), 0.47), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(x, height() / 2.0), 11, 11);
     }
@@ -218,13 +214,21 @@ HistoryReplayBar::HistoryReplayBar(HistoryEventFilterState &filters,
 {
     setObjectName(QStringLiteral("history-replay-bar"));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kPanel);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    setPalette(palette);
     build();
+    applyLook();
+    // After the theme hosts around it have taken the new theme.
+    connect(&platformTheme(), &ChangeNotifier::changed, this, &HistoryReplayBar::applyLook,
+            Qt::QueuedConnection);
     sync();
+}
+
+void HistoryReplayBar::applyLook()
+{
+    const HistoryLook look = HistoryLook::of(this);
+    setPalette(look.palette(palette()));
+    setStyleSheet(look.replayStyle());
+    for (HistoryChip *chip : {m_skipGaps, m_loop, m_followChip})
+        chip->setOnDarkPanel(look.dark);
 }
 
 HistoryReplayBar::~HistoryReplayBar() = default;
@@ -305,10 +309,6 @@ void HistoryReplayBar::build()
     m_speed = new QComboBox;
     m_speed->setObjectName(QStringLiteral("history-replay-speed"));
     m_speed->setAccessibleName(QStringLiteral("Replay speed"));
-    m_speed->setStyleSheet(QStringLiteral(
-        "QComboBox { color: white; background: transparent; border: 1px solid rgba(255,255,255,90);"
-        " border-radius: 8px; padding: 4px 10px; min-width: 56px; }"
-        "QComboBox QAbstractItemView { color: white; background: #20262D; }"));
     for (const double speed : historyReplaySpeeds)
         m_speed->addItem(speedLabel(speed), speed);
     connect(m_speed, &QComboBox::activated, this, [this](int index) {
@@ -319,10 +319,8 @@ void HistoryReplayBar::build()
     m_loop = new HistoryChip(QStringLiteral("Loop"));
     m_loop->setObjectName(QStringLiteral("history-replay-loop"));
     m_followChip = new HistoryChip(QStringLiteral("Follow"));
-    for (HistoryChip *chip : {m_skipGaps, m_loop, m_followChip}) {
+    for (HistoryChip *chip : {m_skipGaps, m_loop, m_followChip})
         chip->setCheckable(true);
-        chip->setOnDarkPanel(true);
-    }
     m_followChip->setChecked(m_follow);
     connect(m_skipGaps, &HistoryChip::clicked, this, [this](bool on) {
         if (m_controller)
@@ -348,11 +346,10 @@ void HistoryReplayBar::build()
     m_nextEvent = outlinedButton(QStringLiteral("Next event"), QStringLiteral("last_page"),
                                  QStringLiteral("history-replay-next-event"));
     connect(m_nextEvent, &QPushButton::clicked, this, &HistoryReplayBar::nextEvent);
-    m_fullHistory = new QPushButton(historyIcon(QStringLiteral("clear"), Qt::white, 18),
+    m_fullHistory = new QPushButton(historyThemedIcon(QStringLiteral("clear"), 18),
                                     QStringLiteral("Full history"));
     m_fullHistory->setObjectName(QStringLiteral("history-replay-full-history"));
     m_fullHistory->setFlat(true);
-    m_fullHistory->setStyleSheet(QStringLiteral("color: white; padding: 5px 10px;"));
     connect(m_fullHistory, &QPushButton::clicked, this, &HistoryReplayBar::fullHistoryRequested);
     column->addWidget(wrappingRow({goTo, m_previousEvent, m_nextEvent, m_fullHistory}, false));
 }

@@ -100,6 +100,8 @@ Q_SIGNALS:
 
 private:
     void build();
+    // The panel in the colours of the app's theme, as the page around it.
+    void applyLook();
     void sync();
     std::optional<std::pair<HistoryInstant, HistoryInstant>> interval() const;
 

@@ -1,10 +1,13 @@
 #include "app/history/dock/history_usage_replay_toolbar.h"
 
 #include "app/history/controls/history_event_strip.h"
+#include "app/history/controls/history_look.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_wrap_layout.h"
+#include "toolkit/widgets/notifier.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -30,7 +33,7 @@ QToolButton *transportButton(const QString &key, const QString &icon, const QStr
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
-    button->setIcon(historyIcon(icon, Qt::white, 20));
+    button->setIcon(historyThemedIcon(icon, 20));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -59,7 +62,19 @@ HistoryUsageReplayToolbar::HistoryUsageReplayToolbar(Inputs inputs, QWidget *par
     , m_inputs(std::move(inputs))
 {
     build();
+    applyLook();
+    // After the theme hosts around it have taken the new theme.
+    connect(&platformTheme(), &ChangeNotifier::changed, this, &HistoryUsageReplayToolbar::applyLook,
+            Qt::QueuedConnection);
     setReplay(nullptr, std::nullopt);
+}
+
+void HistoryUsageReplayToolbar::applyLook()
+{
+    const HistoryLook look = HistoryLook::of(this);
+    m_panel->setPalette(look.palette(m_panel->palette()));
+    m_panel->setStyleSheet(u"#history-usage-replay { background: %1; }"_s.arg(look.page.name())
+                           + look.replayStyle());
 }
 
 void HistoryUsageReplayToolbar::build()
@@ -69,8 +84,6 @@ void HistoryUsageReplayToolbar::build()
     m_panel = new QWidget(this);
     m_panel->setObjectName(u"history-usage-replay"_s);
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(u"#history-usage-replay { background: #20262d; }"
-                           " QLabel { color: white; }"_s);
     outer->addWidget(m_panel);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(8, 4, 8, 4);
@@ -119,8 +132,6 @@ void HistoryUsageReplayToolbar::build()
     m_speed->setObjectName(u"history-replay-speed"_s);
     m_speed->setToolTip(u"Replay speed"_s);
     m_speed->setMinimumSize(56, 44);
-    m_speed->setStyleSheet(u"QComboBox { color: white; background: #303a43; border: none;"
-                           " border-radius: 6px; padding: 0 8px; }"_s);
     for (const double speed : historyReplaySpeeds)
         m_speed->addItem(QString::number(speed) + u"×"_s, speed);
     connect(m_speed, &QComboBox::activated, this, [this](int index) {
@@ -156,7 +167,7 @@ void HistoryUsageReplayToolbar::build()
 
     m_options = new QToolButton(m_panel);
     m_options->setObjectName(u"history-replay-options"_s);
-    m_options->setIcon(historyIcon(u"more_vert"_s, Qt::white, 20));
+    m_options->setIcon(historyThemedIcon(u"more_vert"_s, 20));
     m_options->setIconSize(QSize(20, 20));
     m_options->setToolTip(u"Replay options and events"_s);
     m_options->setAccessibleName(m_options->toolTip());

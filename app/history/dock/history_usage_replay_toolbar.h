@@ -61,6 +61,8 @@ protected:
 
 private:
     void build();
+    // The panel in the colours of the app's theme, as the page around it.
+    void applyLook();
     void arrange();
     // The clocks over the slider where beside it they would leave it under
     // 100 px.

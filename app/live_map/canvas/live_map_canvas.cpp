@@ -326,6 +326,15 @@ void LiveMapCanvas::runMarkerTap(const FleetMarker &marker)
     runTap(action);
 }
 
+bool LiveMapCanvas::takeMarkerTap(const LatLng &point, const QStringList &assetIds)
+{
+    const MapTapAction action = markerToolAction(m_mode, point, assetIds, m_options.selectedIds);
+    if (action.kind == MapTapAction::Kind::none)
+        return false;
+    runTap(action);
+    return true;
+}
+
 void LiveMapCanvas::runTap(const MapTapAction &action)
 {
     using Kind = MapTapAction::Kind;

@@ -104,6 +104,10 @@ public:
                       const std::optional<QString> &followedId, const QSet<QString> &selectedIds);
     void setLayers(const MapCanvasLayers &layers);
     void setMode(const MapCanvasMode &mode);
+    // A tap on a marker another layer draws (a Bluetooth-located asset):
+    // the active tool or selection mode takes it as on the fleet's own
+    // markers. False when neither runs, and the layer acts on its own.
+    bool takeMarkerTap(const LatLng &point, const QStringList &assetIds);
     // The screen's blink phase; only blinking markers are drawn again.
     void setFlashOn(bool flashOn);
     // Whether anything on the map blinks, so that the blink timer runs.

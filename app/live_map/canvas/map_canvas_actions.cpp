@@ -52,29 +52,35 @@ MapTapAction mapTapAction(const MapCanvasMode &mode, const LatLng &point)
     return action;
 }
 
+MapTapAction markerToolAction(const MapCanvasMode &mode, const LatLng &point,
+                              const QStringList &assetIds, const QSet<QString> &selectedIds)
+{
+    MapTapAction action;
+    action.point = point;
+    action.assetIds = assetIds;
+    if (mode.circlePicking) {
+        action.kind = MapTapAction::Kind::circlePoint;
+    } else if (mode.measuring) {
+        action.kind = MapTapAction::Kind::measurePoint;
+        action.point = normalised(point);
+    } else if (mode.selectionMode) {
+        action.kind = MapTapAction::Kind::toggleSelection;
+        action.remove = std::all_of(assetIds.cbegin(), assetIds.cend(),
+                                    [&](const QString &id) { return selectedIds.contains(id); });
+    }
+    return action;
+}
+
 MapTapAction markerTapAction(const MapCanvasMode &mode, const FleetMarker &marker, double zoom,
                              const QSet<QString> &selectedIds)
 {
-    MapTapAction action;
-    action.point = marker.position;
     const QList<LiveMapAsset> assets = marker.assets();
+    QStringList ids;
     for (const LiveMapAsset &asset : assets)
-        action.assetIds.append(asset.id());
-    if (mode.circlePicking) {
-        action.kind = MapTapAction::Kind::circlePoint;
+        ids.append(asset.id());
+    MapTapAction action = markerToolAction(mode, marker.position, ids, selectedIds);
+    if (action.kind != MapTapAction::Kind::none)
         return action;
-    }
-    if (mode.measuring) {
-        action.kind = MapTapAction::Kind::measurePoint;
-        action.point = normalised(marker.position);
-        return action;
-    }
-    if (mode.selectionMode) {
-        action.kind = MapTapAction::Kind::toggleSelection;
-        action.remove = std::all_of(action.assetIds.cbegin(), action.assetIds.cend(),
-                                    [&](const QString &id) { return selectedIds.contains(id); });
-        return action;
-    }
     if (!marker.isCluster()) {
         action.kind = MapTapAction::Kind::select;
         return action;

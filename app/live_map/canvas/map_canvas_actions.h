@@ -59,6 +59,12 @@ struct MapTapAction
 double mapNormalLongitude(double longitude);
 
 MapTapAction mapTapAction(const MapCanvasMode &mode, const LatLng &point);
+// What the active tool or selection mode makes of a tap on a marker of
+// `assetIds` standing at `point`, whichever layer draws it: the circle
+// selection, then the measurement take the point, selection mode toggles
+// the assets. None when neither runs, and the marker acts as its own.
+MapTapAction markerToolAction(const MapCanvasMode &mode, const LatLng &point,
+                              const QStringList &assetIds, const QSet<QString> &selectedIds);
 // A tap on `marker` while the camera is at `zoom`; `selectedIds` are the
 // ids chosen so far.
 MapTapAction markerTapAction(const MapCanvasMode &mode, const FleetMarker &marker, double zoom,

@@ -1,6 +1,5 @@
 #include "app/live_map/canvas/map_controls.h"
 
-#include "app/live_map/unobscured_map_rect.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
@@ -16,10 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kControlsWidth = 560;
-constexpr double kControlsWidthWithPlace = 608;
+constexpr double kControlsWidth = 608;
 constexpr double kControlsMinWidth = 240;
 constexpr double kControlsHeight = 48;
+constexpr double kControlsGap = 8;
+constexpr int kProgressSize = 20;
 
 } // namespace
 
@@ -33,20 +33,12 @@ double mapZoomOutTarget(double zoom)
     return std::max(zoom - 1, kMapMinControlZoom);
 }
 
-QRectF mapControlsDefaultRect(const QRectF &bounds, const QRectF &defaultBounds,
-                              const QList<QRectF> &visiblePanels, bool temporaryPlace)
+QRectF mapControlsDefaultRect(const QRectF &bounds, double fleetColumnRight)
 {
-    QList<QRectF> grown;
-    for (const QRectF &panel : visiblePanels)
-        grown.append(panel.adjusted(-8, -8, 8, 8));
-    const QRectF free
-        = largestUnobscuredMapRect(defaultBounds, grown, QSizeF(kControlsMinWidth, 96));
-    const double wanted = temporaryPlace ? kControlsWidthWithPlace : kControlsWidth;
-    const double width
-        = std::clamp(wanted, std::min(kControlsMinWidth, bounds.width()), bounds.width());
-    const double left = std::clamp(free.right() - width, bounds.left(),
-                                   std::max(bounds.left(), bounds.right() - width));
-    return QRectF(left, free.top(), width, kControlsHeight);
+    const double room = bounds.right() - std::max(bounds.left(), fleetColumnRight + kControlsGap);
+    const double width = std::clamp(std::min(kControlsWidth, room),
+                                    std::min(kControlsMinWidth, bounds.width()), bounds.width());
+    return QRectF(bounds.right() - width, bounds.top(), width, kControlsHeight);
 }
 
 MapControls::MapControls(QWidget *parent)
@@ -119,21 +111,26 @@ void MapControls::rebuild()
                    });
     }
     if (m_state.locating) {
-        auto *progress = new CVProgressIndicator(20, 2, ink, this);
-        progress->setObjectName(u"map-my-location"_s);
-        progress->setToolTip(u"Finding your location…"_s);
-        progress->setEnabled(false);
-        box->addWidget(progress);
-        box->setAlignment(progress, Qt::AlignCenter);
+        // In the button's own slot: the controls after it stay in place.
+        auto *slot = new QWidget(this);
+        slot->setObjectName(u"map-my-location"_s);
+        slot->setToolTip(u"Finding your location…"_s);
+        slot->setEnabled(false);
+        slot->setFixedSize(extent, extent);
+        auto *progress = new CVProgressIndicator(kProgressSize, 2, ink, slot);
+        progress->move((extent - kProgressSize) / 2, (extent - kProgressSize) / 2);
+        box->addWidget(slot);
     } else {
         iconButton(u"map-my-location"_s, u"my_location"_s, u"My location"_s, false,
                    m_callbacks.findMe);
     }
     iconButton(u"map-go-to-place"_s, u"travel_explore"_s, u"Go to address or coordinates"_s, false,
                m_callbacks.goToPlace);
-    if (m_state.temporaryPlace)
-        iconButton(u"map-remove-place"_s, u"wrong_location"_s, u"Remove temporary pin"_s, false,
-                   m_callbacks.removePlace);
+    // Always in its slot, on while a temporary pin is set: a pin dropped
+    // by a place search moves none of the other controls.
+    iconButton(u"map-remove-place"_s, u"wrong_location"_s, u"Remove temporary pin"_s, false,
+               m_callbacks.removePlace)
+        ->setEnabled(m_state.temporaryPlace);
     iconButton(u"map-layers-toggle"_s, u"layers"_s, u"Map layers"_s, m_state.layersPanelOpen,
                m_callbacks.toggleLayers);
     iconButton(u"map-measure-toggle"_s, u"straighten"_s, u"Measure distance or area"_s,

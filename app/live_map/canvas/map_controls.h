@@ -19,11 +19,12 @@ inline constexpr double kMapMinControlZoom = 1;
 double mapZoomInTarget(double zoom);
 double mapZoomOutTarget(double zoom);
 
-// The floating controls' default place in the sidebar layout: 48 px high,
-// 560 px wide (608 with a temporary pin) within the bounds, at the right of
-// the largest area of `defaultBounds` the panels (grown by 8 px) leave free.
-QRectF mapControlsDefaultRect(const QRectF &bounds, const QRectF &defaultBounds,
-                              const QList<QRectF> &visiblePanels, bool temporaryPlace);
+// The floating controls' default place in the sidebar layout: the strip at
+// the top right of `bounds`, 48 px high and at most 608 px wide, clear of
+// the fleet column that ends at `fleetColumnRight` (at least 240 px wide
+// all the same). It depends on nothing that opens or closes, so the bar
+// keeps its place: the panels on the right start under it.
+QRectF mapControlsDefaultRect(const QRectF &bounds, double fleetColumnRight);
 
 struct MapControlsState
 {

@@ -34,6 +34,13 @@ bool MapPanelGeometry::sidebarVisible() const
     return true;
 }
 
+bool MapPanelGeometry::fleetOverlays() const
+{
+    if (!m_in.fleetListOpen)
+        return false;
+    return !usesSidebar() || (m_in.assetSelected && m_in.screen.width() < kMapSideBySideWidth);
+}
+
 bool MapPanelGeometry::mapControlsOnLeft() const
 {
     return !usesSidebar() && m_in.duoActive && m_in.duoCompact;

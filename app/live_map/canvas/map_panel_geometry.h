@@ -78,6 +78,9 @@ public:
 
     bool usesSidebar() const;
     bool sidebarVisible() const;
+    // The fleet list is brought over what it hides: the map in the narrow
+    // layout, the asset's details where the wide one has no room for both.
+    bool fleetOverlays() const;
     bool mapControlsOnLeft() const;
     bool duoFloatingPanels() const;
     double floatingHeaderTopInset() const;

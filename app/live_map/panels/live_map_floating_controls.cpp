@@ -224,12 +224,22 @@ void LiveMapFloatingControls::placeToolbar(const MapPanelGeometry &geometry)
     }
     refreshControls();
     const QRectF bounds = geometry.panelBounds();
-    // The panels as this pass placed them, not as it found them: a panel
-    // shown just now takes its room from the bar at once.
-    const QList<QRectF> panels = m_screen.geometry().visiblePanelRects();
-    const QRectF initial = mapControlsDefaultRect(bounds, geometry.panelDefaultBounds(), panels,
-                                                  m_controls->state().temporaryPlace);
-    m_toolbar->setVisible(m_toolbar->place(bounds, initial));
+    m_toolbar->setVisible(m_toolbar->place(bounds, defaultRect(geometry)));
+}
+
+QRectF LiveMapFloatingControls::defaultRect(const MapPanelGeometry &geometry)
+{
+    const QRectF bounds = geometry.panelBounds();
+    return mapControlsDefaultRect(bounds, bounds.left() + geometry.sidebarWidth());
+}
+
+double LiveMapFloatingControls::stripBottom(const MapPanelGeometry &geometry) const
+{
+    // As high as the bar is where its controls wrap; one row before it is
+    // placed.
+    const double height
+        = m_toolbar->isHidden() ? defaultRect(geometry).height() : double(m_toolbar->height());
+    return defaultRect(geometry).top() + height;
 }
 
 void LiveMapFloatingControls::layout(const MapPanelGeometry &geometry)

@@ -44,6 +44,11 @@ public:
     // The controls' state follows the tools and the focus.
     void refreshControls();
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
+    // The bottom of the strip the bar keeps at the top right of the map,
+    // as high as the bar is: the panels on the right start under it.
+    double stripBottom(const MapPanelGeometry &geometry) const;
+    // The bar's place until the user moves it.
+    static QRectF defaultRect(const MapPanelGeometry &geometry);
     // The legend's rows for the fleet the map shows now.
     QList<MapLegendRow> legendRows(const QDateTime &now) const;
 

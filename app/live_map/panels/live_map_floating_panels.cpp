@@ -21,6 +21,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -369,9 +370,15 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
     place(m_fleet, geometry.sidebarVisible(), area,
           QRectF(area.left(), area.top(), geometry.sidebarWidth(), area.height()));
     const double detailsWidth = geometry.detailsWidth();
-    const double detailsTop = in.headerBottom + (in.assetFollowed ? 88 : 8);
-    place(m_details, in.assetSelected, area,
-          QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
+    // The details live under the map controls' strip, which keeps its place
+    // as panels open: their area starts there, so that they fill it from its
+    // top whatever the window's height.
+    const QRectF detailsArea(
+        QPointF(area.left(), std::max(area.top(), m_floatingControls->stripBottom(geometry) + 8)),
+        area.bottomRight());
+    place(m_details, in.assetSelected, detailsArea,
+          QRectF(QPointF(detailsArea.right() - detailsWidth, detailsArea.top()),
+                 detailsArea.bottomRight()));
     placeToolPanels(geometry);
     m_floatingControls->layout(geometry);
     placeAttribution();

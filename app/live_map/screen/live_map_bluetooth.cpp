@@ -230,8 +230,14 @@ void LiveMapBluetooth::tapped(const MapHit &hit)
     }
     if (hit.overlay != &m_markers)
         return;
-    if (const BluetoothAssetMarker *marker = m_markers.markerFor(hit.itemId))
-        selectAssets(marker->assetIds(), marker->point);
+    const BluetoothAssetMarker *marker = m_markers.markerFor(hit.itemId);
+    if (!marker)
+        return;
+    // A circle being drawn, a measurement or the list's selection takes the
+    // reader's point or the assets first, as on any other marker.
+    if (m_screen.canvas().takeMarkerTap(latLng(marker->point), marker->assetIds()))
+        return;
+    selectAssets(marker->assetIds(), marker->point);
 }
 
 void LiveMapBluetooth::selectAssets(const QStringList &ids, const MapPosition &point)

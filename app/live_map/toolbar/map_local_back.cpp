@@ -18,8 +18,8 @@ std::optional<QString> MapLocalBack::persistentLabel(const MapLocalBackInputs &i
         return kBackToMap;
     if (in.assetSelected)
         return in.fleetOrigin ? kBackToAssets : kBackToMap;
-    if (in.sidebarVisible && !in.mapFocused)
-        return kBackToMap;
+    // The wide layout's fleet sidebar is part of the map, not a state back
+    // closes: with nothing else open, back leaves the map.
     return std::nullopt;
 }
 

@@ -14,11 +14,11 @@ struct MapLocalBackInputs
     // An on-screen keyboard covers part of the window.
     bool keyboardInset = false;
     bool searchExpanded = false;
-    // The fleet panel is brought on screen.
+    // The fleet panel is brought over what it hides: the map in the narrow
+    // layout, the asset's details where the wide layout has no room for both.
     bool fleetListOpen = false;
     // The wide layout's sidebar shows.
     bool sidebarVisible = false;
-    bool mapFocused = false;
     bool drawingGeofence = false;
     bool circleSelectionActive = false;
     bool measurementActive = false;

@@ -8,6 +8,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
+#include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/native_map_metrics.h"
 #include "app/map_preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/platform_data/map_favourites_controller.h"
@@ -89,6 +90,7 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
     , m_state(&screen->state())
 {
     setObjectName(QStringLiteral("map-toolbar-controller"));
+    m_basemap.appleAvailable = AppleMapLayer::hostOffersMap();
     m_density = NativeMapDensityScope::attach(screen, NativeMapDensity::compact);
 
     auto *header = new MapHeaderBar(screen, nullptr);
@@ -330,6 +332,7 @@ MapOptionsInputs MapToolbarController::optionsInputs() const
     in.basemap = m_basemap.choice();
     const std::optional<LiveMapBootstrap> &bootstrap = m_state->data().bootstrap();
     in.hasGoogleKey = bootstrap && bootstrap->googleMapsKey && !bootstrap->googleMapsKey->isEmpty();
+    in.hasAppleMap = m_basemap.appleAvailable;
     in.sidebarLayout = sidebarLayout();
     in.density = density();
     in.mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
@@ -406,9 +409,8 @@ MapLocalBackInputs MapToolbarController::localBackInputs() const
     // No on-screen keyboard covers a desktop window.
     in.keyboardInset = false;
     in.searchExpanded = m_searchExpanded;
-    in.fleetListOpen = m_state->fleetListOpen();
+    in.fleetListOpen = m_screen && m_screen->geometry().fleetOverlays();
     in.sidebarVisible = m_screen && m_screen->geometry().sidebarVisible();
-    in.mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
     in.drawingGeofence = m_hooks.drawingGeofence && m_hooks.drawingGeofence();
     in.circleSelectionActive = m_hooks.circleSelectionActive && m_hooks.circleSelectionActive();
     in.measurementActive = m_hooks.measurementActive && m_hooks.measurementActive();
@@ -764,10 +766,12 @@ QCoro::Task<> MapToolbarController::takeLocalBack(QString label)
     } else if (label == MapLocalBack::kCloseMapLayers) {
         run(m_hooks.closeLayersPanel);
     } else if (label == MapLocalBack::kBackToMap) {
-        const bool wide = sidebarLayout();
-        _closeSearch();
-        if (wide)
-            _hideFleetSidebar();
+        // Only a fleet list brought over the map or the details is closed;
+        // the wide layout's sidebar stays where it is.
+        if (m_state->selectedId() && !(m_screen && m_screen->geometry().fleetOverlays()))
+            m_state->_closeDetails();
+        else
+            _closeSearch();
     }
     co_return;
 }

@@ -41,20 +41,28 @@ TileCacheWriter::TileCacheWriter(QString folder)
     : m_state(std::make_shared<State>())
 {
     m_state->folder = std::move(folder);
-    m_thread.setMaxThreadCount(1);
-    m_thread.setObjectName(QStringLiteral("tile-cache-writer"));
 }
 
 TileCacheWriter::~TileCacheWriter()
 {
-    m_thread.clear();
-    m_thread.waitForDone();
+    m_state->closed.store(true);
+}
+
+QThreadPool &TileCacheWriter::worker()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("tile-cache-writer"));
+        return made;
+    }();
+    return *pool;
 }
 
 void TileCacheWriter::write(QString path, QByteArray bytes)
 {
-    m_thread.start([state = m_state, path = std::move(path), bytes = std::move(bytes)] {
-        if (!writeTileFile(path, bytes))
+    worker().start([state = m_state, path = std::move(path), bytes = std::move(bytes)] {
+        if (state->closed.load() || !writeTileFile(path, bytes))
             return;
         // One job at a time: no prune can be running while this one asks.
         if (state->writes.fetch_add(1) + 1 < kWritesPerPrune)

@@ -8,9 +8,10 @@
 #include <memory>
 
 // Puts fetched tiles into the cache folder and keeps the folder under its
-// limit, one job after another on a thread of its own: the disk may take
-// milliseconds per file, and a map panning over uncached tiles must not
-// wait for it.
+// limit, one job after another on the cache's own thread (worker()): the
+// disk may take milliseconds per file, and a map panning over uncached
+// tiles must not wait for it. Every writer shares that thread, so no two
+// jobs touch the folder at once.
 //
 // Each tile goes to a temporary file beside its own and takes its name in
 // one rename, so a reader sees the old copy or the whole new one; a copy
@@ -25,7 +26,9 @@ public:
     static constexpr int kWritesPerPrune = 64;
 
     explicit TileCacheWriter(QString folder);
-    // Drops the writes not yet begun and waits for the one under way.
+    // Drops the writes not yet begun; the job under way (a prune of a full
+    // folder may take a while) finishes on its own, unwaited: a closing map
+    // screen never waits for the disk.
     ~TileCacheWriter();
     TileCacheWriter(const TileCacheWriter &) = delete;
     TileCacheWriter &operator=(const TileCacheWriter &) = delete;
@@ -42,13 +45,16 @@ public:
     // a file that cannot be deleted keeps its size in the total.
     static void prune(const QString &folder);
 
+    // The one thread of every writer's jobs, alive until the process ends.
+    static QThreadPool &worker();
+
 private:
     struct State
     {
         QString folder;
         std::atomic<int> writes {0};
+        std::atomic<bool> closed {false};
     };
 
     std::shared_ptr<State> m_state;
-    QThreadPool m_thread;
 };

@@ -44,14 +44,6 @@ constexpr int kProgress = 3;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 constexpr qsizetype kLayoutsKept = 4;
 
-QString occurredText(const QDateTime &time)
-{
-    const QLocale locale;
-    const QDateTime local = time.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
-        + locale.toString(local.time(), QLocale::ShortFormat);
-}
-
 QString actionIcon(NativeHubAction::Kind kind)
 {
     switch (kind) {
@@ -116,6 +108,13 @@ bool snoozedNow(const NativeInboxItem &item)
 
 } // namespace
 
+QString nativeInboxOccurredText(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QLocale().toString(local.date(), QLocale::ShortFormat) + u' '
+        + local.time().toString(u"HH:mm"_s);
+}
+
 NativeInboxCards::NativeInboxCards(Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
@@ -171,7 +170,8 @@ NativeInboxCards::Card NativeInboxCards::cardFor(const NativeInboxItem &item, bo
     card.item = item;
     const bool sameMeta
         = was && was->item.assetName == item.assetName && was->item.occurredAt == item.occurredAt;
-    card.meta = sameMeta ? was->meta : item.assetName + u" · "_s + occurredText(item.occurredAt);
+    card.meta = sameMeta ? was->meta
+                         : item.assetName + u" · "_s + nativeInboxOccurredText(item.occurredAt);
     card.snoozed = snoozedNow(item);
     card.pending = pending;
     card.selecting = m_content.selecting;

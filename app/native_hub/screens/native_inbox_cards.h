@@ -14,6 +14,10 @@ class QAccessibleInterface;
 class QCheckBox;
 class QProgressBar;
 
+// When an alert happened, in local time: the locale's compact date and the
+// time of day on the 24-hour clock the rest of the app reads.
+QString nativeInboxOccurredText(const QDateTime &time);
+
 // The inbox's asset alerts as painted cards: the tick or bell, the title
 // and options, the asset and time, the body, the flags and the action
 // buttons of each alert, with no widget per card. A card is laid out once

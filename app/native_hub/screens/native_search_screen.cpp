@@ -25,6 +25,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -117,7 +119,19 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     });
     connect(m_field, &QLineEdit::returnPressed, this, &NativeSearchScreen::submit);
     rebuild();
-    m_field->setFocus();
+}
+
+void NativeSearchScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_focusGiven, true))
+        return;
+    // After the turn that shows it: the navigator hands the keyboard to the
+    // page it pushed once the page is shown, and the field takes it from
+    // there, so the first keys typed land in it.
+    QMetaObject::invokeMethod(
+        m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); },
+        Qt::QueuedConnection);
 }
 
 NativeSearchScreen::~NativeSearchScreen()

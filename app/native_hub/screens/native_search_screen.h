@@ -55,6 +55,9 @@ public:
     // The local entries the field's text matches, at most 15.
     QList<NativeHubLocalResult> visibleLocalResults() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void changed();
     void submit();
@@ -76,6 +79,7 @@ private:
     int m_generation = 0;
     bool m_searching = false;
     bool m_scanning = false;
+    bool m_focusGiven = false;
     std::optional<QString> m_error;
     QList<NativeSearchResult> m_results;
 };

@@ -183,10 +183,20 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
         column->addWidget(m_still);
     }
 
+    // The photos come first and the notes under them: a question that asks
+    // for a photo shows its button before it is answered, and the notes that
+    // an answer brings must not push that button away from the pointer.
     m_details = new QWidget(body);
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
-    m_notes = new QPlainTextEdit(m_details);
+    m_photos = new QWidget(m_details);
+    m_photoColumn = new QVBoxLayout(m_photos);
+    m_photoColumn->setContentsMargins(0, 0, 0, 0);
+    details->addWidget(m_photos);
+    m_notesBox = new QWidget(m_details);
+    auto *notesColumn = new QVBoxLayout(m_notesBox);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    m_notes = new QPlainTextEdit(m_notesBox);
     m_notes->setObjectName(QStringLiteral("prestart-notes"));
     m_notes->setFixedHeight(int(m_notes->fontMetrics().lineSpacing() * 2 + 16));
     m_notes->setTabChangesFocus(true);
@@ -194,15 +204,17 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
         if (m_notes->toPlainText() != m_checklist->questions.at(m_index).description)
             m_actions.describe(m_notes->toPlainText());
     });
-    details->addWidget(m_notes);
+    notesColumn->addWidget(m_notes);
     m_notesError = plainText(
-        CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_details));
+        CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_notesBox));
     m_notesError->setStyleSheet(QStringLiteral("color: %1;").arg(kFailColour.name()));
-    details->addWidget(m_notesError);
-    m_photos = new QWidget(m_details);
-    m_photoColumn = new QVBoxLayout(m_photos);
-    m_photoColumn->setContentsMargins(0, 0, 0, 0);
-    details->addWidget(m_photos);
+    // Its line stays while the notes show: the first typed letter that
+    // clears it moves nothing below.
+    QSizePolicy keep = m_notesError->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_notesError->setSizePolicy(keep);
+    notesColumn->addWidget(m_notesError);
+    details->addWidget(m_notesBox);
     column->addWidget(m_details);
 
     m_workOrder = new QWidget(body);
@@ -231,7 +243,7 @@ void PrestartQuestionCard::refresh(bool capturing)
 
     m_details->setVisible(question.showsDetails());
     const bool answerChanged = !m_built || m_shownAnswer != question.answer;
-    m_notes->setVisible(question.answer.has_value());
+    m_notesBox->setVisible(question.answer.has_value());
     if (answerChanged) {
         m_notes->setPlaceholderText(question.answer == false ? QStringLiteral("Describe the fault")
                                                              : QStringLiteral("Notes (optional)"));

@@ -53,6 +53,7 @@ private:
     AnswerTile *m_no = nullptr;
     AnswerTile *m_still = nullptr;
     QWidget *m_details = nullptr;
+    QWidget *m_notesBox = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_notesError = nullptr;
     QWidget *m_photos = nullptr;

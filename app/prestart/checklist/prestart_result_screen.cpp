@@ -144,6 +144,10 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
 
     auto *done = new CVButton(QStringLiteral("Done"), std::move(onDone), body);
     done->setColour(QColor(255, 255, 255, 56));
+    // White like the rest of the page: the theme's ink would read dark on
+    // the outcome's colour showing through.
+    done->setLabelColour(QColor(Qt::white));
+    done->setObjectName(QStringLiteral("prestart-result-done"));
     column->addWidget(done);
 
     auto *layout = new QVBoxLayout(this);

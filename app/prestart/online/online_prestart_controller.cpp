@@ -1,5 +1,6 @@
 #include "app/prestart/online/online_prestart_controller.h"
 #include "app/prestart/online/online_prestart_api_p.h"
+#include "toolkit/foundation/live_stream_rules.h"
 
 #include <QPointer>
 
@@ -499,7 +500,7 @@ void OnlinePrestartController::scheduleReconnect()
 {
     if (m_disposed || m_suspended || m_reconnectTimer)
         return;
-    const auto delay = reconnectDelay(m_reconnectAttempts++, m_options.random);
+    const auto delay = liveStreamReconnectDelay(m_reconnectAttempts++, m_options.random);
     m_reconnectTimer = m_options.clock->start(delay, [this] {
         m_reconnectTimer.reset();
         reconnect();

@@ -1,6 +1,7 @@
 #include "app/asset_control/views/asset_control_editor.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/asset_control/asset_control_test_support.h"
+#include "tests/support/form_wheel.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -98,6 +99,20 @@ TEST_F(AssetControlEditorTest, EditsAnAssetAndClosesWithItsId)
     EXPECT_EQ(finished(), managerAsset());
     EXPECT_EQ(control().edits.value(managerAsset()).value("name").toString(), u"Digger one ");
     EXPECT_EQ(control().revisions.value(managerAsset()), 2);
+}
+
+// Scrolling past the allocated site and the other inputs scrolls the form,
+// whether one of them kept the focus from an earlier click or not.
+TEST_F(AssetControlEditorTest, TheWheelScrollsTheFormPastEveryInput)
+{
+    window.resize(900, 520);
+    open(managerAsset());
+    waitForForm();
+    auto *site = editor()->findChild<QComboBox *>();
+    ASSERT_TRUE(site);
+    EXPECT_EQ(formWheelFaults(editor()), QStringList());
+    EXPECT_FALSE(child<QPushButton>(u"asset-editor-save"_qs)->isEnabled())
+        << "the wheel made a change to save";
 }
 
 TEST_F(AssetControlEditorTest, CreatesAnAssetInTheSiteItWasOpenedFor)

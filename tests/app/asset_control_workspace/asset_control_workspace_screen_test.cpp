@@ -435,12 +435,26 @@ TEST_F(AssetControlScreenTest, AnEditKeepsTheAssetSelected)
     clickCard(2);
     const QString chosen = controller.page()->items.at(2).id;
     ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    QWidget *create = workspace()->findChild<QWidget *>(u"asset-control-add"_qs);
+    QWidget *cards = workspace()->findChild<QWidget *>(u"asset-control-cards-page"_qs);
+    ASSERT_TRUE(create && cards && create->isVisible());
+    const QRect createAt(create->mapTo(workspace(), QPoint()), create->size());
+    const QRect cardsAt(cards->mapTo(workspace(), QPoint()), cards->size());
     workspace()->edit(chosen);
     AssetControlEditor *editor = nullptr;
     ASSERT_TRUE(awaitCondition([&] {
         editor = navigator->findChild<AssetControlEditor *>();
         return editor && editor->model().revealed() && !editor->model().loading();
     }));
+    // The page stays behind the dialog as it was: the list the asset was
+    // picked from, and the header's controls in place, off.
+    EXPECT_TRUE(controller.dialogOpen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cards->isVisible());
+    EXPECT_EQ(QRect(cards->mapTo(workspace(), QPoint()), cards->size()), cardsAt);
+    EXPECT_TRUE(create->isVisible());
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_EQ(QRect(create->mapTo(workspace(), QPoint()), create->size()), createAt);
     auto *name = editor->findChild<QLineEdit *>(u"asset-editor-name"_qs);
     name->selectAll();
     QTest::keyClicks(name, u"Digger two"_qs);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -214,4 +216,40 @@ TEST(NativeAssetInspectorTest, TheStripGrowsWithTheTextScaleAboveItsMinimum)
     f.inspector.setTabs(u"asset-1"_s, {Tab::overview, Tab::activity});
     EXPECT_EQ(f.inspector.tabBarHeight(), 50);
     EXPECT_EQ(f.inspector.tabStrip()->height(), 50);
+}
+
+// Five tabs in a 360 px panel: each label reads whole and the strip
+// scrolls, rather than every tab cut to "Overv…".
+TEST(NativeAssetInspectorTest, ACrowdedStripScrollsAndCutsNoLabel)
+{
+    Fixture f;
+    f.inspector.setTabs(u"asset-1"_s, nativeAssetInspectorTabs(true, true));
+    f.inspector.show();
+    ASSERT_TRUE(awaitCondition([&] { return f.inspector.tabStrip()->isVisible(); }));
+    QCoreApplication::processEvents();
+    int total = 0;
+    for (const Tab tab : nativeAssetInspectorTabs(true, true)) {
+        QAbstractButton *button = f.inspector.tabButton(tab);
+        ASSERT_TRUE(button);
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << nativeAssetInspectorTabLabel(tab).toStdString();
+        total += button->width();
+    }
+    QScrollArea *strip = f.inspector.tabStrip();
+    EXPECT_GT(total, strip->viewport()->width()) << "the case needs a crowded strip";
+    EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the rest is reached by scrolling";
+    // A mouse's wheel over the strip scrolls it sideways.
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    strip->horizontalScrollBar()->setValue(0);
+    // Choosing the last tab brings it into view.
+    f.inspector.tabButton(Tab::insights)->click();
+    QAbstractButton *last = f.inspector.tabButton(Tab::insights);
+    EXPECT_TRUE(awaitCondition([&] {
+        const QRect shown(last->mapTo(strip->viewport(), QPoint()), last->size());
+        return strip->viewport()->rect().contains(shown);
+    }));
 }

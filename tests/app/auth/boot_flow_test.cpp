@@ -54,7 +54,8 @@ public:
     QUrl initialLink() const override { return {}; }
 };
 
-// The machine's connection as the test sets it.
+// The machine's connection as the test sets it: on or off line, or on
+// line through another network.
 class ScriptedConnectivity : public Connectivity
 {
 public:
@@ -62,7 +63,7 @@ public:
     void setOnline(bool online)
     {
         m_online = online;
-        Q_EMIT onlineChanged(online);
+        Q_EMIT connectionsChanged(online);
     }
 
 private:
@@ -272,6 +273,36 @@ TEST_F(BootFlowTest, theNextAccountsFirstPageWaitsForTheLastOnesSiteDataToGo)
               QStringLiteral("account 101"));
 }
 
+// A shared depot PC: the saved sign-in expired while the app was closed, and
+// the next person signs in afresh. What the last account's pages stored is
+// gone before the exchange signs the next one in.
+TEST_F(BootFlowTest, aFreshSignInAfterTheSavedSessionExpiredFindsNothingOfTheLastAccount)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    {
+        const std::unique_ptr<QWebEnginePage> page = loadedPrimaryPage(QStringLiteral("/login/"));
+        ASSERT_TRUE(page);
+        evaluateIn(*page,
+                   QStringLiteral("localStorage.setItem('left-behind', 'account 101'); true"));
+    }
+    closeApp();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+    awaitTask(keychain->write(QStringLiteral("corvessen.session_cookie_expires"),
+                              QString::number(nowMs() - 1000)));
+
+    startApp();
+    ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit))
+        << shownTitle().toStdString();
+    signInInWindow();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }));
+    const std::unique_ptr<QWebEnginePage> after = loadedPrimaryPage(QStringLiteral("/login/"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(evaluateIn(*after, QStringLiteral("localStorage.getItem('left-behind') === null"))
+                    .toBool());
+}
+
 TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 {
     useLocalAuthentication(PamServices::permit);
@@ -400,7 +431,21 @@ TEST_F(BootFlowTest, theNativeHomeSaysWhileTheMachineIsOffline)
     connectivity->setOnline(true);
     EXPECT_TRUE(awaitCondition([&] { return !boot()->launcher()->showsOffline(); }));
     // The account's sync runs a round once the connection is back.
-    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > pulls; }));
+    const auto synced = [&] {
+        const QList<NativePreferencesSync *> syncs
+            = boot()->findChildren<NativePreferencesSync *>();
+        return std::ranges::all_of(syncs, [](const NativePreferencesSync *sync) {
+            return sync->status().state == NativePreferencesSyncState::Synced;
+        });
+    };
+    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > pulls && synced(); }));
+
+    // Another network, and the machine never went off line: a round all
+    // the same.
+    const int before = preferences.pulls;
+    connectivity->setOnline(true);
+    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > before; }));
+    EXPECT_FALSE(boot()->launcher()->showsOffline());
 }
 
 TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)

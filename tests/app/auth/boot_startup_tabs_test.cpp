@@ -259,6 +259,9 @@ TEST_F(BootStartupTabsTest, aResumedBootRestoresTheAccountsOwnWorkspaceOnly)
         << openPaths(shellState()).join(u' ').toStdString();
     EXPECT_TRUE(pagesLoaded());
     EXPECT_EQ(pathOf(shellState().selectedTab()), QStringLiteral("/guides/"));
+    // The restore's own selections are no trail to go back along.
+    EXPECT_TRUE(shellState().selectionHistoryIds().isEmpty())
+        << shellState().selectionHistoryIds().join(u' ').toStdString();
     shoot(app, QStringLiteral("boot-restored-workspace"));
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -310,9 +311,18 @@ TEST_F(ThemeHost, theApplicationPaletteFollowsTheChosenTheme)
     EXPECT_EQ(QApplication::palette(), desktop);
 }
 
-// A long form in a theme host: scrolling over its controls scrolls the
-// form and changes none of them, until one is focused.
-TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
+// A wheel over a form's control, as a mouse sends it.
+void wheelDown(QWidget *target)
+{
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+// A long form: scrolling over its controls scrolls the form and changes
+// none of them, whether one of them has the keyboard focus or not.
+TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsFocusedOrNot)
 {
     auto *scroll = new QScrollArea;
     auto *form = new QWidget;
@@ -335,35 +345,32 @@ TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
-    const auto wheelDown = [](QWidget *target) {
-        const QPointF at(5, 5);
-        QWheelEvent wheel(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &wheel);
-    };
     const auto values = [&] {
         return QList<QVariant> {combo->currentIndex(), spin->value(), slider->value(),
                                 date->date()};
     };
     const QList<QVariant> before = values();
-    for (QWidget *control : controls) {
-        const int offset = scroll->verticalScrollBar()->value();
-        wheelDown(control);
-        EXPECT_GT(scroll->verticalScrollBar()->value(), offset)
-            << control->metaObject()->className();
+    for (const bool focused : {false, true}) {
+        for (QWidget *control : controls) {
+            scroll->verticalScrollBar()->setValue(0);
+            if (focused) {
+                control->setFocus();
+                ASSERT_TRUE(awaitCondition([&] { return control->hasFocus(); }));
+            }
+            wheelDown(control);
+            EXPECT_GT(scroll->verticalScrollBar()->value(), 0)
+                << control->metaObject()->className() << (focused ? " focused" : "");
+        }
     }
     EXPECT_EQ(values(), before) << "the wheel changed a value on its way past";
-    EXPECT_FALSE(QApplication::focusWidget() && controls.contains(QApplication::focusWidget()));
 
-    // Chosen for it: a focused control takes the wheel.
-    scroll->verticalScrollBar()->setValue(0);
+    // The keyboard still changes the focused one.
     spin->setFocus();
     ASSERT_TRUE(awaitCondition([&] { return spin->hasFocus(); }));
-    wheelDown(spin);
-    EXPECT_EQ(spin->value(), 49);
-    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->value(), 51);
 
-    // Outside a scrolled view the wheel works as Qt's own does.
+    // Outside a scrolled view or a dialog the wheel works as Qt's own does.
     auto *loose = new QComboBox;
     loose->addItems({QStringLiteral("a"), QStringLiteral("b")});
     CVThemeHost plain(loose);
@@ -372,6 +379,52 @@ TEST_F(ThemeHost, theWheelScrollsAFormPastItsControlsUntilOneIsFocused)
     EXPECT_FALSE(CVWheelGuard::passesWheelOn(loose));
     EXPECT_TRUE(CVWheelGuard::passesWheelOn(combo));
     EXPECT_FALSE(CVWheelGuard::passesWheelOn(scroll->verticalScrollBar()));
+}
+
+// A dialog without a scrolled view of its own: the wheel over its inputs
+// changes nothing, focused or not.
+TEST_F(ThemeHost, theWheelChangesNoInputOfADialog)
+{
+    QDialog dialog;
+    auto *column = new QVBoxLayout(&dialog);
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("North depot"), QStringLiteral("South depot"),
+                     QStringLiteral("West depot")});
+    auto *spin = new QSpinBox;
+    spin->setValue(5);
+    column->addWidget(combo);
+    column->addWidget(spin);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    combo->setFocus();
+    ASSERT_TRUE(awaitCondition([&] { return combo->hasFocus(); }));
+    wheelDown(combo);
+    wheelDown(spin);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(spin->value(), 5);
+}
+
+// The same dialog as the navigator shows it over a page.
+TEST_F(ThemeHost, theWheelChangesNoInputOfANavigatorDialog)
+{
+    Navigator navigator;
+    auto *page = new QWidget;
+    QCoro::Task<QVariant> root = navigator.push(new Route(QStringLiteral("/"), page));
+    navigator.resize(400, 400);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    QPointer<QComboBox> combo;
+    QCoro::Task<QVariant> shown = showCVDialog(page, [&combo](QWidget *parent) {
+        combo = new QComboBox(parent);
+        combo->addItems({QStringLiteral("Engine hours"), QStringLiteral("Calendar days")});
+        return combo.data();
+    });
+    ASSERT_TRUE(awaitCondition([&] { return combo && combo->isVisible(); }));
+    EXPECT_TRUE(CVWheelGuard::passesWheelOn(combo));
+    wheelDown(combo);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    Navigator::of(combo)->pop();
+    awaitTask(std::move(shown));
 }
 
 // A navigator in a window, with one page to open sheets and dialogs from.

@@ -9,6 +9,7 @@
 #include "app/native_hub/native_search_result.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
+#include "app/widgets/cv_clamped_label.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/fleet_panel/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
@@ -31,6 +32,8 @@
 #include <QToolButton>
 
 #include <qcoro/qcorotimer.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -339,6 +342,50 @@ TEST_F(FleetAccountSearchTest, typingSearchesTheAccountOnceAfterThePauseAndARowF
     EXPECT_GT(panel->visibleAssets().size(), 0);
     for (const LiveMapAsset &asset : panel->visibleAssets())
         EXPECT_EQ(panel->scope().siteName(asset), u"North depot"_s);
+}
+
+// An asset hit's long detail wraps to its lines under the title, cut with
+// an ellipsis: no text of a row lies over another or is cut across.
+TEST_F(FleetAccountSearchTest, aHitsTitleAndDetailEachKeepTheirOwnLines)
+{
+    open();
+    type(u"kubota"_s);
+    const auto assetRows = [&] {
+        QList<QWidget *> rows;
+        if (!results())
+            return rows;
+        for (QWidget *row : results()->findChildren<QWidget *>()) {
+            if (row->objectName().startsWith(u"fleet-search-asset-"_s) && row->isVisible())
+                rows.append(row);
+        }
+        return rows;
+    };
+    ASSERT_TRUE(awaitCondition([&] { return !assetRows().isEmpty(); }, kSearchResultsLimit));
+    QApplication::processEvents();
+    bool cut = false;
+    for (QWidget *row : assetRows()) {
+        QList<CVClampedLabel *> texts;
+        for (CVClampedLabel *label : row->findChildren<CVClampedLabel *>()) {
+            if (label->isVisible())
+                texts.append(label);
+        }
+        std::sort(texts.begin(), texts.end(),
+                  [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+        ASSERT_GE(texts.size(), 2) << row->objectName().toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            EXPECT_GE(texts[i]->height(), texts[i]->heightForWidth(texts[i]->width()))
+                << texts[i]->text().toStdString();
+            if (i > 0) {
+                EXPECT_GT(texts[i]->y(), texts[i - 1]->geometry().bottom())
+                    << texts[i]->text().toStdString();
+            }
+        }
+        const QStringList lines = texts.last()->shownLines(texts.last()->width());
+        EXPECT_LE(lines.size(), 3);
+        cut = cut || lines.last().endsWith(u'…');
+    }
+    EXPECT_TRUE(cut) << "a detail longer than its lines ends with an ellipsis";
+    saveScreenshot(host.get(), u"fleet-search-asset-rows"_s);
 }
 
 TEST_F(FleetAccountSearchTest, anAssetHitOffersItsHistoryAndPrestart)

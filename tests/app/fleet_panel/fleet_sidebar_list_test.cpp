@@ -760,6 +760,36 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
     EXPECT_FALSE(selectAll->isVisible());
 }
 
+// The category and site actions hold their place while nothing is
+// selected: the first selected asset moves no button, and the bar (and so
+// the list under it) keeps its height.
+TEST(FleetSelectionBarTest, TheFirstSelectedAssetMovesNothing)
+{
+    FleetSelectionBar bar;
+    auto *actions = new QPushButton(u"Set…"_s);
+    actions->setMinimumHeight(44);
+    bar.setSelectionActions(actions);
+    FleetMultiSelection selection;
+    selection.setSelectionMode(true);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s}, true);
+    bar.resize(320, bar.heightForWidth(320));
+    bar.show();
+    const auto layout = [&] {
+        QApplication::processEvents();
+        QList<QRect> at {QRect(QPoint(), QSize(bar.width(), bar.heightForWidth(bar.width())))};
+        for (QPushButton *button : bar.findChildren<QPushButton *>())
+            at.append(button->isVisible() ? button->geometry() : QRect());
+        return at;
+    };
+    const QList<QRect> empty = layout();
+    EXPECT_TRUE(actions->isVisible());
+    EXPECT_FALSE(actions->isEnabled());
+    selection.toggle(u"1"_s);
+    bar.setState(selection, QSet {u"1"_s, u"2"_s}, true);
+    EXPECT_EQ(layout(), empty);
+    EXPECT_TRUE(actions->isEnabled());
+}
+
 TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)
 {
     FleetAdvancedFilters filters;

@@ -10,11 +10,11 @@
 #include "app/maintenance/rules/maintenance_rule_editor_state.h"
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv_theme.h"
-#include "app/widgets/cv_wheel_guard.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "platform/image_picker/image_picker.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/form_wheel.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/navigator.h"
@@ -344,17 +344,12 @@ TEST_F(RecordEditorTest, AnsweringAfterARefusedSubmitMovesNothingBelowIt)
     ASSERT_GT(before, 0);
     saveScreenshot(shown, u"maintenance-completion-refused"_qs);
 
-    // Scrolling the form over the asset's condition scrolls past it (the
-    // app's theme hosts install the guard; this editor stands in none).
-    CVWheelGuard::ensureInstalled();
+    // Scrolling the form over the asset's condition and the other inputs
+    // scrolls past them, whether one kept the focus from a click or not.
     auto *usable = child<QComboBox>(u"maintenance-field-usable"_qs);
     ASSERT_TRUE(usable);
     const int condition = usable->currentIndex();
-    for (const int delta : {-120, 120, -120}) {
-        QWheelEvent wheel(QPointF(5, 5), usable->mapToGlobal(QPointF(5, 5)), {}, {0, delta},
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(usable, &wheel);
-    }
+    EXPECT_EQ(formWheelFaults(shown), QStringList());
     EXPECT_EQ(usable->currentIndex(), condition) << "the wheel answered the asset's condition";
     shown->findChild<QScrollArea *>()->verticalScrollBar()->setValue(0);
 

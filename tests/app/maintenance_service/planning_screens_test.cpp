@@ -10,6 +10,7 @@
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/form_wheel.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
 #include <QKeyEvent>
@@ -442,6 +444,32 @@ TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
     EXPECT_TRUE(
         std::none_of(page->rows().cbegin(), page->rows().cend(),
                      [&](const MaintenanceValue &row) { return text(row[u"id"]) == rule.id; }));
+    page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
+    awaitTask(std::move(running), kMaintenanceWait);
+}
+
+// Scrolling the new rule's form past its service basis and guide scrolls
+// the form, whether one of them kept the focus from an earlier click or not.
+TEST_F(PlanningScreensTest, TheWheelScrollsTheNewRuleFormPastEveryInput)
+{
+    auto shown = show();
+    const MaintenanceRecord rule = shown->state->page()->items.at(1);
+    QCoro::Task<void> running = shown->state->openResource(QStringLiteral("rule_tools"), rule);
+    MaintenancePlanningScreen *page = planning(*shown);
+    page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-create"))->click();
+    ASSERT_TRUE(awaitCondition(
+        [] { return shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-kind")); },
+        kMaintenanceWait));
+    QPointer<QDialog> editor
+        = shownDialogAmongAllWidgets(QStringLiteral("maintenance-planning-kind"));
+    editor->resize(editor->width(), 420);
+    ASSERT_TRUE(awaitCondition([&] { return editor->height() == 420; }));
+    const auto *basis = editor->findChild<QComboBox *>(QStringLiteral("maintenance-planning-kind"));
+    EXPECT_EQ(basis->currentText(), u"Engine hours");
+    EXPECT_EQ(formWheelFaults(editor), QStringList());
+    EXPECT_EQ(basis->currentText(), u"Engine hours");
+    editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-cancel"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return !editor || !editor->isVisible(); }, kMaintenanceWait));
     page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
     awaitTask(std::move(running), kMaintenanceWait);
 }

@@ -1,6 +1,7 @@
 #include "app/map_engines/tiles/disk_cached_tile_provider.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_engines/tiles/retained_tile_provider.h"
+#include "app/map_engines/tiles/tile_cache_writer.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/tile_routes.h"
 
@@ -15,11 +16,14 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -258,6 +262,37 @@ TEST_F(TileCacheTest, aTransferEndsWhenItsNetworkManagerGoesFirst)
     }
 }
 
+// A tile server cannot make the map keep more than a tile's worth: a body of
+// the cap's size arrives, one streamed a byte past it is cut.
+TEST_F(TileCacheTest, aTileBodyIsCutAsItPassesItsCap)
+{
+    constexpr qint64 cap = NetworkTileHttpClient::kMaxBodyBytes;
+    const auto streamedTile = [](qint64 bytes) {
+        DemoResponse response;
+        response.setHeader("Content-Type", "image/png");
+        response.stream = DemoBodyStream {{QByteArray(bytes - 1, 'x'), "x"}, {}, std::nullopt};
+        return response;
+    };
+    Router &router = demo().platform().router();
+    router.add("GET", QStringLiteral("/test/tiles/at-cap.png"),
+               [=](const DemoRequest &) { return streamedTile(cap); });
+    router.add("GET", QStringLiteral("/test/tiles/over-cap.png"),
+               [=](const DemoRequest &) { return streamedTile(cap + 1); });
+    const auto client = std::make_shared<NetworkTileHttpClient>();
+    const auto at = [&](const char *path) {
+        return QNetworkRequest(demo().origin().resolved(QUrl(QString::fromLatin1(path))));
+    };
+
+    EXPECT_EQ(awaitTask(client->send(at("/test/tiles/at-cap.png"))).body.size(), cap);
+    try {
+        awaitTask(client->send(at("/test/tiles/over-cap.png")));
+        ADD_FAILURE() << "a tile over its cap arrived";
+    } catch (const TileHttpException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The tile is too large."));
+        EXPECT_FALSE(error.aborted());
+    }
+}
+
 TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
 {
     constexpr qint64 mebibyte = 1024 * 1024;
@@ -327,6 +362,42 @@ TEST_F(TileCacheTest, theSixtyFourthWriteStartsAPrune)
         awaitCondition([&] { return cachedBytes() <= TileCacheWriter::kPruneTargetBytes; }));
     EXPECT_EQ(cache->writesSinceLastPrune(), 0);
     EXPECT_EQ(QDir(folder()).entryList({"*.tile"}).size() - oldTiles(), 64);
+}
+
+TEST_F(TileCacheTest, closingTheCacheWaitsForNoRunningJobAndDropsTheWritesNotBegun)
+{
+    // The cache's thread is busy, as with a prune of a full folder, until
+    // the test lets it go.
+    QSemaphore busy;
+    QSemaphore release;
+    TileCacheWriter::worker().start([&] {
+        busy.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(busy.tryAcquire(1, 10000));
+    auto cache = provider();
+    ASSERT_FALSE(awaitTask(cache->tileImage(tileUrl())).isNull());
+
+    // Only a close that waited would need the watchdog to let the job go.
+    QSemaphore closed;
+    std::atomic<bool> rescued {false};
+    std::thread watchdog([&] {
+        if (!closed.tryAcquire(1, 10000)) {
+            rescued = true;
+            release.release();
+        }
+    });
+    cache.reset();
+    closed.release();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "closing the cache waited for its thread";
+    if (!rescued)
+        release.release();
+
+    QSemaphore idle;
+    TileCacheWriter::worker().start([&] { idle.release(); });
+    ASSERT_TRUE(idle.tryAcquire(1, 10000));
+    EXPECT_FALSE(QFile::exists(fileOf(tileUrl()))) << "a write queued before the close ran";
 }
 
 TEST_F(TileCacheTest, theClientReportsFailedExchangesButNotCancelledOnes)

@@ -408,6 +408,29 @@ TEST_F(MapGeofenceToolsTest, ABucketResolvesOnceAndAFailureNamesIt)
     EXPECT_FALSE(tools.bucketError());
 }
 
+// The map provider's answer is read only up to its cap: a reply of the
+// cap's size is read, one a byte longer fails the search.
+TEST_F(MapGeofenceToolsTest, AnAddressReplyOverItsCapFailsTheSearch)
+{
+    const auto paddedTo = [](qint64 bytes) {
+        const QByteArray head = R"({"features":[],"pad":")";
+        return head + QByteArray(bytes - head.size() - 2, 'x') + "\"}";
+    };
+    MapPlaceSearch search(demo().origin());
+    knobs().cannedReplies.insert(DemoMapToolsEdits::kGeocoding,
+                                 {"application/json", paddedTo(MapPlaceSearch::kMaxReplyBytes)});
+    EXPECT_TRUE(awaitTask(search.search(u"George Street"_qs, DemoMapPage::kMapboxToken)).isEmpty());
+    knobs().cannedReplies.insert(
+        DemoMapToolsEdits::kGeocoding,
+        {"application/json", paddedTo(MapPlaceSearch::kMaxReplyBytes + 1)});
+    try {
+        awaitTask(search.search(u"George Street"_qs, DemoMapPage::kMapboxToken));
+        ADD_FAILURE() << "a reply over the cap was read";
+    } catch (const MapPlaceSearchException &error) {
+        EXPECT_EQ(error.message(), MapPlaceSearch::kLoadFailed);
+    }
+}
+
 TEST_F(MapGeofenceToolsTest, AddressesAreLookedUpWithTheMapTokenOnly)
 {
     MapPlaceSearch search(demo().origin());

@@ -73,6 +73,21 @@ private:
     std::unique_ptr<NativeHubApi> m_hub;
 };
 
+// Alert times read on the 24-hour clock, early morning and afternoon alike.
+TEST(InboxCardTime, readsTheTwentyFourHourClock)
+{
+    const QDate day(2024, 5, 3);
+    for (const auto &[time, text] :
+         {std::pair {QTime(2, 59), u"02:59"_s}, std::pair {QTime(14, 5), u"14:05"_s}}) {
+        const QString shown = nativeInboxOccurredText(QDateTime(day, time).toUTC());
+        EXPECT_TRUE(shown.endsWith(u' ' + text)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(u"am"_s, Qt::CaseInsensitive)
+                     || shown.contains(u"pm"_s, Qt::CaseInsensitive))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QLocale().toString(day, QLocale::ShortFormat)));
+    }
+}
+
 TEST_F(InboxTest, loadMoreKeepsEachAlertOnce)
 {
     const std::unique_ptr<NativeInboxFeed> feed = startedFeed();

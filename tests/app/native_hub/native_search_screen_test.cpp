@@ -12,11 +12,15 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,30 @@ TEST_F(SearchScreenTest, typingSearchesOnceAndGroupsTheHits)
     QWidget *card = screen->findChild<QWidget *>(u"native-search-client-"_s + client.id);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->findChildren<CVButton *>().isEmpty()) << "the demo's clients offer nothing";
+}
+
+// Pushed over a page whose button was just pressed, the screen's field has
+// the keyboard: the first keys typed are the search.
+TEST_F(SearchScreenTest, theFirstKeysTypedAsItOpensGoToTheField)
+{
+    const QString key = demo().signIn(DemoPlatformFixture::kDemoAdminId).key;
+    LiveMapApi platform(demo().origin(), [key] { return sessionOf(key); });
+    NativeHubApi hub(platform, QString::number(DemoPlatformFixture::kDemoAdminId));
+    Navigator navigator;
+    auto *page = new QPushButton(u"Search"_s);
+    QCoro::Task<QVariant> root = navigator.push(new Route(u"/"_s, page));
+    navigator.resize(900, 700);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    page->setFocus();
+    ASSERT_TRUE(awaitCondition([&] { return page->hasFocus(); }));
+
+    auto *screen = new NativeSearchScreen({.api = hub});
+    QCoro::Task<QVariant> shown = navigator.push(new Route(u"/search"_s, new CVThemeHost(screen)));
+    ASSERT_TRUE(awaitCondition([&] { return screen->field()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), u"de"_s);
+    EXPECT_EQ(screen->field()->text(), u"de"_s);
+    navigator.pop();
 }
 
 TEST_F(SearchScreenTest, aScannedCodeIsSearchedAtOnceInItsCanonicalForm)

@@ -17,10 +17,12 @@
 #include "app/prestart_data/sync/queue_drain.h"
 #include "app/prestart_data/sync/sync_service.h"
 #include "app/signature/signature_controller.h"
+#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
+#include "tests/support/form_wheel.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
@@ -293,6 +295,9 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     ASSERT_TRUE(result);
     auto *note = child<QLabel>(result, QStringLiteral("prestart-result-upload"));
     EXPECT_EQ(note->text(), PrestartResultScreen::uploadNoteOf(PrestartOutcome::successNo));
+    // "Done" reads white on the outcome's colour, as the page's other texts.
+    EXPECT_EQ(child<CVButton>(result, QStringLiteral("prestart-result-done"))->foregroundColour(),
+              QColor(Qt::white));
     QueueDrain drain(api(), queue(), photosFolder());
     const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
     EXPECT_EQ(report.submissionsUploaded, 1);
@@ -513,6 +518,41 @@ TEST_F(ChecklistScreenTest, AnsweringMovesNoCardUnderThePointer)
     settle();
     EXPECT_EQ(next->mapTo(screen, QPoint(0, 0)), before);
     saveScreenshot(navigator, QStringLiteral("prestart-draft-saved"));
+
+    // A question that asks for a photo offers it before the answer; the
+    // notes an answer brings appear under it, and so does the line that a
+    // missing fault description shows until the first letter is typed.
+    const auto photoAt = [&] {
+        return button(card(screen, 1), QStringLiteral("Choose the required photo"))
+            ->mapTo(screen, QPoint(0, 0));
+    };
+    const QPoint photo = photoAt();
+    for (const QString &choice : {QStringLiteral("Yes"), QStringLiteral("No")}) {
+        answer(screen, 1, choice);
+        settle();
+        EXPECT_EQ(photoAt(), photo) << "after " << choice.toStdString();
+    }
+    QWidget *after = card(screen, 2);
+    const QPoint below = after->mapTo(screen, QPoint(0, 0));
+    QTest::keyClicks(child<QPlainTextEdit>(card(screen, 1), QStringLiteral("prestart-notes")),
+                     QStringLiteral("Cracked lens"));
+    settle();
+    EXPECT_EQ(after->mapTo(screen, QPoint(0, 0)), below);
+    saveScreenshot(navigator, QStringLiteral("prestart-photo-before-notes"));
+}
+
+// Scrolling the checklist over the required observer (and any other input)
+// scrolls on, whether the observer kept the focus from a click or not.
+TEST_F(ChecklistScreenTest, TheWheelScrollsTheChecklistPastEveryInput)
+{
+    navigator->resize(720, 700);
+    PrestartScreen *screen = open();
+    settle();
+    auto *observer = screen->findChild<QComboBox *>();
+    ASSERT_TRUE(observer && observer->isVisible());
+    EXPECT_EQ(formWheelFaults(screen), QStringList());
+    EXPECT_EQ(observer->currentIndex(), -1) << "the wheel chose an observer";
+    EXPECT_FALSE(screen->checklist().observerId.has_value());
 }
 
 // A document whose pages render white has shown the operator nothing: it

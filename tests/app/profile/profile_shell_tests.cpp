@@ -344,6 +344,47 @@ TEST_F(ProfileShellTest, sendFeedbackOpensThePlatformsFeedbackDialogInAPageThatO
     EXPECT_EQ(state().openTabCount(), 2) << "no tab was opened for it";
 }
 
+TEST_F(ProfileShellTest, feedbackLeftForAnotherTabBeforeItsPageIsReadyIsNotSentLater)
+{
+    open(DemoPlatformFixture::kDemoManagerId);
+    const QString nativeTab = state().selectedTab()->id;
+    for (const WebviewTab *tab : state().visibleTabs()) {
+        if (!tab->isNative())
+            state().closeTab(tab->id);
+    }
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 1; }));
+
+    // No page offers feedback now: a page is opened for it, and the user
+    // looks at another tab, then back, before that page is ready.
+    choose("desktop-profile-feedback");
+    QString feedbackTab;
+    ASSERT_TRUE(awaitCondition([&] {
+        const WebviewTab *tab = state().selectedTab();
+        if (tab && !tab->isNative())
+            feedbackTab = tab->id;
+        return !feedbackTab.isEmpty();
+    }));
+    ASSERT_FALSE(state().tab(feedbackTab)->chromeState.ready);
+    state().selectTab(nativeTab);
+    state().selectTab(feedbackTab);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = state().tab(feedbackTab);
+            return tab && tab->chromeState.ready && tab->chromeState.feedback && tab->page
+                && tab->page->canUseDesktopChrome();
+        },
+        kPageLimit));
+    // The feedback would go within a few polls of the ready page.
+    QTest::qWait(500);
+    const QVariant modalShown = awaitTask(
+        evaluateProfileScript(state().tab(feedbackTab)->page->webPage(),
+                              QStringLiteral("document.getElementById('feedbackModal').hidden "
+                                             "=== false"),
+                              kPageLimit),
+        kPageLimit + 5s);
+    EXPECT_EQ(modalShown, QVariant(false)) << "the abandoned feedback came up late";
+}
+
 TEST_F(ProfileShellTest, aNarrowWindowShowsTheAccountAsAnIconAndNamesItInTheMenu)
 {
     open(DemoPlatformFixture::kDemoManagerId, 900);

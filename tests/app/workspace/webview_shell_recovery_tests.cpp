@@ -118,6 +118,37 @@ TEST_F(WorkspaceRecoveryTest, aRestoreBringsBackPanesWebAndNativeTabsAndClosedTa
     EXPECT_EQ(after->openTabCount(), 2);
 }
 
+TEST_F(WorkspaceRecoveryTest, aRestoreLeavesNoBackTrailAndHoldsReopeningUntilItEnds)
+{
+    auto before = makeState();
+    before->activateWorkspaceRecovery(account());
+    for (const char *path : {"/one/", "/two/", "/three/", "/closed/"})
+        before->openTab(platformUrl(QString::fromLatin1(path)));
+    before->closeTab(before->selectedTab()->id);
+    awaitTask(before->flushWorkspace(true));
+    before.reset();
+
+    auto after = makeState();
+    // While the restore places its tabs one by one (recovery starts once it
+    // is done), a reopened tab would land among them.
+    int offeredWhileRestoring = 0;
+    QObject::connect(after.get(), &WebviewShellState::revisionChanged, after.get(), [&] {
+        if (!after->workspaceRecoveryActive() && !after->_recentlyClosedTabs().isEmpty()
+            && after->canReopenClosedTab())
+            ++offeredWhileRestoring;
+    });
+    awaitTask(after->restoreWorkspace(account()));
+
+    EXPECT_EQ(offeredWhileRestoring, 0);
+    EXPECT_EQ(after->openTabCount(), 3);
+    EXPECT_TRUE(after->selectionHistoryIds().isEmpty())
+        << "the restore's selections became back history: "
+        << after->selectionHistoryIds().join(u' ').toStdString();
+    ASSERT_TRUE(after->canReopenClosedTab());
+    awaitTask(after->reopenClosedTab());
+    EXPECT_EQ(after->selectedTab()->targetUrl, platformUrl("/closed/"));
+}
+
 TEST_F(WorkspaceRecoveryTest, moreThanAHundredTabsAreSavedWithinTheLimitsAndSaidOnce)
 {
     auto state = makeState();

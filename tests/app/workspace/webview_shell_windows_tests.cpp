@@ -42,6 +42,12 @@ public:
     QStringList calls;
     // Set to make "create" fail as a host would.
     bool refuseCreate = false;
+    // How many more "prepareTransfer" calls succeed before the host refuses
+    // them; none: all do.
+    std::optional<int> transfersBeforeRefusal;
+    // Set to have the window a tab moves to close (as its user would) while
+    // the host takes the tab's views out, before it answers.
+    bool closeTargetDuringTransfer = false;
     // The answer to "locatePointer" besides the screen point; the arguments
     // of the last "create".
     QVariantMap pointerWindow;
@@ -55,6 +61,11 @@ private:
     QCoro::Task<QVariant> answer(MethodCall call)
     {
         calls.append(call.method);
+        if (call.method == u"prepareTransfer" && std::exchange(closeTargetDuringTransfer, false)) {
+            const QVariantMap closed {{QStringLiteral("viewId"),
+                                       call.arguments.toMap().value(QStringLiteral("toViewId"))}};
+            co_await m_channel.invokeMethod(QStringLiteral("closed"), closed);
+        }
         const QVariant reply = replyTo(call);
         if (answered)
             answered(call.method);
@@ -80,8 +91,12 @@ private:
             delete m_engine->view(arguments.value(QStringLiteral("viewId")).toLongLong());
             return QVariant();
         }
-        if (call.method == u"prepareTransfer")
+        if (call.method == u"prepareTransfer") {
+            if (transfersBeforeRefusal && (*transfersBeforeRefusal)-- <= 0)
+                throw PlatformException(QStringLiteral("transfer_failed"),
+                                        QStringLiteral("The views could not move."));
             return takePlatformViews(arguments);
+        }
         if (call.method == u"locatePointer") {
             QVariantMap answer = pointerWindow;
             answer.insert(QStringLiteral("screenX"), 700.0);
@@ -385,6 +400,49 @@ TEST_F(ShellWindowsTest, aDropDuringADragWaitsForTheHostToConfirmTheWindowUnderT
     EXPECT_TRUE(state->dropTab("2", 0, pane, std::nullopt, 0));
     awaitTask(state->_endDrag("2", 0, inside, true));
     EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"2", "0", "1"}}));
+}
+
+TEST_F(ShellWindowsTest, aDropRecordedForAWindowBehindIsNotCarriedOutOverTheSourceWindow)
+{
+    start(true);
+    const qint64 behind = detach("1");
+    state->focusWindow(0);
+    const QPointF inside = mainView->mapToGlobal(QPointF(20, 20));
+    host->pointerWindow
+        = {{QStringLiteral("viewId"), 0}, {QStringLiteral("x"), 20.0}, {QStringLiteral("y"), 20.0}};
+
+    // The window behind recorded the drop; the host says the pointer is over
+    // the source window, in front of it.
+    state->_dragStarted("2");
+    EXPECT_TRUE(state->dropTab("2", behind, state->layoutFor(behind)->focusedPaneId()));
+    awaitTask(state->_endDrag("2", 0, inside, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->tab("2")->viewId, 0);
+    EXPECT_EQ(paneTabs(*state->layoutFor(behind)), QList<QStringList> {{"1"}});
+}
+
+TEST_F(ShellWindowsTest, aNewWindowThatGoesWhileTheTabMovesInHandsTheTabBackAndAllowsTheNext)
+{
+    start(true);
+    // The host closes the new window as the tab moves in, then cannot hand
+    // the tab's views back.
+    host->closeTargetDuringTransfer = true;
+    host->transfersBeforeRefusal = 1;
+    QString message;
+    QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
+                     [&](const QString &text) { message = text; });
+
+    EXPECT_FALSE(awaitTask(state->detachTab("1")));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not move this tab to a new window.")))
+        << message.toStdString();
+    EXPECT_EQ(state->tab("1")->viewId, 0);
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2", "1"}}));
+    EXPECT_FALSE(state->isTransferring("1"));
+
+    // Nothing of the failed move holds up the next one.
+    host->transfersBeforeRefusal.reset();
+    EXPECT_TRUE(awaitTask(state->detachTab("1")));
+    EXPECT_NE(state->tab("1")->viewId, 0);
 }
 
 TEST_F(ShellWindowsTest, aTabReleasedOutsideEveryWindowOpensInANewWindowWhereItWasDropped)

@@ -7,6 +7,7 @@
 #include "app/history/comparison/history_comparison_pane.h"
 #include "app/history/comparison/history_comparison_picker.h"
 #include "app/history/comparison/history_comparison_screen.h"
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/dock/history_analysis_rail.h"
 #include "app/history/dock/history_graph_dock.h"
 #include "app/history/map/history_map_view.h"
@@ -36,6 +37,14 @@ bool loaded(const NativeHistoryWorkspace *workspace)
 QString themed(const QString &name, bool dark)
 {
     return name + (dark ? u"-dark"_s : u"-light"_s);
+}
+
+// Whether `widget` paints a light ground: the colour of its bottom left
+// corner, where no control sits, as painted.
+bool groundIsLight(QWidget *widget)
+{
+    const QImage painted = widget->grab().toImage();
+    return painted.pixelColor(3, painted.height() - 3).lightness() > 128;
 }
 
 } // namespace
@@ -217,6 +226,10 @@ TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
         NativeHistoryWorkspace *workspace = openHistory(dark);
         ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
         AssetHistoryScreen *screen = workspace->screen();
+        // The replay panel follows the app's theme, as the page around it.
+        auto *replay = awaitChild<HistoryReplayBar>(screen);
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(groundIsLight(replay), !dark) << "the replay panel";
         ASSERT_TRUE(clickCompare(screen));
         auto *picker = awaitChild<HistoryComparisonPickerDialog>(screen, {});
         ASSERT_TRUE(picker);
@@ -231,6 +244,7 @@ TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
         ASSERT_TRUE(comparison);
         ASSERT_TRUE(awaitCondition([&] { return !comparison->loading(); }, kLoadLimit));
         ASSERT_FALSE(comparison->error()) << comparison->error()->toStdString();
+        EXPECT_EQ(groundIsLight(comparison), !dark) << "the comparison page";
         auto *right = comparison->findChild<HistoryComparisonPane *>(u"history-comparison-right"_s);
         ASSERT_TRUE(right);
         EXPECT_FALSE(right->map()->positions().isEmpty());

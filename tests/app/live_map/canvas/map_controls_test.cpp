@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLayout>
+
 using namespace Qt::StringLiterals;
 
 TEST(MapControlsTest, ZoomStepsStayWithinOneToNineteen)
@@ -19,15 +21,44 @@ TEST(MapControlsTest, ZoomStepsStayWithinOneToNineteen)
 TEST(MapControlsTest, DefaultPlaceOfTheFloatingControls)
 {
     const QRectF bounds(12, 100, 1376, 700);
-    // Free map: right-aligned at the top.
-    EXPECT_EQ(mapControlsDefaultRect(bounds, bounds, {}, false), QRectF(1388 - 560, 100, 560, 48));
-    EXPECT_EQ(mapControlsDefaultRect(bounds, bounds, {}, true).width(), 608);
-    const QRectF narrow(12, 100, 500, 700);
-    EXPECT_EQ(mapControlsDefaultRect(narrow, narrow, {}, true), QRectF(12, 100, 500, 48));
-    // A details panel on the right pushes the strip left of it.
-    const QRectF details(1020, 100, 368, 700);
-    const QRectF placed = mapControlsDefaultRect(bounds, bounds, {details}, false);
-    EXPECT_EQ(placed.right(), 1020 - 8);
+    // The top right, clear of the fleet column.
+    EXPECT_EQ(mapControlsDefaultRect(bounds, 352), QRectF(1388 - 608, 100, 608, 48));
+    // Narrower where the fleet column leaves less room, never under 240.
+    const QRectF narrow(12, 100, 700, 700);
+    EXPECT_EQ(mapControlsDefaultRect(narrow, 352), QRectF(360, 100, 352, 48));
+    EXPECT_EQ(mapControlsDefaultRect(narrow, 600).width(), 240);
+    const QRectF tiny(12, 100, 200, 700);
+    EXPECT_EQ(mapControlsDefaultRect(tiny, 352), QRectF(12, 100, 200, 48));
+}
+
+// The bar's place depends on nothing that opens: a temporary pin has its
+// slot from the start, and finding the location keeps the button's slot.
+TEST(MapControlsTest, NoStateMovesAControl)
+{
+    MapControls controls;
+    controls.resize(700, 48);
+    controls.show();
+    const auto places = [&] {
+        // Buttons made for a new state show, and are laid out, a turn later.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        controls.layout()->activate();
+        QHash<QString, QPoint> at;
+        for (const QString &key :
+             {u"map-layers-toggle"_s, u"map-measure-toggle"_s, u"map-fit-all"_s, u"map-zoom-out"_s})
+            at.insert(key, controls.findChild<QWidget *>(key)->pos());
+        return at;
+    };
+    const QHash<QString, QPoint> before = places();
+    EXPECT_FALSE(controls.findChild<QWidget *>(u"map-remove-place"_s)->isEnabled());
+    for (const MapControlsState &state :
+         {MapControlsState {.temporaryPlace = true}, MapControlsState {.locating = true},
+          MapControlsState {.layersPanelOpen = true, .measuring = true}}) {
+        controls.setState(state);
+        EXPECT_EQ(places(), before);
+    }
+    controls.setState({.temporaryPlace = true});
+    EXPECT_TRUE(controls.findChild<QWidget *>(u"map-remove-place"_s)->isEnabled());
 }
 
 TEST(MapControlsTest, BasemapChipsAndChoices)

@@ -23,11 +23,19 @@ TEST(MapPanelGeometryTest, LayoutClassAndSidebarVisibility)
         bool collapsed;
         bool usesSidebar;
         bool visible;
+        // The list hides the map or the details: back closes it first.
+        bool overlays;
     };
     const Case cases[] = {
-        {719, false, false, false, false, false}, {720, false, false, false, true, true},
-        {1000, true, false, false, true, false},  {1000, true, true, false, true, true},
-        {1100, true, false, false, true, true},   {1400, false, false, true, true, false},
+        {719, false, false, false, false, false, false},
+        {719, false, true, false, false, false, true},
+        {720, false, false, false, true, true, false},
+        {720, false, true, false, true, true, false},
+        {1000, true, false, false, true, false, false},
+        {1000, true, true, false, true, true, true},
+        {1100, true, false, false, true, true, false},
+        {1100, true, true, false, true, true, false},
+        {1400, false, false, true, true, false, false},
     };
     for (const Case &c : cases) {
         MapPanelGeometryInputs inputs = screen(c.width);
@@ -37,6 +45,7 @@ TEST(MapPanelGeometryTest, LayoutClassAndSidebarVisibility)
         const MapPanelGeometry geometry(inputs);
         EXPECT_EQ(geometry.usesSidebar(), c.usesSidebar) << c.width;
         EXPECT_EQ(geometry.sidebarVisible(), c.visible) << c.width;
+        EXPECT_EQ(geometry.fleetOverlays(), c.overlays) << c.width << " list " << c.fleetListOpen;
     }
     MapPanelGeometryInputs narrow = screen(719);
     narrow.duoActive = true;

@@ -41,12 +41,15 @@ struct OpenLayers
             Kind::fleet, area,
             QRectF(area.left(), area.top(), before.sidebarWidth(), area.height()), kRectsMinimum,
             kHeader);
+        controls = mapControlsDefaultRect(area, area.left() + before.sidebarWidth());
         if (selected) {
+            // Under the controls' strip, as the screen places it.
             const double width = before.detailsWidth();
+            const QRectF under(QPointF(area.left(), controls.bottom() + 8), area.bottomRight());
             details = controller.rectFor(
-                Kind::details, area,
-                QRectF(area.right() - width, headerBottom + 8, width, area.height()), kRectsMinimum,
-                kHeader);
+                Kind::details, under,
+                QRectF(QPointF(under.right() - width, under.top()), under.bottomRight()),
+                kRectsMinimum, kHeader);
         }
         const MapPanelBodyFit fit
             = mapPanelFittedToBody(mapLayersPanelDefaultRect(before), kHeader, bodyHeight);
@@ -55,9 +58,6 @@ struct OpenLayers
         in.panels.fleet = fleet;
         in.panels.details = details;
         in.panels.layers = layers;
-        const MapPanelGeometry placed(in);
-        controls = mapControlsDefaultRect(placed.panelBounds(), placed.panelDefaultBounds(),
-                                          placed.visiblePanelRects(), false);
     }
 };
 

@@ -514,22 +514,72 @@ TEST_F(LiveMapPanelsTest, theColourLegendFloatsUnderItsShowRule)
         awaitCondition([&] { return !legend->isVisible() && !controlsBar()->isVisible(); }));
 }
 
-TEST_F(LiveMapPanelsTest, theMapControlsFloatInTheirBarAtTheRightOfTheFreeMap)
+TEST_F(LiveMapPanelsTest, theMapControlsKeepTheirPlaceAtTheTopRightAsPanelsOpen)
 {
     MapFloatingToolbar *bar = controlsBar();
     ASSERT_TRUE(awaitCondition([&] { return bar->isVisible(); }));
     for (const QString &key : {QStringLiteral("map-focus-toggle"), QStringLiteral("map-zoom-in"),
                                QStringLiteral("map-fit-all"), QStringLiteral("map-layers-toggle")})
         EXPECT_TRUE(bar->findChild<QWidget *>(key)) << key.toStdString();
-    // Its default place: the right of the map the fleet and details leave
-    // free, under the header.
+    // Its default place: the top right of the map, under the header; the
+    // details open under it.
     const MapPanelGeometry geometry = screen->geometry();
-    const QRectF initial = mapControlsDefaultRect(
-        geometry.panelBounds(), geometry.panelDefaultBounds(), geometry.visiblePanelRects(), false);
+    const QRectF initial = LiveMapFloatingControls::defaultRect(geometry);
     EXPECT_EQ(bar->geometry().right() + 1, qRound(initial.right()));
     EXPECT_EQ(bar->y(), qRound(initial.top()));
     EXPECT_FALSE(bar->geometry().intersects(details()->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(fleet()->geometry()));
     EXPECT_TRUE(geometry.visiblePanelRects(true).contains(QRectF(bar->geometry())));
+
+    // It keeps that place, and every button in it, as panels open and close
+    // and a place search drops its pin.
+    const QRect home = bar->geometry();
+    const auto buttonsAt = [&] {
+        QList<QPoint> at;
+        for (const QString &key : {u"map-go-to-place"_s, u"map-layers-toggle"_s,
+                                   u"map-measure-toggle"_s, u"map-zoom-out"_s})
+            at.append(bar->findChild<QWidget *>(key)->mapTo(screen, QPoint()));
+        return at;
+    };
+    const QList<QPoint> buttons = buttonsAt();
+    const auto stays = [&](const char *after) {
+        // The bar measures and places itself in the turns after the layout
+        // pass: the posted layouts and places run out first.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(bar->geometry(), home) << after;
+        EXPECT_EQ(buttonsAt(), buttons) << after;
+    };
+    screen->tools()._startMeasurement();
+    ASSERT_TRUE(awaitCondition([&] { return frame(Kind::measurement)->isVisible(); }));
+    stays("measuring");
+    screen->tools().measurement().close();
+    screen->tools().showPlace({u"1 George Street"_s, {-33.86, 151.21}}, 14);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return bar->findChild<QWidget *>(u"map-remove-place"_s)->isEnabled(); }));
+    stays("a temporary pin");
+    screen->state()._closeDetails();
+    ASSERT_TRUE(awaitCondition([&] { return !details()->isVisible(); }));
+    stays("the details closed");
+    Q_EMIT screen->fleetPanel()->findChild<FleetSidebarList *>()->assetOpened(
+        screen->state().data().assets().first());
+    ASSERT_TRUE(awaitCondition([&] { return details()->isVisible(); }));
+    stays("the details open again");
+    EXPECT_FALSE(bar->geometry().intersects(details()->geometry()));
+    // Raised by a press (which keeps its place), then a taller window: the
+    // details still start under the strip.
+    sendLeftMouse(details(), QEvent::MouseButtonPress, QPoint(40, 10));
+    sendLeftMouse(details(), QEvent::MouseButtonRelease, QPoint(40, 10));
+    const int gap = details()->y() - bar->geometry().bottom();
+    screen->resize(1280, 1000);
+    ASSERT_TRUE(awaitCondition([&] { return screen->height() == 1000; }));
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(details()->y() - bar->geometry().bottom(), gap);
 
     // Its buttons act: the layers toggle opens the layers panel.
     auto *layersToggle = bar->findChild<QAbstractButton *>(QStringLiteral("map-layers-toggle"));

@@ -56,8 +56,8 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
             && sameCamera(screen->map()->camera(), before);
     }));
     EXPECT_FALSE(state.selectedId());
-    EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to map"))
-        << "the sidebar is the next thing back closes";
+    EXPECT_EQ(state._localBackLabel(), std::nullopt)
+        << "the sidebar is part of the map: the next back leaves it";
 }
 
 // A pick from the list goes back to the list as it was; a pick from the

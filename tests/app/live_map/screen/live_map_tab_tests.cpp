@@ -204,11 +204,12 @@ TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
     QCoro::Task<bool> back = (*state.tab(mapTabId)->backAction->handler)();
     EXPECT_TRUE(awaitTask(std::move(back)));
     EXPECT_FALSE(map->detailsPanel()->isVisible());
-    // The sidebar is what back closes next.
+    // The fleet sidebar is part of the map: the tab's next back leaves it.
     ASSERT_TRUE(awaitCondition([&] {
         const WebviewTab *tab = state.tab(mapTabId);
-        return tab && tab->backAction && tab->backAction->label == u"Back to map";
+        return tab && !tab->backAction;
     }));
+    EXPECT_TRUE(map->fleetPanel()->isVisible());
 
     // Back to the page: the hidden map lets its stream go.
     state.selectTab(pageId);

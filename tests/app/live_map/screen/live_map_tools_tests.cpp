@@ -1,10 +1,12 @@
 // The live map's tools as a user reaches them: launchers open their panels
 // and sheets over the real screen, against the demo platform.
 
+#include "app/bluetooth_tags/bluetooth_map_layers.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/map_fleet_stats.h"
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/screen/live_map_bluetooth.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
@@ -40,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <chrono>
@@ -278,6 +281,75 @@ TEST_F(LiveMapToolsTest, theWatchlistEditorAppliesAPresetAndTheFleetFollowsItsRe
     EXPECT_TRUE(watchlist.rules().isEmpty());
     EXPECT_FALSE(watchlist.facts());
     delete controls;
+}
+
+// Where a layer's item is hit on the map: a view point near `at`.
+std::optional<QPoint> hitPointOf(TileMapWidget *map, const MapOverlay *layer, const LatLng &at)
+{
+    const QPointF anchor = map->transform().toView(at);
+    for (int dy = -60; dy <= 20; dy += 4) {
+        for (int dx = -40; dx <= 40; dx += 4) {
+            const QPointF point = anchor + QPointF(dx, dy);
+            if (map->hitAt(point).overlay == layer)
+                return point.toPoint();
+        }
+    }
+    return std::nullopt;
+}
+
+// Clicks on markers while a circle is drawn set its centre and its edge:
+// no asset opens and the map stays where it is, for the fleet's markers
+// and the Bluetooth-located ones alike.
+TEST_F(LiveMapToolsTest, clicksOnMarkersDrawTheCircleInsteadOfOpeningAssets)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    const BluetoothAssetMarkerLayer &beacons = screen->bluetooth()->markers();
+    ASSERT_TRUE(awaitCondition([&] { return !beacons.assetMarkers().isEmpty(); }, kLimit));
+    const MapPosition reader = beacons.assetMarkers().first().point;
+    TileMapWidget *map = screen->map();
+    screen->canvas().moveCamera({{reader.latitude, reader.longitude}, 16});
+    ASSERT_TRUE(awaitCondition([&] {
+        return hitPointOf(map, &beacons, {reader.latitude, reader.longitude}).has_value();
+    }));
+    const QPoint onBeacon = *hitPointOf(map, &beacons, {reader.latitude, reader.longitude});
+
+    tools().open(MapTool::circleSelection);
+    ASSERT_TRUE(tools().circleSelection().picking());
+    const MapCamera camera = map->camera();
+    const BluetoothAssetMarker *clicked = beacons.markerFor(map->hitAt(onBeacon).itemId);
+    ASSERT_TRUE(clicked);
+    const MapPosition clickedPoint = clicked->point;
+    QTest::mouseClick(map, Qt::LeftButton, {}, onBeacon);
+    ASSERT_TRUE(tools().circleSelection().centre().has_value());
+    // The reader's point of the marker clicked (others may stand near it).
+    EXPECT_NEAR(tools().circleSelection().centre()->latitude, clickedPoint.latitude, 1e-9);
+    EXPECT_NEAR(tools().circleSelection().centre()->longitude, clickedPoint.longitude, 1e-9);
+    EXPECT_FALSE(screen->state().selectedId()) << "the click opened an asset";
+    const auto still = [&] {
+        return map->camera().center.latitude == camera.center.latitude
+            && map->camera().center.longitude == camera.center.longitude;
+    };
+    EXPECT_TRUE(still()) << "the click moved the map";
+
+    // The edge on one of the fleet's own markers, away from the reader.
+    std::optional<QPoint> onMarker;
+    for (const FleetMarker &marker : screen->canvas().markers()) {
+        const QPointF view = map->transform().toView(marker.position);
+        if (!map->rect().contains(view.toPoint())
+            || (view - QPointF(onBeacon)).manhattanLength() < 80)
+            continue;
+        onMarker = hitPointOf(map, &screen->canvas().markerLayer(), marker.position);
+        if (onMarker)
+            break;
+    }
+    if (!onMarker)
+        onMarker = onBeacon + QPoint(120, 0);
+    QTest::mouseClick(map, Qt::LeftButton, {}, *onMarker);
+    EXPECT_TRUE(tools().circleSelection().complete());
+    EXPECT_GT(tools().circleSelection().radius(), 0);
+    EXPECT_FALSE(screen->state().selectedId());
+    EXPECT_TRUE(still());
 }
 
 TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttps)

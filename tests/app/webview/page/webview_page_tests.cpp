@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -526,6 +527,48 @@ TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
     EXPECT_EQ(reports.signedIn, 0);
     EXPECT_FALSE(page->status().restorable);
     EXPECT_FALSE(page->canRefresh());
+}
+
+// A sign-in link that another user posted in a platform page (a message, an
+// issue), with a fresh token of their own: following it, or opening it as a
+// window, signs nobody in as them, and a bogus one signs nobody out.
+TEST_F(WebviewPageTest, aSignInLinkInAPageSignsNobodyInOrOut)
+{
+    signIn();
+    WebviewPage *shown
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    const QString token = demo().state().issueSignInToken(DemoPlatformFixture::kDemoViewerId);
+    const QString exchange = QStringLiteral("/app-exchange/?token=") + token;
+
+    evaluate(shown,
+             QStringLiteral("window.open('%1', '_blank');"
+                            "window.open('/workspace/popup/child/', '_blank'); true")
+                 .arg(exchange));
+    ASSERT_TRUE(awaitCondition([&] { return !reports.popups.isEmpty(); }));
+    ASSERT_EQ(reports.popups.size(), 1);
+    EXPECT_EQ(reports.popups.first().url.value_or(QUrl()).path(),
+              QStringLiteral("/workspace/popup/child/"));
+
+    QList<QWebEngineLoadingInfo::LoadStatus> exchangeEnds;
+    QObject::connect(shown->webPage(), &QWebEnginePage::loadingChanged, shown,
+                     [&](const QWebEngineLoadingInfo &info) {
+                         if (info.url().path() == QStringLiteral("/app-exchange/")
+                             && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             exchangeEnds.append(info.status());
+                     });
+    for (const QString &link : {exchange, QStringLiteral("/app-exchange/?token=bogus")}) {
+        const qsizetype before = exchangeEnds.size();
+        evaluate(shown, QStringLiteral("location.href = '%1'; true").arg(link));
+        ASSERT_TRUE(awaitCondition([&] { return exchangeEnds.size() > before; }, kPageLimit))
+            << link.toStdString();
+        EXPECT_NE(exchangeEnds.last(), QWebEngineLoadingInfo::LoadSucceededStatus);
+    }
+    EXPECT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    EXPECT_EQ(reports.authExpired, 0);
+    EXPECT_EQ(reports.signedIn, 0);
+    EXPECT_EQ(demo().state().redeemSignInToken(token), DemoPlatformFixture::kDemoViewerId)
+        << "the token was spent";
 }
 
 TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)

@@ -578,6 +578,33 @@ TEST_F(TabsBarWidget, draggingWithinTheStripDropsAtTheInsertionIndex)
     EXPECT_EQ(calls, (QStringList {"drag t0", "drop t0 at 3", "end t0 accepted"}));
 }
 
+TEST_F(TabsBarWidget, anotherWindowsStripNeitherPreviewsNorTakesTheDrag)
+{
+    // Another workspace window, its strip well away from this one's.
+    QWidget other;
+    other.resize(800, 60);
+    other.move(window->pos() + QPoint(0, 300));
+    WebviewTabsBarOptions otherOptions = options;
+    otherOptions.tabs = tabs(2);
+    otherOptions.onDrop = [this](const QString &id, int index) {
+        calls << QStringLiteral("other window took %1 at %2").arg(id).arg(index);
+    };
+    auto *otherBar = new WebviewTabsBar(otherOptions, &other);
+    otherBar->setGeometry(0, 0, 800, 44);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    // The drag lives in its own window: what lies under the pointer
+    // elsewhere is the workspace's to ask the host about.
+    QWidget *first = tabView(QStringLiteral("t0"));
+    startDrag(first);
+    const QPointF overOther = otherBar->tabGlobalRect(QStringLiteral("t1")).value().center();
+    moveTo(first, overOther);
+    EXPECT_EQ(otherBar->previewIndex(), std::nullopt);
+    moveTo(first, overOther, QEvent::MouseButtonRelease);
+    EXPECT_EQ(calls, (QStringList {"drag t0", "end t0 refused"}));
+}
+
 TEST_F(TabsBarWidget, aCancelledDragReportsOnlyTheCancel)
 {
     QWidget *view = tabView(QStringLiteral("t1"));

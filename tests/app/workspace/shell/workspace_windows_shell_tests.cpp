@@ -3,9 +3,12 @@
 #include "app/config/config.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -290,6 +293,68 @@ TEST_F(WorkspaceWindowsShellTest, aNewTabOpensInTheCurrentWindowAndAnEmptiedWind
     EXPECT_EQ(state().currentViewId(), WebviewShell::kViewId);
     EXPECT_EQ(state().layoutFor(WebviewShell::kViewId)->tabIds(),
               QStringList {QStringLiteral("0")});
+}
+
+TEST_F(WorkspaceWindowsShellTest, aWindowMovedOrResizedIsSavedWithTheWorkspace)
+{
+    open(platformUrl(QStringLiteral("/guides/")));
+    state().activateWorkspaceRecovery(account(101));
+    state().openTab(platformUrl(QStringLiteral("/apps/")));
+    const QString moved = state().selectedTab()->id;
+    ASSERT_TRUE(awaitTask(state().detachTab(moved), kWindowLimit));
+    MainWindow *detached = host().windows().first();
+    const QString windowId
+        = QStringLiteral("window-") + QString::number(detached->workspaceViewIdentifier());
+    const auto savedPlace = [&]() -> std::optional<QRectF> {
+        for (const WorkspaceWindowSnapshot &window : recovered(101).windows) {
+            if (window.id == windowId)
+                return window.geometry;
+        }
+        return std::nullopt;
+    };
+    const auto savedAsShown = [&] {
+        return savedPlace() == windowPlaces().value(detached->workspaceViewIdentifier(), QRectF());
+    };
+    ASSERT_TRUE(awaitCondition(savedAsShown, kWindowLimit));
+
+    // Nothing changes in the workspace but where its window is.
+    detached->move(detached->pos() + QPoint(70, 40));
+    EXPECT_TRUE(awaitCondition(savedAsShown, kWindowLimit)) << "a moved window was not saved";
+    detached->resize(detached->size() + QSize(90, 30));
+    EXPECT_TRUE(awaitCondition(savedAsShown, kWindowLimit)) << "a resized window was not saved";
+}
+
+TEST_F(WorkspaceWindowsShellTest, aWindowMadeEarlierFollowsTheOptionsTheWorkspaceIsGiven)
+{
+    const auto registryWith = [](bool maintenance) {
+        auto registry = std::make_shared<NativeTabRegistry>();
+        NativeScreenBuilder<NativeMaintenanceTabRequest> builder;
+        if (maintenance)
+            builder = [](QWidget *parent, const NativeMaintenanceTabRequest &) {
+                return new QWidget(parent);
+            };
+        registerMaintenanceTabs(*registry, std::move(builder));
+        return registry;
+    };
+    open(platformUrl(QStringLiteral("/guides/")));
+    WebviewShellOptions options = state().options();
+    options.nativeTabs = registryWith(false);
+    shell->setOptions(options);
+    state().openTab(platformUrl(QStringLiteral("/apps/")));
+    ASSERT_TRUE(awaitTask(state().detachTab(state().selectedTab()->id), kWindowLimit));
+    MainWindow *detached = host().windows().first();
+    const auto maintenanceOffered = [&] {
+        const auto *header = detached->findChild<WebviewShellHeader *>();
+        return header && header->action(QStringLiteral("Open native maintenance"));
+    };
+    ASSERT_TRUE(
+        awaitCondition([&] { return detached->findChild<WebviewShellHeader *>(); }, kWindowLimit));
+    EXPECT_FALSE(maintenanceOffered());
+
+    // The account may now use maintenance: every window's header offers it.
+    options.nativeTabs = registryWith(true);
+    shell->setOptions(options);
+    EXPECT_TRUE(awaitCondition(maintenanceOffered, kWindowLimit));
 }
 
 TEST_F(WorkspaceWindowsShellTest, quitWritesEveryWindowAndTheNextStartBringsThemBackInPlace)
