@@ -171,7 +171,7 @@ void WebviewPage::Private::onProgress(int progress)
 void WebviewPage::Private::onUrlChanged(const QUrl &url)
 {
     refreshBackAvailability();
-    if (isBlankOrEmpty(url) || currentUrl == url)
+    if (isBlankOrEmpty(url) || currentUrl == url || refusedAddress == url)
         return;
     currentUrl = url;
     // A new address without a load is a history update of this document.

@@ -5,10 +5,9 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,7 +29,7 @@ bool near(QColor a, QColor b)
 QCoro::Task<std::optional<bool>> load(QWebEngineView *view, QUrl url)
 {
     view->load(url);
-    co_return co_await qCoro(view, &QWebEngineView::loadFinished, std::chrono::seconds(20));
+    co_return co_await waitForSignal(view, &QWebEngineView::loadFinished, std::chrono::seconds(20));
 }
 
 TEST(PageLook, dashboardPaintsItsNavigationBarAndItsOwnBackground)

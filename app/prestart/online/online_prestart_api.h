@@ -92,6 +92,9 @@ struct OnlinePrestartTimeouts
 class OnlinePrestartApi
 {
 public:
+    // The largest reply kept: a pre-start photo at the platform's own limit.
+    static constexpr qint64 kReplyLimit = 20 * 1024 * 1024;
+
     // Throws std::invalid_argument ("Invalid platform origin").
     OnlinePrestartApi(QUrl origin, HandsetIdentity handset, SessionReader webSession,
                       OnlinePrestartTimeouts timeouts = {});

@@ -35,6 +35,8 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 using Core = OnlinePrestartApi::Core;
 
 inline const QString kClosed = QStringLiteral("Pre-start API is closed.");
+inline const QString kTooLarge
+    = QStringLiteral("The platform sent a larger reply than this app accepts (20 MiB).");
 
 [[noreturn]] void fail(const QString &message);
 void checkAsset(qint64 id);
@@ -64,7 +66,9 @@ struct Outgoing
 
 struct Received
 {
+    // Set with `tooLarge` too: whoever reads only `lost` still fails.
     bool lost = false;
+    bool tooLarge = false;
     int status = 0;
     QByteArray contentType;
     QByteArray body;

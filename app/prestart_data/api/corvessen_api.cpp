@@ -1,5 +1,6 @@
 #include "app/prestart_data/api/corvessen_api.h"
 
+#include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimeZone>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
 
@@ -125,12 +124,14 @@ QCoro::Task<ApiResult> exchange(std::shared_ptr<QNetworkAccessManager> network, 
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> held(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
-    const bool finished = co_await qCoro(reply).waitForFinished(kExchangeLimit);
-    if (!finished) {
-        reply->abort();
+    const CappedReplyEnd end
+        = co_await waitForCappedReply(reply, kExchangeLimit, CorvessenApi::kReplyLimit);
+    if (end == CappedReplyEnd::timedOut)
         co_return failure(UploadOutcome::retry,
                           QStringLiteral("The platform did not answer within 30 seconds."));
-    }
+    if (end == CappedReplyEnd::tooLarge)
+        co_return failure(UploadOutcome::retry,
+                          QStringLiteral("The platform's reply was larger than 32 MiB."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200))

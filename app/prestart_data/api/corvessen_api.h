@@ -30,6 +30,10 @@ class QNetworkAccessManager;
 class CorvessenApi
 {
 public:
+    // The largest reply kept: a sync of a large fleet's checklists fits many
+    // times over.
+    static constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
+
     CorvessenApi(HandsetIdentity identity, QString platformOrigin, QString appVersion);
 
     const QUrl &baseUrl() const { return m_base; }

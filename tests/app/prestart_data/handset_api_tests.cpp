@@ -245,6 +245,16 @@ TEST_F(HandsetApiTest, aSerialTravelsAsOnePathComponent)
     }
 }
 
+TEST_F(HandsetApiTest, aReplyOneByteOverTheCapIsRefused)
+{
+    enrolDirectly();
+    const DemoRouteOverride large("GET", QStringLiteral("/api/v1/prestart/sync/"),
+                                  demoJsonReplyOf(CorvessenApi::kReplyLimit + 1));
+    const ApiResult result = wait(api()->sync(std::nullopt, 0));
+    EXPECT_EQ(result.outcome, O::retry);
+    EXPECT_EQ(result.describe(), QStringLiteral("The platform's reply was larger than 32 MiB."));
+}
+
 TEST_F(HandsetApiTest, transportFailuresAndRefusals)
 {
     enrolDirectly();

@@ -31,6 +31,7 @@
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
@@ -312,7 +313,10 @@ TEST_F(HomeFlowTest, AssetTilesShowTheAssetsPhotoOrAMachine)
     };
     rowOf(home, pictured->id);
     ASSERT_TRUE(awaitCondition(
-        [&] { return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference; }, 10s))
+        [&] {
+            return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference;
+        },
+        10s))
         << described(pictured->id).toStdString();
     rowOf(home, plain->id);
     settle();
@@ -768,6 +772,43 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         navigator->popUntil([](const Route *route) { return route->name() == u"/"; });
         settle(50ms);
     }
+}
+
+namespace {
+
+// A history client made once `ready` is released; its loaders hold `token`.
+QCoro::Task<AssetHistorySource> historySourceWhenReady(std::shared_ptr<Latch<>> ready,
+                                                       std::shared_ptr<int> token)
+{
+    co_await Latch<>::wait(ready);
+    AssetHistorySource source;
+    source.list = [token](int, std::optional<QString>) -> QCoro::Task<QJsonObject> {
+        return QCoro::Task<QJsonObject>();
+    };
+    co_return source;
+}
+
+} // namespace
+
+// The client comes after the overview has gone: the overview's frame is not
+// touched, and the client is let go.
+TEST(AssetPrestartOverviewTest, anOverviewClosedWhileItsHistoryClientIsMadeIsLeftAlone)
+{
+    auto ready = Latch<>::create();
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    AssetPrestartOverviewInputs inputs;
+    inputs.asset.id = 7;
+    inputs.personId = DemoPlatformFixture::kDemoManagerId;
+    inputs.historySource = [ready, token](qint64, qint64, std::function<bool()>) {
+        return historySourceWhenReady(ready, token);
+    };
+    auto overview = std::make_unique<AssetPrestartOverview>(std::move(inputs), new QWidget);
+    ASSERT_TRUE(overview->loading());
+    overview.reset();
+    token.reset();
+    ready->complete();
+    EXPECT_TRUE(awaitCondition([&] { return held.expired(); }, 5s));
 }
 
 TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)

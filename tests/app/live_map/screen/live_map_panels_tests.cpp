@@ -24,6 +24,7 @@
 #include "app/map_tools/map_measurement_panel.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_theme.h"
+#include "tests/app/live_map/screen/live_map_screen_fixture.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -450,9 +451,10 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     screen->setGeometry(0, 0, 1280, 800);
     window.show();
     screen->show();
-    // Shown again, the screen reads its fleet again.
+    // Shown again, the screen reads its fleet again: as long as any fleet read.
     ASSERT_TRUE(awaitCondition(
-        [&] { return screen->state().active() && !screen->state().data().loading(); }));
+        [&] { return screen->state().active() && !screen->state().data().loading(); },
+        live_map_screen_fixture::kFleetLimit));
     shot(QStringLiteral("map-measurement-area-light"));
     theme->setData({.theme = CVTheme::dark});
     ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));

@@ -587,8 +587,14 @@ TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
         },
         kPageLimit))
         << describe(shown).toStdString();
+    // A slow engine announces the refused address as the page's only after
+    // the refusal (a page that never showed a document shows what it was
+    // asked for): the page's address stays.
+    Q_EMIT shown->webPage()->urlChanged(platformUrl(QStringLiteral("/login/")));
     QCoreApplication::processEvents();
 
+    EXPECT_NE(shown->status().url.value_or(QUrl()).path(), QStringLiteral("/login/"))
+        << describe(shown).toStdString();
     EXPECT_EQ(reports.authExpired, 1);
     EXPECT_FALSE(shown->status().hasError);
     EXPECT_FALSE(shown->status().restorable);
