@@ -32,6 +32,7 @@
 #include "bench/bench_demo_platform.h"
 #include "bench/history_fixture.h"
 #include "bench/ui_stall_bench_meter.h"
+#include "bench/ui_stall_history_scenes.h"
 #include "host/map_files/map_file_dialogs.h"
 #include "host/map_files/map_files_channel.h"
 #include "tests/support/async.h"
@@ -1220,6 +1221,46 @@ void BM_CompletedPrestarts5000Stored(benchmark::State &state)
         = double(QFileInfo(completed.queue->databasePath()).size()) / (1 << 20);
 }
 
+// --- The history screen over a week of 200,000 records ---------------------
+
+// Each run opens the view afresh in a new panel host, over the week read
+// once.
+void historyScene()
+{
+    static const bool registered = [] {
+        teardowns().push_back(releaseHistoryStallScenes);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+void BM_HistoryUsageGraphOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "usage graph opened, 200,000 records",
+                [] { return openHistoryUsageGraph(); });
+}
+
+void BM_HistoryDataListOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "data list opened, 200,000 records", [] { return openHistoryDataList(); });
+}
+
+void BM_HistoryTripsAndStopsOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "trips and stops opened, a week", [] { return openHistoryTripsAndStops(); });
+}
+
+void BM_HistoryGaugesDraggedBackwards(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(
+        state, "gauges dragged back, 200,000 records", [] { return showHistoryGaugesAtTheEnd(); },
+        [] { return dragHistoryGaugesBackwards(); }, std::chrono::minutes(10));
+}
+
 } // namespace
 
 // Five runs of each by default, for the table's medians.
@@ -1244,6 +1285,10 @@ BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)->Apply(gapRuns);
 BENCHMARK(BM_ChecklistAnswerWith60MiBPhoto)->Apply(gapRuns);
 BENCHMARK(BM_AssetPhoto20MiB)->Apply(gapRuns);
 BENCHMARK(BM_CompletedPrestarts5000Stored)->Apply(gapRuns);
+BENCHMARK(BM_HistoryUsageGraphOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryDataListOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryTripsAndStopsOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryGaugesDraggedBackwards)->Apply(gapRuns);
 BENCHMARK(BM_IdleEventLoopAtTheEnd)->Apply(gapRuns);
 
 int main(int argc, char **argv)

@@ -50,8 +50,6 @@ using namespace AssetHistoryScreenPrivate;
 
 namespace {
 
-constexpr int kMapColumnLeastHeight = 420;
-
 // Text drawn on the page in the page's own colour, whatever palette the
 // theme around it hands down.
 void pageText(QWidget *widget)
@@ -353,15 +351,18 @@ void AssetHistoryScreen::buildMap()
              if (m_filters.active().isEmpty())
                  return std::nullopt;
              return m_filters.matchingTimes(filterInputs());
-         }},
+         },
+         .onEventPicked =
+             [this](int place) {
+                 const QList<int> &matching = m_filters._matchingRecords(filterInputs());
+                 if (place >= 0 && place < matching.size())
+                     selectRecordAt(matching[place]);
+             }},
         m_replay);
     m_usageReplay->hide();
     replayColumn->addWidget(m_usageReplay);
-    connect(m_replayBar, &HistoryReplayBar::recordPicked, this, [this](int index) {
-        const auto &history = m_controller->history();
-        if (history && index >= 0 && std::size_t(index) < history->records().size())
-            m_selection->_select(&history->records()[std::size_t(index)]);
-    });
+    connect(m_replayBar, &HistoryReplayBar::recordPicked, this,
+            &AssetHistoryScreen::selectRecordAt);
     connect(m_replayBar, &HistoryReplayBar::fullHistoryRequested, m_selection,
             &HistoryMapSelection::_showFullHistory);
     connect(m_replayBar, &HistoryReplayBar::followChanged, m_selection,
@@ -401,6 +402,13 @@ void AssetHistoryScreen::_historyMessage(const QString &message, std::chrono::mi
     m_message->show();
     m_message->raise();
     m_messageTimer->start(shownFor);
+}
+
+void AssetHistoryScreen::selectRecordAt(int index)
+{
+    const auto &history = m_controller->history();
+    if (history && index >= 0 && std::size_t(index) < history->records().size())
+        m_selection->_select(&history->records()[std::size_t(index)]);
 }
 
 HistoryEventFilterInputs AssetHistoryScreen::filterInputs() const
@@ -713,7 +721,8 @@ void AssetHistoryScreen::relayout()
             inspector->setWidgetResizable(true);
             inspector->setFrameShape(QFrame::NoFrame);
             auto *inspectorContent = new QWidget(inspector);
-            inspectorContent->setMinimumHeight(kInspectorLeastHeight);
+            inspectorContent->setMinimumHeight(
+                HistoryLayout::scaled(HistoryLayout::kInspectorLeastHeight, CV::textScale(font())));
             auto *inspectorColumn = new QVBoxLayout(inspectorContent);
             if (!shape.rail)
                 inspectorColumn->addWidget(viewSelector());
@@ -735,7 +744,8 @@ void AssetHistoryScreen::relayout()
             mapScroll->setFrameShape(QFrame::NoFrame);
             mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *mapContent = new QWidget(mapScroll);
-            mapContent->setMinimumHeight(kMapColumnLeastHeight);
+            mapContent->setMinimumHeight(
+                HistoryLayout::scaled(HistoryLayout::kMapColumnLeastHeight, CV::textScale(font())));
             auto *mapColumn = new QVBoxLayout(mapContent);
             mapColumn->setContentsMargins(0, 0, 0, 0);
             mapColumn->setSpacing(0);
@@ -848,7 +858,7 @@ void AssetHistoryScreen::refreshLeading()
 
 bool AssetHistoryScreen::toolbarFitsOneRow() const
 {
-    return width() >= HistoryLayout::kToolbarOneRowFrom;
+    return HistoryLayout::toolbarOneRow(width(), CV::textScale(font()));
 }
 
 void AssetHistoryScreen::scheduleRefresh()
@@ -1045,10 +1055,14 @@ void AssetHistoryScreen::refreshRecords()
         m_recordStates->setCurrentIndex(0);
         return;
     }
+    // The compact layout shows the summary alone, as its heading; only a
+    // compact data list filling the screen goes without.
     const bool desktop = m_body == HistoryLayout::Body::desktop;
-    const bool header = view != HistoryPanelType::usageGraph && desktop;
-    m_recordsTitle->setVisible(header);
+    const bool header
+        = view != HistoryPanelType::usageGraph && (desktop || !m_shape.dataListExpanded);
+    m_recordsTitle->setVisible(header && desktop);
     m_recordsSummary->setVisible(header);
+    m_recordsSummary->setFont(desktop ? font() : m_recordsTitle->font());
     m_recordsTitle->setText(HistoryLayout::viewTitle(view));
     m_recordsSummary->setText(
         HistoryTripsStopsContent::summaryLine(state.history(), state.analysis()));
@@ -1266,12 +1280,17 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
 {
     if (!m_controller)
         return;
+    const bool changed = view != m_controller->view();
     m_controller->choosePanel(view);
     if (view != HistoryPanelType::dataList)
         m_dataListExpanded = false;
     if (view != HistoryPanelType::usageGraph)
         m_graphExpanded = false;
-    m_tripsStops->clearLocations();
+    // The report's places, and its pin on the map, belong to the view left.
+    if (changed) {
+        m_tripsStops->clearLocations();
+        m_selection->setHighlightedLocation(std::nullopt);
+    }
     if (view != HistoryPanelType::speeding) {
         m_selection->clearFocusedSpeeding();
         m_speedingOnly = false;

@@ -167,6 +167,9 @@ private:
     void historyCleared();
     void historyLoaded();
     HistoryEventFilterInputs filterInputs() const;
+    // Selects the loaded history's record at `index` (a tick or an event
+    // step picked it).
+    void selectRecordAt(int index);
     std::optional<int> matchingCount();
     QWidget *eventControls(bool compact);
     void toggleEventFilter(HistoryEventFilter filter, bool on);

@@ -84,6 +84,8 @@ bool Navigator::pop(QVariant result)
 
 bool Navigator::maybePop(QVariant result)
 {
+    if (Route *top = currentRoute(); top && top->takeLocalBack())
+        return true;
     return pop(std::move(result));
 }
 

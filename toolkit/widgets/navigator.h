@@ -42,8 +42,10 @@ public:
     // nothing happens, when fewer than two routes are on the stack.
     bool pop(QVariant result = {});
 
-    // pop() for callers that do not know whether there is anything to pop
-    // ("Close" buttons, Escape): whether a route was popped.
+    // A back for callers that do not know whether there is anything to pop
+    // ("Close" buttons, Escape, the back action): the topmost route's last
+    // step back (Route::addLocalBack()) when it has one, else pop(); whether
+    // either happened.
     bool maybePop(QVariant result = {});
 
     bool canPop() const { return m_routes.size() > 1; }

@@ -123,6 +123,10 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     _tiles = new DiskCachedTileProvider(headers, m_tileClient, m_options.tileCacheParent, this);
 
     build();
+    m_state->hooks().pageBackLabel = [this]() -> std::optional<QString> {
+        return m_page ? m_page->localBackLabel() : std::nullopt;
+    };
+    m_state->hooks().takePageBack = [this] { return m_page && m_page->takeLocalBack(); };
     connect(m_state, &LiveMapScreenState::changed, this, [this] {
         updateBasemap();
         updateMarkers();
@@ -535,6 +539,7 @@ bool LiveMapScreen::eventFilter(QObject *watched, QEvent *event)
 void LiveMapScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followPage();
     syncVisibility();
     m_state->_scheduleCameraStep();
 }
@@ -562,6 +567,22 @@ void LiveMapScreen::resizeEvent(QResizeEvent *event)
 QWidget *LiveMapScreen::fleetPanel() const
 {
     return m_fleetPanel;
+}
+
+// The page the screen is on, whose steps back (a photo of the details shown
+// full screen) the screen's back takes first.
+void LiveMapScreen::followPage()
+{
+    Route *page = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor && !page; ancestor = ancestor->parentWidget())
+        page = qobject_cast<Route *>(ancestor);
+    if (page == m_page)
+        return;
+    if (m_page)
+        disconnect(m_page, &Route::localBackChanged, this, nullptr);
+    m_page = page;
+    if (page)
+        connect(page, &Route::localBackChanged, this, &LiveMapScreen::scheduleBackPublish);
 }
 
 void LiveMapScreen::scheduleBackPublish()

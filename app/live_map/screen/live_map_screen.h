@@ -33,6 +33,7 @@ class MapAssetInspectorSupports;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
+class Route;
 class MapToolbarController;
 class QLabel;
 class QPushButton;
@@ -194,6 +195,7 @@ private:
     void applyTheme();
     // The header's and the details' buttons take the density's size.
     void applyDensity();
+    void followPage();
     void scheduleBackPublish();
     void publishBackAction();
     void registerBackAction(const std::optional<QString> &label);
@@ -317,6 +319,7 @@ private:
     quint64 m_shownStars = 0;
     std::optional<QString> m_shownFollowedId;
     bool m_backPublishScheduled = false;
+    QPointer<Route> m_page;
     // Set as the destructor starts: the state's last reports find the
     // workspace around the screen already going.
     bool m_closing = false;

@@ -222,6 +222,10 @@ void LiveMapScreenState::_recenterFollowed()
 
 std::optional<QString> LiveMapScreenState::_localBackLabel() const
 {
+    if (m_hooks.pageBackLabel) {
+        if (std::optional<QString> label = m_hooks.pageBackLabel())
+            return label;
+    }
     if (m_hooks.localBackLabel)
         return m_hooks.localBackLabel();
     if (m_fleetListOpen && m_hooks.fleetCoversMap && m_hooks.fleetCoversMap())
@@ -238,6 +242,10 @@ QCoro::Task<bool> LiveMapScreenState::_handleLocalBack()
     // A repeated back while one is carried out cannot act twice.
     if (m_localBackBusy)
         co_return true;
+    if (m_hooks.takePageBack && m_hooks.takePageBack()) {
+        Q_EMIT changed();
+        co_return true;
+    }
     const std::optional<QString> label = _localBackLabel();
     if (!label)
         co_return false;

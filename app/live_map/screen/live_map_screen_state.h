@@ -199,6 +199,11 @@ struct LiveMapScreenHooks
     // back to the assets. None: only the details and the fleet list.
     std::function<std::optional<QString>()> localBackLabel;
     std::function<QCoro::Task<>(QString label)> takeLocalBack;
+    // A step back of the page the screen is on, which goes before all of
+    // the screen's own (a camera photo shown full screen over it): its
+    // label, and taking it (false without one).
+    std::function<std::optional<QString>()> pageBackLabel;
+    std::function<bool()> takePageBack;
     // The fleet is reloaded (a refresh of the screen).
     std::function<void()> refreshing;
 
