@@ -330,6 +330,7 @@ QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, Q
     if (token != d->documentToken || d->exchangeDone || d->sessionEnded())
         co_return;
     d->exchangeDone = true;
+    d->refreshWidgets();
     if (d->o.options.onSignedIn)
         d->o.options.onSignedIn();
     if (!self)

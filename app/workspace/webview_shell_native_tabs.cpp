@@ -237,7 +237,8 @@ QCoro::Task<> WebviewShellState::handleBack()
     WebviewTab *selected = self->selectedTab();
     if (!selected || selected->id != id)
         co_return;
-    // A dialog of the tab decides as its Escape does: one that is saving
+    // The page's own steps back (a photo it shows full screen) come first;
+    // a dialog of the tab decides as its Escape does: one that is saving
     // stays, and the step ends there.
     if (selected->navigator && selected->navigator->requestPop())
         co_return;

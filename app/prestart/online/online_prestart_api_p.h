@@ -57,7 +57,8 @@ struct Outgoing
     // Encoded, below the API root (or absolute when `absolute`).
     QString path;
     bool absolute = false;
-    std::optional<QJsonObject> body;
+    // The JSON text sent, as it is.
+    std::optional<QByteArray> body;
     Headers extra;
     bool mutation = false;
     std::optional<QUrlQuery> query;

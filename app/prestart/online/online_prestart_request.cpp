@@ -243,7 +243,7 @@ QCoro::Task<QJsonObject> request(std::shared_ptr<Core> core, Outgoing outgoing)
     headers = merged(headers, outgoing.extra);
     std::optional<QByteArray> body;
     if (outgoing.body) {
-        body = QJsonDocument(*outgoing.body).toJson(QJsonDocument::Compact);
+        body = *outgoing.body;
         headers = merged(headers, {{"Content-Type", "application/json"}});
     }
     const QUrl url = urlFor(*core, outgoing);

@@ -48,12 +48,17 @@ Outgoing makeOutgoing(QByteArray method, QUrl url, ApiEndpointGroup group)
     return outgoing;
 }
 
-Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
+Outgoing jsonPost(QUrl url, ApiEndpointGroup group, QByteArray body)
 {
     Outgoing outgoing = makeOutgoing("POST", std::move(url), group);
     outgoing.headers = {{"Content-Type", "application/json"}};
-    outgoing.body = jsonBody(body);
+    outgoing.body = std::move(body);
     return outgoing;
+}
+
+Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
+{
+    return jsonPost(std::move(url), group, jsonBody(body));
 }
 
 QNetworkRequest networkRequest(const Outgoing &outgoing)
@@ -250,10 +255,11 @@ QCoro::Task<ApiResult> CorvessenApi::sync(std::optional<QString> etag, int pendi
     return authorised(m_network, m_identity, std::move(outgoing));
 }
 
-QCoro::Task<ApiResult> CorvessenApi::submit(QJsonObject payload) const
+QCoro::Task<ApiResult> CorvessenApi::submit(QByteArray payloadJson) const
 {
     const QUrl url = m_base.resolved(QUrl(QStringLiteral("prestart/submissions/")));
-    return authorised(m_network, m_identity, jsonPost(url, ApiEndpointGroup::upload, payload));
+    return authorised(m_network, m_identity,
+                      jsonPost(url, ApiEndpointGroup::upload, std::move(payloadJson)));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::uploadPhoto(qint64 answerId, QString clientUuid,

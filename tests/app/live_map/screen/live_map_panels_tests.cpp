@@ -106,7 +106,7 @@ protected:
     MapToolPanels *toolPanels() const { return screen->tools().panels(); }
     MapFloatingToolbar *controlsBar() const
     {
-        return screen->floatingPanels()->floatingControls().toolbar();
+        return screen->findChild<LiveMapFloatingControls *>()->toolbar();
     }
     void setLegend(bool on)
     {
@@ -475,7 +475,10 @@ TEST_F(LiveMapPanelsTest, theColourLegendFloatsUnderItsShowRule)
     auto *view = legend->findChild<MapLegendView *>(QStringLiteral("map-colour-legend"));
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_FALSE(view->rows().isEmpty());
-    EXPECT_FALSE(view->titleShown()) << "the frame's header names it";
+    // The frame's header names it: no title of its own.
+    MapLegendView titled;
+    titled.setRows(view->rows());
+    EXPECT_LT(view->sizeHint().height(), titled.sizeHint().height());
     EXPECT_EQ(legend->inputs().title, QStringLiteral("Legend"));
     // 300 x 230 on the bottom of the default bounds, beside the sidebar.
     const MapPanelGeometry geometry = screen->geometry();
