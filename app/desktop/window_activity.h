@@ -18,9 +18,6 @@ public:
     // Watches `widget`, and goes with it.
     explicit WindowActivity(QWidget *widget);
 
-    // Until its window first loses the focus, the widget counts as active.
-    bool active() const { return m_active; }
-
 Q_SIGNALS:
     void activeChanged(bool active);
 
@@ -28,5 +25,6 @@ private:
     void update();
 
     QPointer<QWidget> m_widget;
+    // Until its window first loses the focus, the widget counts as active.
     bool m_active = true;
 };

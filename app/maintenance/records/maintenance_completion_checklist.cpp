@@ -156,7 +156,6 @@ QWidget *photoStrip(Form &form, const QString &id)
                                + QString::number(i));
         picture->setFixedSize(kThumbnail, kThumbnail);
         // Until its thumbnail is decoded, the photo's place shows.
-
         const Form::NewPhoto &photo = photos.at(i);
         if (!photo.thumbnail.isNull())
             picture->setPixmap(photo.thumbnail);
