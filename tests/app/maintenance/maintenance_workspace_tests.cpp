@@ -245,6 +245,9 @@ TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables
             awaitCondition([&] { return footer().error && !footer().loadingMore; }, kLimit));
         EXPECT_EQ(footer().error, state->listError());
         EXPECT_EQ(state->page()->items.size(), first) << "the rows shown stay";
+        saveScreenshot(table,
+                       QStringLiteral("maintenance-") + maintenanceSectionName(section)
+                           + QStringLiteral("-table-load-more-failed"));
         knobs().status.remove(QStringLiteral("list"));
         ASSERT_TRUE(loadMore()) << "no retry";
         ASSERT_TRUE(awaitCondition(
