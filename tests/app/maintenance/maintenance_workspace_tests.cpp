@@ -262,6 +262,22 @@ TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables
         EXPECT_EQ(footer().loaded, maintenanceLoadedText(state->page()->items.size(), upcoming));
         EXPECT_TRUE(footer().loaded.startsWith(QString::number(state->page()->items.size())
                                                + QStringLiteral(" records loaded")));
+
+        // A reload that fails over the rows shown: the bar while it runs,
+        // then its error under the rows.
+        const auto loading
+            = [&] { return inRules ? rules->content().loading : service->content().loading; };
+        const qsizetype shownRows = state->page()->items.size();
+        knobs().status.insert(QStringLiteral("list"), 503);
+        knobs().stall.insert(QStringLiteral("list"), 300ms);
+        QCoro::Task<void> reload = state->loadList();
+        EXPECT_TRUE(awaitCondition(loading, kLimit));
+        awaitTask(std::move(reload), kLimit);
+        EXPECT_TRUE(awaitCondition([&] { return !loading() && footer().error; }, kLimit));
+        EXPECT_EQ(footer().error, state->listError());
+        EXPECT_EQ(state->page()->items.size(), shownRows) << "the rows shown stay";
+        knobs().status.remove(QStringLiteral("list"));
+        knobs().stall.remove(QStringLiteral("list"));
     }
 }
 
