@@ -381,13 +381,20 @@ TEST_F(LiveMapTabTest, tabTitlesStayReadableWithTheToolbarDockedOrFloating)
     for (const int width : {1200, 900, 1280, 1900}) {
         SCOPED_TRACE(width);
         shell->resize(width, 800);
+        // The strip lays itself out for the new width before the state below
+        // is read: the state of the last width would pass for settled.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Settled: the toolbar sits in the chip exactly when the chip holds
-        // its place, else over the map.
+        // its place, else over the map, and the chip is as wide as that says.
         ASSERT_TRUE(awaitCondition([&] {
             const bool target = shell->findChild<NativeMapTabToolbarTarget *>() != nullptr;
-            return toolbar->docked() == target && header->isVisible() == !target;
-        }));
-        awaitTask(QCoro::sleepFor(200ms));
+            const std::optional<QRectF> page = bar->tabGlobalRect(pageId);
+            const std::optional<QRectF> chip = bar->tabGlobalRect(mapId);
+            return toolbar->docked() == target && header->isVisible() == !target && page && chip
+                && std::abs(chip->width() - (target ? dockRoom : 0)
+                            - std::max(page->width(), WebviewTabsBarMetrics::kMinSelectedTabWidth))
+                <= 1.0;
+        })) << "the toolbar and the chip agree on where the toolbar is";
         if (width == 1200)
             saveScreenshot(shell, QStringLiteral("map-toolbar-tab-strip-1200"));
         const std::optional<QRectF> page = bar->tabGlobalRect(pageId);
