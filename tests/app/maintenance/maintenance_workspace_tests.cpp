@@ -234,8 +234,10 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     auto shown = show(MaintenanceSection::service);
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    // The third asset's service is overdue, and its notification has a work
+    // order.
     const MaintenanceRecord notification = awaitTask(makeApi()->detail(
-        MaintenanceSection::service, QStringLiteral("3000"), demoMaintenanceClientId()));
+        MaintenanceSection::service, QStringLiteral("3002"), demoMaintenanceClientId()));
     const QString order = maintenanceText(notification.data[u"work_order_id"]);
     ASSERT_FALSE(order.isEmpty());
     knobs().stall = {{QStringLiteral("resource"), 100ms}};
