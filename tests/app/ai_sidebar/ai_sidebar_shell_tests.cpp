@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -303,12 +304,19 @@ TEST_F(AiSidebarShellTest, anAssetsMapLinkOpensItsNativeMapWithoutAWebTab)
             return resting;
         },
         kPageLimit));
+    const QString linked
+        = QUrlQuery(QUrl(evaluate(QStringLiteral("document.getElementById('ai-link-map')"
+                                                 ".getAttribute('href')"))
+                             .toString())
+                        .query())
+              .queryItemValue(QStringLiteral("asset_id"));
+    ASSERT_FALSE(linked.isEmpty());
     clickElement(QStringLiteral("ai-link-map"));
     ASSERT_TRUE(awaitCondition(
         [&] {
             const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
             return shown && shown->native && shown->native->hasValue()
-                && NativeMapTabRequest::fromJson(shown->native->json()).assetId == u"1001";
+                && NativeMapTabRequest::fromJson(shown->native->json()).assetId == linked;
         },
         kPageLimit));
     QTest::qWait(500);

@@ -52,6 +52,15 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
     co_return DemoResponse::json(QJsonObject {{QStringLiteral("sessions"), QJsonArray {session}}});
 }
 
+// The fleet's first asset whose service is due.
+QString firstServiceDue()
+{
+    int index = 0;
+    while (!demoFleetServiceOverdue(index))
+        ++index;
+    return demoFleetAssetId(index);
+}
+
 // The chat panel: its header with the dock and close buttons, the page's own
 // resize bar, the messages (linking to a platform page, an asset on the map
 // and an outside site) and the input. The embedded page marks it as embedded.
@@ -70,7 +79,7 @@ QString chatPanel(const QString &agent, const QString &name, bool embedded)
                "centre</a> or <a id=\"ai-link-outside\" "
                "href=\"https://www.example.org/fleet-guide\">this fleet guide</a>.</p>\n"
                "<p class=\"bot\">The asset due first is <a id=\"ai-link-map\" "
-               "href=\"/map/?asset_id=1001\">on the map</a>.</p>\n"
+               "href=\"/map/?asset_id=%4\">on the map</a>.</p>\n"
                "</div>\n"
                "<form id=\"ai-chat-form\">"
                "<input id=\"ai-chat-input\" type=\"text\" placeholder=\"Ask a question\" "
@@ -78,7 +87,7 @@ QString chatPanel(const QString &agent, const QString &name, bool embedded)
                "<button id=\"ai-chat-send\" type=\"submit\">Send</button></form>\n"
                "</aside>\n")
         .arg(escapeHtml(agent), escapeHtml(name),
-             embedded ? QStringLiteral(" data-embed=\"1\"") : QString());
+             embedded ? QStringLiteral(" data-embed=\"1\"") : QString(), firstServiceDue());
 }
 
 // The panel's look in every theme, in the platform's face, and its code:
