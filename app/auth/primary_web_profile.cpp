@@ -7,6 +7,7 @@
 #include "toolkit/foundation/private_files.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -17,14 +18,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
 const QString kStorageName = QStringLiteral("primary");
 constexpr std::chrono::seconds kClearingLimit {5};
+constexpr std::chrono::seconds kRetryCap {30};
 const QString kCleared = QStringLiteral("corvessen-site-data-cleared");
 
 // Clears the storage of the page's origin, then names the page kCleared.
@@ -144,6 +150,90 @@ QCoro::Task<> releaseAfter(std::shared_ptr<Latch<void>> earlier, std::shared_ptr
     all->complete();
 }
 
+std::chrono::milliseconds &clearingLimitSlot()
+{
+    static std::chrono::milliseconds limit = kClearingLimit;
+    return limit;
+}
+
+enum class ClearingTry { cleared, notLoaded, unanswered };
+
+// One try: an empty document given the platform's origin, whose storage is
+// the platform pages' own; nothing is asked of the platform.
+QCoro::Task<ClearingTry> clearSiteDataOnce(QUrl origin)
+{
+    std::unique_ptr<QWebEnginePage, void (*)(QWebEnginePage *)> page(
+        new QWebEnginePage(primaryWebProfile()), [](QWebEnginePage *done) { done->deleteLater(); });
+    const auto answered = Latch<ClearingTry>::create();
+    QObject::connect(page.get(), &QWebEnginePage::loadFinished, page.get(),
+                     [page = page.get(), answered](bool loaded) {
+                         if (!loaded) {
+                             answered->complete(ClearingTry::notLoaded);
+                             return;
+                         }
+                         page->runJavaScript(
+                             kClearSiteData.arg(QStringLiteral("'%1'").arg(kCleared)));
+                     });
+    QObject::connect(page.get(), &QWebEnginePage::titleChanged, page.get(),
+                     [answered](const QString &title) {
+                         if (title == kCleared)
+                             answered->complete(ClearingTry::cleared);
+                     });
+    QTimer::singleShot(clearingLimitSlot(), page.get(),
+                       [answered] { answered->complete(ClearingTry::unanswered); });
+    page->setHtml(QStringLiteral("<!DOCTYPE html><title></title>"),
+                  origin.resolved(QUrl(QStringLiteral("/"))));
+    const ClearingTry outcome = co_await Latch<ClearingTry>::wait(answered);
+    co_return outcome;
+}
+
+std::chrono::milliseconds siteDataRetryDelay(int attempt)
+{
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(1 << std::min(attempt, 5)),
+                                               kRetryCap);
+}
+
+// Until a try succeeds: what the last account stored must not reach the
+// next one, however long the renderer takes to answer.
+QCoro::Task<> clearUntilDone(QUrl origin, std::shared_ptr<Latch<void>> cleared)
+{
+    for (int attempt = 0;; ++attempt) {
+        QCoro::Task<ClearingTry> trying = clearSiteDataOnce(origin);
+        const ClearingTry outcome = co_await std::move(trying);
+        if (outcome == ClearingTry::cleared)
+            break;
+        const std::chrono::milliseconds delay = siteDataRetryDelay(attempt);
+        qCWarning(lcAuth).noquote()
+            << (outcome == ClearingTry::notLoaded
+                    ? QStringLiteral(
+                        "the web site data could not be cleared: its page did not load;")
+                    : QStringLiteral("the web site data was not cleared in time;"))
+            << "trying again in" << delay.count() << "ms";
+        co_await QCoro::sleepFor(delay);
+    }
+    cleared->complete();
+}
+
+// The live cookies of the session at `origin`: the last one of each name
+// that a request there carries.
+QList<QNetworkCookie> sessionCookiesAt(const WebCookieStore &store, const QUrl &origin)
+{
+    QList<QNetworkCookie> kept;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const char *name : {"sessionid", "csrftoken"}) {
+        std::optional<QNetworkCookie> last;
+        for (const QNetworkCookie &cookie : store.cookiesFor(origin)) {
+            const bool live = !cookie.value().isEmpty()
+                && (cookie.isSessionCookie() || cookie.expirationDate() > now);
+            if (cookie.name() == name && live)
+                last = cookie;
+        }
+        if (last)
+            kept.append(*last);
+    }
+    return kept;
+}
+
 QPointer<QWebEngineProfile> &profileSlot()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -189,31 +279,10 @@ WebCookieStore &primaryCookieStore()
 
 QCoro::Task<> clearPrimaryWebSiteData(QUrl origin)
 {
-    QWebEngineProfile *profile = primaryWebProfile();
-    // An empty document given the platform's origin: its storage is the
-    // platform pages' own, and nothing is asked of the platform.
-    std::unique_ptr<QWebEnginePage, void (*)(QWebEnginePage *)> page(
-        new QWebEnginePage(profile), [](QWebEnginePage *done) { done->deleteLater(); });
     const auto cleared = Latch<void>::create();
-    QObject::connect(page.get(), &QWebEnginePage::loadFinished, page.get(),
-                     [page = page.get(), cleared](bool loaded) {
-                         if (!loaded) {
-                             cleared->complete();
-                             return;
-                         }
-                         page->runJavaScript(
-                             kClearSiteData.arg(QStringLiteral("'%1'").arg(kCleared)));
-                     });
-    QObject::connect(page.get(), &QWebEnginePage::titleChanged, page.get(),
-                     [cleared](const QString &title) {
-                         if (title == kCleared)
-                             cleared->complete();
-                     });
-    QTimer::singleShot(kClearingLimit, page.get(), [cleared] { cleared->complete(); });
-    page->setHtml(QStringLiteral("<!DOCTYPE html><title></title>"),
-                  origin.resolved(QUrl(QStringLiteral("/"))));
     const auto all = Latch<void>::create();
     releaseAfter(std::exchange(siteDataClearedSlot(), all), cleared, all);
+    clearUntilDone(std::move(origin), cleared);
     co_await Latch<void>::wait(cleared);
 }
 
@@ -227,13 +296,32 @@ QCoro::Task<> primaryWebSiteDataCleared()
     co_await Latch<void>::wait(siteDataClearedSlot());
 }
 
-void clearPrimaryWebHttpCache(PrimaryCookies cookies)
+void clearPrimaryWebHttpCache(PrimaryCookies cookies, const QUrl &origin)
 {
     QWebEngineProfile *profile = primaryWebProfile();
     WebCookieStore &store = primaryCookieStore();
-    const QString root = cacheRootSlot();
-    const QString next = newCacheName(root);
-    profile->setCachePath(root + u'/' + next);
-    store.networkStartedAnew(cookies == PrimaryCookies::Keep);
-    sweepCaches(root, next);
+    const QUrl root = origin.resolved(QUrl(QStringLiteral("/")));
+    const QList<QNetworkCookie> kept = cookies == PrimaryCookies::KeepSession
+        ? sessionCookiesAt(store, root)
+        : QList<QNetworkCookie>();
+    const QString folder = cacheRootSlot();
+    const QString next = newCacheName(folder);
+    profile->setCachePath(folder + u'/' + next);
+    store.networkStartedAnew(kept, root);
+    sweepCaches(folder, next);
 }
+
+void clearPrimaryWebData(const QUrl &origin, PrimaryCookies cookies)
+{
+    clearPrimaryWebHttpCache(cookies, origin);
+    clearPrimaryWebSiteData(origin);
+}
+
+namespace detail {
+
+void setPrimaryWebClearingLimit(std::chrono::milliseconds limit)
+{
+    clearingLimitSlot() = limit;
+}
+
+} // namespace detail

@@ -104,17 +104,14 @@ QList<QNetworkCookie> WebCookieStore::cookiesFor(const QUrl &url) const
     return cookies;
 }
 
-void WebCookieStore::networkStartedAnew(bool keepCookies)
+void WebCookieStore::networkStartedAnew(const QList<QNetworkCookie> &handedBack, const QUrl &origin)
 {
-    if (!keepCookies || !m_store) {
-        m_entries.clear();
+    m_entries.clear();
+    if (!m_store)
         return;
-    }
     // Each comes back reported as added, in the order it is handed back.
-    for (const Entry &entry : std::as_const(m_entries)) {
-        const QString host = entry.host.isEmpty() ? entry.cookie.domain().mid(1) : entry.host;
-        m_store->setCookie(entry.cookie, QUrl(QStringLiteral("https://") + host + u'/'));
-    }
+    for (const QNetworkCookie &cookie : handedBack)
+        m_store->setCookie(cookie, origin);
 }
 
 // The conditions are made before they are awaited: g++ 12 destroys a lambda

@@ -51,10 +51,11 @@ public:
     QCoro::Task<> deleteCookie(QNetworkCookie cookie, QUrl origin);
 
     // The profile's network was started anew, which forgets its cookies
-    // (kept in memory only) without reporting a single removal. With
-    // `keepCookies` every cookie the mirror holds is handed back at once, so
-    // that what loads next still carries it; else the mirror forgets them too.
-    void networkStartedAnew(bool keepCookies);
+    // (kept in memory only) without reporting a single removal. The mirror
+    // forgets them too, and `handedBack` (cookies of `origin`, as
+    // cookiesFor() gives them) goes back at once, so that what loads next
+    // still carries it.
+    void networkStartedAnew(const QList<QNetworkCookie> &handedBack, const QUrl &origin);
 
 private:
     struct Entry

@@ -167,6 +167,10 @@ QCoro::Task<> BootScreen::_signInRoute()
     co_await gate().markLoggedIn();
     if (!self)
         co_return;
+    // Whoever used the web profile last (a session that expired while the
+    // app was closed leaves all of it) is gone before the exchange, which the
+    // shell starts only once the clearing is done.
+    clearPrimaryWebData(QUrl(m_config.platformOrigin()), PrimaryCookies::Drop);
     co_await _retirePersonalCredential();
     if (!self)
         co_return;
@@ -205,8 +209,7 @@ void BootScreen::_resetSavedTabs(PrimaryCookies cookies)
     // So does what it left on this machine: the platform's cache and site
     // storage in the web profile, and the documents handed to other
     // applications.
-    clearPrimaryWebHttpCache(cookies);
-    clearPrimaryWebSiteData(QUrl(m_config.platformOrigin()));
+    clearPrimaryWebData(QUrl(m_config.platformOrigin()), cookies);
     removeNativeAccountSharedFiles();
     _closeNativeAccount();
     _closeAssetWebSettings();

@@ -3,6 +3,8 @@
 #include "app/platform_data/live_map_log.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/platform_view.h"
+#include "toolkit/engine/platform_view_registry.h"
+#include "toolkit/engine/ui_engine.h"
 #include "toolkit/map/map_transform.h"
 
 #include <algorithm>
@@ -41,6 +43,12 @@ AppleMapLayer::AppleMapLayer(Options options, QWidget *parent)
     , m_options(options)
     , m_sync(new CoalescedCameraSync(this))
 { }
+
+bool AppleMapLayer::hostOffersMap()
+{
+    const UiEngine *engine = UiEngine::instance();
+    return engine && engine->platformViews().hasFactory(kViewType);
+}
 
 AppleMapLayer::~AppleMapLayer()
 {

@@ -39,6 +39,10 @@ public:
     explicit AppleMapLayer(Options options, QWidget *parent = nullptr);
     ~AppleMapLayer() override;
 
+    // Whether the host offers the map at all: a host without a tile address
+    // for it registers no view, and no screen offers it as a provider.
+    static bool hostOffersMap();
+
     const Options &options() const { return m_options; }
     // Sends the new style and insets with the current camera.
     void setOptions(const Options &options);

@@ -1,6 +1,7 @@
 #include "app/map_tools/map_place_search.h"
 
 #include "app/map_tools/map_place_search_exception.h"
+#include "app/platform_request/platform_reply_cap.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -88,6 +89,15 @@ QCoro::Task<QList<MapPlace>> MapPlaceSearch::search(QString query, QString token
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(kTimeout);
+    // Cut as the reply passes its cap, from the event loop: never inside
+    // the reply's own signal.
+    bool tooLarge = false;
+    const PlatformReplyCap cap(
+        reply, kMaxReplyBytes, [reply] { return reply->bytesAvailable(); },
+        [reply, &tooLarge] {
+            tooLarge = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     deadline.stop();
@@ -95,7 +105,8 @@ QCoro::Task<QList<MapPlace>> MapPlaceSearch::search(QString query, QString token
     if (self && m_inFlight == reply)
         m_inFlight.clear();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (tooLarge || reply->bytesAvailable() > kMaxReplyBytes
+        || reply->error() != QNetworkReply::NoError || status != 200)
         throw MapPlaceSearchException(kLoadFailed);
     QList<MapPlace> places = mapGeocodingPlaces(reply->readAll());
     co_return places;

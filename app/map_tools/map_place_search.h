@@ -28,6 +28,8 @@ public:
     static const QString kLoadFailed;
     static const QString kUnavailable;
     static constexpr std::chrono::seconds kTimeout {15};
+    // Five places fit many times over; a reply beyond it fails the search.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 
     // `endpoint`: the map provider's https origin ("https://api.mapbox.com").
     explicit MapPlaceSearch(QUrl endpoint, QObject *parent = nullptr);

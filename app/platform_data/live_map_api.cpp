@@ -881,8 +881,10 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectStream(QString pa
     if (m_origin.port() != -1 && m_origin.port() != defaultPort(m_origin.scheme()))
         origin += u':' + QString::number(m_origin.port());
 
+    const detail::LiveSocketTimings timings {m_timeouts.handshake, m_timeouts.ping,
+                                             m_timeouts.silence};
     std::unique_ptr<LiveMapSocket> stream
-        = co_await detail::openNativeMapSocket(request, origin, m_timeouts.handshake);
+        = co_await detail::openNativeMapSocket(request, origin, timings);
     if (!self || m_closed)
         throw LiveMapStateException(kClosed);
     m_sockets.removeIf([](const QPointer<LiveMapSocket> &open) { return open.isNull(); });

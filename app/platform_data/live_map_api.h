@@ -116,6 +116,10 @@ public:
         std::chrono::milliseconds head = std::chrono::seconds(30);
         std::chrono::milliseconds body = std::chrono::seconds(30);
         std::chrono::milliseconds handshake = std::chrono::seconds(30);
+        // A live stream pings this often, and has lost its connection after
+        // this long without a message or an answer.
+        std::chrono::milliseconds ping = std::chrono::seconds(20);
+        std::chrono::milliseconds silence = std::chrono::seconds(60);
     };
 
     // `origin` must be an https URL with a host and without user info

@@ -80,11 +80,6 @@ void discardTimer(QPointer<QTimer> &timer)
 
 } // namespace
 
-std::chrono::milliseconds liveMapReconnectDelay(int attempt)
-{
-    return std::chrono::seconds(1 << std::clamp(attempt, 0, 5));
-}
-
 LiveMapController::LiveMapController(LiveMapApi *api, std::optional<QStringList> assetIds,
                                      std::optional<MapFavouriteRef> focusedAsset, Settings settings,
                                      QObject *parent)
@@ -92,6 +87,7 @@ LiveMapController::LiveMapController(LiveMapApi *api, std::optional<QStringList>
     , m_api(api)
     , m_settings(std::move(settings))
     , m_focusedAsset(std::move(focusedAsset))
+    , m_backoff(m_settings.reconnectDelay, m_settings.stableStream)
     , m_connectionClosed(Latch<>::released())
 {
     if (assetIds) {
@@ -204,7 +200,7 @@ QCoro::Task<void> LiveMapController::refresh()
     if (m_disposed)
         co_return;
     m_running = true;
-    m_reconnectAttempts = 0;
+    m_backoff.reset();
     const quint64 generation = ++m_loadGeneration;
     _stopConnection();
     _startStaleSweep();
@@ -452,7 +448,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
             co_return;
         }
         openFleetStream(std::move(socket), generation);
-        m_reconnectAttempts = 0;
+        m_backoff.opened();
         m_live = true;
         m_errorMessage.reset();
         notify();
@@ -545,7 +541,7 @@ QCoro::Task<void> LiveMapController::_clearIndependentScope()
 void LiveMapController::resetForNewScope(bool loading)
 {
     emptyFleet();
-    m_reconnectAttempts = 0;
+    m_backoff.reset();
     m_loading = loading;
     m_live = false;
     m_sessionExpired = false;
@@ -614,6 +610,7 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
         _connectionLost(generation, std::current_exception());
         return;
     }
+    m_backoff.messageArrived();
     if (!changed)
         return;
     fleetChanged(true);
@@ -626,6 +623,7 @@ void LiveMapController::_connectionLost(quint64 generation, std::exception_ptr e
         return;
     ++m_loadGeneration;
     _stopConnection();
+    m_backoff.lost();
     m_live = false;
     m_loading = false;
     if (error)
@@ -640,8 +638,7 @@ void LiveMapController::_scheduleReconnect(quint64 generation)
 {
     if (!_current(generation) || m_sessionExpired || m_reloadTimer)
         return;
-    const int attempt = m_reconnectAttempts++;
-    startReloadTimer(m_settings.reconnectDelay(attempt), generation);
+    startReloadTimer(m_backoff.next(), generation);
 }
 
 void LiveMapController::startReloadTimer(std::chrono::milliseconds delay, quint64 generation)

@@ -6,6 +6,7 @@
 #include "app/platform_data/live_map_fleet_index.h"
 #include "app/platform_data/map_favourite.h"
 #include "toolkit/foundation/latch.h"
+#include "toolkit/foundation/live_stream_rules.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QDateTime>
@@ -29,18 +30,19 @@
 
 class QTimer;
 
-// The reconnect back-off of the live fleet: 1, 2, 4, 8, 16 s, then 32 s for
-// every later attempt (0 is the first).
-std::chrono::milliseconds liveMapReconnectDelay(int attempt);
-
 // Timing of a LiveMapController; tests shorten it.
 struct LiveMapControllerSettings
 {
     // The wall clock. Instants are kept in UTC: reading the local time zone
     // on every stream update would cost more than the update itself.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
-    // The wait before reconnect attempt n (0 for the first).
-    std::function<std::chrono::milliseconds(int)> reconnectDelay = &liveMapReconnectDelay;
+    // The wait before reconnect attempt n (0 for the first): the rule of
+    // every live stream (liveStreamReconnectDelay).
+    std::function<std::chrono::milliseconds(int)> reconnectDelay
+        = [](int attempt) { return liveStreamReconnectDelay(attempt); };
+    // A fleet stream open this long has worked, message or not: the next
+    // reconnect waits as little as the first.
+    std::chrono::milliseconds stableStream = std::chrono::seconds(60);
     std::chrono::milliseconds staleSweepInterval = std::chrono::seconds(60);
     std::chrono::milliseconds liveNotifyInterval = std::chrono::milliseconds(120);
     // How often the polled scopes load again after a success.
@@ -70,12 +72,6 @@ class LiveMapController : public ChangeNotifier
 
 public:
     using Settings = LiveMapControllerSettings;
-
-    // 1, 2, 4, 8, 16 s, then 32 s for every later attempt.
-    static std::chrono::milliseconds defaultDelay(int attempt)
-    {
-        return liveMapReconnectDelay(attempt);
-    }
 
     // `api` is shared and must stay open while the controller uses it; the
     // controller sets its client scope and all-clients mode but never closes
@@ -277,7 +273,10 @@ private:
     bool m_disposed = false;
 
     quint64 m_loadGeneration = 0;
-    int m_reconnectAttempts = 0;
+    // Counted over failed loads and streams that ended before they worked;
+    // a load per step, so a stream that keeps dropping costs one fleet
+    // fetch per wait.
+    LiveStreamBackoff m_backoff;
     bool m_forceNextBootstrap = false;
 
     std::unique_ptr<LiveMapSocket> m_socket;

@@ -268,7 +268,7 @@ void LiveMapController::finishPolledLoad(quint64 generation,
 {
     m_loading = false;
     m_live = true;
-    m_reconnectAttempts = 0;
+    m_backoff.reset();
     notify();
     if (nextPoll)
         startReloadTimer(*nextPoll, generation);
@@ -308,7 +308,7 @@ QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool 
             fleet.append(asset.merge(clientPatch(searchClient)).demoteStale(now));
         replaceAssets(fleet, true);
         m_loading = false;
-        m_reconnectAttempts = 0;
+        m_backoff.reset();
         notify();
         startReloadTimer(m_settings.pollInterval, generation);
     } catch (...) {

@@ -3,6 +3,8 @@
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_live_update.h"
+#include "toolkit/foundation/live_stream_rules.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -22,16 +24,19 @@ const QString kNotUtf8 = QStringLiteral("Live map message is not valid UTF-8.");
 const QString kNotJson = QStringLiteral("Live map message is not valid JSON.");
 const QString kNotObject = QStringLiteral("Unexpected live map message.");
 
+const QString kStreamLost = QStringLiteral("Live connection lost. Reconnecting…");
+
 class NativeMapSocket final : public LiveMapSocket
 {
 public:
     // Takes `socket` before it opens: the frames that come with its
     // handshake reach the stream too.
-    explicit NativeMapSocket(QWebSocket *socket)
+    NativeMapSocket(QWebSocket *socket, const detail::LiveSocketTimings &timings)
         : m_socket(socket)
         , m_messages(new LiveMapMessageStream(this))
     {
         m_socket->setParent(this);
+        limitLiveStreamMessages(*m_socket);
         connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
             deliver([this, &text] { return m_decoder.decodeText(text); });
         });
@@ -41,13 +46,41 @@ public:
                 });
         connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
-                    m_messages->addError(std::make_exception_ptr(LiveMapSocketException(
-                        QStringLiteral("Live connection lost. Reconnecting…"))));
+                    m_messages->addError(
+                        std::make_exception_ptr(LiveMapSocketException(kStreamLost)));
                 });
         connect(m_socket, &QWebSocket::disconnected, m_messages, &LiveMapMessageStream::finish);
+        connect(m_socket, &QWebSocket::disconnected, this, [this] {
+            m_ping.stop();
+            m_silence.stop();
+        });
+        // A stream that falls behind is cut: what it would have said is
+        // loaded again with the next connection.
+        connect(m_messages, &LiveMapMessageStream::overflowed, m_socket, &QWebSocket::abort,
+                Qt::QueuedConnection);
+
+        // A connection that went half-open (a sleeping laptop, a dropped
+        // route) sends nothing and reports nothing: pings ask for an answer,
+        // and a silence longer than `timings.silence` ends it.
+        m_ping.setInterval(timings.ping);
+        connect(&m_ping, &QTimer::timeout, m_socket, [this] { m_socket->ping(); });
+        m_silence.setSingleShot(true);
+        m_silence.setInterval(timings.silence);
+        connect(&m_silence, &QTimer::timeout, this, [this] {
+            m_messages->addError(std::make_exception_ptr(LiveMapException(kStreamLost)));
+            m_socket->abort();
+        });
+        connect(m_socket, &QWebSocket::pong, &m_silence, qOverload<>(&QTimer::start));
     }
 
     QWebSocket &webSocket() const { return *m_socket; }
+
+    // The handshake is done: the stream is watched from now on.
+    void opened()
+    {
+        m_ping.start();
+        m_silence.start();
+    }
 
     LiveMapMessageStream &messages() override { return *m_messages; }
 
@@ -58,7 +91,7 @@ public:
             co_return;
         socket->close();
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, kCloseLimit);
+            co_await waitForSignal(socket.data(), &QWebSocket::disconnected, kCloseLimit);
         // A peer that never answers the close frame is cut off.
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();
@@ -67,6 +100,8 @@ public:
 private:
     template<class Decode> void deliver(Decode &&decode)
     {
+        if (m_silence.isActive())
+            m_silence.start();
         try {
             m_messages->addMessage(decode());
         } catch (const LiveMapFormatException &) {
@@ -77,6 +112,8 @@ private:
     QWebSocket *m_socket;
     LiveMapMessageStream *m_messages;
     detail::LiveMessageDecoder m_decoder;
+    QTimer m_ping;
+    QTimer m_silence;
 };
 
 // The outcome of one WebSocket handshake, bounded in time.
@@ -162,6 +199,7 @@ void LiveMapMessageStream::cancel()
 {
     m_cancelled = true;
     m_pending.clear();
+    m_pendingBytes = 0;
     m_onMessage = {};
     m_onError = {};
     m_onDone = {};
@@ -191,15 +229,39 @@ void LiveMapMessageStream::push(Event event)
 {
     if (m_cancelled || m_done)
         return;
+    if (const auto *message = std::get_if<LiveMapMessage>(&event)) {
+        m_pendingBytes += message->text().size();
+        if (m_pending.size() >= kMaxPendingEvents || m_pendingBytes > kMaxPendingBytes) {
+            overflow();
+            return;
+        }
+    }
     if (std::holds_alternative<std::monostate>(event))
         m_done = true;
     m_pending.append(std::move(event));
-    // Handlers run from the event loop, never inside the socket's own
-    // signal, so that a handler may delete the socket.
+    scheduleDrain();
+}
+
+// Handlers run from the event loop, never inside the socket's own signal, so
+// that a handler may delete the socket.
+void LiveMapMessageStream::scheduleDrain()
+{
     if (m_listening && !m_drainScheduled) {
         m_drainScheduled = true;
         QMetaObject::invokeMethod(this, &LiveMapMessageStream::drain, Qt::QueuedConnection);
     }
+}
+
+// What waits is dropped for a lost connection, which its owner reconnects.
+void LiveMapMessageStream::overflow()
+{
+    m_pending.clear();
+    m_pendingBytes = 0;
+    m_pending.append(std::make_exception_ptr(LiveMapException(kStreamLost)));
+    m_pending.append(std::monostate());
+    m_done = true;
+    scheduleDrain();
+    Q_EMIT overflowed();
 }
 
 void LiveMapMessageStream::drain()
@@ -208,6 +270,8 @@ void LiveMapMessageStream::drain()
     QPointer<LiveMapMessageStream> self = this;
     while (self && !m_cancelled && !m_pending.isEmpty()) {
         const Event event = m_pending.takeFirst();
+        if (const auto *message = std::get_if<LiveMapMessage>(&event))
+            m_pendingBytes -= message->text().size();
         deliver(event);
     }
 }
@@ -231,16 +295,15 @@ void LiveMapMessageStream::deliver(const Event &event)
 namespace detail {
 
 QCoro::Task<std::unique_ptr<LiveMapSocket>>
-openNativeMapSocket(QNetworkRequest request, QString origin,
-                    std::chrono::milliseconds handshakeLimit)
+openNativeMapSocket(QNetworkRequest request, QString origin, LiveSocketTimings timings)
 {
     // Not parented to the api, which may go away during the handshake. The
     // stream listens before the socket opens: the handshake's end resumes
     // this on a later turn of the event loop, and frames that arrive with it
     // are delivered before then.
-    auto stream = std::make_unique<NativeMapSocket>(new QWebSocket(origin));
+    auto stream = std::make_unique<NativeMapSocket>(new QWebSocket(origin), timings);
     QWebSocket &socket = stream->webSocket();
-    auto handshake = std::make_shared<Handshake>(&socket, handshakeLimit);
+    auto handshake = std::make_shared<Handshake>(&socket, timings.handshake);
     socket.open(request);
     if (handshake->outcome() == Handshake::Outcome::Pending)
         co_await qCoro(handshake.get(), &Handshake::settled);
@@ -261,6 +324,7 @@ openNativeMapSocket(QNetworkRequest request, QString origin,
         throw LiveMapSocketException(handshake->errorString());
     }
     socket.disconnect(handshake.get());
+    stream->opened();
     co_return stream;
 }
 

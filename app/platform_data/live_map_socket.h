@@ -64,7 +64,10 @@ private:
 // The decoded messages of one live stream, in arrival order. It has a single
 // listener. Events that arrive before listen() are kept and delivered, through
 // the event loop, once a listener is there, so nothing is lost between the
-// connect and the subscription.
+// connect and the subscription. What waits is bounded: a stream whose
+// listener falls kMaxPendingEvents messages or kMaxPendingBytes behind ends
+// as a lost connection (an error, then the end), and says so (overflowed())
+// to the socket that feeds it.
 class LiveMapMessageStream : public QObject
 {
     Q_OBJECT
@@ -76,6 +79,9 @@ public:
     using ErrorHandler = std::function<void(std::exception_ptr)>;
     // The stream ended: the socket closed, from either side.
     using DoneHandler = std::function<void()>;
+
+    static constexpr qsizetype kMaxPendingEvents = 10000;
+    static constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
 
     using QObject::QObject;
 
@@ -92,14 +98,21 @@ public:
     void addError(std::exception_ptr error);
     void finish();
 
+Q_SIGNALS:
+    void overflowed();
+
 private:
     using Event = std::variant<LiveMapMessage, std::exception_ptr, std::monostate>;
 
     void push(Event event);
+    void overflow();
+    void scheduleDrain();
     void deliver(const Event &event);
     void drain();
 
     QList<Event> m_pending;
+    // The text of the messages in m_pending.
+    qsizetype m_pendingBytes = 0;
     QPointer<QObject> m_receiver;
     MessageHandler m_onMessage;
     ErrorHandler m_onError;
@@ -129,13 +142,23 @@ class QNetworkRequest;
 
 namespace detail {
 
+// What a platform stream's WebSocket waits for: its handshake, and once
+// open, the answer to a ping sent every `ping`; a stream silent for
+// `silence` (no message, no answer) has lost its connection.
+struct LiveSocketTimings
+{
+    std::chrono::milliseconds handshake;
+    std::chrono::milliseconds ping;
+    std::chrono::milliseconds silence;
+};
+
 // Opens a platform stream's WebSocket as a LiveMapSocket; fails with the
 // LiveMapException the stream's caller shows ("Live connection timed out.
-// Reconnecting…" after `handshakeLimit`, and the like) or
-// LiveMapSocketException.
+// Reconnecting…" after the handshake's limit, and the like) or
+// LiveMapSocketException. Messages and frames are capped at
+// kLiveStreamMaxMessageBytes.
 QCoro::Task<std::unique_ptr<LiveMapSocket>>
-openNativeMapSocket(QNetworkRequest request, QString origin,
-                    std::chrono::milliseconds handshakeLimit);
+openNativeMapSocket(QNetworkRequest request, QString origin, LiveSocketTimings timings);
 
 // Decodes one stream's messages. Its buffers (the message's text and what its
 // entries view besides) are taken again for the next message once no one

@@ -209,9 +209,8 @@ QCoro::Task<PlatformReply> PlatformHttpClient::finish(QNetworkReply *reply, cons
 
 QCoro::Task<PlatformReply>
 PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessManager> network,
-                             QNetworkReply *reply, std::shared_ptr<Transfer> state,
-                             std::optional<qint64> maxBytes, std::chrono::milliseconds timeout,
-                             bool timeoutPerStep,
+                             QNetworkReply *reply, std::shared_ptr<Transfer> state, qint64 maxBytes,
+                             std::chrono::milliseconds timeout, bool timeoutPerStep,
                              std::optional<std::chrono::milliseconds> bodyTimeout)
 {
     using Kind = PlatformRequestException::Kind;
@@ -270,7 +269,7 @@ PlatformHttpClient::transfer([[maybe_unused]] std::shared_ptr<QNetworkAccessMana
     reply->deleteLater();
     if (reply->isOpen())
         state->body.append(reply->readAll());
-    if (maxBytes && state->body.size() > *maxBytes)
+    if (state->body.size() > maxBytes)
         throw PlatformRequestException(Kind::TooLarge, QStringLiteral("The reply is too large."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the client's own (no connection, reset); the

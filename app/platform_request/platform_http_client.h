@@ -50,6 +50,8 @@ private:
 // by hop, under its own rule, see PlatformReply::redirectTarget).
 struct PlatformGet
 {
+    static constexpr qint64 kDefaultMaxBytes = 4 * 1024 * 1024;
+
     // Absolute; the caller checks that it is on the platform origin.
     QUrl url;
     QByteArray accept;
@@ -59,8 +61,9 @@ struct PlatformGet
     QList<QPair<QByteArray, QByteArray>> cookies;
     // False for a hop that left the platform origin: no Cookie header at all.
     bool sendsCookies = true;
-    // Refused beyond this many body bytes, declared or read; none: no cap.
-    std::optional<qint64> maxBytes;
+    // Refused beyond this many body bytes, declared or read: a JSON or HTML
+    // reply by default, more for the few large ones, which say so.
+    qint64 maxBytes = kDefaultMaxBytes;
     // Bounds the whole exchange; with `timeoutPerStep`, each step alone
     // (the reply head, then every piece of the body).
     std::chrono::milliseconds timeout = std::chrono::seconds(15);
@@ -142,9 +145,8 @@ private:
     QCoro::Task<PlatformReply> finish(QNetworkReply *reply, const PlatformGet &get);
     static QCoro::Task<PlatformReply>
     transfer(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply *reply,
-             std::shared_ptr<Transfer> state, std::optional<qint64> maxBytes,
-             std::chrono::milliseconds timeout, bool timeoutPerStep,
-             std::optional<std::chrono::milliseconds> bodyTimeout);
+             std::shared_ptr<Transfer> state, qint64 maxBytes, std::chrono::milliseconds timeout,
+             bool timeoutPerStep, std::optional<std::chrono::milliseconds> bodyTimeout);
 
     QUrl m_origin;
     SessionReader m_sessionReader;

@@ -77,6 +77,10 @@ NavigationDecision NavigationPolicy::decide(const NavigationFacts &facts,
     if (page.kind == WebPageKind::singleDocument
         && (isPrimaryAuthenticationUrl(url) || isLogoutUrl(url)))
         return withAction(decision, NavigationAction::cancel, false);
+    // A sign-in link in a platform page (a message, an issue) would sign the
+    // app into whichever account issued its token.
+    if (page.primaryProfile && isPrimaryAuthenticationUrl(url) && url != page.ownExchange)
+        return withAction(decision, NavigationAction::cancel);
     if (isAboutBlank(url))
         return decision;
 

@@ -43,6 +43,9 @@ struct NavigationPageState
     // The method of the request that opened the popup.
     std::optional<QString> initialNavigationMethod;
     bool awaitingTokenExchange = false;
+    // The token exchange this page was opened for, while it awaits it: the
+    // one sign-in address a page of the primary profile may load.
+    std::optional<QUrl> ownExchange;
     bool hasPrestartOpener = false;
     std::optional<QUrl> webFallback;
     // The native screens' request for a link; empty while the page may not

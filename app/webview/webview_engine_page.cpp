@@ -31,6 +31,9 @@ bool WebviewEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
     // own (a switch-login link would sign the account in as another).
     if (WebviewPopupWindows::instance().isDiscarded(this))
         return false;
+    // Nor may it sign the app in: its host would refuse that as well.
+    if (NavigationPolicy(m_config).isPrimaryAuthenticationUrl(url))
+        return false;
     if (isBlankOrEmpty(url) || m_config.isPlatformUrl(url))
         return true;
     if (isMainFrame && NavigationPolicy::isExternallyOpenable(url))

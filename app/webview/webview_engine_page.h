@@ -13,8 +13,8 @@ bool isBlankOrEmpty(const QUrl &url);
 
 // The engine's page of one embedded platform page. Every navigation is put to
 // its host; a popup's page that no host has adopted yet lets only addresses
-// of the platform `config` names through and hands other web links to the
-// system browser.
+// of the platform `config` names through, never its sign-in, and hands other
+// web links to the system browser.
 class WebviewEnginePage : public QWebEnginePage
 {
 public:

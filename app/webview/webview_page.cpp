@@ -117,7 +117,10 @@ void WebviewPage::Private::refreshWidgets()
     body->setPalette(palette);
     if (appBar)
         appBar->setColour(*current.topColor, current.isDark());
-    splash->setVisible(loading && !errorText);
+    // The page a sign-in lands on stays under the splash until its exchange
+    // is done: the app's home usually comes next, and the page would only
+    // flash by.
+    splash->setVisible((loading || (waitingForExchange() && !exchangeFailed)) && !errorText);
     unreachable->setVisible(errorText.has_value());
     unreachable->setMessage(errorText.value_or(QString()));
     if (splash->isVisible())
@@ -513,7 +516,10 @@ void WebviewPage::Private::openPopup(QWebEngineNewWindowRequest &request)
     if (!request.requestedUrl().isEmpty())
         popupRequest.url = request.requestedUrl();
     popupRequest.windowId = windowId;
-    const bool handled = o.onOpenPopup && o.onOpenPopup(popupRequest);
+    // A sign-in link opened as a window signs in no more than a tab does.
+    const bool signIn
+        = primary() && popupRequest.url && policy.isPrimaryAuthenticationUrl(*popupRequest.url);
+    const bool handled = !signIn && o.onOpenPopup && o.onOpenPopup(popupRequest);
     if (!handled)
         QTimer::singleShot(0, &windows,
                            [windowId] { WebviewPopupWindows::instance().discard(windowId); });

@@ -26,6 +26,8 @@ AppleMapViewFactory::~AppleMapViewFactory() = default;
 
 AppleMapViewFactory *AppleMapViewFactory::install(UiEngine &engine, BasemapSettings settings)
 {
+    if (!settings.available())
+        return nullptr;
     auto *factory = new AppleMapViewFactory(engine, std::move(settings));
     engine.registerPlugin(factory);
     return factory;

@@ -30,7 +30,9 @@ public:
     ~AppleMapViewFactory() override;
 
     // The factory as the engine's plug-in, so that it lives as long as the
-    // engine and leaves before the engine's messenger does.
+    // engine and leaves before the engine's messenger does. None where the
+    // settings give the map no tiles: the view type stays unregistered, and
+    // the library does not offer the map.
     static AppleMapViewFactory *install(UiEngine &engine, BasemapSettings settings);
 
     QWidget *create(qint64 viewId, const QVariant &arguments, QWidget *parent);

@@ -1,5 +1,6 @@
 #include "host/apple_map/basemap_settings.h"
 
+#include "app/branding/demo_build.h"
 #include "toolkit/foundation/loopback_origin.h"
 
 #include <QUrl>
@@ -20,18 +21,21 @@ const QString kStyle = QStringLiteral("{style}");
 
 BasemapSettings BasemapSettings::fromBuild()
 {
+    std::optional<QString> demoOrigin;
+    if (isDemoPlatformBuild())
+        demoOrigin = qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN");
     return resolve(QStringLiteral(CORVESSEN_BASEMAP_TILE_URL),
-                   QStringLiteral(CORVESSEN_BASEMAP_ATTRIBUTION),
-                   qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN"));
+                   QStringLiteral(CORVESSEN_BASEMAP_ATTRIBUTION), demoOrigin);
 }
 
 BasemapSettings BasemapSettings::resolve(QString pattern, QString attribution,
-                                         const QString &demoOrigin)
+                                         const std::optional<QString> &demoOrigin)
 {
     if (pattern.contains(kDemoOrigin)) {
-        const std::optional<QUrl> origin = loopbackHttpsOrigin(demoOrigin);
+        const std::optional<QUrl> origin
+            = demoOrigin ? loopbackHttpsOrigin(*demoOrigin) : std::nullopt;
         if (!origin)
-            return {QString(), std::move(attribution)};
+            return {};
         pattern.replace(kDemoOrigin, origin->toString());
     }
     return {std::move(pattern), std::move(attribution)};

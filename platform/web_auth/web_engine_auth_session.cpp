@@ -7,8 +7,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -23,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -43,19 +46,65 @@ QString shownHost(const QUrl &url)
     return ownPort ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(port);
 }
 
+// The user's last press of a mouse button or a key in a view (and in the
+// widgets the view adds, where the page's input arrives). QtWebEngine names a
+// script's navigation a link click as well, so a link counts as clicked only
+// right after such an input, and one input hands off one link.
+class RecentInput : public QObject
+{
+public:
+    explicit RecentInput(QWidget *view)
+        : QObject(view)
+    {
+        view->installEventFilter(this);
+    }
+
+    bool take()
+    {
+        const bool recent = m_input.isValid() && m_input.elapsed() <= kGestureWindow.count();
+        m_input.invalidate();
+        return recent;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::TouchEnd:
+            m_input.start();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kGestureWindow {1000};
+    QElapsedTimer m_input;
+};
+
 // Sees every navigation of the sign-in page. The main frame stays on the
-// sign-in origin: web links elsewhere go to the system browser, anything
-// else goes nowhere. A main-frame navigation to the callback scheme goes on
+// sign-in origin: web links elsewhere that the user clicks go to the system
+// browser, anything else (a redirect, a script's own navigation) goes
+// nowhere. A main-frame navigation to the callback scheme goes on
 // to the scheme handler, which alone learns who started it; one from a frame
 // never does.
 class SignInPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    SignInPage(QUrl origin, QString callbackScheme, QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent)
+    SignInPage(QUrl origin, QString callbackScheme, QWebEngineProfile *profile, QWidget *view)
+        : QWebEnginePage(profile, view)
         , m_origin(std::move(origin))
         , m_callbackScheme(std::move(callbackScheme))
+        , m_input(new RecentInput(view))
     {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [](const QWebEngineNewWindowRequest &request) {
@@ -85,7 +134,9 @@ protected:
         }
         if (!isMainFrame || isOnWebOrigin(url, m_origin))
             return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-        if (isWebLink(url))
+        // Only a link the user clicked leaves for the browser: a redirect or
+        // a script could open it unasked, again and again.
+        if (type == NavigationTypeLinkClicked && isWebLink(url) && m_input->take())
             QDesktopServices::openUrl(url);
         return false;
     }
@@ -98,6 +149,7 @@ protected:
 private:
     QUrl m_origin;
     QString m_callbackScheme;
+    RecentInput *m_input;
     std::optional<QUrl> m_callbackNavigation;
 };
 

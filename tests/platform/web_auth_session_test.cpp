@@ -169,18 +169,39 @@ TEST_F(WebAuthSessionTest, theWindowShowsTheHostOfThePage)
     EXPECT_THROW(awaitTask(std::move(task)), WebAuthCancelledException);
 }
 
-// The window stays on the platform: a link to another site goes to the
-// browser, and the sign-in carries on where it was.
-TEST_F(WebAuthSessionTest, linksToOtherSitesOpenInTheBrowser)
+// The window stays on the platform: a link to another site that the user
+// clicks goes to the browser, and the sign-in carries on where it was. A
+// page cannot send the browser anywhere on its own, by script or redirect.
+TEST_F(WebAuthSessionTest, onlyLinksTheUserClicksOpenInTheBrowser)
 {
+    demo().platform().router().add(
+        "GET", QStringLiteral("/test/sign-in/away/"), [this](const DemoRequest &) {
+            return DemoResponse::redirect(
+                otherSite(QStringLiteral("/demo-other-site/redirected/")).toString());
+        });
     auto task = start();
     ASSERT_TRUE(waitForSignInForm());
-    const QUrl elsewhere = otherSite(QStringLiteral("/demo-other-site/sign-in/"));
-    evaluate(QStringLiteral("location.href = '%1'; true").arg(elsewhere.toString()));
+    evaluate(QStringLiteral("location.href = '%1'; true")
+                 .arg(otherSite(QStringLiteral("/demo-other-site/scripted/")).toString()));
+    evaluate(QStringLiteral("location.href = '/test/sign-in/away/'; true"));
+    const QUrl clicked = otherSite(QStringLiteral("/demo-other-site/sign-in/"));
+    evaluate(QStringLiteral("const link = document.createElement('a');"
+                            "link.href = '%1'; link.textContent = 'Help';"
+                            "link.style = 'position:fixed;inset:0;display:block;z-index:9';"
+                            "document.body.appendChild(link); true")
+                 .arg(clicked.toString()));
+    QWidget *view = QWebEngineView::forPage(page)->focusProxy();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, kPageLimitMs));
-    EXPECT_EQ(browser.opened, QList<QUrl>({elsewhere}));
+    QStringList opened;
+    for (const QUrl &url : browser.opened)
+        opened.append(url.toString());
+    EXPECT_EQ(browser.opened, QList<QUrl>({clicked})) << opened.join(u' ').toStdString();
     EXPECT_EQ(page->url(), signInUrl());
 
+    evaluate(
+        QStringLiteral("document.querySelector('a[href*=\"demo-other-site\"]').remove(); true"));
     submitDemoUser();
     EXPECT_EQ(redeem(awaitTask(std::move(task), 30s)), DemoPlatformFixture::kDemoManagerId);
 }

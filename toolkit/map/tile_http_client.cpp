@@ -58,18 +58,40 @@ QCoro::Task<TileHttpResponse> NetworkTileHttpClient::send(QNetworkRequest reques
     shared->running.removeAll(nullptr);
     shared->running.append(reply);
     const QPointer<QNetworkReply> watched(reply);
+    // The body stops as it passes the cap (declared or as it streams): a
+    // tile server cannot make the map keep more than a tile's worth.
+    const auto tooLarge = std::make_shared<bool>(false);
     if (!reply->isFinished()) {
         // A reply also goes, unfinished, with the network manager it came
         // from; a wait for its signal alone would then never end.
         const auto ended = Latch<>::create();
         QObject::connect(reply, &QNetworkReply::finished, reply, [ended] { ended->complete(); });
         QObject::connect(reply, &QObject::destroyed, [ended] { ended->complete(); });
+        const auto cut = [ended, tooLarge] {
+            *tooLarge = true;
+            ended->complete();
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cut] {
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid() && declared.toLongLong() > kMaxBodyBytes)
+                cut();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut] {
+            if (reply->bytesAvailable() > kMaxBodyBytes)
+                cut();
+        });
         co_await Latch<>::wait(ended);
     }
     if (!watched)
         throw TileHttpException(QStringLiteral("The tile request was cancelled."), true);
-    reply->deleteLater();
     shared->running.removeAll(reply);
+    // Deleted rather than aborted: a reply cut short may already have failed
+    // in an event still queued for it.
+    if (*tooLarge || reply->bytesAvailable() > kMaxBodyBytes) {
+        delete reply;
+        throw TileHttpException(QStringLiteral("The tile is too large."));
+    }
+    reply->deleteLater();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() == QNetworkReply::OperationCanceledError)
@@ -78,7 +100,5 @@ QCoro::Task<TileHttpResponse> NetworkTileHttpClient::send(QNetworkRequest reques
         throw TileHttpException(reply->error() == QNetworkReply::TimeoutError
                                     ? QStringLiteral("The tile request timed out.")
                                     : QStringLiteral("The tile server could not be reached."));
-    if (reply->bytesAvailable() > kMaxBodyBytes)
-        throw TileHttpException(QStringLiteral("The tile is too large."));
     co_return TileHttpResponse {status.toInt(), reply->readAll()};
 }

@@ -53,11 +53,6 @@ bool isAssetControlStructureChange(const QJsonObject &message)
     return true;
 }
 
-std::chrono::milliseconds assetControlReconnectDelay(int failures)
-{
-    return std::chrono::seconds(1 << std::clamp(failures, 0, 5));
-}
-
 AssetControlLiveUpdates::AssetControlLiveUpdates(LiveMapApi *api, AccountCheck verifyAccount,
                                                  Refresh refresh, Failure onFailure, Timing timing,
                                                  QObject *parent)
@@ -67,6 +62,7 @@ AssetControlLiveUpdates::AssetControlLiveUpdates(LiveMapApi *api, AccountCheck v
     , m_refresh(std::move(refresh))
     , m_onFailure(std::move(onFailure))
     , m_timing(std::move(timing))
+    , m_backoff(m_timing.reconnectDelay, m_timing.stableStream)
 { }
 
 AssetControlLiveUpdates::~AssetControlLiveUpdates()
@@ -84,7 +80,7 @@ QCoro::Task<void> AssetControlLiveUpdates::start(bool resumed)
     if (m_running || m_disposed)
         co_return;
     m_running = true;
-    m_failures = 0;
+    m_backoff.reset();
     const quint64 generation = ++m_generation;
     m_periodic = std::make_unique<QTimer>();
     m_periodic->setInterval(m_timing.feed);
@@ -115,9 +111,11 @@ void AssetControlLiveUpdates::dispose()
 {
     if (m_disposed)
         return;
+    // Its owner disposes of it as it goes itself (from a destructor, with
+    // the screen that listens half gone): the last change reaches no one.
+    QObject::disconnect(this, &ChangeNotifier::changed, nullptr, nullptr);
     pause();
     m_disposed = true;
-    QObject::disconnect(this, &ChangeNotifier::changed, nullptr, nullptr);
 }
 
 QCoro::Task<void> AssetControlLiveUpdates::_open(QPointer<AssetControlLiveUpdates> self,
@@ -168,7 +166,7 @@ QCoro::Task<void> AssetControlLiveUpdates::_open(QPointer<AssetControlLiveUpdate
     }
     self->m_socket = std::move(socket);
     self->_watch(generation, attempt);
-    self->m_failures = 0;
+    self->m_backoff.opened();
     self->_setConnected(true);
     if (self->m_connectedBefore)
         self->_queueRefresh(AssetControlLiveRefreshReason::resumed);
@@ -184,7 +182,10 @@ void AssetControlLiveUpdates::_watch(quint64 generation, quint64 attempt)
     m_socket->messages().listen(
         this,
         [self, current](const LiveMapMessage &message) {
-            if (current() && isAssetControlStructureChange(message.object()))
+            if (!current())
+                return;
+            self->m_backoff.messageArrived();
+            if (isAssetControlStructureChange(message.object()))
                 self->_queueRefresh(AssetControlLiveRefreshReason::structureChanged);
         },
         [self, generation, attempt](std::exception_ptr error) {
@@ -201,6 +202,7 @@ QCoro::Task<void> AssetControlLiveUpdates::_failed(QPointer<AssetControlLiveUpda
         co_return;
     ++self->m_attempt;
     self->_closeConnection();
+    self->m_backoff.lost();
     self->_setConnected(false);
     const std::optional<AssetControlException> classified = co_await _verifiedFailure(self, error);
     if (!self || !self->_runCurrent(generation))
@@ -209,8 +211,7 @@ QCoro::Task<void> AssetControlLiveUpdates::_failed(QPointer<AssetControlLiveUpda
         self->_stopForAccount(*classified);
         co_return;
     }
-    const std::chrono::milliseconds delay = self->m_timing.reconnectDelay(self->m_failures);
-    ++self->m_failures;
+    const std::chrono::milliseconds delay = self->m_backoff.next();
     self->m_reconnect = std::make_unique<QTimer>();
     self->m_reconnect->setSingleShot(true);
     connect(self->m_reconnect.get(), &QTimer::timeout, self.data(), [self, generation] {

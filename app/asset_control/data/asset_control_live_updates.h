@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_exception.h"
+#include "toolkit/foundation/live_stream_rules.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QJsonObject>
@@ -28,17 +29,17 @@ enum class AssetControlLiveRefreshReason {
 // an asset: an "entity" and "action" it knows, an id from 1 to 2147483647,
 // and "ancestors" of client, customer and site ids.
 bool isAssetControlStructureChange(const QJsonObject &message);
-// 1, 2, 4, 8, 16, then 32 s.
-std::chrono::milliseconds assetControlReconnectDelay(int failures);
-
 // The live updates' clock: the feed, the coalescing of signals and the
 // reconnect schedule.
 struct AssetControlLiveTiming
 {
     std::chrono::milliseconds feed = std::chrono::seconds(30);
     std::chrono::milliseconds coalesce = std::chrono::milliseconds(300);
+    // The rule of every live stream (liveStreamReconnectDelay).
     std::function<std::chrono::milliseconds(int failures)> reconnectDelay
-        = assetControlReconnectDelay;
+        = [](int failures) { return liveStreamReconnectDelay(failures); };
+    // A change stream open this long has worked, message or not.
+    std::chrono::milliseconds stableStream = std::chrono::seconds(60);
 };
 
 // Keeps an open asset-control screen current: a refresh every 30 s, one on
@@ -47,8 +48,10 @@ struct AssetControlLiveTiming
 // 300 ms make one refresh, with the most urgent reason, and one refresh
 // runs at a time. The account is checked around every refresh and
 // connection; a session or account failure pauses it and goes to the
-// failure callback once. The stream reconnects after 1, 2, 4, 8, 16, then
-// every 32 s. Listeners hear when `connected()` changes.
+// failure callback once. The stream reconnects with the back-off of every
+// live stream, which starts again only once a connection has carried a
+// message or stayed open a while: each reconnection after a gap refreshes
+// the screen. Listeners hear when `connected()` changes.
 class AssetControlLiveUpdates : public ChangeNotifier
 {
     Q_OBJECT
@@ -101,7 +104,7 @@ private:
     bool m_connectedBefore = false;
     quint64 m_generation = 0;
     quint64 m_attempt = 0;
-    int m_failures = 0;
+    LiveStreamBackoff m_backoff;
     std::unique_ptr<LiveMapSocket> m_socket;
     QMetaObject::Connection m_messages;
     QMetaObject::Connection m_errors;

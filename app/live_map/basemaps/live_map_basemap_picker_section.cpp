@@ -80,7 +80,7 @@ void LiveMapBasemapPickerSection::sync()
         return;
     m_shownChoice = choice;
     m_shownGoogleKey = googleKey;
-    setChoice(choice, googleKey);
+    setChoice(choice, googleKey, toolbar->basemap().appleAvailable);
 }
 
 void LiveMapBasemapPickerSection::choose(const MapBasemapChoice &chosen)

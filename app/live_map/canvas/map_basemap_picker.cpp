@@ -61,11 +61,13 @@ QString mapboxTileStyle(const MapBasemapChoice &choice, bool darkTheme)
     return darkTheme ? u"dark-v11"_s : u"streets-v12"_s;
 }
 
-QList<MapBasemapChip> mapBasemapChips(const MapBasemapChoice &choice, bool hasGoogleKey)
+QList<MapBasemapChip> mapBasemapChips(const MapBasemapChoice &choice, bool hasGoogleKey,
+                                      bool hasAppleMap)
 {
     QList<MapBasemapChip> chips;
     for (MapProvider provider : {MapProvider::apple, MapProvider::mapbox, MapProvider::google}) {
-        if (provider == MapProvider::google && !hasGoogleKey)
+        if ((provider == MapProvider::google && !hasGoogleKey)
+            || (provider == MapProvider::apple && !hasAppleMap))
             continue;
         chips.append({kProviderKey + mapProviderName(provider), mapProviderLabel(provider),
                       choice.provider == provider});
@@ -115,10 +117,12 @@ MapBasemapPicker::MapBasemapPicker(QWidget *parent)
     rebuild();
 }
 
-void MapBasemapPicker::setChoice(const MapBasemapChoice &choice, bool hasGoogleKey)
+void MapBasemapPicker::setChoice(const MapBasemapChoice &choice, bool hasGoogleKey,
+                                 bool hasAppleMap)
 {
     m_choice = choice;
     m_hasGoogleKey = hasGoogleKey;
+    m_hasAppleMap = hasAppleMap;
     rebuild();
 }
 
@@ -161,7 +165,7 @@ void MapBasemapPicker::rebuild()
     };
     QHBoxLayout *row = nullptr;
     int rowGroup = -1;
-    for (const MapBasemapChip &chip : mapBasemapChips(m_choice, m_hasGoogleKey)) {
+    for (const MapBasemapChip &chip : mapBasemapChips(m_choice, m_hasGoogleKey, m_hasAppleMap)) {
         if (!row || group(chip.key) != rowGroup) {
             if (row)
                 row->addStretch(1);

@@ -46,7 +46,8 @@ struct MapBasemapChip
 };
 
 // The provider chips (Google only with a key), then the style chips.
-QList<MapBasemapChip> mapBasemapChips(const MapBasemapChoice &choice, bool hasGoogleKey);
+QList<MapBasemapChip> mapBasemapChips(const MapBasemapChoice &choice, bool hasGoogleKey,
+                                      bool hasAppleMap = true);
 // The choice after the chip with `key` was chosen.
 MapBasemapChoice mapBasemapChosen(const MapBasemapChoice &choice, const QString &key);
 
@@ -59,7 +60,7 @@ class MapBasemapPicker : public QWidget
 public:
     explicit MapBasemapPicker(QWidget *parent = nullptr);
 
-    void setChoice(const MapBasemapChoice &choice, bool hasGoogleKey);
+    void setChoice(const MapBasemapChoice &choice, bool hasGoogleKey, bool hasAppleMap = true);
     void setOnChosen(std::function<void(const MapBasemapChoice &)> onChosen)
     {
         m_onChosen = std::move(onChosen);
@@ -73,6 +74,7 @@ private:
 
     MapBasemapChoice m_choice;
     bool m_hasGoogleKey = false;
+    bool m_hasAppleMap = true;
     bool m_onDarkSurface = false;
     std::function<void(const MapBasemapChoice &)> m_onChosen;
 };

@@ -56,6 +56,8 @@ QList<MapOptionEntry> MapOptions::entries(const MapOptionsInputs &in)
     QList<MapOptionEntry> list;
     list.append(headingEntry(QStringLiteral("Map provider")));
     for (MapProvider provider : {MapProvider::apple, MapProvider::mapbox, MapProvider::google}) {
+        if (provider == MapProvider::apple && !in.hasAppleMap)
+            continue;
         const QString name = mapProviderName(provider);
         list.append(item(in, A::provider, QStringLiteral("map-provider-") + name,
                          mapProviderLabel(provider), QStringLiteral("provider:") + name,
@@ -180,7 +182,7 @@ void MapBasemapState::selectSatellite(bool on)
 
 bool MapBasemapState::selectProvider(MapProvider choice)
 {
-    if (choice == provider)
+    if (choice == provider || (choice == MapProvider::apple && !appleAvailable))
         return false;
     previousProvider = provider;
     provider = choice;

@@ -64,6 +64,8 @@ struct MapOptionsInputs
 {
     MapBasemapChoice basemap;
     bool hasGoogleKey = false;
+    // The host offers the Apple map (AppleMapLayer::hostOffersMap).
+    bool hasAppleMap = true;
     // The sidebar layout (from 720 px): the workspace group shows.
     bool sidebarLayout = true;
     NativeMapDensity density = NativeMapDensity::compact;
@@ -99,11 +101,14 @@ struct MapBasemapState
     bool googleLoading = false;
     bool satellite = false;
     std::optional<QString> mapboxStyle;
+    // Where the host offers no Apple map, that provider is never chosen.
+    bool appleAvailable = true;
 
     MapBasemapChoice choice() const { return {provider, satellite, mapboxStyle}; }
     // Satellite on or off; the style goes. Always a change of view.
     void selectSatellite(bool on);
-    // False when `choice` is the provider already (nothing changes).
+    // False when `choice` is the provider already, or not available
+    // (nothing changes).
     bool selectProvider(MapProvider choice);
     // Mapbox in that style, satellite off.
     void selectStyle(const QString &styleId);

@@ -8,6 +8,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
+#include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/native_map_metrics.h"
 #include "app/map_preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/platform_data/map_favourites_controller.h"
@@ -89,6 +90,7 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
     , m_state(&screen->state())
 {
     setObjectName(QStringLiteral("map-toolbar-controller"));
+    m_basemap.appleAvailable = AppleMapLayer::hostOffersMap();
     m_density = NativeMapDensityScope::attach(screen, NativeMapDensity::compact);
 
     auto *header = new MapHeaderBar(screen, nullptr);
@@ -182,11 +184,6 @@ void MapToolbarController::setDockedToolbar(MapToolbarRow *row)
     if (row)
         connectRow(row);
     refresh();
-}
-
-MapToolbarRow *MapToolbarController::dockedToolbar() const
-{
-    return m_docked.data();
 }
 
 void MapToolbarController::setDocked(bool docked)
@@ -310,10 +307,12 @@ MapToolbarInputs MapToolbarController::toolbarInputs() const
     }
     in.satellite = m_basemap.satellite;
     const bool mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
+    const bool fleetCollapsed = m_hooks.fleetPanelCollapsed && m_hooks.fleetPanelCollapsed();
     if (m_screen) {
         const MapPanelGeometry layout = m_screen->geometry();
-        in.fleetPanelShown = layout.usesSidebar() ? layout.sidebarVisible() && !mapFocused
-                                                  : m_state->fleetListOpen();
+        in.fleetPanelShown = layout.usesSidebar()
+            ? layout.sidebarVisible() && !mapFocused && !fleetCollapsed
+            : m_state->fleetListOpen();
         in.fleetCoversMap = !layout.usesSidebar() && m_state->fleetListOpen();
     }
     in.preferencesLoading = m_state->preferencesLoading();
@@ -330,6 +329,7 @@ MapOptionsInputs MapToolbarController::optionsInputs() const
     in.basemap = m_basemap.choice();
     const std::optional<LiveMapBootstrap> &bootstrap = m_state->data().bootstrap();
     in.hasGoogleKey = bootstrap && bootstrap->googleMapsKey && !bootstrap->googleMapsKey->isEmpty();
+    in.hasAppleMap = m_basemap.appleAvailable;
     in.sidebarLayout = sidebarLayout();
     in.density = density();
     in.mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
@@ -661,11 +661,14 @@ void MapToolbarController::_openSearch(bool showAssets)
 {
     if (!m_screen)
         return;
-    if (m_hooks.setMapFocused)
-        m_hooks.setMapFocused(false);
+    // A search is fleet-wide: the tab's one asset gives way, and the whole
+    // fleet panel comes into sight.
+    m_state->_releaseFocusedAsset();
+    revealFleetPanel();
     m_searchExpanded = true;
     m_state->setSidebarCollapsed(false);
     m_state->setFleetListOpen(true);
+    m_state->_clearClusterFilter();
     if (showAssets) {
         if (FleetPanel *panel = fleetPanel())
             panel->setStatisticsMode(false);
@@ -682,6 +685,13 @@ void MapToolbarController::_openSearch(bool showAssets)
             return;
         edit->setFocus(Qt::ShortcutFocusReason);
     });
+}
+
+void MapToolbarController::revealFleetPanel()
+{
+    // Out of the map's focus, and the fleet panel expanded.
+    if (const auto &reveal = m_state->hooks().revealFleet)
+        reveal();
 }
 
 void MapToolbarController::setSearchExpanded(bool expanded)
@@ -706,6 +716,7 @@ void MapToolbarController::_closeSearch()
     unfocusSearch();
     m_searchExpanded = false;
     m_state->setFleetListOpen(false);
+    m_state->_clearClusterFilter();
     if (m_state->selectedId())
         m_state->setSheetExtent(LiveMapScreenState::kDefaultSheetExtent);
     changed();
@@ -730,8 +741,7 @@ void MapToolbarController::_filters()
     m_state->_releaseFocusedAsset();
     m_state->_stopFollowing();
     unfocusSearch();
-    if (m_hooks.setMapFocused)
-        m_hooks.setMapFocused(false);
+    revealFleetPanel();
     m_state->setSidebarCollapsed(false);
     m_state->setFleetListOpen(true);
     if (FleetPanel *panel = fleetPanel())

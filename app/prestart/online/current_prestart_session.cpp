@@ -1,5 +1,6 @@
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_api_p.h"
+#include "toolkit/foundation/live_stream_rules.h"
 
 #include <QPointer>
 
@@ -366,7 +367,7 @@ void CurrentPrestartSession::scheduleReconnect()
     m_pollTimer.reset();
     if (m_disposed || !m_active || !configured() || m_unsupported || m_refused)
         return;
-    const auto delay = reconnectDelay(m_reconnectAttempts++, m_random);
+    const auto delay = liveStreamReconnectDelay(m_reconnectAttempts++, m_random);
     m_reconnectTimer = m_clock->start(delay, [this] {
         m_reconnectTimer.reset();
         startRefresh(false);

@@ -1,8 +1,5 @@
 #include "app/prestart/online/online_prestart_live_link.h"
 
-#include <algorithm>
-#include <cmath>
-
 OnlinePrestartLiveLink::OnlinePrestartLiveLink(QObject *owner)
     : m_owner(owner)
 { }
@@ -30,11 +27,4 @@ void OnlinePrestartLiveLink::drop()
 OnlinePrestartConnector clientConnector(std::shared_ptr<OnlinePrestartApi> api)
 {
     return [api](qint64 id, QJsonObject who) { return api->connect(id, std::move(who)); };
-}
-
-std::chrono::milliseconds reconnectDelay(int attempt, const OnlinePrestartRandom &random)
-{
-    const double seconds = std::min(3.0 * std::pow(2.0, std::min(attempt, 10)), 120.0);
-    const double factor = 0.8 + 0.4 * random();
-    return std::chrono::milliseconds(qint64(std::llround(seconds * factor * 1000.0)));
 }

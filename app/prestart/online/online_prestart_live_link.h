@@ -48,7 +48,3 @@ private:
 
 // The client's own live status connection.
 OnlinePrestartConnector clientConnector(std::shared_ptr<OnlinePrestartApi> api);
-
-// The wait before reconnection attempt `attempt` (the first is 0): 3 s
-// doubling up to 120 s, each within 20 % either side.
-std::chrono::milliseconds reconnectDelay(int attempt, const OnlinePrestartRandom &random);

@@ -1,4 +1,5 @@
 #include "app/prestart/online/online_prestart_api_p.h"
+#include "toolkit/foundation/live_stream_rules.h"
 
 #include <QMetaMethod>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@ public:
     LiveStatusSocket(std::unique_ptr<QWebSocket> socket, std::chrono::milliseconds ping)
         : m_socket(std::move(socket))
     {
+        limitLiveStreamMessages(*m_socket);
         QObject::connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
                          [this](const QString &text) { deliver(text.toUtf8()); });
         QObject::connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this,

@@ -41,17 +41,11 @@ TEST(AssetControlStructureChange, ReadsOnlyWellFormedChanges)
                           {"ancestors", QJsonObject {}}},
          })
         EXPECT_FALSE(isAssetControlStructureChange(bad));
-    QList<qint64> seconds;
-    for (int failures = 0; failures < 8; ++failures)
-        seconds.append(
-            std::chrono::duration_cast<std::chrono::seconds>(assetControlReconnectDelay(failures))
-                .count());
-    EXPECT_EQ(seconds, (QList<qint64> {1, 2, 4, 8, 16, 32, 32, 32}));
 }
 
 // The live updates over the demo platform's change socket, on a fast
 // clock: the feed, the coalescing and the reconnects run in milliseconds,
-// and the delays the schedule asked for are recorded.
+// and the back-off steps the schedule asked for are recorded.
 class AssetControlLiveUpdatesTest : public AssetControlPlatformTest
 {
 protected:
@@ -64,9 +58,7 @@ protected:
             .coalesce = 40ms,
             .reconnectDelay =
                 [this](int failures) {
-                    delays.append(std::chrono::duration_cast<std::chrono::seconds>(
-                                      assetControlReconnectDelay(failures))
-                                      .count());
+                    delays.append(failures);
                     return 20ms;
                 },
         };
@@ -123,21 +115,44 @@ TEST_F(AssetControlLiveUpdatesTest, ABurstMakesOneRefreshAndAChangeDuringItOneMo
     EXPECT_EQ(reasons.size(), 3);
 }
 
+// A connection that carried a message has worked, so the failure after it
+// waits as little as the first; one that carried none has not, so a stream
+// that keeps failing backs off further each time.
 TEST_F(AssetControlLiveUpdatesTest, ReconnectsWithBackOffAndResumesAfterAGap)
 {
     awaitTask(live->start());
     control().sendGarbageFrame();
     waitFor([this] { return delays.size() == 1; });
     waitFor([this] { return live->connected(); });
-    EXPECT_EQ(delays, QList<qint64> {1});
+    EXPECT_EQ(delays, QList<qint64> {0});
     waitFor([this] { return reasons.contains(AssetControlLiveRefreshReason::resumed); });
 
-    // The socket refused every time: the schedule grows to 32 s.
+    control().dropSockets();
+    waitFor([this] { return delays.size() == 2; });
+    waitFor([this] { return live->connected(); });
+    EXPECT_EQ(delays, (QList<qint64> {0, 1})) << "the connection carried nothing";
+
+    control().push(change(7));
+    waitFor([this] { return reasons.contains(AssetControlLiveRefreshReason::structureChanged); });
     control().failures.insert(DemoAssetControl::kChangeSocket, 503);
     control().dropSockets();
-    waitFor([this] { return delays.size() >= 8; });
-    EXPECT_EQ(delays.mid(1, 7), (QList<qint64> {1, 2, 4, 8, 16, 32, 32}));
+    waitFor([this] { return delays.size() >= 6; });
+    EXPECT_EQ(delays.mid(2, 4), (QList<qint64> {0, 1, 2, 3}));
     EXPECT_TRUE(failures.isEmpty()) << "plain connection failures are not shown";
+}
+
+// The screen disposes of it from its own destructor: the stream's end
+// reaches no listener, which may be half gone by then.
+TEST_F(AssetControlLiveUpdatesTest, DisposingTellsNoListener)
+{
+    awaitTask(live->start());
+    ASSERT_TRUE(live->connected());
+    int told = 0;
+    QObject listener;
+    live->addListener(&listener, [&] { ++told; });
+    live->dispose();
+    EXPECT_FALSE(live->connected());
+    EXPECT_EQ(told, 0);
 }
 
 TEST_F(AssetControlLiveUpdatesTest, AnAccountChangeStopsItOnceWithoutAReconnect)

@@ -5,6 +5,7 @@
 #include "tests/app/auth/auth_test_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/qt_warning_recorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +84,35 @@ TEST(PrimaryWebProfile, theWaitForClearingsEndsOnceEveryOneBegunHasFinished)
     EXPECT_TRUE(primaryWebSiteDataCleared().isReady());
 }
 
+// A try that gets no answer in time (the renderer is slow to start, or
+// busy) is made again, and the platform pages go on waiting until one
+// succeeds: the next account never meets what the last one stored.
+TEST(PrimaryWebProfile, aClearingThatRunsOutOfTimeIsTriedAgainUntilItSucceeds)
+{
+    awaitTask(primaryWebSiteDataCleared(), 20s);
+    {
+        const std::unique_ptr<QWebEnginePage> page = loadedPrimaryPage(QStringLiteral("/login/"));
+        ASSERT_TRUE(page);
+        evaluateIn(*page,
+                   QStringLiteral("localStorage.setItem('left-behind', 'account 101'); true"));
+    }
+    QtWarningRecorder warnings;
+    detail::setPrimaryWebClearingLimit(1ms);
+    QCoro::Task<> clearing = clearPrimaryWebSiteData(platformRoot());
+    ASSERT_TRUE(awaitCondition([&] { return !warnings.warnings().isEmpty(); }, 20s));
+    EXPECT_TRUE(warnings.warnings().first().contains(QStringLiteral("not cleared in time")))
+        << warnings.warnings().first().toStdString();
+    EXPECT_TRUE(primaryWebSiteDataClearing());
+    EXPECT_FALSE(clearing.isReady());
+
+    detail::setPrimaryWebClearingLimit(5s);
+    awaitTask(primaryWebSiteDataCleared(), 30s);
+    EXPECT_TRUE(clearing.isReady());
+    const std::unique_ptr<QWebEnginePage> next = loadedPrimaryPage(QStringLiteral("/login/"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(storedIn(*next), QStringLiteral("- - -"));
+}
+
 namespace {
 
 QString pageCookies()
@@ -111,7 +141,7 @@ TEST(PrimaryWebProfile, clearingTheCacheMovesToAFreshFolderAndKeepsWhatComesAfte
     const QString root = QFileInfo(before).path();
     ASSERT_TRUE(setProbe(QStringLiteral("before-clearing")));
 
-    clearPrimaryWebHttpCache(PrimaryCookies::Drop);
+    clearPrimaryWebHttpCache(PrimaryCookies::Drop, platformRoot());
     const QString after = primaryWebProfile()->cachePath();
     EXPECT_NE(after, before);
     EXPECT_EQ(QFileInfo(after).path(), root);
@@ -125,19 +155,37 @@ TEST(PrimaryWebProfile, clearingTheCacheMovesToAFreshFolderAndKeepsWhatComesAfte
     EXPECT_FALSE(cookies.contains(QStringLiteral("before-clearing"))) << cookies.toStdString();
 }
 
-// A change of account keeps the cookies the network had: the next
-// account's session is among them.
-TEST(PrimaryWebProfile, clearingTheCacheForANewAccountHandsTheCookiesBack)
+// A change of account hands back the next account's session, which is
+// already in, and nothing else the network had.
+TEST(PrimaryWebProfile, clearingTheCacheForANewAccountHandsBackOnlyItsSession)
 {
     ASSERT_TRUE(loadedPrimaryPage(QStringLiteral("/login/")));
-    ASSERT_TRUE(setProbe(QStringLiteral("next-account")));
+    ASSERT_TRUE(setProbe(QStringLiteral("left-by-the-last-account")));
+    ASSERT_TRUE(setProbe(QStringLiteral("csrftoken")));
+    ASSERT_TRUE(
+        awaitTask(primaryCookieStore().setCookie(
+                      sessionCookie(QStringLiteral("old0account0session"), {}), platformRoot()),
+                  20s));
+    ASSERT_TRUE(
+        awaitTask(primaryCookieStore().setCookie(
+                      sessionCookie(QStringLiteral("next0account0session"), {}), platformRoot()),
+                  20s));
 
-    clearPrimaryWebHttpCache(PrimaryCookies::Keep);
-    EXPECT_TRUE(awaitCondition(
-        [] { return pageCookies().contains(QStringLiteral("next-account=1")); }, 20s));
-    const QList<QNetworkCookie> mirrored = primaryCookieStore().cookiesFor(platformRoot());
-    EXPECT_EQ(
-        std::count_if(mirrored.cbegin(), mirrored.cend(),
-                      [](const QNetworkCookie &cookie) { return cookie.name() == "next-account"; }),
-        1);
+    clearPrimaryWebHttpCache(PrimaryCookies::KeepSession, platformRoot());
+    const auto names = [] {
+        QStringList shown;
+        for (const QNetworkCookie &cookie : primaryCookieStore().cookiesFor(platformRoot()))
+            shown.append(QString::fromUtf8(cookie.name() + '=' + cookie.value()));
+        return shown;
+    };
+    ASSERT_TRUE(awaitCondition([&] { return names().size() == 2; }, 20s))
+        << names().join(u' ').toStdString();
+    EXPECT_EQ(names(),
+              (QStringList {QStringLiteral("sessionid=next0account0session"),
+                            QStringLiteral("csrftoken=1")}));
+    const QString cookies = pageCookies();
+    EXPECT_TRUE(cookies.contains(QStringLiteral("csrftoken=1"))) << cookies.toStdString();
+    EXPECT_FALSE(cookies.contains(QStringLiteral("left-by-the-last-account")))
+        << cookies.toStdString();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
 }

@@ -262,6 +262,37 @@ TEST_F(TileCacheTest, aTransferEndsWhenItsNetworkManagerGoesFirst)
     }
 }
 
+// A tile server cannot make the map keep more than a tile's worth: a body of
+// the cap's size arrives, one streamed a byte past it is cut.
+TEST_F(TileCacheTest, aTileBodyIsCutAsItPassesItsCap)
+{
+    constexpr qint64 cap = NetworkTileHttpClient::kMaxBodyBytes;
+    const auto streamedTile = [](qint64 bytes) {
+        DemoResponse response;
+        response.setHeader("Content-Type", "image/png");
+        response.stream = DemoBodyStream {{QByteArray(bytes - 1, 'x'), "x"}, {}, std::nullopt};
+        return response;
+    };
+    Router &router = demo().platform().router();
+    router.add("GET", QStringLiteral("/test/tiles/at-cap.png"),
+               [=](const DemoRequest &) { return streamedTile(cap); });
+    router.add("GET", QStringLiteral("/test/tiles/over-cap.png"),
+               [=](const DemoRequest &) { return streamedTile(cap + 1); });
+    const auto client = std::make_shared<NetworkTileHttpClient>();
+    const auto at = [&](const char *path) {
+        return QNetworkRequest(demo().origin().resolved(QUrl(QString::fromLatin1(path))));
+    };
+
+    EXPECT_EQ(awaitTask(client->send(at("/test/tiles/at-cap.png"))).body.size(), cap);
+    try {
+        awaitTask(client->send(at("/test/tiles/over-cap.png")));
+        ADD_FAILURE() << "a tile over its cap arrived";
+    } catch (const TileHttpException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The tile is too large."));
+        EXPECT_FALSE(error.aborted());
+    }
+}
+
 TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
 {
     constexpr qint64 mebibyte = 1024 * 1024;

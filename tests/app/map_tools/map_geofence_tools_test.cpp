@@ -229,10 +229,12 @@ TEST(GeofenceAlertForm, RecipientsTargetsAndMessagesFollowTheEditor)
          QJsonObject {{u"email"_qs, u"a@b.co"_qs}, {u"name"_qs, u"B"_qs}, {u"phone"_qs, u"1"_qs}}});
     ASSERT_EQ(recipients.size(), 1);
     EXPECT_EQ(recipients[0].second, u"B · a@b.co · SMS available");
-    EXPECT_EQ(mapChoices(QJsonObject {{u"3"_qs, QJsonObject {{u"name"_qs, u"Acme"_qs}}},
-                                      {u"4"_qs, QJsonObject {}},
-                                      {u"5"_qs, 12}}),
-              (MapChoices {{u"3"_qs, u"Acme"_qs}, {u"4"_qs, u"4"_qs}, {u"5"_qs, u"12"_qs}}));
+    // In the platform's order: "10" after "9", as sent.
+    EXPECT_EQ(
+        mapChoices(R"({"9":{"name":"Acme"},"10":{},"5":12,"7":{"name":null}})"),
+        (MapChoices {
+            {u"9"_qs, u"Acme"_qs}, {u"10"_qs, u"10"_qs}, {u"5"_qs, u"12"_qs}, {u"7"_qs, u"7"_qs}}));
+    EXPECT_TRUE(mapChoices("[]").isEmpty());
 }
 
 TEST(PlaceSearchReaders, CoordinatesAndQueriesAreReadAsTheSearchSays)
@@ -406,6 +408,29 @@ TEST_F(MapGeofenceToolsTest, ABucketResolvesOnceAndAFailureNamesIt)
     // A new statistics load forgets the failure.
     awaitTask(tools.loadStats(assets, true), std::chrono::seconds(20));
     EXPECT_FALSE(tools.bucketError());
+}
+
+// The map provider's answer is read only up to its cap: a reply of the
+// cap's size is read, one a byte longer fails the search.
+TEST_F(MapGeofenceToolsTest, AnAddressReplyOverItsCapFailsTheSearch)
+{
+    const auto paddedTo = [](qint64 bytes) {
+        const QByteArray head = R"({"features":[],"pad":")";
+        return head + QByteArray(bytes - head.size() - 2, 'x') + "\"}";
+    };
+    MapPlaceSearch search(demo().origin());
+    knobs().cannedReplies.insert(DemoMapToolsEdits::kGeocoding,
+                                 {"application/json", paddedTo(MapPlaceSearch::kMaxReplyBytes)});
+    EXPECT_TRUE(awaitTask(search.search(u"George Street"_qs, DemoMapPage::kMapboxToken)).isEmpty());
+    knobs().cannedReplies.insert(
+        DemoMapToolsEdits::kGeocoding,
+        {"application/json", paddedTo(MapPlaceSearch::kMaxReplyBytes + 1)});
+    try {
+        awaitTask(search.search(u"George Street"_qs, DemoMapPage::kMapboxToken));
+        ADD_FAILURE() << "a reply over the cap was read";
+    } catch (const MapPlaceSearchException &error) {
+        EXPECT_EQ(error.message(), MapPlaceSearch::kLoadFailed);
+    }
 }
 
 TEST_F(MapGeofenceToolsTest, AddressesAreLookedUpWithTheMapTokenOnly)

@@ -2,9 +2,9 @@
 // requests carry, which redirects and rotations it takes, how it reads
 // refusals and oversized answers, and how documents are fetched hop by hop.
 #include "app/native_account/native_account_transport.h"
-#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/qt_warning_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // carries on with the session a new password rotated in, uploads a document
 // of the largest size and fetches what the pages offer.
 #include "app/native_account/native_account_transport.h"
-#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/qt_warning_recorder.h"
 #include "tools/demo_platform/routes/account_routes.h"
 
 #include <gtest/gtest.h>

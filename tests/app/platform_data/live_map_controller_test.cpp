@@ -232,12 +232,55 @@ TEST_F(LiveMapControllerTest, ADroppedStreamReconnectsWithBackOffAndResumes)
     EXPECT_EQ(controller->assets().size(), 100) << "a failed reload keeps the fleet";
     EXPECT_TRUE(m_messages.contains(QStringLiteral("Live connection unavailable. Reconnecting…")));
 
+    // A stream that carried a message has worked: the next failure waits
+    // as little as the first.
     fleet().streamRefusal.reset();
     ASSERT_TRUE(awaitCondition([&] { return controller->live(); }, 10s));
+    fleet().pushToStreams(update("1001", -27.4, "active"));
+    ASSERT_TRUE(awaitCondition([&] { return controller->assetById("1001")->latitude() == -27.4; }));
     const std::size_t before = attempts().size();
     fleet().dropStreams();
     ASSERT_TRUE(awaitCondition([&] { return attempts().size() > before; }));
     EXPECT_EQ(attempts().back(), 0);
+}
+
+// A balancer that lets the upgrade through and drops it at once: the
+// handshake alone proves nothing, so the waits keep growing, and each costs
+// one fetch of the fleet, not one a second.
+TEST_F(LiveMapControllerTest, AStreamDroppedOnItsUpgradeBacksOffWithOneFetchPerStep)
+{
+    fleet().dropStreamsOnUpgrade = true;
+    auto api = signedInApi();
+    auto controller = makeController(api.get());
+    awaitTask(controller->start());
+    ASSERT_TRUE(awaitCondition([&] { return attempts().size() >= 5; }, 10s));
+    controller->pause();
+
+    EXPECT_EQ(std::vector<int>(attempts().begin(), attempts().begin() + 5),
+              (std::vector<int> {0, 1, 2, 3, 4}));
+    const int fetches = fleet().requestArrivals.value(kLastLocationRoute);
+    const int upgrades = fleet().requestCounts.value(kFleetStream);
+    EXPECT_LE(fetches, int(attempts().size()) + 1);
+    EXPECT_GE(upgrades, 5);
+    EXPECT_LE(upgrades, fetches);
+    EXPECT_EQ(controller->assets().size(), 100) << "the fleet shown stays";
+}
+
+// A stream that stayed open a while has worked, message or not.
+TEST_F(LiveMapControllerTest, AStreamThatStayedOpenAWhileStartsTheBackOffAgain)
+{
+    LiveMapControllerSettings settings = fastSettings();
+    settings.stableStream = 0ms;
+    auto api = signedInApi();
+    auto controller = makeController(api.get(), {}, {}, settings);
+    awaitTask(controller->start());
+    for (int drop = 0; drop < 3; ++drop) {
+        ASSERT_TRUE(
+            awaitCondition([&] { return controller->live() && fleet().openStreamCount() == 1; }));
+        fleet().dropStreams();
+        ASSERT_TRUE(awaitCondition([&] { return attempts().size() == std::size_t(drop + 1); }));
+    }
+    EXPECT_EQ(attempts(), (std::vector<int> {0, 0, 0}));
 }
 
 TEST_F(LiveMapControllerTest, MalformedEntriesAreIgnoredWithoutLosingTheStream)

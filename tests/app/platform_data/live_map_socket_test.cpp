@@ -2,6 +2,7 @@
 
 #include "app/platform_data/live_map_live_update.h"
 #include "app/platform_data/live_map_socket.h"
+#include "toolkit/foundation/live_stream_rules.h"
 
 #include <QTcpServer>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // What a stream delivered, in order.
 struct Received
@@ -163,6 +166,61 @@ TEST_F(LiveMapSocketTest, openingFailuresSayWhatHappened)
     error = failureOf<LiveMapException>(stalled.connectFleet());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), u"Live connection lost. Reconnecting…");
+}
+
+// A JSON object of exactly `bytes` bytes.
+QString objectOfSize(qsizetype bytes)
+{
+    return QStringLiteral(R"({"a":")") + QString(bytes - 8, u'x') + QStringLiteral(R"("})");
+}
+
+// A platform (or whatever answers in its place) cannot make the app keep a
+// message of any size: one byte over the cap ends the stream unread.
+TEST_F(LiveMapSocketTest, aMessageOverItsCapEndsTheStreamUnread)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("7")));
+    QPointer<QWebSocket> server = serverSide();
+    ASSERT_TRUE(server);
+    received.listenTo(*socket, &receiver);
+    server->sendTextMessage(objectOfSize(kLiveStreamMaxMessageBytes));
+    ASSERT_TRUE(awaitCondition([&] { return received.events.size() == 1; }, 20s));
+    EXPECT_EQ(received.events.first().size(), kLiveStreamMaxMessageBytes);
+
+    server->sendTextMessage(objectOfSize(kLiveStreamMaxMessageBytes + 1));
+    ASSERT_TRUE(awaitCondition([&] { return received.done; }, 20s));
+    EXPECT_EQ(received.events.size(), 1);
+}
+
+// A listener that falls far behind (or never listens) does not let the
+// stream pile up without end: it ends as a lost connection, which its owner
+// reconnects, loading afresh what it missed.
+TEST_F(LiveMapSocketTest, aStreamTooFarBehindItsListenerEndsAsALostConnection)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("7")));
+    QPointer<QWebSocket> server = serverSide();
+    ASSERT_TRUE(server);
+    for (qsizetype sent = 0; sent <= LiveMapMessageStream::kMaxPendingEvents; ++sent)
+        server->sendTextMessage(QStringLiteral(R"({"rpm":900})"));
+    ASSERT_TRUE(awaitCondition([&] { return socket->messages().isDone(); }, 20s));
+    EXPECT_TRUE(awaitCondition([&] { return !server; })) << "the connection stayed open";
+    received.listenTo(*socket, &receiver);
+    ASSERT_TRUE(awaitCondition([&] { return received.done; }));
+    EXPECT_EQ(received.events,
+              QStringList {QStringLiteral("error: Live connection lost. Reconnecting…")});
+}
+
+// A half-open connection reports nothing: a stream that hears neither a
+// message nor an answer to its pings for the silence limit has lost it.
+TEST_F(LiveMapSocketTest, aSilentStreamEndsAsALostConnection)
+{
+    api->setTimeouts({.ping = 1h, .silence = 200ms});
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("7")));
+    QPointer<QWebSocket> server = serverSide();
+    received.listenTo(*socket, &receiver);
+    ASSERT_TRUE(awaitCondition([&] { return received.done; }));
+    EXPECT_EQ(received.events,
+              QStringList {QStringLiteral("error: Live connection lost. Reconnecting…")});
+    EXPECT_TRUE(awaitCondition([&] { return !server; }));
 }
 
 } // namespace

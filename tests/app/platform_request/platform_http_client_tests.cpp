@@ -1,9 +1,9 @@
 // The request frame of the platform clients: what a request carries, what
 // comes back whatever its status, and how size, time and dispose() end it.
 #include "app/platform_request/platform_http_client.h"
-#include "tests/app/platform_request/qt_warning_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/qt_warning_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,15 @@ protected:
         router.add("GET", QStringLiteral("/test/client/growing/"), [](const DemoRequest &) {
             return streamed(QList<QByteArray>(6, QByteArray(30, 'x')), 20ms, std::nullopt);
         });
+        // The default cap's size, and a byte more, streamed without a length.
+        router.add("GET", QStringLiteral("/test/client/at-default-cap/"), [](const DemoRequest &) {
+            return streamed({QByteArray(PlatformGet::kDefaultMaxBytes, 'x')}, 0ms, std::nullopt);
+        });
+        router.add("GET", QStringLiteral("/test/client/over-default-cap/"),
+                   [](const DemoRequest &) {
+                       return streamed({QByteArray(PlatformGet::kDefaultMaxBytes, 'x'), "x"}, 0ms,
+                                       std::nullopt);
+                   });
         router.add("GET", QStringLiteral("/test/client/trickle/"), [](const DemoRequest &) {
             return streamed(QList<QByteArray>(5, QByteArray(4, 'x')), 250ms, 20);
         });
@@ -184,6 +193,9 @@ TEST_F(PlatformHttpClientTest, SizeAndTimeLimitsEndARequest)
     EXPECT_EQ(failureOf("/test/client/growing/", capped), Kind::TooLarge);
     capped.maxBytes = 180;
     EXPECT_EQ(get("/test/client/growing/", capped).body.size(), 180);
+    // A request that names no cap has one.
+    EXPECT_EQ(get("/test/client/at-default-cap/").body.size(), PlatformGet::kDefaultMaxBytes);
+    EXPECT_EQ(failureOf("/test/client/over-default-cap/", {}), Kind::TooLarge);
 
     // Five pieces 250 ms apart: too slow as a whole, fine step by step.
     PlatformGet whole;

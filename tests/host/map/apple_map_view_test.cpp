@@ -154,6 +154,20 @@ TEST(BasemapSettingsTest, takesTheDemoOriginOnlyWhenThePatternAsksForAnHttpsOne)
     const BasemapSettings deployed = BasemapSettings::resolve(
         "https://tiles.example/{z}/{x}/{y}.png", "Tiles example", "https://127.0.0.1:4443");
     EXPECT_EQ(deployed.tilesFor(true, false).pattern(), "https://tiles.example/{z}/{x}/{y}.png");
+
+    // A release build gives no demo origin: the demo pattern leaves no tile
+    // address, and the host registers no display map; its own address
+    // stays.
+    const BasemapSettings release
+        = BasemapSettings::resolve(pattern, "Demo map tiles", std::nullopt);
+    EXPECT_FALSE(release.available());
+    EXPECT_TRUE(release.attribution.isEmpty());
+    UiEngine engine;
+    EXPECT_EQ(AppleMapViewFactory::install(engine, release), nullptr);
+    EXPECT_FALSE(engine.platformViews().hasFactory(AppleMapViewFactory::kViewType));
+    EXPECT_TRUE(BasemapSettings::resolve("https://tiles.example/{z}/{x}/{y}.png", "Tiles example",
+                                         std::nullopt)
+                    .available());
 }
 
 TEST_F(AppleMapViewTest, setCameraAcceptsOnlyAValidViewportAndChangesNothingOtherwise)

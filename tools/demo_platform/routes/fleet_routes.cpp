@@ -655,6 +655,10 @@ void openStream(DemoState &state, QWebSocket *socket, const DemoRequest &request
             scope = {chosen};
     }
     ++fleet.requestCounts[kFleetStream];
+    if (fleet.dropStreamsOnUpgrade) {
+        socket->abort();
+        return;
+    }
     fleet.addStream(socket, scope);
 }
 

@@ -126,6 +126,9 @@ public:
     QHash<QString, DemoCannedReply> cannedReplies;
     // The stream's upgrade is refused with this status.
     std::optional<int> streamRefusal;
+    // The stream's upgrade is accepted and the connection cut at once, as a
+    // balancer in front of a platform that is down does.
+    bool dropStreamsOnUpgrade = false;
     // Beacon pages hold at most this many tools, whatever the limit asked.
     int beaconPageSize = 100;
     // Beacon pages name their own offset as the next one.

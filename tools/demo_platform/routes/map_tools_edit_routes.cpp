@@ -191,6 +191,13 @@ DemoResponse geocode(DemoState &state, const DemoRequest &request)
     if (const int status = knobs.failures.value(route))
         return DemoResponse::json(QJsonObject {{"message", "Demo failure"}}, status);
     knobs.record(route, request);
+    if (knobs.cannedReplies.contains(route)) {
+        const DemoMapEndpoints::Canned canned = knobs.cannedReplies.value(route);
+        DemoResponse reply;
+        reply.setHeader("Content-Type", canned.contentType);
+        reply.body = canned.body;
+        return reply;
+    }
     if (request.queryValue(QStringLiteral("access_token")) != DemoMapPage::kMapboxToken)
         return DemoResponse::json(QJsonObject {{"message", "Not Authorized - Invalid Token"}}, 401);
     const QStringList words = request.queryValue(QStringLiteral("q"))

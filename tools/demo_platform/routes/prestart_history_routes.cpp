@@ -200,16 +200,30 @@ QList<QJsonObject> assetRows(DemoState &state, const DemoAccount &account, qint6
     return rows;
 }
 
-// The asset's engine hours when the pre-start began: its meter now, less
-// the hours it ran since.
+// The asset's meters when the pre-start began: each reads now less what the
+// asset's days of driving added since (three engine hours and about sixty
+// kilometres a day).
+double daysSince(const QDateTime &start)
+{
+    return std::max(0.0, double(start.secsTo(QDateTime::currentDateTimeUtc())) / 86400);
+}
+
 QJsonValue hoursAt(qint64 assetId, const QDateTime &start)
 {
     const std::optional<double> now
         = demoFleetMeters(int(assetId) - DemoFleet::kFirstAssetId).engineHours;
     if (!now)
         return QJsonValue::Null;
-    const double days = double(start.secsTo(QDateTime::currentDateTimeUtc())) / 86400;
-    return std::round((*now - std::max(0.0, days) * 3) * 10) / 10;
+    return std::round((*now - daysSince(start) * 3) * 10) / 10;
+}
+
+QJsonValue kilometresAt(qint64 assetId, const QDateTime &start)
+{
+    const std::optional<double> now
+        = demoFleetMeters(int(assetId) - DemoFleet::kFirstAssetId).odometerKm;
+    if (!now)
+        return QJsonValue::Null;
+    return std::round((*now - daysSince(start) * 60) * 10) / 10;
 }
 
 // A fixture pre-start's answers, photos and signature: "success" answers
@@ -252,10 +266,11 @@ QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
                                  {QStringLiteral("is_signed"), true}}});
     row.insert(QStringLiteral("has_signature"), true);
     row.insert(QStringLiteral("signature_url"), mediaBase + QStringLiteral("signature/"));
-    row.insert(
-        QStringLiteral("hours"),
-        hoursAt(row.value(u"asset_id").toInteger(),
-                QDateTime::fromString(row.value(u"start_datetime").toString(), Qt::ISODate)));
+    const qint64 assetId = row.value(u"asset_id").toInteger();
+    const QDateTime start
+        = QDateTime::fromString(row.value(u"start_datetime").toString(), Qt::ISODate);
+    row.insert(QStringLiteral("hours"), hoursAt(assetId, start));
+    row.insert(QStringLiteral("kilometres"), kilometresAt(assetId, start));
     row.insert(QStringLiteral("observer_name"), QJsonValue::Null);
     return row;
 }
@@ -528,6 +543,8 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
         {QStringLiteral("start_datetime"), zoned(start)},
         {QStringLiteral("end_datetime"), zoned(start.addSecs(900))},
         {QStringLiteral("has_signature"), true},
+        {QStringLiteral("hours"), row.value(u"hours")},
+        {QStringLiteral("kilometres"), row.value(u"kilometres")},
         {QStringLiteral("signature_url"), base + QStringLiteral("signature/?asset_id=") + assetId}};
     return withClientScope(
         DemoResponse::json(QJsonObject {

@@ -11,6 +11,8 @@
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/toolbar/map_toolbar_model.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/map_preferences/map_view_preferences.h"
 #include "app/platform_data/live_map_api.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
@@ -29,6 +31,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -502,9 +505,11 @@ TEST_F(MapToolbarScreenTest, theOptionsMenuOffersItsEntriesAndChangesTheBasemap)
     EXPECT_EQ(screen->state()._localBackLabel(), MapLocalBack::kCloseMapOptions);
     EXPECT_LE(menu->width(), 280);
     EXPECT_LE(menu->height(), 800 - 80 - 32);
-    for (const char *key : {"map-provider-apple", "map-provider-mapbox", "map-view-satellite",
-                            "map-style-dark-v11", "map-density-comfortable",
-                            "map-keyboard-shortcuts", "map-attribution", "map-keep-awake"}) {
+    // This host (no engine, so no display map) offers no Apple map.
+    EXPECT_EQ(menu->entry(QStringLiteral("map-provider-apple")), nullptr);
+    for (const char *key : {"map-provider-mapbox", "map-view-satellite", "map-style-dark-v11",
+                            "map-density-comfortable", "map-keyboard-shortcuts", "map-attribution",
+                            "map-keep-awake"}) {
         QAbstractButton *entry = menu->entry(QString::fromLatin1(key));
         ASSERT_NE(entry, nullptr) << key;
         EXPECT_TRUE(entry->isEnabled()) << key;
@@ -548,6 +553,29 @@ TEST_F(MapToolbarScreenTest, theOptionsMenuOffersItsEntriesAndChangesTheBasemap)
     EXPECT_EQ(measured, 1);
     press(screen->map(), Qt::Key_M);
     EXPECT_EQ(measured, 2);
+}
+
+// A host without a tile address for its display map offers no Apple
+// provider, in the layers panel's picker either: a view saved where it had
+// one opens on Mapbox.
+TEST_F(MapToolbarScreenTest, aSavedAppleViewOpensOnMapboxWhereTheHostOffersNoAppleMap)
+{
+    const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
+    ASSERT_TRUE(view.has_value());
+    MapViewPreferences::Fields fields = view->fields();
+    fields.provider = QStringLiteral("apple");
+    screen->state()._applyView(MapViewPreferences(fields));
+    EXPECT_EQ(controller->basemap().provider, MapProvider::mapbox);
+
+    screen->tools()._toggleLayersPanel();
+    const auto shown = [&](const char *key) {
+        const QList<QAbstractButton *> buttons
+            = screen->findChildren<QAbstractButton *>(QString::fromLatin1(key));
+        return std::any_of(buttons.cbegin(), buttons.cend(),
+                           [](const QAbstractButton *button) { return button->isVisible(); });
+    };
+    ASSERT_TRUE(awaitCondition([&] { return shown("map-layers-provider-mapbox"); }));
+    EXPECT_FALSE(shown("map-layers-provider-apple"));
 }
 
 TEST_F(MapToolbarScreenTest, theShortcutsDialogOpensFromItsKeyOnlyWhileTheScreenIsActive)

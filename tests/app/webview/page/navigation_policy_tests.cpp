@@ -74,6 +74,26 @@ NavigationPageState withPrestartOpener()
     return page;
 }
 
+// An uncommitted popup of a workspace tab: its first navigation names no
+// target frame.
+NavigationPageState popup()
+{
+    NavigationPageState page = workspaceTab();
+    page.popup = true;
+    page.committed = false;
+    return page;
+}
+
+// The page the app opened for its own token exchange.
+NavigationPageState exchangePage(const QUrl &exchange)
+{
+    NavigationPageState page = workspaceTab();
+    page.committed = false;
+    page.awaitingTokenExchange = true;
+    page.ownExchange = exchange;
+    return page;
+}
+
 NavigationFacts mainFrame(const QUrl &url, std::optional<QString> method = std::nullopt)
 {
     return {.url = url, .method = std::move(method), .mainFrame = true};
@@ -114,6 +134,19 @@ TEST(NavigationPolicy, decidesByTheFirstRuleThatMatches)
          A::cancel, false},
         {"single document never signs in", mainFrame(platform("/app-exchange/?token=x")),
          singleDocument(), A::cancel, false},
+        {"workspace tab never signs in", mainFrame(platform("/app-exchange/?token=x")),
+         workspaceTab(), A::cancel, true},
+        {"popup never signs in",
+         {.url = platform("/app-login/"), .mainFrame = false},
+         popup(),
+         A::cancel,
+         true},
+        {"frame never signs in", subFrame(platform("/app-callback")), workspaceTab(), A::cancel,
+         true},
+        {"the page's own exchange", mainFrame(platform("/app-exchange/?token=mine")),
+         exchangePage(platform("/app-exchange/?token=mine")), A::allow, false},
+        {"another exchange while awaiting its own", mainFrame(platform("/app-exchange/?token=x")),
+         exchangePage(platform("/app-exchange/?token=mine")), A::cancel, true},
         {"workspace follows sign-out", mainFrame(platform("/app-logout/")), workspaceTab(),
          A::allow, false},
         {"about:blank frame", subFrame(QUrl(QStringLiteral("about:blank"))), workspaceTab(),
@@ -193,22 +226,20 @@ TEST(NavigationPolicy, takeOverCarriesTheLinksRequest)
 
 TEST(NavigationPolicy, uncommittedPopupInheritsItsOpeningMethod)
 {
-    NavigationPageState popup = workspaceTab();
-    popup.popup = true;
-    popup.committed = false;
-    popup.initialNavigationMethod = QStringLiteral("post");
+    NavigationPageState opened = popup();
+    opened.initialNavigationMethod = QStringLiteral("post");
     const NavigationPolicy policy(CorvessenConfig::fromBuild());
 
     // No main-frame flag and no target frame: still the popup's own load.
     const NavigationFacts facts {.url = platform("/map/?asset_id=4"), .mainFrame = false};
-    const auto decision = policy.decide(facts, popup);
+    const auto decision = policy.decide(facts, opened);
     EXPECT_TRUE(decision.topLevel);
     EXPECT_EQ(decision.method, QStringLiteral("POST"));
     EXPECT_EQ(decision.action, NavigationAction::allow);
     EXPECT_EQ(decision.pageMethod, QStringLiteral("GET"));
 
-    popup.committed = true;
-    EXPECT_FALSE(policy.decide(facts, popup).topLevel);
+    opened.committed = true;
+    EXPECT_FALSE(policy.decide(facts, opened).topLevel);
 }
 
 TEST(NavigationPolicy, preStartLinksWaitForTheTokenExchange)

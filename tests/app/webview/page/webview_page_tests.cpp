@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -311,7 +312,7 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
 
     ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/"))) << describe(shown).toStdString();
     const WebviewPageStatus status = shown->status();
-    EXPECT_EQ(status.title, QStringLiteral("Home"));
+    EXPECT_EQ(status.title, QStringLiteral("Dashboard"));
     EXPECT_FALSE(status.hasError);
     // The home page always opens with the whole dashboard.
     EXPECT_EQ(QUrlQuery(*status.url).queryItemValue(QStringLiteral("app_dashboard_scope")),
@@ -514,6 +515,36 @@ TEST_F(WebviewPageTest, exchangesTheLoginTokenAndShowsAnEarlierDeepLinkAfterIt)
     EXPECT_FALSE(QUrlQuery(first).queryItemValue(QStringLiteral("token")).isEmpty());
 }
 
+// The page an exchange without a target lands on stays the tab's page: no
+// load follows it, yet it takes the desktop chrome like any loaded page.
+TEST_F(WebviewPageTest, thePageAnExchangeLandsOnTakesTheDesktopChrome)
+{
+    WebviewPageOptions options = optionsFor(std::nullopt, reports);
+    options.options.loginToken
+        = demo().state().issueSignInToken(DemoPlatformFixture::kDemoManagerId);
+    // Loaded while the exchange still finishes, the page stays under the
+    // splash: the home comes next, and the page would only flash by.
+    std::optional<bool> coveredWhenLoaded;
+    const auto report = options.onPageChanged;
+    options.onPageChanged = [&, report](const WebviewPageStatus &status) {
+        report(status);
+        if (!coveredWhenLoaded && !status.loading && status.url && status.url->path() == u"/"
+            && page)
+            coveredWhenLoaded = page->findChild<BrandSplash *>()->isVisible();
+    };
+    WebviewPage *shown = open(std::move(options));
+
+    ASSERT_TRUE(awaitCondition([&] { return reports.exchangeDone == 1; }, kPageLimit))
+        << describe(shown).toStdString();
+    EXPECT_EQ(coveredWhenLoaded, true);
+    EXPECT_FALSE(shown->findChild<BrandSplash *>()->isVisible());
+    EXPECT_EQ(reports.signedIn, 1);
+    EXPECT_TRUE(awaitCondition([&] { return shown->desktopChromeState().ready; }, kPageLimit))
+        << "the landing page kept the platform's own top bar";
+    EXPECT_TRUE(shown->canUseDesktopChrome());
+    EXPECT_GE(reports.sessionReady, 1);
+}
+
 TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
 {
     WebviewPageOptions options = optionsFor(std::nullopt, reports);
@@ -526,6 +557,48 @@ TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
     EXPECT_EQ(reports.signedIn, 0);
     EXPECT_FALSE(page->status().restorable);
     EXPECT_FALSE(page->canRefresh());
+}
+
+// A sign-in link that another user posted in a platform page (a message, an
+// issue), with a fresh token of their own: following it, or opening it as a
+// window, signs nobody in as them, and a bogus one signs nobody out.
+TEST_F(WebviewPageTest, aSignInLinkInAPageSignsNobodyInOrOut)
+{
+    signIn();
+    WebviewPage *shown
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    const QString token = demo().state().issueSignInToken(DemoPlatformFixture::kDemoViewerId);
+    const QString exchange = QStringLiteral("/app-exchange/?token=") + token;
+
+    evaluate(shown,
+             QStringLiteral("window.open('%1', '_blank');"
+                            "window.open('/workspace/popup/child/', '_blank'); true")
+                 .arg(exchange));
+    ASSERT_TRUE(awaitCondition([&] { return !reports.popups.isEmpty(); }));
+    ASSERT_EQ(reports.popups.size(), 1);
+    EXPECT_EQ(reports.popups.first().url.value_or(QUrl()).path(),
+              QStringLiteral("/workspace/popup/child/"));
+
+    QList<QWebEngineLoadingInfo::LoadStatus> exchangeEnds;
+    QObject::connect(shown->webPage(), &QWebEnginePage::loadingChanged, shown,
+                     [&](const QWebEngineLoadingInfo &info) {
+                         if (info.url().path() == QStringLiteral("/app-exchange/")
+                             && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             exchangeEnds.append(info.status());
+                     });
+    for (const QString &link : {exchange, QStringLiteral("/app-exchange/?token=bogus")}) {
+        const qsizetype before = exchangeEnds.size();
+        evaluate(shown, QStringLiteral("location.href = '%1'; true").arg(link));
+        ASSERT_TRUE(awaitCondition([&] { return exchangeEnds.size() > before; }, kPageLimit))
+            << link.toStdString();
+        EXPECT_NE(exchangeEnds.last(), QWebEngineLoadingInfo::LoadSucceededStatus);
+    }
+    EXPECT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    EXPECT_EQ(reports.authExpired, 0);
+    EXPECT_EQ(reports.signedIn, 0);
+    EXPECT_EQ(demo().state().redeemSignInToken(token), DemoPlatformFixture::kDemoViewerId)
+        << "the token was spent";
 }
 
 TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
@@ -544,8 +617,14 @@ TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
         },
         kPageLimit))
         << describe(shown).toStdString();
+    // A slow engine announces the refused address as the page's only after
+    // the refusal (a page that never showed a document shows what it was
+    // asked for): the page's address stays.
+    Q_EMIT shown->webPage()->urlChanged(platformUrl(QStringLiteral("/login/")));
     QCoreApplication::processEvents();
 
+    EXPECT_NE(shown->status().url.value_or(QUrl()).path(), QStringLiteral("/login/"))
+        << describe(shown).toStdString();
     EXPECT_EQ(reports.authExpired, 1);
     EXPECT_FALSE(shown->status().hasError);
     EXPECT_FALSE(shown->status().restorable);
