@@ -659,24 +659,27 @@ TEST_F(FleetStoryTest, aSubmittedPrestartIsListedAsItWasSent)
     const QString uuid = u"7d3c1b2a-0000-4000-8000-000000000042"_s;
     const QString assetId = demoFleetAssetId(3);
     const QByteArray payload
-        = QJsonDocument(QJsonObject {{"client_uuid", uuid},
-                                     {"asset_id", assetId.toLongLong()},
-                                     {"template_id", 1},
-                                     {"outcome", "success-no"},
-                                     {"submitted_offline", true},
-                                     {"identity", QJsonObject {{"mode", "user"}}},
-                                     {"reported_asset_hours", 1234.5},
-                                     {"answers",
-                                      QJsonArray {QJsonObject {{"question_id", 11},
-                                                               {"question_title", "Brakes work"},
-                                                               {"answer", true}},
-                                                  QJsonObject {{"question_id", 12},
-                                                               {"question_title", "Mirrors intact"},
-                                                               {"answer", false},
-                                                               {"answer_no_operates", true},
-                                                               {"answer_no_description",
-                                                                "Left mirror cracked"}}}},
-                                     {"documents", QJsonArray()}})
+        = QJsonDocument(
+              QJsonObject {
+                  {"client_uuid", uuid},
+                  {"asset_id", assetId.toLongLong()},
+                  {"template_id", 1},
+                  {"outcome", "success-no"},
+                  {"submitted_offline", true},
+                  {"identity", QJsonObject {{"mode", "user"}}},
+                  {"reported_asset_hours", 1234.5},
+                  {"reported_asset_kms", 12034.0},
+                  {"answers",
+                   QJsonArray {QJsonObject {{"question_id", 11},
+                                            {"question_title", "Brakes work"},
+                                            {"answer", true}},
+                               QJsonObject {{"question_id", 12},
+                                            {"question_title", "Mirrors intact"},
+                                            {"answer", false},
+                                            {"answer_no_operates", true},
+                                            {"answer_no_description", "Left mirror cracked"}}}},
+                  {"documents",
+                   QJsonArray {QJsonObject {{"document_id", 402}, {"is_signed", true}}}}})
               .toJson(QJsonDocument::Compact);
     HeaderList sending = handset;
     sending.append({QByteArray("Content-Type"), QByteArray("application/json")});
@@ -698,6 +701,9 @@ TEST_F(FleetStoryTest, aSubmittedPrestartIsListedAsItWasSent)
     EXPECT_EQ(detail.value(u"answers"_s)[1][u"answer_no_description"].toString(),
               u"Left mirror cracked"_s);
     EXPECT_EQ(detail.value(u"hours"_s).toDouble(), 1234.5);
+    EXPECT_EQ(detail.value(u"kilometres"_s).toDouble(), 12034.0);
+    EXPECT_EQ(detail.value(u"documents"_s)[0][u"title"].toString(), u"Load restraint guide"_s)
+        << "a document read is named as its guide names it";
     const QJsonArray assetRows
         = json(u"/api/v1/prestart/online/assets/%1/history/"_s.arg(assetId), handset)
               .value(u"results"_s)

@@ -10,6 +10,7 @@
 #include "tools/demo_platform/routes/online_prestart_support.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QTimeZone>
@@ -277,7 +278,19 @@ QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
 
 // A received pre-start's detail: the answers, readings and signature it
 // was sent with.
-QJsonObject receivedDetailOf(QJsonObject row, const QJsonObject &payload, const QString &mediaBase)
+// The titles of the guides' documents by id, as the handsets were given them.
+QHash<qint64, QString> documentTitles(DemoState &state)
+{
+    QHash<qint64, QString> titles;
+    for (const QJsonValue &guide : demoHandsetGuides(state, QString())) {
+        for (const QJsonValue &document : guide[u"documents"].toArray())
+            titles.insert(document[u"id"].toInteger(), document[u"document_title"].toString());
+    }
+    return titles;
+}
+
+QJsonObject receivedDetailOf(QJsonObject row, const QJsonObject &payload, const QString &mediaBase,
+                             const QHash<qint64, QString> &documentTitles)
 {
     QJsonArray answers;
     for (const QJsonValue &sent : payload.value(u"answers").toArray()) {
@@ -293,17 +306,20 @@ QJsonObject receivedDetailOf(QJsonObject row, const QJsonObject &payload, const 
     }
     row.insert(QStringLiteral("answers"), answers);
     QJsonArray documents;
-    for (const QJsonValue &sent : payload.value(u"documents").toArray())
+    for (const QJsonValue &sent : payload.value(u"documents").toArray()) {
+        const qint64 id = sent[u"document_id"].toInteger();
         documents.append(
             QJsonObject {{QStringLiteral("title"),
-                          QStringLiteral("Document %1").arg(sent[u"document_id"].toInteger())},
+                          documentTitles.value(id, QStringLiteral("Document %1").arg(id))},
                          {QStringLiteral("is_signed"), sent[u"is_signed"]}});
+    }
     row.insert(QStringLiteral("documents"), documents);
     const bool signature = payload.value(u"signature").isString();
     row.insert(QStringLiteral("has_signature"), signature);
     row.insert(QStringLiteral("signature_url"),
                signature ? QJsonValue(mediaBase + QStringLiteral("signature/")) : QJsonValue());
     row.insert(QStringLiteral("hours"), payload.value(u"reported_asset_hours"));
+    row.insert(QStringLiteral("kilometres"), payload.value(u"reported_asset_kms"));
     row.insert(QStringLiteral("observer_name"), QJsonValue::Null);
     return row;
 }
@@ -316,7 +332,7 @@ std::optional<QJsonObject> detailFor(DemoState &state, const DemoAccount &accoun
     for (const Received &prestart : receivedPrestarts(state)) {
         if (prestart.id == id)
             return receivedDetailOf(receivedRow(state, account, prestart), prestart.payload,
-                                    mediaBase);
+                                    mediaBase, documentTitles(state));
     }
     for (const QJsonObject &row : rows) {
         if (row.value(u"id").toInteger() == id)
