@@ -213,7 +213,9 @@ TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
 TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables)
 {
     addMaintenanceServiceScreens(screens);
-    knobs().pageSize = 4;
+    // Smaller than the incomplete services of the demo's client, so that
+    // even the service table has a second page.
+    knobs().pageSize = 3;
     knobs().errorText = QStringLiteral("The maintenance service is busy.");
     for (const MaintenanceSection section :
          {MaintenanceSection::rules, MaintenanceSection::service}) {
@@ -237,7 +239,7 @@ TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables
             return true;
         };
         const qsizetype first = state->page()->items.size();
-        ASSERT_EQ(first, 4);
+        ASSERT_EQ(first, 3);
 
         knobs().status.insert(QStringLiteral("list"), 503);
         ASSERT_TRUE(loadMore());
