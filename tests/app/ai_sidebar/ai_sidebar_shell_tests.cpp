@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -303,12 +304,19 @@ TEST_F(AiSidebarShellTest, anAssetsMapLinkOpensItsNativeMapWithoutAWebTab)
             return resting;
         },
         kPageLimit));
+    const QString linked
+        = QUrlQuery(QUrl(evaluate(QStringLiteral("document.getElementById('ai-link-map')"
+                                                 ".getAttribute('href')"))
+                             .toString())
+                        .query())
+              .queryItemValue(QStringLiteral("asset_id"));
+    ASSERT_FALSE(linked.isEmpty());
     clickElement(QStringLiteral("ai-link-map"));
     ASSERT_TRUE(awaitCondition(
         [&] {
             const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
             return shown && shown->native && shown->native->hasValue()
-                && NativeMapTabRequest::fromJson(shown->native->json()).assetId == u"1001";
+                && NativeMapTabRequest::fromJson(shown->native->json()).assetId == linked;
         },
         kPageLimit));
     QTest::qWait(500);
@@ -584,4 +592,52 @@ TEST_F(AiSidebarShellTest, inGlassThePanelLiesOnAFrostedLayer)
         QTest::qWait(500);
         saveScreenshot(navigator, QStringLiteral("ai-sidebar-glass"));
     }
+}
+
+TEST_F(AiSidebarShellTest, aQuestionTypedAndSentIsAnsweredInTheAccountsTheme)
+{
+    demo().state().feature<DemoProfilePreferences>().themes.insert(
+        DemoPlatformFixture::kDemoManagerId, QStringLiteral("dark"));
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return evaluate(QStringLiteral("getComputedStyle(document.getElementById("
+                                           "'ai-chat-panel')).backgroundColor"))
+                       .toString()
+                == u"rgb(22, 24, 29)";
+        },
+        kPageLimit))
+        << "the panel is dark in the dark theme";
+    EXPECT_TRUE(evaluate(QStringLiteral("getComputedStyle(document.getElementById("
+                                        "'ai-chat-input')).fontFamily"))
+                    .toString()
+                    .startsWith(u"\"DejaVu Sans\""))
+        << "the input is in the page's face, not the browser's serif";
+
+    const QString answers = QStringLiteral("document.querySelectorAll('#ai-chat-messages .bot')"
+                                           ".length");
+    const int before = evaluate(answers).toInt();
+    clickElement(QStringLiteral("ai-chat-input"));
+    QWidget *target = panel()->webView()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, QStringLiteral("Which assets are due?"));
+    QTest::keyClick(target, Qt::Key_Return);
+    ASSERT_TRUE(awaitCondition([&] { return evaluate(answers).toInt() > before; }, kPageLimit));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('#ai-chat-messages .you')"
+                                      ".textContent"))
+                  .toString(),
+              u"Which assets are due?");
+    EXPECT_TRUE(
+        evaluate(QStringLiteral("document.querySelector('#ai-chat-messages .bot:last-child')"
+                                ".textContent"))
+            .toString()
+            .contains(u"due for a service"));
+
+    // Send answers as Enter does.
+    clickElement(QStringLiteral("ai-chat-input"));
+    QTest::keyClicks(target, QStringLiteral("And where?"));
+    clickElement(QStringLiteral("ai-chat-send"));
+    ASSERT_TRUE(awaitCondition([&] { return evaluate(answers).toInt() > before + 1; }, kPageLimit));
 }

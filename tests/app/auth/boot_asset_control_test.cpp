@@ -205,14 +205,14 @@ TEST_F(BootAssetControlTest, aRestartReopensTheTabAtItsScopeAndAsset)
 
 // Servicing on an asset's page leads to native maintenance: the service
 // section for the asset's client, which lists that asset's services under
-// the name asset control gives it.
+// the name asset control gives it (the second asset's service is due).
 TEST_F(BootAssetControlTest, servicingOpensMaintenanceForTheAssetsClient)
 {
     useLocalAuthentication(PamServices::permit);
     signInFromWelcome();
     AssetControlWorkspace *workspace = openFromHome();
     ASSERT_TRUE(workspace);
-    const QString serviced = demoMaintenanceAssetId(1);
+    const QString serviced = demoMaintenanceAssetId(2);
     const std::optional<AssetControlAsset> asset = select(workspace->controller(), serviced);
     ASSERT_TRUE(asset) << "asset control lists the asset maintenance services";
     workspace->controller().openAssetPage();

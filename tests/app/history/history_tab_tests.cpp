@@ -82,8 +82,9 @@ protected:
         host->resize(size);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
-        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, client, QDate::currentDate(),
-                                              options);
+        // Yesterday: a whole day of trips, which today has only up to now.
+        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, client,
+                                              QDate::currentDate().addDays(-1), options);
         auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
             historyTabBuilder([this] { return context(); })(host, request));
         column->addWidget(workspace);

@@ -213,7 +213,9 @@ TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
 TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables)
 {
     addMaintenanceServiceScreens(screens);
-    knobs().pageSize = 4;
+    // Smaller than the incomplete services of the demo's client, so that
+    // even the service table has a second page.
+    knobs().pageSize = 3;
     knobs().errorText = QStringLiteral("The maintenance service is busy.");
     for (const MaintenanceSection section :
          {MaintenanceSection::rules, MaintenanceSection::service}) {
@@ -237,7 +239,7 @@ TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables
             return true;
         };
         const qsizetype first = state->page()->items.size();
-        ASSERT_EQ(first, 4);
+        ASSERT_EQ(first, 3);
 
         knobs().status.insert(QStringLiteral("list"), 503);
         ASSERT_TRUE(loadMore());
@@ -405,8 +407,10 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     auto shown = show(MaintenanceSection::service);
     MaintenanceWorkspaceController *state = shown->workspace->controller();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    // The third asset's service is overdue, and its notification has a work
+    // order.
     const MaintenanceRecord notification = awaitTask(makeApi()->detail(
-        MaintenanceSection::service, QStringLiteral("3000"), demoMaintenanceClientId()));
+        MaintenanceSection::service, QStringLiteral("3002"), demoMaintenanceClientId()));
     const QString order = maintenanceText(notification.data[u"work_order_id"]);
     ASSERT_FALSE(order.isEmpty());
     knobs().stall = {{QStringLiteral("resource"), 100ms}};

@@ -561,16 +561,17 @@ TEST_F(RecordEditorTest, AssignRefusesAnOrderWithoutSave)
         co_return first;
     };
     show();
-    // Notification 3000's work order is 1000, which no longer offers "save".
+    // Notification 3002 (a service overdue) has work order 1002, which no
+    // longer offers "save".
     for (QJsonObject &order : demoMaintenanceRecords(knobs(), kMaintenanceClient, u"orders"_qs)) {
-        if (order.value("id").toString() == u"1000")
+        if (order.value("id").toString() == u"1002")
             order.insert("actions", QJsonArray {"add_note"});
     }
     QStringList messages;
     QObject::connect(state(), &MaintenanceWorkspaceController::message, state(),
                      [&messages](const QString &text) { messages.append(text); });
-    const MaintenanceRecord notification = read(MaintenanceSection::service, u"3000"_qs);
-    ASSERT_EQ(maintenanceText(notification.data[u"work_order_id"]), u"1000");
+    const MaintenanceRecord notification = read(MaintenanceSection::service, u"3002"_qs);
+    ASSERT_EQ(maintenanceText(notification.data[u"work_order_id"]), u"1002");
     awaitTask(state()->assignService(notification));
     EXPECT_TRUE(messages.contains(u"This work order can no longer be reassigned."_qs));
     EXPECT_TRUE(knobs().writeBodies().isEmpty());

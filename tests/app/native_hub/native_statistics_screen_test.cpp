@@ -88,12 +88,12 @@ TEST_F(StatisticsTest, pagesTheTimelineOnTheFirstPagesMomentAndZone)
     ASSERT_TRUE(feed->statistics().has_value())
         << feed->loadError().value_or(QString()).toStdString();
     EXPECT_FALSE(statisticsRequests().first().hasQueryItem(u"timezone"_s));
-    EXPECT_EQ(feed->timezone(), u"Etc/UTC"_s);
+    EXPECT_EQ(feed->timezone(), u"Australia/Brisbane"_s);
     feed->setScope(u"all"_s);
     settle(*feed);
     ASSERT_TRUE(feed->nextBefore().has_value()) << "a notification's alerts fill two pages";
     EXPECT_EQ(statisticsRequests().last().queryItemValue(u"timezone"_s, QUrl::FullyDecoded),
-              u"Etc/UTC"_s);
+              u"Australia/Brisbane"_s);
     const qsizetype first = feed->timeline().size();
     feed->loadMore();
     settle(*feed);

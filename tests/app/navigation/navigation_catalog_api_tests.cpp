@@ -123,8 +123,8 @@ TEST_F(NavigationCatalogApiTest, TheAppsPageAndItsMenusMakeTheCatalogueAndAFaile
     EXPECT_EQ(titlesOf(prestarts[u"pages"]),
               (QStringList {QStringLiteral("Pre-starts"), QStringLiteral("Check templates"),
                             QStringLiteral("Breaches")}));
-    EXPECT_EQ(prestarts[u"pages"][2][u"badge"].toString(), u"5")
-        << "five assets of the account's fleet are in breach";
+    EXPECT_EQ(prestarts[u"pages"][2][u"badge"].toString(), u"10")
+        << "ten assets of the account's two clients are in breach";
     EXPECT_EQ(prestarts[u"groupKey"].toString(), u"safety");
     EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Maintenance"))[u"pages"]),
               (QStringList {QStringLiteral("Service reminders"), QStringLiteral("Work orders")}))

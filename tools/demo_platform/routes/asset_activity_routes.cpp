@@ -112,10 +112,16 @@ DemoResponse journal(DemoState &state, const DemoRequest &request)
 
     const qint64 from = start->toMSecsSinceEpoch();
     const qint64 to = end->toMSecsSinceEpoch();
+    // What has happened: nothing of the day's journal after now.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<Entry> entries;
     for (qint64 day = from - from % kDayMs; day < to; day += kDayMs) {
         for (const Entry &entry : dayEntries(day)) {
-            if (entry.at >= from && entry.at < to)
+            const qint64 ended = entry.json.value("ended_at").isString()
+                ? QDateTime::fromString(entry.json.value("ended_at").toString(), Qt::ISODateWithMs)
+                      .toMSecsSinceEpoch()
+                : entry.at;
+            if (entry.at >= from && entry.at < to && ended <= now)
                 entries.append(entry);
         }
     }

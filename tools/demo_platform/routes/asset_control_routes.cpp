@@ -46,10 +46,12 @@ QJsonObject demoAssetControlRow(DemoState &state, const QString &assetId)
         row.insert("imei", QStringLiteral("35%1").arg(100000000000LL + index * 7919LL));
         row.insert("tracker_label",
                    asset.value("model").toString() + QStringLiteral(" · ") + serial);
-        const QJsonValue hours = asset.value("canbus_counters").toObject().value("Engine_Hours");
+        const DemoFleetMeters meters = demoFleetMeters(index);
+        const auto value
+            = [](std::optional<double> meter) { return meter ? QJsonValue(*meter) : QJsonValue(); };
         row.insert("readings",
-                   QJsonObject {{"engine_hours", reading(hours, "h")},
-                                {"odometer_km", reading(12000.0 + index * 431.5, "km")}});
+                   QJsonObject {{"engine_hours", reading(value(meters.engineHours), "h")},
+                                {"odometer_km", reading(value(meters.odometerKm), "km")}});
     }
     return row;
 }

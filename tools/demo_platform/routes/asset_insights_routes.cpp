@@ -3,18 +3,21 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/platform_clock.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kInsights = u"/map-view/native-asset-insights/"_s;
-const QString kZone = u"Australia/Brisbane"_s;
+const QString kZone = demoPlatformZoneName();
 
 std::optional<QDate> dayOf(const std::optional<QString> &text)
 {
@@ -25,9 +28,20 @@ std::optional<QDate> dayOf(const std::optional<QString> &text)
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
+// A moment of the day in the platform's zone, or now when that is earlier:
+// today's figures are as of now.
 QString stamp(QDate day, const QString &time)
 {
-    return day.toString(Qt::ISODate) + u'T' + time + u"+10:00"_s;
+    const QDateTime at(day, QTime::fromString(time, Qt::ISODate), demoPlatformZone());
+    const QDateTime now = QDateTime::currentDateTimeUtc().toTimeZone(demoPlatformZone());
+    return std::min(at, now).toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// Minutes of today gone by in the platform's zone, which no figure of
+// today's can pass.
+double minutesSoFar(QDate day)
+{
+    return double(demoPlatformDayStart(day).secsTo(QDateTime::currentDateTimeUtc())) / 60;
 }
 
 // Days without a summary: a fixed pattern, so that every range has gaps.
@@ -98,9 +112,10 @@ QJsonObject utilisation(const QList<QDate> &days, int seed, QDate today)
     for (const QDate &day : days) {
         const int n = day.dayOfYear() + seed;
         const bool live = day == today;
-        const double on = 150 + (n * 17) % 240;
-        const double idling = 15.5 + (n * 7) % 60;
-        const double towed = n % 4 == 0 ? 12.5 : 0.0;
+        const double share = live ? std::min(1.0, minutesSoFar(day) / (24 * 60)) : 1.0;
+        const double on = (150 + (n * 17) % 240) * share;
+        const double idling = (15.5 + (n * 7) % 60) * share;
+        const double towed = n % 4 == 0 ? 12.5 * share : 0.0;
         operating += on;
         idle += idling;
         moving += towed;
@@ -181,7 +196,7 @@ DemoResponse insights(DemoState &state, const DemoRequest &request)
     const DemoFleet &fleet = state.feature<DemoFleet>();
     const DemoAssetInsights &knobs = state.feature<DemoAssetInsights>();
     const int seed = assetId.toInt();
-    const QDate today = QDate::currentDate();
+    const QDate today = demoPlatformToday();
     QList<QDate> days;
     for (QDate day = *from; day <= *to && day <= today; day = day.addDays(1)) {
         if (!missing(day, seed) || day == today)

@@ -149,7 +149,7 @@ Page serviceReminders(const DemoFleet &fleet, const DemoAccount &account,
     QString rows;
     for (const QString &id : visibleAssets(fleet, account)) {
         const QJsonObject asset = fleet.asset(id);
-        if (assetStatus(asset) != u"service_due")
+        if (!assetServiceDue(asset))
             continue;
         rows += QStringLiteral("<tr>%1<td>%2</td><td><span class=\"pill warn\">Due now</span></td>"
                                "<td class=\"actions\"><a href=\"%3\">History</a></td></tr>")

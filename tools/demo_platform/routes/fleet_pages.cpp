@@ -23,7 +23,7 @@ struct FleetPageScope
     const DemoFleet &fleet;
     const DemoAccount &account;
     const QUrlQuery query;
-    // The assets the map opens on and the dashboard counts.
+    // The account's fleet: every client it sees, as the dashboard counts it.
     QStringList assets;
 };
 
@@ -58,7 +58,7 @@ QString statusRows(const FleetPageScope &scope, const QString &status, const QSt
 QString geofencesPage(const FleetPageScope &scope)
 {
     QString rows;
-    const QJsonArray list = demoGeofences(scope.state, scope.fleet.homeClients(scope.account));
+    const QJsonArray list = demoGeofences(scope.state, scope.fleet.visibleClients(scope.account));
     for (const QJsonValue &value : list) {
         const QJsonObject geofence = value.toObject();
         const std::optional<DemoFleetClient> client
@@ -138,7 +138,7 @@ QString workOrdersPage(const FleetPageScope &scope)
                                "<th></th>"),
                 serviceDueRows(
                     scope,
-                    demoServiceDueAssets(scope.fleet, scope.fleet.homeClients(scope.account))));
+                    demoServiceDueAssets(scope.fleet, scope.fleet.visibleClients(scope.account))));
 }
 
 // What the notification summary's service section counts: every client the
@@ -280,6 +280,6 @@ std::optional<QString> demoFleetPageContent(DemoState &state, const DemoAccount 
         return std::nullopt;
     const DemoFleet &fleet = state.feature<DemoFleet>();
     const FleetPageScope scope {state, fleet, account, query,
-                                fleet.assetsOf(fleet.homeClients(account))};
+                                fleet.assetsOf(fleet.visibleClients(account))};
     return (*builder)(scope);
 }

@@ -82,6 +82,10 @@ QString isoBrisbane(const QDateTime &time)
     return time.toOffsetFromUtc(10 * 3600).toString(Qt::ISODate);
 }
 
+// The platform status of an asset: one of those the map's quick filters
+// name, so that they share out the whole fleet between them; a pre-start of
+// today and a service due are what the map derives from "last_prestart" and
+// "service_reminders".
 QJsonValue statusFor(int index)
 {
     switch (index % 20) {
@@ -97,13 +101,9 @@ QJsonValue statusFor(int index)
     case 15:
         return QStringLiteral("immobilised");
     case 16:
-        return QStringLiteral("pre_started");
+        return QStringLiteral("active");
     case 17:
         return QJsonArray {QStringLiteral("pre_start_breach"), QStringLiteral("red_flashing")};
-    case 18:
-        return QStringLiteral("service_due");
-    case 19:
-        return QStringLiteral("pre_started_std");
     default:
         return QStringLiteral("normal");
     }
@@ -126,6 +126,12 @@ qint64 reportAgeSeconds(int index)
     default:
         return (index % 180) * 60 + 30;
     }
+}
+
+// Pre-started today: one in use, one standing by.
+bool prestartedToday(int index)
+{
+    return index % 20 == 16 || index % 20 == 19;
 }
 
 bool isBluetoothOnly(int index)
@@ -212,7 +218,6 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
     const int clientIndex = index % 3;
     const Place &city = kCities[static_cast<std::size_t>(clientIndex)];
     const int number = index / 3 + 1;
-    const Model &model = modelAt(index);
     const QString name = demoFleetAssetName(index);
     const int siteNumber = (index / 3) % 2 + 1;
     const int category = categoryAt(index);
@@ -264,7 +269,7 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
                 {"record_time", isoBrisbane(reported)},
                 {"record_time_device", isoBrisbane(reported.addSecs(-2))},
                 {"receive_time", isoUtc(reported)},
-                {"ignition_input_status", index % 20 == 10 || index % 20 == 11},
+                {"ignition_input_status", index % 20 == 10 || index % 20 == 11 || index % 20 == 16},
                 {"movement_trip_status", moving},
                 {"output_1_status", index % 20 == 15 ? 1 : 0},
                 {"external_voltage", index % 17 == 3 ? 0 : 12400 + (index * 131) % 2000},
@@ -273,18 +278,28 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
                 {"satellites", (index * 7) % 16},
                 {"fix_status", (index * 7) % 16 == 0 ? 0 : 3},
             });
-        if (model.engineData)
+        if (const std::optional<double> hours = demoFleetMeters(index).engineHours)
             asset.insert(
                 "canbus_counters",
                 QJsonObject {
                     {"Fuel_Level_(L)", QStringLiteral("%1 L").arg(20 + (index * 13) % 180)},
                     {"Fuel_Level", (index * 11) % 100 + 1},
                     {"Engine_Speed", 600 + (index * 97) % 1800},
-                    {"Engine_Hours", 1000 + index * 3},
+                    {"Engine_Hours", *hours},
                 });
     }
     if (carriesTag(index))
         asset.insert("bluetooth_beacons", QJsonArray {tagFor(index, name, madeAt)});
+    if (prestartedToday(index))
+        asset.insert("last_prestart",
+                     QJsonObject {{"start_datetime",
+                                   isoBrisbane(madeAt.addSecs(-reportAgeSeconds(index) - 300))},
+                                  {"status", "0"}});
+    if (demoFleetServiceOverdue(index))
+        asset.insert(
+            "service_reminders",
+            QJsonArray {QJsonObject {{"rule", "Service"},
+                                     {"is_due", QJsonArray {QJsonArray {"Service", true, true}}}}});
     return asset;
 }
 
@@ -688,6 +703,22 @@ const QList<DemoFleetClient> &demoFleetClients()
     return clients;
 }
 
+bool demoFleetServiceOverdue(int index)
+{
+    const int place = index / 3;
+    return index % 3 < kDemoMaintainedClients && (place == 1 || place == 2 || place == 7);
+}
+
+DemoFleetMeters demoFleetMeters(int index)
+{
+    if (isBluetoothOnly(index))
+        return {};
+    DemoFleetMeters meters {.odometerKm = 12000.0 + index * 431.5};
+    if (modelAt(index).engineData)
+        meters.engineHours = 1000.0 + index * 3;
+    return meters;
+}
+
 QString demoFleetAssetName(int index)
 {
     return QStringLiteral("%1 #%2").arg(QLatin1String(modelAt(index).name)).arg(index / 3 + 1);
@@ -725,6 +756,25 @@ void DemoFleet::generate(int assetCount)
         m_order.append(id);
         m_assets.insert(id, assetFor(index, m_clients[index % 3], m_madeAt, m_spread));
     }
+    m_moving.clear();
+    m_movingIds.clear();
+    for (const QString &id : std::as_const(m_order))
+        noteMovement(id);
+}
+
+void DemoFleet::noteMovement(const QString &id)
+{
+    const bool moving
+        = m_assets.value(id).value("location").toObject().value("movement_trip_status").toBool();
+    if (moving == m_movingIds.contains(id))
+        return;
+    if (moving) {
+        m_moving.append(id);
+        m_movingIds.insert(id);
+    } else {
+        m_moving.removeOne(id);
+        m_movingIds.remove(id);
+    }
 }
 
 std::optional<DemoFleetClient> DemoFleet::client(const QString &id) const
@@ -749,6 +799,7 @@ void DemoFleet::updateAsset(const QString &id, const QJsonObject &members)
         return;
     for (auto member = members.begin(); member != members.end(); ++member)
         it->insert(member.key(), member.value());
+    noteMovement(id);
 }
 
 QStringList DemoFleet::assetsOf(const QStringList &clientIds) const
@@ -825,13 +876,14 @@ QJsonObject DemoFleet::movedLocation(const QString &id) const
 void DemoFleet::pushTick()
 {
     ++m_tick;
+    // Only what drives reports as it goes: a parked, silent or immobilised
+    // asset keeps its last report and its status, so that every count of
+    // the fleet reads the same a minute later.
     QJsonObject message;
-    for (int i = 0; i < m_assetsPerPush && !m_order.isEmpty(); ++i) {
-        const QString id = m_order[m_pushCursor % m_order.size()];
+    for (int i = 0; i < m_assetsPerPush && i < m_moving.size(); ++i) {
+        const QString id = m_moving[m_pushCursor % m_moving.size()];
         ++m_pushCursor;
-        const QJsonObject location = movedLocation(id);
-        if (!location.isEmpty())
-            message.insert(id, QJsonObject {{"location", location}, {"status", "active"}});
+        message.insert(id, QJsonObject {{"location", movedLocation(id)}});
     }
     if (!message.isEmpty())
         pushToStreams(message);
@@ -849,6 +901,7 @@ void DemoFleet::pushToStreams(const QJsonObject &message)
         for (auto member = patch.begin(); member != patch.end(); ++member)
             merged.insert(member.key(), member.value());
         m_assets.insert(it.key(), merged);
+        noteMovement(it.key());
     }
     for (const Stream &stream : std::as_const(m_streams)) {
         if (!stream.socket)

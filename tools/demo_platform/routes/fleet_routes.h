@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -44,6 +45,26 @@ const QList<DemoFleetClient> &demoFleetClients();
 QString demoFleetAssetId(int index);
 QString demoFleetAssetName(int index);
 
+// Maintenance serves the fleet's first kDemoMaintainedClients clients, each
+// with its first kDemoMaintainedAssets assets.
+inline constexpr int kDemoMaintainedClients = 2;
+inline constexpr int kDemoMaintainedAssets = 12;
+// Whether the service of the asset at `index` is overdue: three maintained
+// assets of each maintained client, which the fleet reports as
+// "service_due" and maintenance gives an overdue rule, so that the
+// dashboard, the bell and maintenance count the same assets.
+bool demoFleetServiceOverdue(int index);
+
+// An asset's meters as they read now, the same on every page and endpoint
+// that shows one: engine hours for a machine whose engine reports them, the
+// odometer for an asset with a tracker.
+struct DemoFleetMeters
+{
+    std::optional<double> engineHours;
+    std::optional<double> odometerKm;
+};
+DemoFleetMeters demoFleetMeters(int index);
+
 // The demo platform's fleet: a few hundred assets over three clients, made
 // from code (the same fleet on every run, timed relative to when it was
 // made), the live stream's connections, and the switches tests flip.
@@ -70,6 +91,9 @@ public:
     void regenerate(int assetCount, DemoFleetSpread spread = DemoFleetSpread::Depots);
 
     const QList<DemoFleetClient> &clients() const { return m_clients; }
+    // When the fleet was made: the moment its reports and meters read as
+    // they stand.
+    QDateTime madeAt() const { return m_madeAt; }
     std::optional<DemoFleetClient> client(const QString &id) const;
     // Asset ids in fleet order.
     const QStringList &assetIds() const { return m_order; }
@@ -143,10 +167,15 @@ private:
     QJsonObject movedLocation(const QString &id) const;
     void pushTick();
     void generate(int assetCount);
+    // Keeps m_moving in step with the asset's last report.
+    void noteMovement(const QString &id);
 
     QList<DemoFleetClient> m_clients;
     QStringList m_order;
     QHash<QString, QJsonObject> m_assets;
+    // The assets whose last report is on the move: what the stream moves on.
+    QStringList m_moving;
+    QSet<QString> m_movingIds;
     QList<Stream> m_streams;
     QDateTime m_madeAt;
     int m_assetsPerPush = 5;

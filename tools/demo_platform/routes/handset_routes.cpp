@@ -181,6 +181,8 @@ QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
 {
     const qint64 id = fleetAsset.value(QStringLiteral("id")).toInteger();
     const qint64 clientId = fleetAsset.value(QStringLiteral("client_id")).toInteger();
+    // The meters as the fleet reads them; "meters" is the odometer in metres.
+    const DemoFleetMeters meters = demoFleetMeters(int(id) - DemoFleet::kFirstAssetId);
     QJsonArray serials;
     // Every fourth asset wears a sticker with the "CPS" prefix.
     if (index % 4 == 0)
@@ -224,8 +226,11 @@ QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
         // Asset 8's pre-start is already under way elsewhere.
         {QStringLiteral("pre_start_status"),
          index == 8 ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("hour_meter"), 1200.5 + index},
-        {QStringLiteral("meters"), 15000 + index * 10}};
+        {QStringLiteral("hour_meter"),
+         meters.engineHours ? QJsonValue(*meters.engineHours) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("meters"),
+         meters.odometerKm ? QJsonValue(qint64(*meters.odometerKm * 1000))
+                           : QJsonValue(QJsonValue::Null)}};
 }
 
 QJsonArray accountAssets(DemoState &state, const DemoAccount &account)
@@ -435,6 +440,8 @@ DemoResponse submit(DemoState &state, const DemoRequest &request)
     stored.assetId = payload.value(QStringLiteral("asset_id")).toInteger();
     stored.payload = payload;
     stored.answers = answersFor(api, payload);
+    stored.websiteUserId = caller.account->websiteUserId;
+    stored.receivedAt = QDateTime::currentDateTimeUtc();
     api.submissions.insert(clientUuid, stored);
     return DemoResponse::json(submissionReply(api, clientUuid, stored), 201);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +21,10 @@ struct DemoHandsetSubmission
     QJsonObject payload;
     // As the first reply gave them; a repeat answers the same.
     QJsonArray answers;
+    // The account whose handset sent it, and when it arrived: the completed
+    // pre-starts list it.
+    qint64 websiteUserId = 0;
+    QDateTime receivedAt;
 };
 
 // A photo the platform stored, keyed by its "photo_uuid".

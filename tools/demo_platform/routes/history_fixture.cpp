@@ -1,6 +1,7 @@
 #include "tools/demo_platform/routes/history_fixture.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -32,6 +33,7 @@ constexpr qint64 kOrigin = 12 * 3600 + 30 * 60;
 constexpr qint64 kNoFixFrom = 12 * 3600 + 40 * 60;
 constexpr qint64 kNoFixTo = kNoFixFrom + 60;
 constexpr double kTankLitres = 150;
+constexpr const char *kDepotAddress = "Depot 4, Harbour Road";
 
 // The waypoint of the morning's stop and the depot, from home.
 constexpr Place kWaypointOffset {0.21, 0.14};
@@ -69,7 +71,56 @@ Place parked(Place at, qint64 second)
             at.longitude + 0.00002 * std::cos(double(second) / 700)};
 }
 
-constexpr double kLegKm[] = {28, 24, 48};
+double metresBetween(Place a, Place b)
+{
+    constexpr double kEarthRadius = 6'371'008.8;
+    constexpr double kRadians = 3.14159265358979323846 / 180;
+    const double dLatitude = (b.latitude - a.latitude) * kRadians;
+    const double dLongitude = (b.longitude - a.longitude) * kRadians;
+    const double h = std::pow(std::sin(dLatitude / 2), 2)
+        + std::cos(a.latitude * kRadians) * std::cos(b.latitude * kRadians)
+            * std::pow(std::sin(dLongitude / 2), 2);
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// The length in kilometres of the bent road from `from` to `to`.
+double roadKm(Place from, Place to)
+{
+    constexpr int kSteps = 256;
+    double metres = 0;
+    Place last = from;
+    for (int step = 1; step <= kSteps; ++step) {
+        const Place next = between(from, to, double(step) / kSteps);
+        metres += metresBetween(last, next);
+        last = next;
+    }
+    return metres / 1000;
+}
+
+// The day's three drives, home to the stop, on to the depot and back home,
+// as long as their roads, worked out once for the home last asked about.
+struct Legs
+{
+    Place home {std::nan(""), std::nan("")};
+    double km[3] {};
+};
+
+const Legs &legsOf(Place home)
+{
+    thread_local Legs legs;
+    if (legs.home.latitude != home.latitude || legs.home.longitude != home.longitude) {
+        const Place waypoint = offset(home, kWaypointOffset);
+        const Place depot = offset(home, kDepotOffset);
+        legs = {home, {roadKm(home, waypoint), roadKm(waypoint, depot), roadKm(depot, home)}};
+    }
+    return legs;
+}
+
+double dayKm(Place home)
+{
+    const Legs &legs = legsOf(home);
+    return legs.km[0] + legs.km[1] + legs.km[2];
+}
 
 double legShare(qint64 second, qint64 from, qint64 to)
 {
@@ -80,6 +131,7 @@ State stateAt(Place home, qint64 second)
 {
     const Place waypoint = offset(home, kWaypointOffset);
     const Place depot = offset(home, kDepotOffset);
+    const double *kLegKm = legsOf(home).km;
     State state;
     const double waves = 55 + 15 * std::sin(double(second) / 97);
     if (second < kIgnitionOn) {
@@ -124,6 +176,38 @@ State stateAt(Place home, qint64 second)
     return state;
 }
 
+constexpr qint64 kIgnitionSecondsADay = (kArrival - kIgnitionOn) + (kHome - kReturnOn);
+
+qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// The odometer (km) and the engine's run seconds at `second`: through the
+// asset's meters at their moment, else from a figure of the day's own.
+double odometerAt(Place home, const Asset &asset, qint64 second)
+{
+    const auto driven = [&home](qint64 at) {
+        const qint64 day = floorDiv(at, kDay);
+        return double(day % 1000) * dayKm(home) + stateAt(home, at - day * kDay).kilometres;
+    };
+    if (!asset.odometerKm)
+        return 50'000 + driven(second);
+    return *asset.odometerKm - driven(floorDiv(asset.metersAtMs, 1000)) + driven(second);
+}
+
+double runSecondsAt(Place home, const Asset &asset, qint64 second)
+{
+    const auto running = [&home](qint64 at) {
+        const qint64 day = floorDiv(at, kDay);
+        return double((day % 1000) * kIgnitionSecondsADay
+                      + stateAt(home, at - day * kDay).ignitionSeconds);
+    };
+    if (!asset.engineHours)
+        return running(second);
+    return *asset.engineHours * 3600 - running(floorDiv(asset.metersAtMs, 1000)) + running(second);
+}
+
 // One report: its time, and what the day's events add to it.
 struct Report
 {
@@ -153,11 +237,6 @@ const DayEvent kEvents[] = {
     {kReturnOn, "1", true, false},       {kReturnMotion, "16", true, true},
     {kHome, "20", true, false},          {kHome + 2, "3", false, false},
 };
-
-qint64 floorDiv(qint64 value, qint64 divisor)
-{
-    return value / divisor - (value % divisor < 0 ? 1 : 0);
-}
 
 QByteArray isoUtc(qint64 ms, bool zoned = true)
 {
@@ -209,7 +288,8 @@ void appendNumber(QByteArray &out, double value)
     out += QByteArray::number(value, 'f', 6);
 }
 
-void appendFeature(QByteArray &out, Place home, const Report &report, qint64 index)
+void appendFeature(QByteArray &out, Place home, const Asset &asset, const Report &report,
+                   qint64 index)
 {
     const qint64 second = floorDiv(report.ms, 1000);
     const qint64 day = floorDiv(second, kDay);
@@ -257,19 +337,26 @@ void appendFeature(QByteArray &out, Place home, const Report &report, qint64 ind
     out += noFix ? "0" : "3";
     out += R"(,"idle_status":)";
     out += ignition && !movement ? "true" : "false";
+    // The odometer in hundredths of a kilometre, the run hours in seconds.
     out += R"(,"device_odo":)";
-    out += QByteArray::number(qint64(5'000'000 + (day % 1000) * 10'000 + state.kilometres * 100));
+    out += QByteArray::number(qint64(std::round(odometerAt(home, asset, second) * 100)));
     out += R"(,"device_rh":)";
-    out += QByteArray::number((day % 1000) * 3 * 3600 + state.ignitionSeconds);
-    if (!ignition && !movement)
-        out += ofDay < kArrival || ofDay >= kHome ? R"(,"address":"12 Demo Street, Brisbane")"
-                                                  : R"(,"address":"Depot 4, Harbour Road")";
+    out += QByteArray::number(qint64(runSecondsAt(home, asset, second)));
+    if (!ignition && !movement) {
+        const QString address
+            = ofDay < kArrival || ofDay >= kHome ? asset.homeAddress : QString(kDepotAddress);
+        out += R"(,"address":)";
+        out += QJsonDocument(QJsonArray {address})
+                   .toJson(QJsonDocument::Compact)
+                   .sliced(1)
+                   .chopped(1);
+    }
     out += "}}";
 }
 
-double fuelAt(qint64 ofDay)
+double fuelAt(Place home, qint64 ofDay)
 {
-    const State state = stateAt({}, ofDay);
+    const State state = stateAt(home, ofDay);
     double litres = 60 - state.kilometres * 0.4;
     if (ofDay >= kRefuelFrom)
         litres += std::min<qint64>(4, (ofDay - kRefuelFrom) / 60) * 17.5;
@@ -279,10 +366,10 @@ double fuelAt(qint64 ofDay)
 // The engine readings a CAN bus reports beside the fuel: they follow the
 // drive, the coolant warms up over the day, some arrive as text, zero before
 // the first real value, or flagged faulty.
-void addEngineFields(QJsonObject &fields, qint64 second)
+void addEngineFields(QJsonObject &fields, Place home, const Asset &asset, qint64 second)
 {
     const qint64 ofDay = second - floorDiv(second, kDay) * kDay;
-    const State state = stateAt({}, ofDay);
+    const State state = stateAt(home, ofDay);
     const double wave = std::sin(double(second) / 300.0);
     const auto field = [](const QJsonValue &value, const char *measure) {
         return QJsonObject {{"value", value}, {"measure", measure}};
@@ -297,9 +384,8 @@ void addEngineFields(QJsonObject &fields, qint64 second)
     fields.insert("Acceleration Pedal Position",
                   field(QString::number(state.movement ? 18 + wave * 12 : 0, 'f', 1), "%"));
     fields.insert("Control Module Voltage", field(std::round((13.9 + wave * 0.3) * 10) / 10, "V"));
-    fields.insert(
-        "Total Vehicle Distance",
-        field(std::round(184'200 + floorDiv(second, kDay) % 365 * 180 + state.kilometres), "km"));
+    fields.insert("Total Vehicle Distance",
+                  field(std::round(odometerAt(home, asset, second)), "km"));
     QJsonObject oil = field(std::round(320 + wave * 40), "kPa");
     if (second % 7 == 0)
         oil.insert("is_fault", true);
@@ -308,19 +394,19 @@ void addEngineFields(QJsonObject &fields, qint64 second)
                   field(second % 11 == 0 ? QJsonValue("n/a") : QJsonValue(64), "%"));
 }
 
-QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
+QJsonObject canbusRecords(Place home, const Asset &asset, qint64 startMs, qint64 endMs)
 {
     QJsonObject records;
     constexpr qint64 kStepMs = 120'000;
     for (qint64 ms = floorDiv(startMs + kStepMs - 1, kStepMs) * kStepMs; ms <= endMs;
          ms += kStepMs) {
         const qint64 second = ms / 1000;
-        const double litres = fuelAt(second - floorDiv(second, kDay) * kDay);
+        const double litres = fuelAt(home, second - floorDiv(second, kDay) * kDay);
         QJsonObject fields {
             {"Fuel Level (L)", QJsonObject {{"value", QString::number(litres, 'f', 1) + " L"}}},
             {"Fuel Level", QJsonObject {{"value", std::round(litres / kTankLitres * 1000) / 10}}},
             {"Engine RPM", QJsonObject {{"value", 1400}}}};
-        addEngineFields(fields, second);
+        addEngineFields(fields, home, asset, second);
         QJsonObject decoded {{"fields", fields}};
         if (second % 600 == 0)
             decoded.insert("description", "Periodic engine report");
@@ -333,8 +419,8 @@ QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
                              second % 3 == 0 ? QJsonValue(QString::fromUtf8(
                                  QJsonDocument(decoded).toJson(QJsonDocument::Compact)))
                                              : QJsonValue(decoded)}};
-        if (!assetId.isEmpty())
-            record.insert("asset_id", assetId);
+        if (!asset.assetId.isEmpty())
+            record.insert("asset_id", asset.assetId);
         records.insert(id, record);
     }
     return records;
@@ -409,7 +495,8 @@ QJsonObject logbook(qint64 startMs, qint64 endMs)
     QJsonArray trips;
     eachDay(startMs, endMs, [&](qint64 dayMs) {
         const auto add = [&](qint64 from, qint64 to, const char *purpose, bool attention) {
-            if (dayMs + from * 1000 > endMs || dayMs + to * 1000 < startMs)
+            // A trip is in the logbook once it has ended.
+            if (dayMs + to * 1000 > endMs || dayMs + to * 1000 < startMs)
                 return;
             trips.append(QJsonObject {{"id", QString::number(dayMs / 1000 + from)},
                                       {"start", QString::fromLatin1(isoUtc(dayMs + from * 1000))},
@@ -433,7 +520,7 @@ Place placeAt(Place home, qint64 ms)
 }
 
 QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
-                      const QString &assetId, int parkedHeartbeatSeconds)
+                      const Asset &asset, int parkedHeartbeatSeconds)
 {
     const std::vector<Report> reports
         = reportsOf(startMs, endMs, recordsPerDay, parkedHeartbeatSeconds);
@@ -442,10 +529,10 @@ QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDa
     for (std::size_t i = 0; i < reports.size(); ++i) {
         if (i)
             features += ',';
-        appendFeature(features, home, reports[i], qint64(i));
+        appendFeature(features, home, asset, reports[i], qint64(i));
     }
     const QJsonObject rest {
-        {"canbus_records", canbusRecords(startMs, endMs, assetId)},
+        {"canbus_records", canbusRecords(home, asset, startMs, endMs)},
         {"operator_events", operatorEvents(startMs, endMs)},
         {"idle_settings", QJsonObject {{"radius_m", 50}, {"min_minutes", 5}}},
         {"logbook", logbook(startMs, endMs)},
@@ -462,7 +549,7 @@ QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDa
     return reply;
 }
 
-QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs)
+QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs, const Asset &asset)
 {
     struct Trip
     {
@@ -509,8 +596,7 @@ QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs)
                 // The platform knows the street where an ignition trip
                 // ends; every other place is looked up.
                 item.insert(QStringLiteral("end_address"),
-                            trip.from < kReturnOn ? "Depot 4, Harbour Road"
-                                                  : "12 Demo Street, Brisbane");
+                            trip.from < kReturnOn ? QString(kDepotAddress) : asset.homeAddress);
             }
             items.append(item);
         }

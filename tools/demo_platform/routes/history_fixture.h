@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // The demo platform's location history of one asset: the same days for
 // every asset, placed around its home, computed from the time alone so that
@@ -18,6 +21,7 @@
 //   11:58 a driver-id sign-in; 12:00-13:00 back home, with reports without
 //     a position (12:20-12:22), at [0, 0] (12:30) and without a fix
 //     (12:40-12:41); then parked at home.
+// Odometers count the kilometres of the road driven.
 // A logbook (enrolled) holds the two trips of each day.
 namespace demohistory {
 
@@ -27,21 +31,35 @@ struct Place
     double longitude = 0;
 };
 
+// What the days know of their asset besides its home: the id its CAN
+// records name, the address it parks at at home, and its meters as they
+// read at `metersAtMs`, which its odometer and engine hours pass through
+// then (without them they count from a figure of their own).
+struct Asset
+{
+    QString assetId;
+    QString homeAddress = QStringLiteral("12 Demo Street, Brisbane");
+    std::optional<double> odometerKm;
+    std::optional<double> engineHours;
+    qint64 metersAtMs = 0;
+};
+
 // Where the asset is at `ms` on a day whose home is `home`.
 Place placeAt(Place home, qint64 ms);
 
 // The reply of "/map-view/trips/" from `startMs` to `endMs` (epoch
 // milliseconds, both included), with `recordsPerDay` regular reports a day
-// besides the day's events; its CAN records name `assetId` when given. With
-// `parkedHeartbeatSeconds`, the regular reports while the asset is parked
-// with its engine off come only on the heartbeat, as a parked tracker sends
-// them; without, as often as while it drives.
+// besides the day's events. With `parkedHeartbeatSeconds`, the regular
+// reports while the asset is parked with its engine off come only on the
+// heartbeat, as a parked tracker sends them; without, as often as while it
+// drives.
 QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
-                      const QString &assetId = {}, int parkedHeartbeatSeconds = 0);
+                      const Asset &asset = {}, int parkedHeartbeatSeconds = 0);
 
 // The analysis "trips" items of the window: the ignition and movement trips
-// of each day that lie inside it, with times that carry a zone.
-QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs);
+// of each day that lie inside it, with times that carry a zone; their
+// distances are the lengths of the roads their reports follow.
+QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs, const Asset &asset = {});
 
 // The "speeding" section's trips over `limitKmh`: one stretch a day naming
 // its records, and one given by coordinates alone.

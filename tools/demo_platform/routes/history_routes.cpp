@@ -97,6 +97,30 @@ demohistory::Place homeOf(DemoState &state, const QString &assetId, const Window
             location.value("longitude").toDouble() - away.longitude};
 }
 
+// The asset as its days of history know it: the fleet's address for its
+// home and its meters as the fleet reads them.
+demohistory::Asset historyAssetOf(DemoState &state, const QString &assetId)
+{
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    const DemoFleetMeters meters = demoFleetMeters(assetId.toInt() - DemoFleet::kFirstAssetId);
+    demohistory::Asset asset {.assetId = assetId,
+                              .odometerKm = meters.odometerKm,
+                              .engineHours = meters.engineHours,
+                              .metersAtMs = fleet.madeAt().toMSecsSinceEpoch()};
+    const QString address
+        = fleet.asset(assetId).value("location").toObject().value("address").toString();
+    if (!address.isEmpty())
+        asset.homeAddress = address;
+    return asset;
+}
+
+// The last moment of the window the platform has reports for: none come
+// from after now.
+qint64 reportedUntil(const Window &window)
+{
+    return std::min(window.end.toMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
+}
+
 DemoResponse trips(DemoState &state, const DemoRequest &request)
 {
     const auto reading = assetWindowOf(state, request, kTrips);
@@ -110,7 +134,7 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
     DemoResponse response = DemoResponse::json(QJsonObject());
     response.body
         = demohistory::tripsReply(homeOf(state, assetId, window), window.start.toMSecsSinceEpoch(),
-                                  window.end.toMSecsSinceEpoch(), perDay, assetId,
+                                  reportedUntil(window), perDay, historyAssetOf(state, assetId),
                                   oversize ? 0 : history.parkedHeartbeatSeconds);
     return shapedBody(state, kTrips, response);
 }
@@ -122,9 +146,9 @@ QJsonObject tripsSection(DemoState &state, const QString &assetId, const Window 
         return {{"state", "pending"}, {"message", "The trip summary is being prepared."}};
     if (history.unsupportedTrips)
         return {{"state", "unsupported"}, {"message", "Trip summaries are not enabled."}};
-    const QJsonArray items = demohistory::tripSummaries(homeOf(state, assetId, window),
-                                                        window.start.toMSecsSinceEpoch(),
-                                                        window.end.toMSecsSinceEpoch());
+    const QJsonArray items = demohistory::tripSummaries(
+        homeOf(state, assetId, window), window.start.toMSecsSinceEpoch(), reportedUntil(window),
+        historyAssetOf(state, assetId));
     if (history.truncatedTrips)
         return {{"state", "ready"},
                 {"truncated", true},
@@ -145,11 +169,11 @@ QJsonObject speedingSection(DemoState &state, const QString &assetId, const Wind
         return {{"state", "error"}, {"message", "Choose a speed limit to review speeding."}};
     const QJsonArray trips = demohistory::speedingTrips(homeOf(state, assetId, window),
                                                         window.start.toMSecsSinceEpoch(),
-                                                        window.end.toMSecsSinceEpoch(), limit);
-    const qsizetype assessed = demohistory::tripSummaries(homeOf(state, assetId, window),
-                                                          window.start.toMSecsSinceEpoch(),
-                                                          window.end.toMSecsSinceEpoch())
-                                   .size();
+                                                        reportedUntil(window), limit);
+    const qsizetype assessed
+        = demohistory::tripSummaries(homeOf(state, assetId, window),
+                                     window.start.toMSecsSinceEpoch(), reportedUntil(window))
+              .size();
     const qsizetype speeding = trips.size();
     return {{"state", "ready"},
             {"status_label", "Assessed against the asset's speed rule"},
@@ -201,7 +225,7 @@ DemoResponse analysis(DemoState &state, const DemoRequest &request)
             section = speedingSection(state, assetId, window, limit);
         else if (name == u"driver_behaviour")
             section = demohistory::driverBehaviour(window.start.toMSecsSinceEpoch(),
-                                                   window.end.toMSecsSinceEpoch());
+                                                   reportedUntil(window));
         else if (name == u"stops" || name == u"refuels")
             section = {{"state", "ready"}, {"truncated", false}, {"items", QJsonArray()}};
         else

@@ -97,7 +97,9 @@ QJsonObject submissionsJson(const DemoHandsetApi &api)
                            QJsonObject {{"id", entry->id},
                                         {"asset_id", entry->assetId},
                                         {"payload", entry->payload},
-                                        {"answers", entry->answers}});
+                                        {"answers", entry->answers},
+                                        {"website_user_id", entry->websiteUserId},
+                                        {"received_at", entry->receivedAt.toString(Qt::ISODate)}});
     return submissions;
 }
 
@@ -108,7 +110,9 @@ void restoreSubmissions(DemoHandsetApi &api, const QJsonObject &submissions)
         api.submissions.insert(
             entry.key(),
             {stored.value("id").toInteger(), stored.value("asset_id").toInteger(),
-             stored.value("payload").toObject(), stored.value("answers").toArray()});
+             stored.value("payload").toObject(), stored.value("answers").toArray(),
+             stored.value("website_user_id").toInteger(),
+             QDateTime::fromString(stored.value("received_at").toString(), Qt::ISODate)});
     }
 }
 

@@ -233,13 +233,20 @@ QJsonArray upcomingOf(const QJsonObject &rule)
     return points;
 }
 
+// The notifications the rule raised; one that names no rule counts for every
+// rule of its asset.
 QJsonArray historyOf(DemoMaintenanceResourceCall &call, const QJsonObject &rule)
 {
     QJsonArray history;
     const QString asset = rule.value("asset_id").toString();
-    for (const QJsonObject &record : recordsOf(call, "service"))
-        if (!asset.isEmpty() && record.value("asset_id").toString() == asset)
+    for (const QJsonObject &record : recordsOf(call, "service")) {
+        const QJsonValue raisedBy = record.value("data").toObject().value("rule_id");
+        const bool ours = raisedBy.isString()
+            ? raisedBy.toString() == rule.value("id").toString()
+            : !asset.isEmpty() && record.value("asset_id").toString() == asset;
+        if (ours)
             history.append(notificationOf(record));
+    }
     return history;
 }
 

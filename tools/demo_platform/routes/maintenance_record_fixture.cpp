@@ -31,7 +31,8 @@ QString assetLabel(const Assets &assets, int place)
 
 QString daysAgo(int days, int hour = 8)
 {
-    const QDateTime at(QDate::currentDate().addDays(-days), QTime(hour, 30), Qt::UTC);
+    const QDateTime at(QDateTime::currentDateTimeUtc().date().addDays(-days), QTime(hour, 30),
+                       Qt::UTC);
     return at.toString(Qt::ISODate);
 }
 

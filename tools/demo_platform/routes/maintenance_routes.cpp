@@ -12,6 +12,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/platform_clock.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -88,32 +90,118 @@ QString maintenanceTypeOf(int index)
     return codes.at(index % codes.size());
 }
 
-const QStringList kUrgencies {"normal", "warning", "critical", "overdue"};
-
 QString ruleKindOf(int rule)
 {
     return rule % 3 == 0 ? "hours" : (rule % 3 == 1 ? "km" : "time");
 }
 
-// When a rule's next service is due: a date, or a meter value against the
-// asset's meter as it reads now, on the side its urgency says.
-struct RuleDue
+bool ruleIsDraft(int rule)
 {
-    std::optional<QDate> date;
-    double value = 0;
+    return rule % 9 == 8;
+}
+
+bool ruleIsActive(int rule)
+{
+    return !ruleIsDraft(rule) && rule % 5 != 4;
+}
+
+// How far a fleet asset's meters run in a day of the demo's history.
+constexpr double kHoursADay = 3;
+constexpr double kKilometresADay = 90;
+constexpr int kTimeToleranceDays = 14;
+
+// One rule's service, which its schedule, its timeline, its service
+// notification and the asset's meter all tell alike: the last service on
+// the interval's grid below the meter, the next one an interval on. A rule
+// of an asset whose service the fleet reports overdue missed that one.
+struct RulePlan
+{
+    QString kind;
+    // Hours or kilometres; months for a time rule.
+    double interval = 0;
+    double tolerance = 0;
     double reading = 0;
+    // None: never serviced.
+    std::optional<double> lastValue;
+    double dueValue = 0;
+    QDate lastDate;
+    QDate dueDate;
+    QString urgency;
+    int missedCycles = 0;
+    double progressPercent = 0;
 };
 
-RuleDue ruleDueOf(int rule, const QString &assetId)
+QString urgencyOf(double left, double tolerance)
 {
-    static const int daysAhead[] {40, 10, 3, -5};
-    static const int unitsAhead[] {200, 60, 20, -40};
-    const int urgency = rule % int(kUrgencies.size());
-    const QString kind = ruleKindOf(rule);
-    if (kind == u"time")
-        return {QDate::currentDate().addDays(daysAhead[urgency]), 0, 0};
-    const double reading = demoMaintenanceReading(assetId, kind);
-    return {std::nullopt, reading + unitsAhead[urgency] * (kind == u"km" ? 10 : 1), reading};
+    return left < 0         ? QStringLiteral("overdue")
+        : left <= tolerance ? QStringLiteral("warning")
+                            : QStringLiteral("normal");
+}
+
+RulePlan planOf(int rule, const QString &assetId, bool overdue)
+{
+    const QDate today = demoPlatformToday();
+    RulePlan plan {.kind = ruleKindOf(rule)};
+    if (plan.kind == u"time") {
+        plan.interval = 6;
+        plan.tolerance = 2;
+        plan.dueDate = today.addDays(overdue ? -5 : (rule * 37) % 170 + 1);
+        plan.lastDate = plan.dueDate.addDays(-6 * 30);
+        const qint64 left = today.daysTo(plan.dueDate);
+        plan.urgency = urgencyOf(double(left), kTimeToleranceDays);
+        plan.missedCycles = left < 0 ? 1 : 0;
+        plan.progressPercent = std::clamp(100.0 - double(left) / 180 * 100, 0.0, 130.0);
+        return plan;
+    }
+    const bool km = plan.kind == u"km";
+    plan.interval = (250 + 50 * (rule % 4)) * (km ? 20 : 1);
+    plan.tolerance = km ? 500 : 20;
+    plan.reading = demoMaintenanceReading(assetId, plan.kind);
+    const double last
+        = std::floor(plan.reading / plan.interval) * plan.interval - (overdue ? plan.interval : 0);
+    if (last > 0)
+        plan.lastValue = last;
+    plan.dueValue = std::max(last, 0.0) + plan.interval;
+    const double left = plan.dueValue - plan.reading;
+    plan.urgency = urgencyOf(left, plan.tolerance);
+    plan.missedCycles = int(std::floor((plan.reading - std::max(last, 0.0)) / plan.interval));
+    plan.progressPercent = std::clamp(100 - left / plan.interval * 100, 0.0, 130.0);
+    const double perDay = km ? kKilometresADay : kHoursADay;
+    plan.lastDate
+        = today.addDays(-std::max<qint64>(1, qint64(std::ceil((plan.reading - last) / perDay))));
+    return plan;
+}
+
+// The plans of a client's rules: the first rule of each of its maintained
+// assets runs overdue where the fleet says the asset's service is.
+QList<RulePlan> plansOf(const DemoMaintenanceClient &client, int count)
+{
+    QList<RulePlan> plans;
+    for (int i = 0; i < count; ++i) {
+        const QString &assetId = client.assets.at(i % client.assets.size()).first;
+        const bool overdue = i < client.assets.size() && ruleIsActive(i)
+            && demoFleetServiceOverdue(assetId.toInt() - DemoFleet::kFirstAssetId);
+        plans.append(planOf(i, assetId, overdue));
+    }
+    return plans;
+}
+
+QString urgencyText(const QString &urgency)
+{
+    return urgency == u"overdue" ? QStringLiteral("Overdue")
+        : urgency == u"normal"   ? QStringLiteral("Upcoming")
+                                 : QStringLiteral("Due soon");
+}
+
+// A service notification needs doing while its rule's service is due.
+bool notificationOpen(const RulePlan &plan, int rule)
+{
+    return ruleIsActive(rule) && plan.urgency != u"normal";
+}
+
+QString dayTime(QDate day)
+{
+    return demoPlatformDayStart(day).addSecs(9 * 3600).toUTC().toString(Qt::ISODate);
 }
 
 QHash<QString, QList<QJsonObject>> fixtureOf(const DemoMaintenanceClient &client)
@@ -170,25 +258,40 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoMaintenanceClient &client
                     {"unit_label", "each"}},
                    {low ? "low_stock" : "in_stock"}, {"save", "adjust_stock"}));
     }
+    constexpr int kRules = 45;
+    const QList<RulePlan> plans = plansOf(client, kRules);
+    // The last notification of each of the first forty rules.
     for (int i = 0; i < 40; ++i) {
         const auto &asset = assets.at(i % assets.size());
-        const bool cleared = i % 5 == 4;
+        const RulePlan &plan = plans.at(i);
+        const bool cleared = !notificationOpen(plan, i);
         const bool assigned = i % 3 == 0;
         const bool withOrder = i % 2 == 0;
-        QJsonObject data {{"kind", i % 3 == 2 ? "time" : (i % 3 == 1 ? "km" : "hours")},
+        QJsonObject data {{"kind", plan.kind},
+                          {"rule_id", idText(client.base + 4000 + i)},
                           {"rule_name", guides.at(i % guides.size()).second},
                           {"cleared", cleared},
                           {"notes", i % 7 == 0 ? "Check the left rear first." : ""},
                           {"book_service", i % 4 == 1},
                           {"type", QString::number(i % 7)}};
-        // The service its rule (the rule of the same number) has coming.
-        const RuleDue due = ruleDueOf(i, asset.first);
-        if (due.date)
-            data.insert("due", due.date->toString(Qt::ISODate));
-        else {
-            data.insert("due", due.value);
-            data.insert("current_reading", due.reading);
+        const bool time = plan.kind == u"time";
+        if (cleared) {
+            // The service recorded last, when the rule's previous point came.
+            data.insert("due",
+                        time ? QJsonValue(plan.lastDate.toString(Qt::ISODate))
+                             : QJsonValue(plan.lastValue.value_or(0)));
+            data.insert("created_at", dayTime(plan.lastDate.addDays(-1)));
+            data.insert("cleared_at", dayTime(plan.lastDate));
+            if (!time)
+                data.insert("cleared_reading", plan.lastValue.value_or(0));
+        } else {
+            data.insert("due",
+                        time ? QJsonValue(plan.dueDate.toString(Qt::ISODate))
+                             : QJsonValue(plan.dueValue));
+            data.insert("created_at", dayTime(demoPlatformToday().addDays(-1)));
         }
+        if (!time)
+            data.insert("current_reading", plan.reading);
         if (withOrder)
             data.insert("work_order_id", idText(client.base + 1000 + i % 30));
         if (assigned) {
@@ -205,41 +308,53 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoMaintenanceClient &client
                      {"save", "record_service", "create_work_order"});
         sections["service"].append(notification);
     }
-    for (int i = 0; i < 45; ++i) {
+    for (int i = 0; i < kRules; ++i) {
         const auto &asset = assets.at(i % assets.size());
-        const bool draft = i % 9 == 8;
-        const bool active = !draft && i % 5 != 4;
-        const QString urgency = kUrgencies.at(i % kUrgencies.size());
-        const QString kind = ruleKindOf(i);
-        QJsonObject basis {{"kind", kind},
-                           {"interval", kind == "time" ? 6 : 250 + 50 * (i % 4)},
-                           {"repeat", true}};
-        if (kind == "time")
+        const RulePlan &plan = plans.at(i);
+        const bool draft = ruleIsDraft(i);
+        const bool active = ruleIsActive(i);
+        const bool time = plan.kind == u"time";
+        QJsonObject basis {{"kind", plan.kind},
+                           {"interval", plan.interval},
+                           {"repeat", true},
+                           {"tolerance", plan.tolerance},
+                           {"tolerance_unit", "1"}};
+        if (time) {
             basis.insert("time_unit", "months");
-        const RuleDue due = ruleDueOf(i, asset.first);
-        QJsonObject nextDue {{"text",
-                              urgency == "overdue"      ? "Overdue"
-                                  : urgency == "normal" ? "Upcoming"
-                                                        : "Due soon"},
-                             {"unit", kind == "km" ? "km" : "h"}};
-        if (due.date) {
-            nextDue.insert("next_due_date", due.date->toString(Qt::ISODate));
+            basis.insert("start_date", plan.lastDate.toString(Qt::ISODate));
         } else {
-            nextDue.insert("next_due_value", due.value);
-            nextDue.insert("current_reading", due.reading);
+            basis.insert("meter_input", "1");
         }
-        if (urgency == "overdue")
-            nextDue.insert("overdue_cycles", 1 + i % 2);
+        QJsonObject nextDue {{"text", urgencyText(plan.urgency)},
+                             {"unit", plan.kind == u"km" ? "km" : "h"}};
+        if (time) {
+            nextDue.insert("next_due_date", plan.dueDate.toString(Qt::ISODate));
+        } else {
+            nextDue.insert("next_due_value", plan.dueValue);
+            nextDue.insert("current_reading", plan.reading);
+        }
+        if (plan.missedCycles > 0)
+            nextDue.insert("overdue_cycles", plan.missedCycles);
+        const QString serviceState = i >= 40 ? QStringLiteral("none")
+            : notificationOpen(plan, i)      ? QStringLiteral("outstanding")
+                                             : QStringLiteral("clear");
         QJsonObject data {{"active", active},
                           {"draft", draft},
                           {"type", maintenanceTypeOf(i)},
                           {"bases", QJsonArray {basis}},
                           {"create_work_order", i % 2 == 0},
                           {"schedule",
-                           QJsonObject {{"urgency", urgency},
+                           QJsonObject {{"urgency", plan.urgency},
                                         {"next_due", nextDue},
-                                        {"progress_percent", (i * 17) % 130},
-                                        {"service_state", i % 3 == 0 ? "outstanding" : "clear"}}}};
+                                        {"progress_percent", int(plan.progressPercent)},
+                                        {"service_state", serviceState}}}};
+        if (plan.lastValue)
+            data.insert("last_service",
+                        QJsonObject {{plan.kind,
+                                      QJsonObject {{"value", *plan.lastValue},
+                                                   {"interval", plan.interval},
+                                                   {"cleared", true},
+                                                   {"cleared_value", *plan.lastValue}}}});
         QStringList filters;
         if (draft)
             filters.append("draft");
@@ -247,14 +362,14 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoMaintenanceClient &client
             filters.append("active");
         else
             filters.append("inactive");
-        if (active && urgency == "overdue")
+        if (active && plan.urgency == u"overdue")
             filters.append("overdue");
-        if (active && (urgency == "warning" || urgency == "critical"))
+        if (active && plan.urgency == u"warning")
             filters.append("due_soon");
-        if (i % 6 == 1)
+        if (i < 40 && !notificationOpen(plan, i) && plan.lastDate.daysTo(demoPlatformToday()) < 30)
             filters.append("completed_this_month");
         QStringList actions {"save", "set_active"};
-        if (kind != "time")
+        if (!time)
             actions.append("complete_early");
         sections["rules"].append(record("rules", client.base + 4000 + i,
                                         guides.at(i % guides.size()).second + " · " + asset.second,
@@ -908,12 +1023,12 @@ const QList<DemoMaintenanceClient> &demoMaintenanceClients()
 {
     static const QList<DemoMaintenanceClient> clients = [] {
         QList<DemoMaintenanceClient> made;
-        for (int place = 0; place < 2; ++place) {
+        for (int place = 0; place < kDemoMaintainedClients; ++place) {
             const DemoFleetClient &fleetClient = demoFleetClients().at(place);
             DemoMaintenanceClient client {fleetClient.id, fleetClient.name, place * 5000, {}};
             // The client's first twelve fleet assets: the fleet deals its
             // assets to its clients in turn.
-            for (int index = place; client.assets.size() < 12; index += 3)
+            for (int index = place; client.assets.size() < kDemoMaintainedAssets; index += 3)
                 client.assets.append({demoFleetAssetId(index), demoFleetAssetName(index)});
             made.append(client);
         }

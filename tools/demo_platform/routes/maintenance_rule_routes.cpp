@@ -30,20 +30,29 @@ int meterKeyOf(const QString &assetId)
     return index >= 0 ? index / 3 + 1 : assetId.toInt();
 }
 
+// An asset's hour and distance readings: a fleet asset's own meters (hours
+// by its place for a machine whose engine reports none), else by its key.
+std::pair<double, double> readingsOf(const QString &assetId)
+{
+    const int id = meterKeyOf(assetId);
+    const int index = assetId.toInt() - DemoFleet::kFirstAssetId;
+    const DemoFleetMeters fleet = index >= 0 ? demoFleetMeters(index) : DemoFleetMeters {};
+    return {fleet.engineHours.value_or(1000 + id % 100 * 10),
+            fleet.odometerKm.value_or(40000 + id % 100 * 500)};
+}
+
 // The meters of an asset: none reported for every third, two for the next,
-// one otherwise; readings grow with the asset's place.
+// one otherwise; both inputs read the asset's own meters.
 QJsonObject metersOf(const QString &assetId)
 {
     const int id = meterKeyOf(assetId);
+    const auto [hours, km] = readingsOf(assetId);
     QJsonArray meters;
     if (id % 3 != 0)
-        meters.append(QJsonObject {{"id", "1"},
-                                   {"label", "Ignition/E-stop"},
-                                   {"hours", 1000 + id % 100 * 10},
-                                   {"km", 40000 + id % 100 * 500}});
+        meters.append(
+            QJsonObject {{"id", "1"}, {"label", "Ignition/E-stop"}, {"hours", hours}, {"km", km}});
     if (id % 3 == 2)
-        meters.append(QJsonObject {
-            {"id", "5"}, {"label", "Engine"}, {"hours", 1500 + id % 100 * 10}, {"km", 0}});
+        meters.append(QJsonObject {{"id", "5"}, {"label", "Engine"}, {"hours", hours}, {"km", 0}});
     return QJsonObject {{"meter_kinds", id % 3 != 0}, {"meters", meters}};
 }
 
@@ -194,8 +203,12 @@ QJsonArray timelineOf(const QJsonObject &rule, const QString &kind)
             break;
         const double last = numberOf(
             data.value("last_service").toObject().value(kind).toObject().value("cleared_value"));
+        // A few services back from the last one; a rule never serviced
+        // counts from the next point ahead, as its schedule does.
+        const int first = last > 0 ? std::max(1, int(last / step) - 3)
+                                   : std::max(1, int(std::ceil(reading / step)));
         bool active = false;
-        for (int i = 1; i <= 50 && points.size() < 12; ++i) {
+        for (int i = first; i < first + 50 && points.size() < 12; ++i) {
             const double at = step * i;
             QString status = at <= last ? QStringLiteral("completed")
                 : at < reading          ? QStringLiteral("overdue")
@@ -264,8 +277,8 @@ QJsonObject *ruleIn(DemoMaintenance &knobs, const QString &client, const QString
     return nullptr;
 }
 
-// Gives the fixture's rules recorded services, the interval form on some,
-// recipients, and their schedules; once per client.
+// Gives the fixture's rules the interval form on some, recipients, and the
+// early points of their schedules; once per client.
 void prepare(DemoMaintenanceRules &rules, DemoMaintenance &knobs, const QString &client)
 {
     if (rules.prepared.contains(client) || knobs.records.value(client).isEmpty())
@@ -276,12 +289,6 @@ void prepare(DemoMaintenanceRules &rules, DemoMaintenance &knobs, const QString 
         QJsonObject data = list[i].value("data").toObject();
         QJsonArray bases = data.value("bases").toArray();
         QJsonObject basis = bases.first().toObject();
-        basis.insert("tolerance", basis.value("kind") == "time" ? 2 : 20);
-        basis.insert("tolerance_unit", "1");
-        if (basis.value("kind") == "time")
-            basis.insert("start_date", QDate::currentDate().addMonths(-2).toString(Qt::ISODate));
-        else
-            basis.insert("meter_input", "1");
         if (i % 2 == 1) {
             const bool time = basis.value("kind") == "time";
             basis.insert(
@@ -296,13 +303,6 @@ void prepare(DemoMaintenanceRules &rules, DemoMaintenance &knobs, const QString 
         }
         bases[0] = basis;
         data.insert("bases", bases);
-        if (i % 4 == 2 && basis.value("kind") != "time")
-            data.insert("last_service",
-                        QJsonObject {{basis.value("kind").toString(),
-                                      QJsonObject {{"value", 900},
-                                                   {"interval", basis.value("interval")},
-                                                   {"cleared", true},
-                                                   {"cleared_value", 920}}}});
         data.insert("notify_user_ids",
                     QJsonArray {QString::number(client.toInt() == 201 ? 501 : 5501)});
         data.insert("notify_email", true);
@@ -503,11 +503,8 @@ QCoro::Task<DemoResponse> answer(Context context, DemoRequest request)
 
 double demoMaintenanceReading(const QString &assetId, const QString &kind)
 {
-    const double reading = readingOf(assetId, QJsonObject {{"kind", kind}});
-    if (reading > 0)
-        return reading;
-    const int id = meterKeyOf(assetId) % 100;
-    return kind == u"km" ? 40000 + id * 500 : 1000 + id * 10;
+    const auto [hours, km] = readingsOf(assetId);
+    return kind == u"km" ? km : hours;
 }
 
 void registerMaintenanceRuleRoutes(Router &router, DemoState &state)

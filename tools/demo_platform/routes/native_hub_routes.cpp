@@ -253,7 +253,7 @@ QStringList serviceDueAssets(const DemoFleet &fleet, const QStringList &clients)
 {
     QStringList due;
     for (const QString &id : fleet.assetsOf(clients)) {
-        if (assetStatus(fleet.asset(id)) == u"service_due")
+        if (assetServiceDue(fleet.asset(id)))
             due.append(id);
     }
     return due;

@@ -2,6 +2,8 @@
 // notification in the window) gives every figure.
 #include "tools/demo_platform/routes/native_hub_statistics_routes.h"
 
+#include "tools/demo_platform/routes/platform_clock.h"
+
 #include <QJsonArray>
 #include <QMap>
 
@@ -21,14 +23,14 @@ Window windowOf(const QUrlQuery &query, const QDateTime &now)
     if (range == QStringLiteral("custom")) {
         const QDate from = QDate::fromString(query.queryItemValue("from"), Qt::ISODate);
         const QDate to = QDate::fromString(query.queryItemValue("to"), Qt::ISODate);
-        return {QDateTime(from, QTime(0, 0), Qt::UTC),
-                QDateTime(to.addDays(1), QTime(0, 0), Qt::UTC)};
+        return {demoPlatformDayStart(from), demoPlatformDayStart(to.addDays(1))};
     }
     const qint64 days = range == QStringLiteral("24h") ? 1
         : range == QStringLiteral("7d")                ? 7
         : range == QStringLiteral("90d")               ? 90
                                                        : 30;
-    return {now.addSecs(-days * 86400), now};
+    const QDateTime end = now.toTimeZone(demoPlatformZone());
+    return {end.addSecs(-days * 86400), end};
 }
 
 QString iso(const QDateTime &time)
@@ -179,10 +181,11 @@ QJsonObject demoAlertStatistics(const DemoNativeHub &hub, const DemoStatisticsIn
     }
     QList<QDateTime> times;
     QList<QDateTime> earlierTimes;
+    // Days, weekdays and hours in the zone the reply names.
     for (const DemoHubAlert *event : events)
-        times.append(input.occurrence(*event));
+        times.append(input.occurrence(*event).toTimeZone(demoPlatformZone()));
     for (const DemoHubAlert *event : earlier)
-        earlierTimes.append(input.occurrence(*event));
+        earlierTimes.append(input.occurrence(*event).toTimeZone(demoPlatformZone()));
 
     int weekdayCounts[7] {};
     int hourCounts[24] {};
@@ -252,9 +255,9 @@ QJsonObject demoAlertStatistics(const DemoNativeHub &hub, const DemoStatisticsIn
         ? std::nullopt
         : std::optional<QString>(query.queryItemValue("client_id"));
     QJsonObject selection {
-        {"timezone", QStringLiteral("Etc/UTC")},
+        {"timezone", demoPlatformZoneName()},
         {"as_of", asOf.toUTC().toString(Qt::ISODateWithMs)},
-        {"today", asOf.toUTC().date().toString(Qt::ISODate)},
+        {"today", asOf.toTimeZone(demoPlatformZone()).date().toString(Qt::ISODate)},
         {"scope", query.queryItemValue("scope")},
         {"client_id", nullable(clientId)},
         {"range", query.queryItemValue("range")},

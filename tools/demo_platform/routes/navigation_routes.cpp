@@ -15,6 +15,8 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
 
 struct NavLink
@@ -219,14 +221,15 @@ const QList<NavLink> &favourites()
 }
 
 // What each lazy menu lists; the platform filters it by the user's rights.
-// How many assets of the account's fleet (the one the map opens on) have
-// this platform status: the menus' badges count them.
-QString statusCount(DemoState &state, const DemoAccount &account, const QString &status)
+// How many assets of the account's fleet (every client it sees, as the
+// dashboard counts them) `counts` counts: the menus' badges.
+QString assetCount(DemoState &state, const DemoAccount &account,
+                   const std::function<bool(const QJsonObject &)> &counts)
 {
     const DemoFleet &fleet = state.feature<DemoFleet>();
     int count = 0;
-    for (const QString &id : fleet.assetsOf(fleet.homeClients(account)))
-        count += assetStatus(fleet.asset(id)) == status ? 1 : 0;
+    for (const QString &id : fleet.assetsOf(fleet.visibleClients(account)))
+        count += counts(fleet.asset(id)) ? 1 : 0;
     return count == 0 ? QString() : QString::number(count);
 }
 
@@ -252,7 +255,10 @@ QList<NavLink> menuLinks(DemoState &state, const DemoAccount &account, const QSt
              {}},
             {QStringLiteral("Breaches"), QStringLiteral("/pre-starts/breaches/"),
              QStringLiteral("Follow-up"),
-             statusCount(state, account, QStringLiteral("pre_start_breach"))},
+             assetCount(state, account,
+                        [](const QJsonObject &asset) {
+                            return assetStatus(asset) == u"pre_start_breach";
+                        })},
         };
     if (slug == u"maintenance")
         return {
@@ -261,7 +267,7 @@ QList<NavLink> menuLinks(DemoState &state, const DemoAccount &account, const QSt
              QStringLiteral("Service"),
              {}},
             {QStringLiteral("Work orders"), QStringLiteral("/service-reminders/work-orders/"),
-             QStringLiteral("Service"), statusCount(state, account, QStringLiteral("service_due"))},
+             QStringLiteral("Service"), assetCount(state, account, &assetServiceDue)},
         };
     if (slug == u"reports")
         return {

@@ -293,7 +293,9 @@ DemoResponse submit(DemoState &state, const DemoRequest &request)
                                {QStringLiteral("computed_outcome"), outcome},
                                {QStringLiteral("state"), online.stateJson(assetId)},
                                {QStringLiteral("answers"), answerReceipts(online, body)}};
-    online.submissions.insert(uuid, {historyId, assetId, caller.token, receipt});
+    online.submissions.insert(uuid,
+                              {historyId, assetId, caller.token, receipt, body, *person,
+                               QDateTime::currentDateTimeUtc()});
     online.push(assetId);
     return DemoResponse::json(receipt, 201);
 }

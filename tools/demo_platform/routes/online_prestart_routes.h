@@ -41,6 +41,11 @@ struct DemoOnlineSubmission
     qint64 assetId = 0;
     QString token;
     QJsonObject receipt;
+    // What was sent, by whom and when it arrived: the completed pre-starts
+    // list it.
+    QJsonObject body;
+    qint64 operatorId = 0;
+    QDateTime receivedAt;
 };
 
 // The platform's online pre-start API under "/api/v1/prestart/online/" and

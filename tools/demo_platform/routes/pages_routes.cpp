@@ -50,7 +50,7 @@ FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
         figures.moving += buckets.contains(u"moving") ? 1 : 0;
         figures.parked += buckets.contains(u"parked") ? 1 : 0;
         figures.silent += status.startsWith(u"no_comms") ? 1 : 0;
-        figures.serviceDue += status == u"service_due" ? 1 : 0;
+        figures.serviceDue += assetServiceDue(asset) ? 1 : 0;
         figures.prestartBreaches += status == u"pre_start_breach" ? 1 : 0;
         figures.tags += asset.value("bluetooth_beacons").toArray().size();
     }
@@ -74,14 +74,14 @@ QString percentOf(int part, int whole)
 
 QString attentionRows(const DemoFleet &fleet, const QStringList &assetIds)
 {
-    static const QStringList worrying {
-        QStringLiteral("pre_start_breach"), QStringLiteral("no_comms_72_hours"),
-        QStringLiteral("immobilised"), QStringLiteral("service_due")};
+    static const QStringList worrying {QStringLiteral("pre_start_breach"),
+                                       QStringLiteral("no_comms_72_hours"),
+                                       QStringLiteral("immobilised")};
     QString rows;
     int shown = 0;
     for (const QString &id : assetIds) {
         const QJsonObject asset = fleet.asset(id);
-        if (!worrying.contains(assetStatus(asset)) || shown == 8)
+        if ((!worrying.contains(assetStatus(asset)) && !assetServiceDue(asset)) || shown == 8)
             continue;
         ++shown;
         rows += QStringLiteral("<tr><td><strong>%1</strong><div class=\"muted\">%2 · %3</div></td>"
@@ -149,11 +149,14 @@ template<std::size_t N> QString tiles(const Tile (&list)[N])
     return links;
 }
 
-QString dashboard(DemoState &state, const DemoAccount &account, const DemoRequest &)
+QString dashboard(DemoState &state, const DemoAccount &account, const DemoRequest &request)
 {
     const DemoFleet &fleet = state.feature<DemoFleet>();
-    // The fleet the map opens on, so that both count the same assets.
-    const QStringList clients = fleet.homeClients(account);
+    // Every client the account sees, as asset control's "All" and the bell
+    // count them, unless the page is asked for the clients the map opens on
+    // alone; the app always asks for "all".
+    const bool mine = request.queryValue(QStringLiteral("app_dashboard_scope")) == u"mine";
+    const QStringList clients = mine ? fleet.homeClients(account) : fleet.visibleClients(account);
     const QStringList assetIds = fleet.assetsOf(clients);
     const FleetFigures figures = figuresOf(fleet, assetIds);
     QStringList clientNames;

@@ -212,8 +212,6 @@ StatusLook lookOf(const QString &status)
         {QStringLiteral("no_comms_24_hours"), {QStringLiteral("No comms 24 h"), "warn"}},
         {QStringLiteral("no_comms_72_hours"), {QStringLiteral("No comms 72 h+"), "bad"}},
         {QStringLiteral("immobilised"), {QStringLiteral("Immobilised"), "bad"}},
-        {QStringLiteral("pre_started"), {QStringLiteral("Pre-start done"), "good"}},
-        {QStringLiteral("pre_started_std"), {QStringLiteral("Pre-start done"), "good"}},
         {QStringLiteral("pre_start_breach"), {QStringLiteral("Pre-start breach"), "bad"}},
         {QStringLiteral("service_due"), {QStringLiteral("Service due"), "warn"}},
     };
@@ -297,6 +295,18 @@ QString assetStatus(const QJsonObject &asset)
     return status.isArray() ? status.toArray().first().toString() : status.toString();
 }
 
+bool assetServiceDue(const QJsonObject &asset)
+{
+    // Each reminder's "is_due" holds [rule, due, overdue] entries.
+    for (const QJsonValue &reminder : asset.value("service_reminders").toArray()) {
+        for (const QJsonValue &entry : reminder["is_due"].toArray()) {
+            if (entry.toArray().at(2) == QJsonValue(true))
+                return true;
+        }
+    }
+    return false;
+}
+
 QString statusPill(const QJsonObject &asset)
 {
     const QString first = assetStatus(asset);
@@ -304,6 +314,8 @@ QString statusPill(const QJsonObject &asset)
     if (first == u"normal"
         && asset.value("location").toObject().value("movement_trip_status").toBool())
         look = {QStringLiteral("Moving"), "good"};
+    if (first == u"normal" && assetServiceDue(asset))
+        look = lookOf(QStringLiteral("service_due"));
     if (!asset.contains("location"))
         look = {QStringLiteral("Tag only"), "info"};
     return QStringLiteral("<span class=\"pill %1\">%2</span>")

@@ -26,6 +26,9 @@ QString framedPage(const QString &title, const QString &content);
 
 // The asset's platform status; of a list of statuses, the first.
 QString assetStatus(const QJsonObject &asset);
+// Whether a fleet asset's service is overdue, as its "service_reminders"
+// say (the map derives the status from them).
+bool assetServiceDue(const QJsonObject &asset);
 
 // A small coloured label for an asset's platform status (a text or a list
 // of texts), "Normal" when it has none worth showing.

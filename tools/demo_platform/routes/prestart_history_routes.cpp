@@ -6,12 +6,17 @@
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "tools/demo_platform/routes/online_prestart_support.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,12 +46,94 @@ QString outcomeOf(qint64 id)
     return QStringLiteral("success");
 }
 
-// Newest first: pairs share a start time, the higher id first.
+// A pre-start the platform received from one of the account's handsets or
+// online: what its lists and its detail show.
+struct Received
+{
+    qint64 id = 0;
+    qint64 assetId = 0;
+    // The account whose handset or session sent it, and who did the check.
+    qint64 senderId = 0;
+    qint64 operatorId = 0;
+    QString clientUuid;
+    QDateTime at;
+    QJsonObject payload;
+};
+
+qint64 operatorOfPayload(const QJsonObject &payload, qint64 sender)
+{
+    const QJsonObject identity = payload.value(u"identity").toObject();
+    return identity.value(u"mode").toString() == u"pin" ? identity.value(u"operator_id").toInteger()
+                                                        : sender;
+}
+
+// Every pre-start the platform received, newest first.
+QList<Received> receivedPrestarts(DemoState &state)
+{
+    QList<Received> received;
+    const DemoHandsetApi &handsets = state.feature<DemoHandsetApi>();
+    for (auto it = handsets.submissions.cbegin(); it != handsets.submissions.cend(); ++it) {
+        if (it->receivedAt.isValid())
+            received.append({it->id, it->assetId, it->websiteUserId,
+                             operatorOfPayload(it->payload, it->websiteUserId), it.key(),
+                             it->receivedAt, it->payload});
+    }
+    const DemoOnlinePrestart &online = state.feature<DemoOnlinePrestart>();
+    for (auto it = online.submissions.cbegin(); it != online.submissions.cend(); ++it)
+        received.append({it->id, it->assetId, handsets.tokens.value(it->token), it->operatorId,
+                         it.key(), it->receivedAt, it->body});
+    std::sort(received.begin(), received.end(),
+              [](const Received &a, const Received &b) { return a.at > b.at; });
+    return received;
+}
+
+QString templateTitleOf(DemoState &state, const QJsonValue &templateId)
+{
+    for (const QJsonValue &guide : demoHandsetGuides(state, QString())) {
+        if (guide[u"id"] == templateId)
+            return guide[u"title"].toString();
+    }
+    return QStringLiteral("Pre-start");
+}
+
+QJsonObject receivedRow(DemoState &state, const DemoAccount &account, const Received &prestart)
+{
+    const std::optional<QJsonObject> asset = demoHandsetAsset(state, account, prestart.assetId);
+    const DemoAccount *person = state.account(prestart.operatorId);
+    return {{QStringLiteral("id"), prestart.id},
+            {QStringLiteral("asset_id"), prestart.assetId},
+            {QStringLiteral("asset_name"), asset ? asset->value(u"asset_name") : QJsonValue()},
+            {QStringLiteral("asset_reference"),
+             asset ? asset->value(u"asset_reference") : QJsonValue()},
+            {QStringLiteral("operator_website_user_id"), prestart.operatorId},
+            {QStringLiteral("operator_name"),
+             person
+                 ? person->name
+                 : demoKioskOperatorName(prestart.operatorId).value_or(QStringLiteral("Operator"))},
+            {QStringLiteral("operator_source"), QStringLiteral("user")},
+            {QStringLiteral("pre_start_status"), QStringLiteral("3")},
+            {QStringLiteral("split_from"), QJsonValue::Null},
+            {QStringLiteral("in_use"), false},
+            {QStringLiteral("outcome"),
+             prestart.payload.value(u"outcome").toString(QStringLiteral("success"))},
+            {QStringLiteral("client_uuid"), prestart.clientUuid},
+            {QStringLiteral("template_title"),
+             templateTitleOf(state, prestart.payload.value(u"template_id"))},
+            {QStringLiteral("start_datetime"), zoned(prestart.at)},
+            {QStringLiteral("end_datetime"), zoned(prestart.at)}};
+}
+
+// Newest first: what the account sent, then the fixture's pairs, which
+// share a start time, the higher id first.
 QList<QJsonObject> completedRows(DemoState &state, const DemoAccount &account)
 {
     const QJsonArray assets = demoHandsetAssets(state, account);
     const QDateTime now = fixtureNow();
     QList<QJsonObject> rows;
+    for (const Received &prestart : receivedPrestarts(state)) {
+        if (prestart.senderId == account.websiteUserId)
+            rows.append(receivedRow(state, account, prestart));
+    }
     for (int index = 0; index < kRows; ++index) {
         const int pair = index / 2;
         const qint64 id = 9000 + (pair * 2) + (index % 2 == 0 ? 2 : 1);
@@ -74,10 +161,17 @@ QList<QJsonObject> completedRows(DemoState &state, const DemoAccount &account)
     return rows;
 }
 
-QList<QJsonObject> assetRows(qint64 assetId, const QJsonObject &asset)
+// Newest first: what the platform received for the asset, then the
+// fixture's.
+QList<QJsonObject> assetRows(DemoState &state, const DemoAccount &account, qint64 assetId,
+                             const QJsonObject &asset)
 {
     const QDateTime now = fixtureNow();
     QList<QJsonObject> rows;
+    for (const Received &prestart : receivedPrestarts(state)) {
+        if (prestart.assetId == assetId)
+            rows.append(receivedRow(state, account, prestart));
+    }
     for (int index = 0; index < 8; ++index) {
         const qint64 id = assetId * 100 + 8 - index;
         // Odd assets reported issues twice this week.
@@ -107,11 +201,41 @@ QList<QJsonObject> assetRows(qint64 assetId, const QJsonObject &asset)
     return rows;
 }
 
+// The asset's meters when the pre-start began: each reads now less what the
+// asset's days of driving added since (three engine hours and about sixty
+// kilometres a day).
+double daysSince(const QDateTime &start)
+{
+    return std::max(0.0, double(start.secsTo(QDateTime::currentDateTimeUtc())) / 86400);
+}
+
+QJsonValue hoursAt(qint64 assetId, const QDateTime &start)
+{
+    const std::optional<double> now
+        = demoFleetMeters(int(assetId) - DemoFleet::kFirstAssetId).engineHours;
+    if (!now)
+        return QJsonValue::Null;
+    return std::round((*now - daysSince(start) * 3) * 10) / 10;
+}
+
+QJsonValue kilometresAt(qint64 assetId, const QDateTime &start)
+{
+    const std::optional<double> now
+        = demoFleetMeters(int(assetId) - DemoFleet::kFirstAssetId).odometerKm;
+    if (!now)
+        return QJsonValue::Null;
+    return std::round((*now - daysSince(start) * 60) * 10) / 10;
+}
+
+// A fixture pre-start's answers, photos and signature: "success" answers
+// every question yes, "success-no" reports a defect the machine still works
+// with, "failed" one it does not.
 QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
 {
+    const QString outcome = row.value(u"outcome").toString();
     QJsonArray answers;
     for (int index = 0; index < 3; ++index) {
-        const bool yes = index != 1;
+        const bool yes = index != 1 || outcome == u"success";
         QJsonArray photos;
         if (!yes || index == 2) {
             for (int photo = 1; photo <= 2; ++photo) {
@@ -131,7 +255,7 @@ QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
             {QStringLiteral("question_context"),
              QStringLiteral("Check before starting the engine.")},
             {QStringLiteral("answer"), yes},
-            {QStringLiteral("answer_no_operates"), !yes},
+            {QStringLiteral("answer_no_operates"), !yes && outcome == u"success-no"},
             {QStringLiteral("answer_no_description"),
              yes ? QString() : QStringLiteral("Weeping fitting on the boom hose.")},
             {QStringLiteral("photos"), photos}});
@@ -143,10 +267,78 @@ QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
                                  {QStringLiteral("is_signed"), true}}});
     row.insert(QStringLiteral("has_signature"), true);
     row.insert(QStringLiteral("signature_url"), mediaBase + QStringLiteral("signature/"));
-    row.insert(QStringLiteral("hours"), 1234567);
-    row.insert(QStringLiteral("kilometres"), 123456.7);
+    const qint64 assetId = row.value(u"asset_id").toInteger();
+    const QDateTime start
+        = QDateTime::fromString(row.value(u"start_datetime").toString(), Qt::ISODate);
+    row.insert(QStringLiteral("hours"), hoursAt(assetId, start));
+    row.insert(QStringLiteral("kilometres"), kilometresAt(assetId, start));
     row.insert(QStringLiteral("observer_name"), QJsonValue::Null);
     return row;
+}
+
+// A received pre-start's detail: the answers, readings and signature it
+// was sent with.
+// The titles of the guides' documents by id, as the handsets were given them.
+QHash<qint64, QString> documentTitles(DemoState &state)
+{
+    QHash<qint64, QString> titles;
+    for (const QJsonValue &guide : demoHandsetGuides(state, QString())) {
+        for (const QJsonValue &document : guide[u"documents"].toArray())
+            titles.insert(document[u"id"].toInteger(), document[u"document_title"].toString());
+    }
+    return titles;
+}
+
+QJsonObject receivedDetailOf(QJsonObject row, const QJsonObject &payload, const QString &mediaBase,
+                             const QHash<qint64, QString> &documentTitles)
+{
+    QJsonArray answers;
+    for (const QJsonValue &sent : payload.value(u"answers").toArray()) {
+        const QJsonObject answer = sent.toObject();
+        answers.append(QJsonObject {
+            {QStringLiteral("question_id"), answer.value(u"question_id")},
+            {QStringLiteral("question_title"), answer.value(u"question_title")},
+            {QStringLiteral("question_context"), answer.value(u"question_context")},
+            {QStringLiteral("answer"), answer.value(u"answer")},
+            {QStringLiteral("answer_no_operates"), answer.value(u"answer_no_operates")},
+            {QStringLiteral("answer_no_description"), answer.value(u"answer_no_description")},
+            {QStringLiteral("photos"), QJsonArray()}});
+    }
+    row.insert(QStringLiteral("answers"), answers);
+    QJsonArray documents;
+    for (const QJsonValue &sent : payload.value(u"documents").toArray()) {
+        const qint64 id = sent[u"document_id"].toInteger();
+        documents.append(
+            QJsonObject {{QStringLiteral("title"),
+                          documentTitles.value(id, QStringLiteral("Document %1").arg(id))},
+                         {QStringLiteral("is_signed"), sent[u"is_signed"]}});
+    }
+    row.insert(QStringLiteral("documents"), documents);
+    const bool signature = payload.value(u"signature").isString();
+    row.insert(QStringLiteral("has_signature"), signature);
+    row.insert(QStringLiteral("signature_url"),
+               signature ? QJsonValue(mediaBase + QStringLiteral("signature/")) : QJsonValue());
+    row.insert(QStringLiteral("hours"), payload.value(u"reported_asset_hours"));
+    row.insert(QStringLiteral("kilometres"), payload.value(u"reported_asset_kms"));
+    row.insert(QStringLiteral("observer_name"), QJsonValue::Null);
+    return row;
+}
+
+// The detail of the account's pre-start `id`, received or fixture.
+std::optional<QJsonObject> detailFor(DemoState &state, const DemoAccount &account,
+                                     const QList<QJsonObject> &rows, qint64 id,
+                                     const QString &mediaBase)
+{
+    for (const Received &prestart : receivedPrestarts(state)) {
+        if (prestart.id == id)
+            return receivedDetailOf(receivedRow(state, account, prestart), prestart.payload,
+                                    mediaBase, documentTitles(state));
+    }
+    for (const QJsonObject &row : rows) {
+        if (row.value(u"id").toInteger() == id)
+            return detailOf(row, mediaBase);
+    }
+    return std::nullopt;
 }
 
 DemoResponse png(const DemoRequest &request)
@@ -212,15 +404,14 @@ DemoResponse completedDetail(DemoState &state, const DemoRequest &request)
     if (caller.refused)
         return *caller.refused;
     const qint64 id = request.pathParameter(QStringLiteral("id")).toLongLong();
-    for (const QJsonObject &row : completedRows(state, *caller.account)) {
-        if (row.value(u"id").toInteger() != id)
-            continue;
-        QJsonObject detail = detailOf(row, kRoot + QStringLiteral("history/%1/").arg(id));
-        detail.insert(QStringLiteral("version"), 1);
-        detail.insert(QStringLiteral("website_user_id"), caller.account->websiteUserId);
-        return DemoResponse::json(detail);
-    }
-    return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
+    std::optional<QJsonObject> detail
+        = detailFor(state, *caller.account, completedRows(state, *caller.account), id,
+                    kRoot + QStringLiteral("history/%1/").arg(id));
+    if (!detail)
+        return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
+    detail->insert(QStringLiteral("version"), 1);
+    detail->insert(QStringLiteral("website_user_id"), caller.account->websiteUserId);
+    return DemoResponse::json(*detail);
 }
 
 DemoResponse media(DemoState &state, const DemoRequest &request)
@@ -263,7 +454,7 @@ DemoResponse assetPage(DemoState &state, const DemoRequest &request)
     const std::optional<QJsonObject> asset = handsetAsset(state, *caller.account, assetId);
     if (!asset)
         return onlinePrestartRefusal(404, QStringLiteral("No such asset."));
-    const QList<QJsonObject> rows = assetRows(assetId, *asset);
+    const QList<QJsonObject> rows = assetRows(state, *caller.account, assetId, *asset);
     const std::optional<QString> cursor = request.queryValue(QStringLiteral("cursor"));
     const int limit
         = qBound(1, request.queryValue(QStringLiteral("limit")).value_or(u"25"_qs).toInt(), 50);
@@ -303,16 +494,16 @@ DemoResponse assetDetail(DemoState &state, const DemoRequest &request)
     const qint64 assetId = request.pathParameter(QStringLiteral("asset")).toLongLong();
     const qint64 id = request.pathParameter(QStringLiteral("id")).toLongLong();
     const std::optional<QJsonObject> asset = handsetAsset(state, *caller.account, assetId);
-    for (const QJsonObject &row : asset ? assetRows(assetId, *asset) : QList<QJsonObject>()) {
-        if (row.value(u"id").toInteger() != id)
-            continue;
-        QJsonObject detail
-            = detailOf(row, kRoot + QStringLiteral("assets/%1/history/%2/").arg(assetId).arg(id));
-        detail.insert(QStringLiteral("version"), 1);
-        detail.insert(QStringLiteral("requesting_website_user_id"), caller.account->websiteUserId);
-        return DemoResponse::json(detail);
-    }
-    return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
+    std::optional<QJsonObject> detail;
+    if (asset)
+        detail
+            = detailFor(state, *caller.account, assetRows(state, *caller.account, assetId, *asset),
+                        id, kRoot + QStringLiteral("assets/%1/history/%2/").arg(assetId).arg(id));
+    if (!detail || detail->value(u"asset_id").toInteger() != assetId)
+        return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
+    detail->insert(QStringLiteral("version"), 1);
+    detail->insert(QStringLiteral("requesting_website_user_id"), caller.account->websiteUserId);
+    return DemoResponse::json(*detail);
 }
 
 // A recorded pre-start as the workspace tab reads it.
@@ -332,7 +523,12 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
         return DemoResponse::json(
             QJsonObject {{QStringLiteral("detail"), QStringLiteral("Refused.")}}, 403);
     const QString base = kRecord + prestartId + u'/';
-    QJsonObject row = detailOf({}, base);
+    const QDateTime start = fixtureNow().addSecs(-7200);
+    const QJsonObject asset = state.feature<DemoFleet>().asset(assetId);
+    QJsonObject row = detailOf({{QStringLiteral("outcome"), QStringLiteral("success-no")},
+                                {QStringLiteral("asset_id"), assetId.toLongLong()},
+                                {QStringLiteral("start_datetime"), zoned(start)}},
+                               base);
     QJsonArray answers;
     for (const QJsonValue &value : row.value(u"answers").toArray()) {
         QJsonObject answer = value.toObject();
@@ -346,7 +542,6 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
         answer.insert(QStringLiteral("photos"), photos);
         answers.append(answer);
     }
-    const QDateTime start = fixtureNow().addSecs(-7200);
     const QJsonObject recorded {
         {QStringLiteral("id"), prestartId.toLongLong()},
         {QStringLiteral("asset_id"), assetId.toLongLong()},
@@ -355,8 +550,9 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
         {QStringLiteral("outcome"), QStringLiteral("success-no")},
         {QStringLiteral("answers"), answers},
         {QStringLiteral("documents"), row.value(u"documents")},
-        {QStringLiteral("asset_name"), QStringLiteral("Asset ") + assetId},
-        {QStringLiteral("asset_reference"), QStringLiteral("A-") + assetId},
+        {QStringLiteral("hours"), row.value(u"hours")},
+        {QStringLiteral("asset_name"), asset.value(u"name")},
+        {QStringLiteral("asset_reference"), asset.value(u"reference")},
         {QStringLiteral("operator_name"), caller.account->name},
         {QStringLiteral("template_title"), QStringLiteral("Daily plant check")},
         {QStringLiteral("operator_source"), QStringLiteral("user")},

@@ -327,7 +327,7 @@ TEST(AssetActivityMergeTest, TheDayReadsInTimeOrderWithTripsStopsAndTheRefuel)
         return row.kind == AssetActivityKind::refuel;
     });
     ASSERT_NE(refuel, rows.end());
-    EXPECT_EQ(refuel->subtitle, u"+70 L added · 39.2 L → 109.2 L"_s);
+    EXPECT_EQ(refuel->subtitle, u"+70 L added · 41.5 L → 111.5 L"_s);
     EXPECT_EQ(refuel->source, AssetActivitySource::fuelLevel);
     EXPECT_FALSE(refuel->endedAt);
     EXPECT_EQ(refuel->metadata.value("litres_added").toDouble(), 70);

@@ -109,7 +109,23 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
     EXPECT_TRUE(panel->timeline().isVisible());
     EXPECT_FALSE(panel->timeline().identifiers().isEmpty());
 
-    // A trip opens the history at its start; a recorded pre-start opens itself.
+    // Dates: 31 calendar days counting both ends load; 32 say so and keep
+    // the window and the rows.
+    const QDate today = QDate::currentDate();
+    const HistoryInstant dayStart = state().window().start();
+    state().chooseDates(state().generation(), today.addDays(-31), today);
+    EXPECT_EQ(state().error(), u"Choose a range of up to 31 calendar days."_s);
+    EXPECT_EQ(state().window().start(), dayStart);
+    EXPECT_TRUE(shown());
+    state().chooseDates(state().generation(), today.addDays(-30), today);
+    EXPECT_FALSE(state().presetDays().has_value());
+    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start());
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+    EXPECT_FALSE(state().error().has_value());
+
+    // A trip opens the history at its start; a recorded pre-start opens
+    // itself (the range holds whole days of both, where today has only
+    // what has happened by now).
     QList<QDateTime> histories;
     QStringList prestarts;
     QObject::connect(panel, &NativeAssetActivityPanel::openHistoryRequested, panel,
@@ -138,20 +154,6 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
               trip->occurredAt.time_since_epoch().count());
     EXPECT_EQ(prestarts, QStringList {*prestart->prestartId()});
 
-    // Dates: 31 calendar days counting both ends load; 32 say so and keep
-    // the window and the rows.
-    const QDate today = QDate::currentDate();
-    const HistoryInstant dayStart = state().window().start();
-    state().chooseDates(state().generation(), today.addDays(-31), today);
-    EXPECT_EQ(state().error(), u"Choose a range of up to 31 calendar days."_s);
-    EXPECT_EQ(state().window().start(), dayStart);
-    EXPECT_TRUE(shown());
-    state().chooseDates(state().generation(), today.addDays(-30), today);
-    EXPECT_FALSE(state().presetDays().has_value());
-    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start());
-    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
-    EXPECT_FALSE(state().error().has_value());
-
     pageState->setMuted(true);
     EXPECT_FALSE(shown()) << "on the live map a hidden tab drops its rows";
     EXPECT_FALSE(state().tripPollPending());
@@ -165,9 +167,20 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
 
 TEST_F(ActivityPanelTest, pendingTripSummariesAreReadAgainUntilTheyAreReady)
 {
-    demo().state().feature<DemoHistory>().pendingTrips = 1;
     pageState->setMuted(false);
     ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+    // Yesterday's trips too: today has only those that have ended.
+    demo().state().feature<DemoHistory>().pendingTrips
+        = demo().state().feature<DemoHistory>().tripsRequests + 1;
+    const QDate today = QDate::currentDate();
+    state().chooseDates(state().generation(), today.addDays(-1), today);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return shown()
+                && state().window().start()
+                == AssetHistoryWindow::forDay(today.addDays(-1)).start();
+        },
+        20s));
     EXPECT_TRUE(state().shownFeed()->tripSummariesPending);
     EXPECT_TRUE(notices().contains(u"Preparing trip summaries…"_s));
     EXPECT_TRUE(state().tripPollPending());

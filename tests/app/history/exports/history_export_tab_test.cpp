@@ -67,8 +67,9 @@ protected:
         host->resize(1400, 900);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
+        // Yesterday: a whole day of trips, which today has only up to now.
         const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, DemoFleet::kManagerClientId,
-                                              QDate::currentDate());
+                                              QDate::currentDate().addDays(-1));
         auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
             historyTabBuilder([this] { return context(); })(host, request));
         column->addWidget(workspace);
