@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -88,7 +89,8 @@ QCoro::Task<int> bareLoop(QStringList photos)
     int accepted = 0;
     for (int i = 0; i < kSubmissions; ++i) {
         const QString uuid = newUuid();
-        const ApiResult submitted = co_await api->submit(payloadOf(uuid));
+        const ApiResult submitted
+            = co_await api->submit(QJsonDocument(payloadOf(uuid)).toJson(QJsonDocument::Compact));
         const QJsonArray answers
             = submitted.json().value_or(QJsonObject()).value(QStringLiteral("answers")).toArray();
         if (submitted.outcome != UploadOutcome::accepted || answers.size() != 2)
