@@ -9,7 +9,7 @@ using namespace asset_cluster_detail;
 
 namespace {
 
-constexpr std::uint32_t kLeafSize = 8;
+constexpr std::uint32_t kLeafSize = 4;
 // Boxes up to this side in view pixels gather the clusters that reach
 // them; larger ones cannot lie within one cluster's reach anyway.
 constexpr double kGatherSide = 150;
@@ -177,6 +177,8 @@ struct AssetClusterTree::Scratch
     std::vector<NodeView> views;
     std::uint32_t stamp = 0;
     std::vector<std::uint8_t> singleAt;
+    // The pass's stamp at the positions a cluster reached before their turn.
+    std::vector<std::uint32_t> reachedAt;
     std::vector<std::uint32_t> path;
     std::vector<Anchor> anchors;
     ClusterGrid grid;
@@ -205,10 +207,12 @@ public:
         if (++m_scratch.stamp == 0) {
             for (NodeView &view : m_views)
                 view.stamp = 0;
+            std::fill(m_scratch.reachedAt.begin(), m_scratch.reachedAt.end(), 0);
             m_scratch.stamp = 1;
         }
         m_stamp = m_scratch.stamp;
         m_scratch.singleAt.resize(tree.m_points.size());
+        m_scratch.reachedAt.resize(tree.m_points.size());
     }
 
     // The singles' positions, marked on the way to them.
@@ -281,8 +285,9 @@ public:
     }
 
     // The anchors in place order: a point that no cluster before it
-    // reaches starts one. Boxes that a new cluster reaches wholly are
-    // done with; the others give their next point in place order.
+    // reaches starts one. A new cluster marks what it reaches: boxes wholly
+    // are done with, points of the boxes across its edge one by one; so the
+    // first place left is always a new cluster's.
     void findAnchors()
     {
         std::vector<Anchor> &anchors = m_scratch.anchors;
@@ -302,14 +307,13 @@ public:
             NodeView &leaf = m_views[node];
             const std::uint32_t position = leaf.cursor;
             const QPointF point = viewPoint(position);
+            Q_ASSERT(!reached(point));
             ++leaf.cursor;
             leaf.key = nextKey(node, leaf);
-            if (!reached(point)) {
-                const Cell cell = cellOf(point);
-                m_scratch.grid.add(cell, int(anchors.size()));
-                anchors.push_back({point, cell, placeAt(position), position});
-                prune(0, kAcross, anchors.back());
-            }
+            const Cell cell = cellOf(point);
+            m_scratch.grid.add(cell, int(anchors.size()));
+            anchors.push_back({point, cell, placeAt(position), position});
+            prune(0, kAcross, anchors.back());
             for (auto up = path.rbegin(); up != path.rend(); ++up)
                 rekey(*up);
         }
@@ -393,7 +397,7 @@ private:
         const Node &at = m_nodes[node];
         for (; view.cursor < at.end; ++view.cursor) {
             const std::uint32_t position = view.cursor;
-            if (m_scratch.singleAt[position])
+            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
                 continue;
             if (view.state == kInside || keeps(viewPoint(position)))
                 return placeAt(position);
@@ -411,7 +415,7 @@ private:
 
     // Whether a cluster started so far reaches `point`, as the one-pass
     // clustering looks: in the nine cells around it.
-    bool reached(QPointF point) const
+    [[maybe_unused]] bool reached(QPointF point) const
     {
         const Cell cell = cellOf(point);
         const std::vector<Anchor> &anchors = m_scratch.anchors;
@@ -427,8 +431,8 @@ private:
         return false;
     }
 
-    // A new cluster: the boxes it reaches wholly have nothing left to start
-    // one, since every place still to be looked at comes after its own.
+    // A new cluster: what it reaches has nothing left to start one, since
+    // every place still to be looked at comes after its own.
     void prune(std::uint32_t node, std::uint8_t parentState, const Anchor &anchor)
     {
         if (key(node, parentState) == kNone)
@@ -444,11 +448,32 @@ private:
                 return;
             }
         }
-        if (at.isLeaf())
+        if (at.isLeaf()) {
+            markReached(node, view, anchor);
             return;
+        }
         prune(node + 1, view.state, anchor);
         prune(at.second, view.state, anchor);
         rekey(node);
+    }
+
+    // The leaf's points still to be looked at that `anchor` reaches, as
+    // the one-pass clustering would find it from each.
+    void markReached(std::uint32_t node, NodeView &view, const Anchor &anchor)
+    {
+        const Node &at = m_nodes[node];
+        for (std::uint32_t position = view.cursor; position < at.end; ++position) {
+            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
+                continue;
+            const QPointF point = viewPoint(position);
+            const Cell cell = cellOf(point);
+            if (squaredDistance(anchor.point, point) <= kRadiusSquared
+                && anchor.cell.column >= cell.column - 1 && anchor.cell.column <= cell.column + 1
+                && anchor.cell.row >= cell.row - 1 && anchor.cell.row <= cell.row + 1)
+                m_scratch.reachedAt[position] = m_stamp;
+        }
+        if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
+            view.key = nextKey(node, view);
     }
 
     // `candidates` are the clusters, in scan order, that may reach the
