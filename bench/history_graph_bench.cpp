@@ -165,17 +165,23 @@ const AssetHistory &twoHundredThousand()
     return history;
 }
 
+// The rows' work of a keystroke, as the list runs it off the UI thread once
+// the search texts are made.
 void BM_DataListKeystroke(benchmark::State &state)
 {
     HistoryDataListModel model;
     model.setHistory(twoHundredThousand());
-    model.rows();
+    model.setQuery(QStringLiteral("queen"));
+    HistoryDataListModel::RowsWork first = model.rowsWork();
+    auto [rows, texts] = first.run();
+    model.setRows(first.key, std::move(rows), std::move(texts));
     // Each keystroke narrows or widens the query, so every round filters.
     const QString queries[] = {QStringLiteral("queen st"), QStringLiteral("queen s")};
     int round = 0;
     for (auto _ : state) {
         model.setQuery(queries[round++ % 2]);
-        benchmark::DoNotOptimize(model.rows().data());
+        HistoryDataListModel::RowsWork work = model.rowsWork();
+        benchmark::DoNotOptimize(work.run().first.data());
     }
 }
 BENCHMARK(BM_DataListKeystroke)->Unit(benchmark::kMillisecond);

@@ -106,8 +106,8 @@ void BM_LiveMapFrame(benchmark::State &state)
                    + QString::number(state.range(1)) + u"-step"_s
                    + QString::number(step % drag.size()) + u".png"_s);
     state.counters["markers"] = double(markers);
-    state.counters["labelKB"] = double(overlay.sprites().labelBytes()) / 1024;
-    state.counters["clusterKB"] = double(overlay.sprites().clusterBytes()) / 1024;
+    state.counters["labelKB"] = double(overlay.sprites().bytes().labels) / 1024;
+    state.counters["clusterKB"] = double(overlay.sprites().bytes().clusters) / 1024;
     state.counters["assets"] = double(shown.markerList.size());
 }
 BENCHMARK(BM_LiveMapFrame)

@@ -2,6 +2,7 @@
 // grows with the user's data runs at its size, each against the idle loop
 // measured in the same run. Each runs five times; the table at the end
 // prints the medians.
+#include "app/asset_inspector/asset_photo.h"
 #include "app/asset_inspector/cameras/dashcam_video_view.h"
 #include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/history/exports/history_exports.h"
@@ -15,14 +16,28 @@
 #include "app/native_account/screens/native_account_document_text.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_history_endpoints.h"
+#include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/completed_history_controller.h"
+#include "app/prestart/history/completed_history_rows.h"
+#include "app/prestart/history/prestart_history_screen.h"
+#include "app/prestart_data/api/sync_snapshot.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/store/cache_database.h"
+#include "app/prestart_data/store/outbound_queue.h"
+#include "app/prestart_data/store/queue_database.h"
+#include "app/prestart_data/store/stored_date_time.h"
 #include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
 #include "bench/bench_demo_platform.h"
 #include "bench/history_fixture.h"
 #include "bench/ui_stall_bench_meter.h"
+#include "bench/ui_stall_history_scenes.h"
 #include "host/map_files/map_file_dialogs.h"
 #include "host/map_files/map_files_channel.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/foundation/latch.h"
 #include "toolkit/map/tile_map_widget.h"
@@ -30,25 +45,35 @@
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/preferences_routes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QJsonArray>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -470,25 +495,34 @@ void BM_HistoryCsv92Days200kRecords(benchmark::State &state)
 
 constexpr qint64 kPhotoBytes = 40LL << 20;
 
+// A camera's noisy JPEG named `name` of `size` pixels, at least `bytes` long:
+// what the JPEG holds, padded after its end (which readers ignore).
+QString noisyJpeg(const QString &name, QSize size, qint64 bytes)
+{
+    const QString file = QDir(benchFolder(u"photos"_s)).filePath(name);
+    if (QFileInfo(file).size() >= bytes)
+        return file;
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
+    }
+    QImageWriter writer(file, "jpeg");
+    writer.setQuality(100);
+    writer.write(image);
+    QFile padded(file);
+    padded.open(QIODevice::Append);
+    if (const qint64 missing = bytes - padded.size(); missing > 0)
+        padded.write(QByteArray(missing, '\0'));
+    return file;
+}
+
 // A camera's noisy JPEG of about 40 MiB.
 const QString &photoFile()
 {
-    static const QString path = [] {
-        const QString file = QDir(benchFolder(u"photos"_s)).filePath(u"dashcam.jpg"_s);
-        if (QFileInfo(file).size() >= kPhotoBytes)
-            return file;
-        QImage image(5600, 4200, QImage::Format_RGB32);
-        QRandomGenerator random(7);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
-        }
-        QImageWriter writer(file, "jpeg");
-        writer.setQuality(100);
-        writer.write(image);
-        return file;
-    }();
+    static const QString path = noisyJpeg(u"dashcam.jpg"_s, QSize(5600, 4200), kPhotoBytes);
     return path;
 }
 
@@ -837,6 +871,396 @@ void BM_PointerEventsOverThreeMaintenanceTabs(benchmark::State &state)
                 [target] { return pointerBurst(target); });
 }
 
+// --- An answer in a checklist holding a 60 MiB photo ----------------------
+
+constexpr qint64 kChecklistPhotoBytes = 60LL << 20;
+
+// The asset the checklist is for, synced as a handset would hold it, so that
+// the checklist keeps a draft; a host that hands a 60 MiB photo over.
+struct ChecklistScene
+{
+    QString folder;
+    QString photo;
+    UiEngine engine;
+    std::unique_ptr<MethodChannel> host;
+    std::shared_ptr<AssetCache> cache;
+    std::shared_ptr<OutboundQueue> queue;
+    std::unique_ptr<PrestartScreen> screen;
+};
+
+ChecklistScene &checklistScene()
+{
+    static std::unique_ptr<ChecklistScene> slot;
+    return scene(slot, [] {
+        auto made = std::make_unique<ChecklistScene>();
+        made->folder = benchFolder(u"checklist"_s);
+        made->photo = noisyJpeg(u"checklist.jpg"_s, QSize(6800, 5200), kChecklistPhotoBytes);
+        made->host = std::make_unique<MethodChannel>(u"corvessen/prestart_photos"_s,
+                                                     MethodChannel::Side::Host, &made->engine);
+        const QString photo = made->photo;
+        made->host->setMethodCallHandler([photo](MethodCall call) -> QCoro::Task<QVariant> {
+            co_return call.method == u"capture" ? QVariant(photo) : QVariant();
+        });
+        made->cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(QDir(made->folder).filePath(u"cache.db"_s)));
+        made->queue = std::make_shared<OutboundQueue>(
+            std::make_shared<QueueDatabase>(QDir(made->folder).filePath(u"queue.db"_s)));
+        SyncSnapshot synced;
+        synced.serverTime = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        synced.websiteUserId = 7;
+        SnapshotAsset asset;
+        asset.id = 9;
+        asset.assetReference = u"NO-0009"_s;
+        asset.assetName = u"Loader"_s;
+        asset.preStartStatus = u"0"_s;
+        synced.assets.append(asset);
+        made->cache->applySnapshot(
+            synced, std::nullopt, [] { return true; }, QDateTime::currentDateTimeUtc());
+        return made;
+    });
+}
+
+// A fresh checklist on the synced asset, its draft loaded, no photo yet.
+QCoro::Task<void> freshChecklist(ChecklistScene *scene)
+{
+    if (scene->screen) {
+        // The last one's final write ends before its files go.
+        const std::shared_ptr<Latch<void>> closed = scene->screen->drafts().closed();
+        scene->screen.reset();
+        co_await Latch<void>::wait(closed);
+    }
+    QDir(QDir(scene->folder).filePath(u"prestart_drafts"_s)).removeRecursively();
+    QDir(QDir(scene->folder).filePath(u"prestart_photos"_s)).removeRecursively();
+    PrestartScreenInputs inputs;
+    inputs.asset = *scene->cache->assetById(9);
+    inputs.cache = scene->cache;
+    inputs.queue = scene->queue;
+    inputs.supportDirectory = scene->folder;
+    inputs.platformOrigin = u"https://platform.test"_s;
+    scene->screen = std::make_unique<PrestartScreen>(std::move(inputs));
+    scene->screen->resize(720, 1000);
+    scene->screen->show();
+    PrestartScreen *screen = scene->screen.get();
+    co_await untilTrue([screen] { return !screen->drafts().loading(); });
+}
+
+QAbstractButton *buttonIn(QWidget *within, const QString &text)
+{
+    for (QAbstractButton *button : within->findChildren<QAbstractButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    throw std::runtime_error("no button " + text.toStdString());
+}
+
+// A No with the host's 60 MiB photo, then a Yes on the next question: each
+// saves the draft, the first with a copy of the photo.
+QCoro::Task<void> answerWithPhoto(ChecklistScene *scene)
+{
+    PrestartScreen *screen = scene->screen.get();
+    QWidget *first = screen->findChild<QWidget *>(u"prestart-question-0"_s);
+    buttonIn(first, u"No"_s)->click();
+    co_await untilTrue([first] {
+        auto *add = first->findChild<QAbstractButton *>(u"prestart-add-photo"_s);
+        return add && add->isVisible() && add->isEnabled();
+    });
+    first->findChild<QAbstractButton *>(u"prestart-add-photo"_s)->click();
+    co_await untilTrue(
+        [screen] { return !screen->checklist().questions.first().photos.isEmpty(); });
+    QWidget *second = screen->findChild<QWidget *>(u"prestart-question-1"_s);
+    buttonIn(second, u"Yes"_s)->click();
+    co_await untilTrue([screen] {
+        return !screen->drafts().writing() && !screen->drafts().savePending()
+            && screen->drafts().savedAt();
+    });
+    if (screen->drafts().message())
+        throw std::runtime_error(screen->drafts().message()->toStdString());
+}
+
+void BM_ChecklistAnswerWith60MiBPhoto(benchmark::State &state)
+{
+    ChecklistScene &checklist = checklistScene();
+    measureGaps(
+        state, "an answer in a checklist with a 60 MiB photo",
+        [&] { return freshChecklist(&checklist); }, [&] { return answerWithPhoto(&checklist); });
+    state.counters["photo_MiB"] = double(QFileInfo(checklist.photo).size()) / (1 << 20);
+}
+
+// --- A 20 MiB asset photo shown ----------------------------------------------
+
+// Just under the 20 MiB a photo may hold.
+constexpr qint64 kAssetPhotoBytes = (20LL << 20) - (64 << 10);
+
+// A photo host of its own thread, as a photo store on the web would be: the
+// app's side alone runs on the UI thread. Plain HTTP on the loopback, which
+// the photo accepts from an http origin's own host and port.
+class PhotoHost : public QThread
+{
+public:
+    explicit PhotoHost(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    { }
+    ~PhotoHost() override
+    {
+        quit();
+        wait();
+    }
+
+    quint16 start()
+    {
+        QThread::start();
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_port != 0; });
+        return m_port;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, this] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
+                                  "Connection: close\r\nContent-Length: "
+                                  + QByteArray::number(m_bytes.size()) + "\r\n\r\n");
+                    socket->write(m_bytes);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        {
+            std::lock_guard lock(m_mutex);
+            m_port = server.serverPort();
+        }
+        m_ready.notify_all();
+        exec();
+    }
+
+private:
+    QByteArray m_bytes;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    quint16 m_port = 0;
+};
+
+struct AssetPhotoScene
+{
+    QByteArray bytes;
+    std::unique_ptr<PhotoHost> host;
+    QUrl origin;
+    std::unique_ptr<QWidget> window;
+    int shown = 0;
+};
+
+AssetPhotoScene &assetPhotoScene()
+{
+    static std::unique_ptr<AssetPhotoScene> slot;
+    return scene(slot, [] {
+        auto made = std::make_unique<AssetPhotoScene>();
+        QFile photo(noisyJpeg(u"asset.jpg"_s, QSize(3600, 2700), kAssetPhotoBytes));
+        photo.open(QIODevice::ReadOnly);
+        made->bytes = photo.readAll();
+        if (made->bytes.size() > kAssetPhotoBytes)
+            throw std::runtime_error("the asset photo came out larger than a photo may be");
+        made->host = std::make_unique<PhotoHost>(made->bytes);
+        made->origin = QUrl(u"http://127.0.0.1:%1"_s.arg(made->host->start()));
+        made->window = std::make_unique<QWidget>();
+        new QVBoxLayout(made->window.get());
+        made->window->resize(400, 300);
+        made->window->show();
+        return made;
+    });
+}
+
+// A photo the app has never shown: fetched, decoded and drawn.
+QCoro::Task<void> showAssetPhoto(AssetPhotoScene *scene)
+{
+    auto *photo = new AssetPhoto(72, true, u"local_shipping"_s, scene->window.get());
+    scene->window->layout()->addWidget(photo);
+    photo->show();
+    photo->setPhoto(u"/photos/truck-%1.jpg"_s.arg(++scene->shown), scene->origin, u"Truck 7"_s);
+    if (!photo->uri())
+        throw std::runtime_error("the photo's address is refused");
+    co_await untilTrue([photo] { return photo->hasImage(); });
+    auto *painted = new PaintCounter(photo);
+    photo->update();
+    co_await untilTrue([painted] { return painted->paints > 0; });
+    delete photo;
+}
+
+void BM_AssetPhoto20MiB(benchmark::State &state)
+{
+    AssetPhotoScene &photos = assetPhotoScene();
+    measureGaps(state, "a 20 MiB asset photo shown", [&] { return showAssetPhoto(&photos); });
+    state.counters["photo_MiB"] = double(photos.bytes.size()) / (1 << 20);
+}
+
+// --- Completed pre-starts over 5,000 stored submissions of 60 KB -------------
+
+constexpr int kStoredSubmissions = 5000;
+constexpr qsizetype kSubmissionBytes = 60 * 1024;
+
+struct CompletedScene
+{
+    QString folder;
+    std::shared_ptr<AssetCache> cache;
+    std::shared_ptr<OutboundQueue> queue;
+    std::unique_ptr<Navigator> navigator;
+    std::vector<QCoro::Task<QVariant>> pushed;
+};
+
+// A payload of about 60 KB: answers with long notes and a signature.
+QByteArray storedPayload(const QString &uuid, int index)
+{
+    QByteArray answers;
+    const QByteArray note(1900, 'n');
+    for (int answer = 0; answer < 30; ++answer)
+        answers += (answer ? ",{" : "{") + QByteArray(R"("question_id":)")
+            + QByteArray::number(100 + answer) + R"(,"answer":true,"answer_no_description":")"
+            + note + "\"}";
+    return R"({"client_uuid":")" + uuid.toLatin1() + R"(","asset_id":)"
+        + QByteArray::number(9 + index % 20) + R"(,"outcome":")"
+        + (index % 7 ? "success" : "failed") + R"(","answers":[)" + answers + "]}";
+}
+
+CompletedScene &completedScene()
+{
+    static std::unique_ptr<CompletedScene> slot;
+    return scene(slot, [] {
+        auto made = std::make_unique<CompletedScene>();
+        made->folder = benchFolder(u"completed"_s);
+        const QString queuePath = QDir(made->folder).filePath(u"queue.db"_s);
+        QFile::remove(queuePath);
+        made->queue = std::make_shared<OutboundQueue>(std::make_shared<QueueDatabase>(queuePath));
+        made->cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(QDir(made->folder).filePath(u"cache.db"_s)));
+        // One transaction for all of them: the file the app would have
+        // filled over months of pre-starts.
+        const QString path = made->queue->databasePath();
+        SQLite::Database database(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(database);
+        SQLite::Statement insert(
+            database,
+            "INSERT INTO queued_submissions (client_uuid, asset_id, payload_json, completed_at, "
+            "next_attempt_at, created_at, state, owner_website_user_id, owner_origin, server_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, 2, 7, 'https://platform.test', ?)");
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < kStoredSubmissions; ++i) {
+            const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const std::string at = storedDateTimeText(now.addSecs(-qint64(i) * 480)).toStdString();
+            insert.bind(1, uuid.toStdString());
+            insert.bind(2, int64_t(9 + i % 20));
+            insert.bind(3, storedPayload(uuid, i).toStdString());
+            insert.bind(4, at);
+            insert.bind(5, at);
+            insert.bind(6, at);
+            insert.bind(7, int64_t(900000 + i));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+        made->navigator = std::make_unique<Navigator>();
+        made->navigator->resize(760, 1000);
+        made->pushed.push_back(made->navigator->push(new Route(u"/"_s, new QWidget)));
+        made->navigator->show();
+        return made;
+    });
+}
+
+QCoro::Task<QJsonObject> emptyHistoryPage(CompletedPageQuery)
+{
+    co_return QJsonObject {{u"website_user_id"_s, 7},
+                           {u"results"_s, QJsonArray {}},
+                           {u"next_cursor"_s, QJsonValue()},
+                           {u"has_more"_s, false}};
+}
+
+QCoro::Task<void> closeCompleted(CompletedScene *scene)
+{
+    scene->navigator->maybePop();
+    Navigator *navigator = scene->navigator.get();
+    co_await untilTrue([navigator] { return navigator->routes().size() == 1; });
+}
+
+// The view opened: every stored pre-start of the last 30 days listed and
+// the list painted.
+QCoro::Task<void> openCompleted(CompletedScene *scene)
+{
+    PrestartHistoryInputs inputs;
+    inputs.cache = scene->cache;
+    inputs.queue = scene->queue;
+    inputs.historyAccountId = 7;
+    inputs.historyFilter = [](const QueuedSubmission &) { return true; };
+    inputs.loadHistory = emptyHistoryPage;
+    auto *view = new PrestartHistoryScreen(std::move(inputs));
+    scene->pushed.push_back(scene->navigator->push(
+        new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(view))));
+    CompletedHistoryController *controller = view->completed();
+    co_await untilTrue(
+        [controller] { return !controller->localLoading() && !controller->serverLoading(); });
+    auto *rows = view->findChild<CompletedHistoryRows *>();
+    if (!rows || rows->entries().size() < 3000)
+        throw std::runtime_error("the stored pre-starts are not listed");
+    auto *painted = new PaintCounter(rows);
+    rows->update();
+    co_await untilTrue([painted] { return painted->paints > 0; });
+}
+
+void BM_CompletedPrestarts5000Stored(benchmark::State &state)
+{
+    CompletedScene &completed = completedScene();
+    measureGaps(
+        state, "completed pre-starts, 5,000 stored of 60 KB",
+        [&] { return closeCompleted(&completed); }, [&] { return openCompleted(&completed); });
+    state.counters["file_MiB"]
+        = double(QFileInfo(completed.queue->databasePath()).size()) / (1 << 20);
+}
+
+// --- The history screen over a week of 200,000 records ---------------------
+
+// Each run opens the view afresh in a new panel host, over the week read
+// once.
+void historyScene()
+{
+    static const bool registered = [] {
+        teardowns().push_back(releaseHistoryStallScenes);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+void BM_HistoryUsageGraphOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "usage graph opened, 200,000 records",
+                [] { return openHistoryUsageGraph(); });
+}
+
+void BM_HistoryDataListOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "data list opened, 200,000 records", [] { return openHistoryDataList(); });
+}
+
+void BM_HistoryTripsAndStopsOpened(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(state, "trips and stops opened, a week", [] { return openHistoryTripsAndStops(); });
+}
+
+void BM_HistoryGaugesDraggedBackwards(benchmark::State &state)
+{
+    historyScene();
+    measureGaps(
+        state, "gauges dragged back, 200,000 records", [] { return showHistoryGaugesAtTheEnd(); },
+        [] { return dragHistoryGaugesBackwards(); }, std::chrono::minutes(10));
+}
+
 } // namespace
 
 // Five runs of each by default, for the table's medians.
@@ -858,6 +1282,13 @@ BENCHMARK(BM_HistoryWeekOf200kRecordsRead)->Apply(gapRuns);
 BENCHMARK(BM_BookmarkSavedInto4MiBFile)->Apply(gapRuns);
 BENCHMARK(BM_AccountText4MiB)->Apply(gapRuns);
 BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)->Apply(gapRuns);
+BENCHMARK(BM_ChecklistAnswerWith60MiBPhoto)->Apply(gapRuns);
+BENCHMARK(BM_AssetPhoto20MiB)->Apply(gapRuns);
+BENCHMARK(BM_CompletedPrestarts5000Stored)->Apply(gapRuns);
+BENCHMARK(BM_HistoryUsageGraphOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryDataListOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryTripsAndStopsOpened)->Apply(gapRuns);
+BENCHMARK(BM_HistoryGaugesDraggedBackwards)->Apply(gapRuns);
 BENCHMARK(BM_IdleEventLoopAtTheEnd)->Apply(gapRuns);
 
 int main(int argc, char **argv)

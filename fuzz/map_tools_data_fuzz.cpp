@@ -1,6 +1,6 @@
 // The readers of the map tools' platform data (sites, delivery routes,
-// geofences, geofence alerts, geocoding replies): no input breaks them, and
-// every point they keep is a place.
+// geofences, geofence alerts, geocoding replies, the editors' choices): no
+// input breaks them, and every point they keep is a place.
 
 #include "app/map_tools/map_geofence_alert_form.h"
 #include "app/map_tools/map_place.h"
@@ -59,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qsizetype j = i + 1; j < recipients.size(); ++j)
             FUZZ_CHECK(recipients.at(i).first != recipients.at(j).first);
     }
+
+    // The choices keep every member in the platform's order: at least as
+    // many as the object holds once repeated keys are folded.
+    const MapChoices choices = mapChoices(input.rest());
+    if (document.isObject())
+        FUZZ_CHECK(choices.size() >= reply.size());
+    else
+        FUZZ_CHECK(choices.isEmpty());
 
     try {
         for (const MapPlace &place : mapGeocodingPlaces(input.rest())) {

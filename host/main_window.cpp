@@ -1,5 +1,8 @@
 #include "host/main_window.h"
 
+#include "app/branding/brand.h"
+#include "app/branding/demo_build.h"
+
 #include "host/web_tab_menu.h"
 #include "host/window_chrome.h"
 #include "host/workspace_windows_host.h"
@@ -110,7 +113,8 @@ void MainWindow::installMenus(UiEngine &engine)
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     m_applicationMenu = new QMenu(QStringLiteral("&Help"), this);
-    QAction *about = m_applicationMenu->addAction(QStringLiteral("About Corvessen"));
+    QAction *about
+        = m_applicationMenu->addAction(QStringLiteral("About ") + Brand::current().displayName);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
 
     // Not the main window's own menu bar, which would push the content down:
@@ -138,9 +142,18 @@ void MainWindow::showAbout()
         m_about->activateWindow();
         return;
     }
-    m_about
-        = new QMessageBox(QMessageBox::Information, QStringLiteral("About Corvessen"),
-                          QStringLiteral("Corvessen " CORVESSEN_VERSION), QMessageBox::Ok, this);
+    const QString name = Brand::current().displayName;
+    QString version = name + QStringLiteral(" " CORVESSEN_VERSION);
+    if (isDemoPlatformBuild())
+        version += QStringLiteral(" (demo platform build)");
+    m_about = new QMessageBox(QMessageBox::Information, QStringLiteral("About ") + name, version,
+                              QMessageBox::Ok, this);
+    m_about->setInformativeText(
+        QStringLiteral("The desktop client for the %1 fleet platform: its pages in tabs and "
+                       "windows, with the live map, location history, asset control, "
+                       "maintenance, pre-starts and notifications as screens of their own.\n\n"
+                       "Built with Qt %2.\n\u00A9 Corvessen developers. All rights reserved.")
+            .arg(name, QString::fromLatin1(qVersion())));
     m_about->setIconPixmap(windowIcon().pixmap(64));
     m_about->setAttribute(Qt::WA_DeleteOnClose);
     followWindowPalette(m_about);

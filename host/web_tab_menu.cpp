@@ -65,7 +65,7 @@ QAction *WebTabMenu::makeTabItem(const TabCommand &command, MainWindow &window, 
 {
     auto *item = new QAction(command.title, owner);
     item->setShortcut(command.shortcut);
-    item->setEnabled(m_available);
+    item->setEnabled(commandAvailable(command.method));
     item->setData(command.method);
     connect(item, &QAction::triggered, this,
             [this, window = QPointer(&window), method = command.method] {
@@ -101,12 +101,20 @@ void WebTabMenu::attachShortcutsTo(MainWindow &window)
     }
 }
 
-void WebTabMenu::setAvailable(bool available)
+QSet<QString> WebTabMenu::allMethods()
 {
-    m_available = available;
+    QSet<QString> methods;
+    for (const TabCommand &command : tabCommands())
+        methods.insert(command.method);
+    return methods;
+}
+
+void WebTabMenu::setAvailable(const QSet<QString> &methods)
+{
+    m_available = methods;
     m_allTabItems.removeAll(nullptr);
     for (QAction *item : std::as_const(m_allTabItems))
-        item->setEnabled(available);
+        item->setEnabled(commandAvailable(item->data().toString()));
 }
 
 void WebTabMenu::sendWebTabCommand(const QString &method, ViewId viewId) const
@@ -117,12 +125,36 @@ void WebTabMenu::sendWebTabCommand(const QString &method, ViewId viewId) const
                                          QVariantMap {{QStringLiteral("viewId"), viewId}});
 }
 
+namespace {
+
+// The methods a "setAvailable" names: all or none for a boolean, else those
+// listed, each one of the menu's; none when the argument is neither.
+std::optional<QSet<QString>> availableMethods(const QVariant &arguments, const QSet<QString> &known)
+{
+    if (arguments.typeId() == QMetaType::Bool)
+        return arguments.toBool() ? known : QSet<QString>();
+    if (arguments.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QSet<QString> methods;
+    for (const QVariant &method : arguments.toList()) {
+        if (method.typeId() != QMetaType::QString || !known.contains(method.toString()))
+            return std::nullopt;
+        methods.insert(method.toString());
+    }
+    return methods;
+}
+
+} // namespace
+
 QCoro::Task<QVariant> WebTabMenu::handleWebTabCall(QPointer<WebTabMenu> self, MethodCall call)
 {
-    if (call.method != u"setAvailable" || call.arguments.typeId() != QMetaType::Bool)
+    const std::optional<QSet<QString>> methods = call.method == u"setAvailable"
+        ? availableMethods(call.arguments, allMethods())
+        : std::nullopt;
+    if (!methods)
         throw MissingPluginException(QString::fromLatin1(kChannelName), call.method);
     if (self)
-        self->setAvailable(call.arguments.toBool());
+        self->setAvailable(*methods);
     co_return QVariant();
 }
 
@@ -168,7 +200,7 @@ bool WebTabMenu::handleShortcutEvent(MainWindow &window, QEvent &event) const
         return false;
     auto &key = static_cast<QKeyEvent &>(event);
     const auto command = shortcutCommand(key, isTextInputFocused(window));
-    if (!command)
+    if (!command || !commandAvailable(*command))
         return false;
     if (event.type() == QEvent::ShortcutOverride) {
         // Claimed here so that no menu shortcut fires; the key press that

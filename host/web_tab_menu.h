@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -20,8 +21,9 @@ class QMenu;
 // the workspace window it came from: the menu's items belong to the main
 // window that carries the menu bar, and each additional window has its own
 // shortcut items. The library says with "setAvailable" whether the commands
-// apply; until it says true every tab item is disabled and no shortcut is
-// taken.
+// apply: true or false for all of them, or the list of the commands that do
+// (the app's home takes a new tab and the saved tabs, no other). Until it
+// says, every tab item is disabled and no shortcut is taken.
 class WebTabMenu : public QObject
 {
     Q_OBJECT
@@ -36,7 +38,8 @@ public:
     // The eight tab items of the menu, "New Tab" to "Previous Tab".
     const QList<QAction *> &webTabMenuItems() const { return m_webTabMenuItems; }
     QAction *closeWindowAction() const { return m_closeWindowAction; }
-    bool commandsAvailable() const { return m_available; }
+    bool commandsAvailable() const { return !m_available.isEmpty(); }
+    bool commandAvailable(const QString &method) const { return m_available.contains(method); }
 
     // Gives the additional workspace window `window` the File menu's
     // shortcuts, as items of its own that act on it (the menu bar lives in
@@ -71,7 +74,8 @@ private:
     static const QList<TabCommand> &tabCommands();
     QAction *makeTabItem(const TabCommand &command, MainWindow &window, QObject *owner);
     QAction *makeCloseWindowItem(MainWindow &window, QObject *owner) const;
-    void setAvailable(bool available);
+    void setAvailable(const QSet<QString> &methods);
+    static QSet<QString> allMethods();
 
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<MethodChannel> m_webTabsChannel;
@@ -80,5 +84,6 @@ private:
     QAction *m_closeWindowAction = nullptr;
     // Every tab item, the menu's and the additional windows' own.
     QList<QPointer<QAction>> m_allTabItems;
-    bool m_available = false;
+    // The methods whose items are enabled.
+    QSet<QString> m_available;
 };

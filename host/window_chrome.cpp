@@ -57,7 +57,14 @@ QString WindowChrome::channelName(ViewId viewId)
 
 void WindowChrome::setLeadingWidget(QWidget *widget)
 {
+    if (m_leading)
+        m_leading->removeEventFilter(this);
     m_leading = widget;
+    // A menu bar stretches itself to its parent's width whenever its style
+    // changes (a new theme restyles it): it would then cover the band and
+    // take every press meant for the library's tabs and buttons.
+    if (widget)
+        widget->installEventFilter(this);
     layoutTitleBarButtons(false);
 }
 
@@ -126,18 +133,27 @@ void WindowChrome::layoutTitleBarButtons(bool notify)
         }
         if (m_leading) {
             m_leading->setVisible(shown);
-            if (shown && !m_leading->isHidden()) {
-                const QSize size = m_leading->sizeHint();
-                m_leading->setGeometry(origin.x() + int(kLeadingStart),
-                                       origin.y() + int(centreLine - size.height() / 2.0),
-                                       size.width(), size.height());
-                m_leading->raise();
-            }
+            if (shown)
+                placeLeadingWidget();
         }
     }
     if (notify && m_windowChromeChannel)
         ChannelArguments::sendWithoutWaiting(*m_windowChromeChannel,
                                              QStringLiteral("metricsChanged"), metrics());
+}
+
+void WindowChrome::placeLeadingWidget()
+{
+    if (!m_window || !m_content || !m_leading || m_leading->isHidden())
+        return;
+    const QPoint origin = m_content->mapTo(m_window, QPoint(0, 0));
+    const QSize size = m_leading->sizeHint();
+    const QRect wanted(origin.x() + int(kLeadingStart),
+                       origin.y() + int(kTitleBarHeight / 2 - size.height() / 2.0), size.width(),
+                       size.height());
+    if (m_leading->geometry() != wanted)
+        m_leading->setGeometry(wanted);
+    m_leading->raise();
 }
 
 void WindowChrome::scheduleChromeUpdate()
@@ -252,6 +268,10 @@ bool WindowChrome::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+        return false;
+    }
+    if (watched == m_leading && event->type() == QEvent::Resize) {
+        placeLeadingWidget();
         return false;
     }
     if (watched == m_watchedHandle) {

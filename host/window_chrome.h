@@ -69,6 +69,8 @@ private:
     static QCoro::Task<QVariant> handleWindowChromeCall(QPointer<WindowChrome> self,
                                                         MethodCall call);
     QVariant setHitRegions(const QVariant &arguments);
+    // Puts the leading widget at its own size at the start of the band.
+    void placeLeadingWidget();
     void watchWindowHandle();
     bool handleWindowMouseEvent(QMouseEvent &event);
     bool handleTitleBarPress(QMouseEvent &event);

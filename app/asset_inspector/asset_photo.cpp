@@ -1,5 +1,7 @@
 #include "app/asset_inspector/asset_photo.h"
 
+#include "app/asset_inspector/asset_photo_loader.h"
+
 #include "app/desktop/macos_chrome_metrics.h"
 #include "app/map_engines/glass/map_glass_surface.h"
 #include "app/map_engines/glass/map_glass_theme.h"
@@ -10,23 +12,17 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qsizetype kLargestPhoto = 20 * 1024 * 1024;
 
 int portOrDefault(const QUrl &url)
 {
@@ -60,32 +56,6 @@ qreal assetPhotoPlaceholderSize(qreal size)
     return std::clamp(size * 0.45, 16.0, 28.0);
 }
 
-QCoro::Task<QImage> fetchAssetPhoto(QNetworkAccessManager &client, QUrl uri, qint64 cap,
-                                    QPointer<QNetworkReply> *inFlight)
-{
-    QNetworkRequest request(uri);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = client.get(request);
-    if (inFlight)
-        *inFlight = reply;
-    // Reading stops at the cap: a larger body is not a photo we show.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, cap](qint64 received, qint64 total) {
-                         if (received > cap || total > cap) {
-                             *tooLarge = true;
-                             reply->abort();
-                         }
-                     });
-    co_await reply;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError || *tooLarge)
-        co_return QImage();
-    const QByteArray bytes = reply->readAll();
-    QImage image = QImage::fromData(bytes);
-    co_return image;
-}
-
 AssetPhoto::AssetPhoto(int size, bool previewable, QString placeholderIcon, QWidget *parent)
     : QAbstractButton(parent)
     , m_size(size)
@@ -99,18 +69,26 @@ AssetPhoto::AssetPhoto(int size, bool previewable, QString placeholderIcon, QWid
         if (pressable())
             _preview();
     });
+    connect(&AssetPhotoLoader::shared(), &AssetPhotoLoader::thumbnailReady, this,
+            [this](const QUrl &uri, int pixels) {
+                if (m_uri == uri && pixels == this->pixels())
+                    takeThumbnail();
+            });
     setPhoto(std::nullopt, QUrl(), QString());
 }
 
-AssetPhoto::~AssetPhoto()
+AssetPhoto::~AssetPhoto() = default;
+
+int AssetPhoto::pixels() const
 {
-    ++m_generation;
-    // A reply deleted with its manager never finishes, and the load waiting
-    // on it would never end; aborted, it finishes now and the load returns.
-    for (const QPointer<QNetworkReply> &reply : {m_reply, m_previewReply}) {
-        if (reply)
-            reply->abort();
-    }
+    return qRound(m_size * devicePixelRatioF());
+}
+
+void AssetPhoto::takeThumbnail()
+{
+    m_image = m_uri ? AssetPhotoLoader::shared().thumbnail(*m_uri, pixels()).value_or(QImage())
+                    : QImage();
+    update();
 }
 
 void AssetPhoto::setPhoto(const std::optional<QString> &url, const QUrl &origin,
@@ -128,12 +106,7 @@ void AssetPhoto::setPhoto(const std::optional<QString> &url, const QUrl &origin,
     if (uri == m_uri)
         return;
     m_uri = uri;
-    m_image = QImage();
-    m_full = QImage();
-    ++m_generation;
-    update();
-    if (m_uri)
-        load(*m_uri);
+    takeThumbnail();
 }
 
 void AssetPhoto::setDark(bool dark)
@@ -141,22 +114,6 @@ void AssetPhoto::setDark(bool dark)
     if (dark == m_dark)
         return;
     m_dark = dark;
-    update();
-}
-
-QCoro::Task<> AssetPhoto::load(QUrl uri)
-{
-    QPointer<AssetPhoto> self(this);
-    const quint64 generation = m_generation;
-    if (!m_client)
-        m_client = std::make_unique<QNetworkAccessManager>();
-    QCoro::Task<QImage> fetch = fetchAssetPhoto(*m_client, uri, kLargestPhoto, &m_reply);
-    const QImage image = co_await std::move(fetch);
-    if (!self || generation != m_generation || image.isNull())
-        co_return;
-    m_full = image;
-    const int width = qRound(m_size * devicePixelRatioF());
-    m_image = image.scaled(width, width, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     update();
 }
 
@@ -239,18 +196,15 @@ QCoro::Task<> AssetPhoto::_preview()
     column->addWidget(image, 1);
     if (QWidget *window = this->window())
         view->resize(window->size());
-    if (!m_full.isNull()) {
-        image->setImage(m_full);
-    } else {
-        if (!m_client)
-            m_client = std::make_unique<QNetworkAccessManager>();
-        QPointer<AssetPhotoZoomView> target(image);
-        QCoro::Task<QImage> fetch = fetchAssetPhoto(*m_client, uri, kLargestPhoto, &m_previewReply);
-        QCoro::connect(std::move(fetch), image, [target](const QImage &loaded) {
-            if (target)
-                target->setImage(loaded);
-        });
-    }
+    // Decoded for the window, with room to zoom in: a photo of twenty
+    // megabytes is never drawn whole.
+    const QSize bounds = (view->size() * devicePixelRatioF() * 2).boundedTo(QSize(4096, 4096));
+    QPointer<AssetPhotoZoomView> target(image);
+    QCoro::Task<QImage> fitting = AssetPhotoLoader::shared().fitted(uri, bounds);
+    QCoro::connect(std::move(fitting), image, [target](const QImage &loaded) {
+        if (target)
+            target->setImage(loaded);
+    });
     DialogOptions options;
     options.barrierColor = QColor(0x10, 0x12, 0x15);
     options.routeName = u"asset-photo-preview"_s;

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 // An asset's photo as a rounded square thumbnail, with a placeholder symbol
@@ -42,7 +40,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> load(QUrl uri);
+    // The thumbnail of the photo at this size, from the app's photos.
+    void takeThumbnail();
+    int pixels() const;
     QCoro::Task<> _preview();
     bool pressable() const { return m_previewable && m_uri; }
 
@@ -52,13 +52,8 @@ private:
     bool m_dark = false;
     QString m_label;
     std::optional<QUrl> m_uri;
-    // The photo as fetched, and as the thumbnail shows it.
-    QImage m_full;
+    // The thumbnail as decoded for this size; the full view decodes its own.
     QImage m_image;
-    quint64 m_generation = 0;
-    std::unique_ptr<QNetworkAccessManager> m_client;
-    QPointer<QNetworkReply> m_reply;
-    QPointer<QNetworkReply> m_previewReply;
 };
 
 // The full view's image: fitted inside, zoomed 1x to 6x by the wheel about
@@ -102,11 +97,6 @@ private:
     int m_spin = 0;
     QTimer *m_spinner = nullptr;
 };
-
-// Fetches a photo with a plain request (no platform session, no added
-// header), giving up on more than `cap` bytes; a null image on failure.
-QCoro::Task<QImage> fetchAssetPhoto(QNetworkAccessManager &client, QUrl uri, qint64 cap,
-                                    QPointer<QNetworkReply> *inFlight);
 
 // The photo address `url` accepts (trimmed, resolved against `origin`): a
 // host and no user information; https anywhere, http only on an http

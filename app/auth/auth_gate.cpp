@@ -336,7 +336,9 @@ QCoro::Task<bool> restoreSessionCookie(Services services)
             co_return false;
         if (!co_await cookiesOf(services).setCookie(*restored, platformRoot(services)))
             throw AuthSessionRecoveryException();
-        co_return true;
+        // A sign-out that came while the cookie was set removes it once this
+        // turn ends: the session is not restored.
+        co_return isCurrent(generation);
     } catch (...) {
         logPersistenceFailure(QStringLiteral("restore"));
         if (isCurrent(generation))

@@ -237,16 +237,31 @@ BeaconEnrollmentScreen::BeaconEnrollmentScreen(BeaconEnrollmentInputs inputs)
 
 BeaconEnrollmentScreen::~BeaconEnrollmentScreen() = default;
 
-QCoro::Task<std::optional<QJsonArray>> BeaconEnrollmentScreen::open(QWidget *context,
-                                                                    BeaconEnrollmentInputs inputs)
+QCoro::Task<std::optional<QJsonArray>>
+BeaconEnrollmentScreen::open(QWidget *context, BeaconEnrollmentInputs inputs, QObject *owner)
 {
     Navigator *navigator = Navigator::of(context, true);
     if (!navigator)
         co_return std::nullopt;
-    const QVariant result = co_await navigator->push(new BeaconEnrollmentScreen(std::move(inputs)));
+    auto *screen = new BeaconEnrollmentScreen(std::move(inputs));
+    if (owner)
+        connect(owner, &QObject::destroyed, screen, &BeaconEnrollmentScreen::leave);
+    const QVariant result = co_await navigator->push(screen);
     if (result.isNull())
         co_return std::nullopt;
     co_return result.toJsonArray();
+}
+
+void BeaconEnrollmentScreen::leave()
+{
+    Navigator *stack = navigator();
+    if (!stack)
+        return;
+    const qsizetype at = stack->routes().indexOf(this);
+    if (at < 1)
+        return;
+    const Route *below = stack->routes().at(at - 1);
+    stack->popUntil([below](const Route *route) { return route == below; });
 }
 
 void BeaconEnrollmentScreen::keyPressEvent(QKeyEvent *event)
@@ -332,8 +347,17 @@ void BeaconEnrollmentScreen::chooseSite(const std::optional<QString> &siteId)
 
 void BeaconEnrollmentScreen::setAsset(int tag, const std::optional<QJsonObject> &asset)
 {
+    const std::optional<QJsonObject> before = m_assets[tag];
     m_assets[tag] = asset;
     m_pairs[tag].reset();
+    // The page draws the asset's tags to match with: an asset whose list
+    // does not read is refused here, with the reason, and the page stays.
+    try {
+        pairCandidates(tag);
+    } catch (...) {
+        m_assets[tag] = before;
+        m_message = failureText(std::current_exception());
+    }
     rebuild();
 }
 

@@ -44,9 +44,13 @@ public:
     explicit BeaconEnrollmentScreen(BeaconEnrollmentInputs inputs);
     ~BeaconEnrollmentScreen() override;
 
-    // Pushes the screen on the navigator above `context`.
-    static QCoro::Task<std::optional<QJsonArray>> open(QWidget *context,
-                                                       BeaconEnrollmentInputs inputs);
+    // Pushes the screen on the outermost navigator above `context`. The page
+    // covers the window, not the tab that opened it: with `owner` given it
+    // leaves, completing with nothing, once `owner` is destroyed.
+    static QCoro::Task<std::optional<QJsonArray>>
+    open(QWidget *context, BeaconEnrollmentInputs inputs, QObject *owner = nullptr);
+    // Removes the page and whatever shows over it (the asset picker).
+    void leave();
 
     bool manual() const { return m_inputs.tags.isEmpty(); }
     int count() const { return manual() ? 1 : int(m_inputs.tags.size()); }

@@ -158,6 +158,7 @@ BeaconLocationHistory::BeaconLocationHistory(BeaconLocationHistoryInputs inputs,
     m_list = new QWidget(m_body);
     m_listColumn = new QVBoxLayout(m_list);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
+    buildList();
 
     m_mapBox = new QWidget(m_body);
     m_map = new TileMapWidget(m_mapBox);
@@ -245,6 +246,7 @@ QCoro::Task<> BeaconLocationHistory::load(bool reset)
     const quint64 generation = ++m_generation;
     if (reset) {
         m_sightings.clear();
+        m_sightingAt.clear();
         m_selectedId.reset();
         m_cursor.reset();
     }
@@ -286,13 +288,13 @@ QCoro::Task<> BeaconLocationHistory::load(bool reset)
         co_return;
     }
     for (const BeaconLocationSighting &sighting : std::as_const(page.sightings)) {
-        const auto held
-            = std::find_if(m_sightings.begin(), m_sightings.end(),
-                           [&](const BeaconLocationSighting &s) { return s.id == sighting.id; });
-        if (held != m_sightings.end())
-            *held = sighting;
-        else
-            m_sightings.append(sighting);
+        const auto held = m_sightingAt.constFind(sighting.id);
+        if (held != m_sightingAt.constEnd()) {
+            m_sightings[*held] = sighting;
+            continue;
+        }
+        m_sightingAt.insert(sighting.id, m_sightings.size());
+        m_sightings.append(sighting);
     }
     m_cursor = page.nextCursor;
     rebuild();
@@ -322,10 +324,9 @@ QCoro::Task<> BeaconLocationHistory::pickRange()
 void BeaconLocationHistory::select(const QString &id)
 {
     m_selectedId = id;
-    const auto found = std::find_if(m_sightings.begin(), m_sightings.end(),
-                                    [&](const BeaconLocationSighting &s) { return s.id == id; });
-    if (found != m_sightings.end() && found->point && m_mapReady)
-        m_map->setCamera(MapCamera {latLng(*found->point), 16});
+    const auto found = m_sightingAt.constFind(id);
+    if (found != m_sightingAt.constEnd() && m_sightings[*found].point && m_mapReady)
+        m_map->setCamera(MapCamera {latLng(*m_sightings[*found].point), 16});
     rebuild();
 }
 
@@ -398,70 +399,103 @@ void BeaconLocationHistory::refreshMap()
     relayout();
 }
 
-void BeaconLocationHistory::rebuild()
+void BeaconLocationHistory::buildList()
 {
-    m_windowButton->setText(windowLabel());
-    beaconWidgets::clear(m_listColumn);
     m_listColumn->addWidget(beaconWidgets::heading(m_list, u"Sightings"_s));
-    if (m_loading)
-        m_listColumn->addWidget(beaconWidgets::progress(m_list));
-    if (m_message) {
-        QPushButton *retry
-            = beaconWidgets::button(m_list, u"beacon-location-retry"_s, *m_message, u"refresh"_s);
-        connect(retry, &QPushButton::clicked, this,
-                [this] { runLoad(this, m_sightings.isEmpty()); });
-        m_listColumn->addWidget(retry, 0, Qt::AlignLeft);
-    }
-    if (m_sightings.isEmpty() && !m_loading && !m_message)
-        m_listColumn->addWidget(beaconWidgets::text(m_list, u"beacon-location-empty"_s,
-                                                    u"No sightings in this date range"_s, true));
+    m_progress = beaconWidgets::progress(m_list);
+    m_listColumn->addWidget(m_progress);
+    m_retry = beaconWidgets::button(m_list, u"beacon-location-retry"_s, {}, u"refresh"_s);
+    connect(m_retry, &QPushButton::clicked, this, [this] { runLoad(this, m_sightings.isEmpty()); });
+    m_listColumn->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_empty = beaconWidgets::text(m_list, u"beacon-location-empty"_s,
+                                  u"No sightings in this date range"_s, true);
+    m_listColumn->addWidget(m_empty);
     auto *scroll = new QScrollArea(m_list);
+    scroll->setObjectName(u"beacon-location-rows"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *rows = new QWidget;
-    auto *rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setContentsMargins(0, 0, 4, 0);
-    rowsColumn->setSpacing(4);
-    QList<MapMarker> markers;
-    std::optional<BeaconLocationSighting> selected;
-    for (const BeaconLocationSighting &sighting : std::as_const(m_sightings)) {
-        const bool isSelected = sighting.id == m_selectedId;
-        if (isSelected)
-            selected = sighting;
-        auto *row = new BeaconRow(rows);
-        row->setObjectName(u"beacon-location-sighting-"_s + sighting.id);
-        row->setSelected(isSelected);
-        row->setClickable(true);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->addWidget(beaconWidgets::icon(row, u"bluetooth_searching"_s, CV::accent(this)));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(
-            beaconWidgets::text(row, u"beacon-location-reader"_s, sighting.readerName));
-        texts->addWidget(
-            beaconWidgets::text(row, u"beacon-location-time"_s,
-                                localStamp(sighting.observedAt)
-                                    + (sighting.point ? QString() : u" · No receiver fix"_s),
-                                true));
-        line->addLayout(texts, 1);
-        line->addWidget(beaconWidgets::text(row, u"beacon-location-rssi"_s,
-                                            beaconTexts::rssiText(sighting.rssiDbm), true));
-        const QString id = sighting.id;
-        connect(row, &BeaconRow::clicked, this, [this, id] { select(id); });
-        rowsColumn->addWidget(row);
-    }
-    if (m_cursor) {
-        QPushButton *more
-            = beaconWidgets::button(rows, u"beacon-location-more"_s, u"Load more sightings"_s);
-        more->setEnabled(!m_loading);
-        connect(more, &QPushButton::clicked, this, [this] { runLoad(this, false); });
-        rowsColumn->addWidget(more, 0, Qt::AlignLeft);
-    }
-    rowsColumn->addStretch(1);
+    m_rowsColumn = new QVBoxLayout(rows);
+    m_rowsColumn->setContentsMargins(0, 0, 4, 0);
+    m_rowsColumn->setSpacing(4);
+    m_more = beaconWidgets::button(rows, u"beacon-location-more"_s, u"Load more sightings"_s);
+    connect(m_more, &QPushButton::clicked, this, [this] { runLoad(this, false); });
+    m_rowsColumn->addWidget(m_more, 0, Qt::AlignLeft);
+    m_rowsColumn->addStretch(1);
     scroll->setWidget(rows);
     m_listColumn->addWidget(scroll, 1);
+}
+
+void BeaconLocationHistory::rebuild()
+{
+    m_windowButton->setText(windowLabel());
+    m_progress->setVisible(m_loading);
+    m_retry->setVisible(m_message.has_value());
+    m_retry->setText(m_message.value_or(QString()));
+    m_empty->setVisible(m_sightings.isEmpty() && !m_loading && !m_message);
+    syncRows();
+    m_more->setVisible(m_cursor.has_value());
+    m_more->setEnabled(!m_loading);
+    refreshPins();
+    refreshCard();
+    relayout();
+}
+
+BeaconLocationHistory::Row BeaconLocationHistory::makeRow(const QString &id)
+{
+    QWidget *rows = m_more->parentWidget();
+    Row made;
+    made.row = new BeaconRow(rows);
+    made.row->setObjectName(u"beacon-location-sighting-"_s + id);
+    made.row->setClickable(true);
+    auto *line = new QHBoxLayout(made.row);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->addWidget(beaconWidgets::icon(made.row, u"bluetooth_searching"_s, CV::accent(this)));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    made.reader = beaconWidgets::text(made.row, u"beacon-location-reader"_s, {});
+    texts->addWidget(made.reader);
+    made.time = beaconWidgets::text(made.row, u"beacon-location-time"_s, {}, true);
+    texts->addWidget(made.time);
+    line->addLayout(texts, 1);
+    made.rssi = beaconWidgets::text(made.row, u"beacon-location-rssi"_s, {}, true);
+    line->addWidget(made.rssi);
+    connect(made.row, &BeaconRow::clicked, this, [this, id] { select(id); });
+    return made;
+}
+
+void BeaconLocationHistory::syncRows()
+{
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (m_sightingAt.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it->row;
+        it = m_rows.erase(it);
+    }
+    // New sightings only ever join at the end: rows before the button are
+    // in the list's order.
+    const int before = m_rowsColumn->indexOf(m_more);
+    int added = 0;
+    for (const BeaconLocationSighting &sighting : std::as_const(m_sightings)) {
+        auto found = m_rows.find(sighting.id);
+        if (found == m_rows.end()) {
+            found = m_rows.insert(sighting.id, makeRow(sighting.id));
+            m_rowsColumn->insertWidget(before + added++, found->row);
+        }
+        found->row->setSelected(sighting.id == m_selectedId);
+        found->reader->setText(sighting.readerName);
+        found->time->setText(localStamp(sighting.observedAt)
+                             + (sighting.point ? QString() : u" · No receiver fix"_s));
+        found->rssi->setText(beaconTexts::rssiText(sighting.rssiDbm));
+    }
+}
+
+void BeaconLocationHistory::refreshPins()
+{
     // The first sighting lies on top: pins are painted last to first.
+    QList<MapMarker> markers;
     m_pins->shown.clear();
     for (qsizetype at = m_sightings.size() - 1; at >= 0; --at) {
         const BeaconLocationSighting &sighting = m_sightings[at];
@@ -473,34 +507,40 @@ void BeaconLocationHistory::rebuild()
     }
     m_pins->setMarkers(std::move(markers));
     m_map->update();
+}
+
+void BeaconLocationHistory::refreshCard()
+{
     delete m_selectedCard;
     m_selectedCard = nullptr;
-    if (selected) {
-        m_selectedCard = new QWidget(m_mapBox);
-        m_selectedCard->setObjectName(u"beacon-location-selected"_s);
-        m_selectedCard->setAutoFillBackground(true);
-        auto *cardLine = new QHBoxLayout(m_selectedCard);
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(beaconWidgets::text(m_selectedCard, u"beacon-location-selected-title"_s,
-                                             selected->readerName));
-        QString subtitle = localStamp(selected->observedAt);
-        if (selected->rssiDbm)
-            subtitle += u" · "_s + QString::number(*selected->rssiDbm) + u" dBm"_s;
-        texts->addWidget(beaconWidgets::text(m_selectedCard, u"beacon-location-selected-subtitle"_s,
-                                             subtitle, true));
-        cardLine->addLayout(texts, 1);
-        auto *close = new QToolButton(m_selectedCard);
-        close->setObjectName(u"beacon-location-close-sighting"_s);
-        close->setText(u"✕"_s);
-        close->setToolTip(u"Close sighting"_s);
-        connect(close, &QToolButton::clicked, this, [this] {
-            m_selectedId.reset();
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
-        cardLine->addWidget(close);
-        m_selectedCard->show();
-    }
-    relayout();
+    const auto found
+        = m_selectedId ? m_sightingAt.constFind(*m_selectedId) : m_sightingAt.constEnd();
+    if (found == m_sightingAt.constEnd())
+        return;
+    const BeaconLocationSighting &selected = m_sightings[*found];
+    m_selectedCard = new QWidget(m_mapBox);
+    m_selectedCard->setObjectName(u"beacon-location-selected"_s);
+    m_selectedCard->setAutoFillBackground(true);
+    auto *cardLine = new QHBoxLayout(m_selectedCard);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(beaconWidgets::text(m_selectedCard, u"beacon-location-selected-title"_s,
+                                         selected.readerName));
+    QString subtitle = localStamp(selected.observedAt);
+    if (selected.rssiDbm)
+        subtitle += u" · "_s + QString::number(*selected.rssiDbm) + u" dBm"_s;
+    texts->addWidget(beaconWidgets::text(m_selectedCard, u"beacon-location-selected-subtitle"_s,
+                                         subtitle, true));
+    cardLine->addLayout(texts, 1);
+    auto *close = new QToolButton(m_selectedCard);
+    close->setObjectName(u"beacon-location-close-sighting"_s);
+    close->setText(u"✕"_s);
+    close->setToolTip(u"Close sighting"_s);
+    connect(close, &QToolButton::clicked, this, [this] {
+        m_selectedId.reset();
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    cardLine->addWidget(close);
+    m_selectedCard->show();
 }
 
 void BeaconLocationHistory::relayout()

@@ -6,6 +6,7 @@
 #include "app/platform_data/live_map_bootstrap.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 class LiveMapApi;
 class MapWidgetLayer;
+class BeaconRow;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -105,7 +107,23 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One listed sighting and the labels that show what may change.
+    struct Row
+    {
+        BeaconRow *row = nullptr;
+        QLabel *reader = nullptr;
+        QLabel *time = nullptr;
+        QLabel *rssi = nullptr;
+    };
+
+    void buildList();
+    // Patches what changed: the status lines, the rows (new ones added in
+    // place, gone ones removed, the selection moved), the pins and the card.
     void rebuild();
+    void syncRows();
+    Row makeRow(const QString &id);
+    void refreshPins();
+    void refreshCard();
     void refreshMap();
     void fit();
     void relayout();
@@ -116,6 +134,8 @@ private:
     AssetHistoryWindow m_window;
     // In first-insertion order; an id met again keeps its place.
     QList<BeaconLocationSighting> m_sightings;
+    QHash<QString, qsizetype> m_sightingAt;
+    QHash<QString, Row> m_rows;
     std::optional<QString> m_cursor;
     std::optional<QString> m_message;
     std::optional<QString> m_selectedId;
@@ -131,6 +151,11 @@ private:
     std::unique_ptr<PinLayer> m_pins;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listColumn = nullptr;
+    QWidget *m_progress = nullptr;
+    QPushButton *m_retry = nullptr;
+    QLabel *m_empty = nullptr;
+    QVBoxLayout *m_rowsColumn = nullptr;
+    QPushButton *m_more = nullptr;
     QWidget *m_mapBox = nullptr;
     QLabel *m_tileCard = nullptr;
     QWidget *m_selectedCard = nullptr;

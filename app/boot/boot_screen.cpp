@@ -213,6 +213,15 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
 
 QCoro::Task<QVariant> BootScreen::_handleWebTabsMenu(MethodCall call)
 {
+    if (_homeTakesTabCommands()) {
+        // From the home: a new tab opens in the workspace, which comes to
+        // the front; the saved tabs open over the home.
+        if (call.method == u"newTab")
+            _openNewTabFromHome();
+        else if (call.method == u"savedTabs")
+            co_await _openSavedTabs();
+        co_return QVariant();
+    }
     if (!_desktopWebVisible() || !m_shell)
         co_return QVariant();
     // A command acts on the window it came from: that window becomes the
@@ -251,7 +260,7 @@ QCoro::Task<> BootScreen::_reportWebTabsMenu()
 {
     QPointer<BootScreen> self(this);
     _menuSyncQueued = false;
-    const bool available = _desktopWebVisible();
+    const QVariant available = _webTabsMenuAvailability();
     if (_menuAvailableSent == available)
         co_return;
     try {
@@ -261,12 +270,46 @@ QCoro::Task<> BootScreen::_reportWebTabsMenu()
         _menuAvailableSent = available;
         // The host's menu now owns the tab keys; the shell's own would clash.
         if (m_shell)
-            m_shell->setHostShortcuts(available);
+            m_shell->setHostShortcuts(_hostOwnsTabKeys());
     } catch (const MissingPluginException &) {
         // A host without the menu: nothing to keep in step.
     } catch (const PlatformException &error) {
         debugPrint(lcBoot(), QStringLiteral("[CV-TABS] menu unavailable: ") + error.message());
     }
+}
+
+QVariant BootScreen::_webTabsMenuAvailability() const
+{
+    if (_desktopWebVisible())
+        return true;
+    if (_homeTakesTabCommands())
+        return QVariantList {QStringLiteral("newTab"), QStringLiteral("savedTabs")};
+    return false;
+}
+
+bool BootScreen::_hostOwnsTabKeys() const
+{
+    return _menuAvailableSent && *_menuAvailableSent != QVariant(false);
+}
+
+bool BootScreen::_homeTakesTabCommands() const
+{
+    if (!_ready || _welcome || _accountDeleted || _bootError || !homeShown())
+        return false;
+    if (m_shell && m_shell->hasDetachedWindows())
+        return false;
+    const Route *route = enclosingRoute(this);
+    return !route || route->isCurrent();
+}
+
+void BootScreen::_openNewTabFromHome()
+{
+    if (!m_shell) {
+        _openWebWorkspace(QUrl(m_config.platformOrigin()));
+        return;
+    }
+    m_shell->openFromHome([this] { m_shell->state()->newTab(); });
+    _resumeWebWorkspace();
 }
 
 bool BootScreen::_desktopWebVisible() const
@@ -423,6 +466,7 @@ WebviewShell *BootScreen::makeShell()
         = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
     // The home's catalogue saves the sidebar of the first window a read.
     options.primaryNavigationCatalog = _homeSidebarCatalog;
+    options.primarySidebarExpansion = _accountSidebarExpansion();
     options.nativeFeatures = !homeShown();
     options.nativeTabs = _nativeFeatureTabs();
     _applyShellAccount(options);
@@ -454,7 +498,7 @@ WebviewShell *BootScreen::makeShell()
             setState([&] { _webTabCount = count; });
     };
     auto *shell = new WebviewShell(std::move(options));
-    shell->setHostShortcuts(_menuAvailableSent.value_or(false));
+    shell->setHostShortcuts(_hostOwnsTabKeys());
     return shell;
 }
 

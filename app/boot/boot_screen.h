@@ -40,6 +40,7 @@ class Connectivity;
 class DeepLinks;
 class LauncherScreen;
 class MaintenanceRepository;
+class MobileWorkspaceDrawerExpansion;
 class NativeTabRegistry;
 class NavigationCatalog;
 struct NavigationPage;
@@ -163,6 +164,12 @@ private:
     void _syncWebTabsMenu();
     QCoro::Task<> _reportWebTabsMenu();
     bool _desktopWebVisible() const;
+    // What the host's File menu may do now: every tab command while the
+    // workspace shows, a new tab and the saved tabs on the home, else none.
+    QVariant _webTabsMenuAvailability() const;
+    bool _homeTakesTabCommands() const;
+    bool _hostOwnsTabKeys() const;
+    void _openNewTabFromHome();
 
     // The boot and the ways out of the platform.
     QCoro::Task<> _boot(bool skipWelcome = false);
@@ -369,6 +376,7 @@ private:
     void _openDesktopHomeSidebarPage(const NavigationPage &page);
     // Part of the account reset: a load still running is dropped.
     void _resetHomeSidebarCatalog();
+    const std::shared_ptr<MobileWorkspaceDrawerExpansion> &_accountSidebarExpansion();
 
     // The map tabs' share: what a map tab borrows from the signed-in account.
     LiveMapTabContext _liveMapTabContext();
@@ -548,7 +556,7 @@ private:
     int _webTabCount = 0;
     int _userNavigations = 0;
     bool _menuSyncQueued = false;
-    std::optional<bool> _menuAvailableSent;
+    std::optional<QVariant> _menuAvailableSent;
     std::optional<ExpressDestination> _expressDestination;
 
     // The open asset settings page's route and the navigator holding it, and
@@ -655,6 +663,9 @@ private:
     // The home sidebar's catalogue and its load; a load whose generation is
     // no longer current is dropped.
     std::shared_ptr<const NavigationCatalog> _homeSidebarCatalog;
+    // The account's open menu groups, shared by the home's sidebar and the
+    // workspace's; made afresh for every account.
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> _sidebarExpansion;
     bool _homeSidebarLoading = false;
     std::optional<QString> _homeSidebarError;
     bool _homeSidebarTried = false;

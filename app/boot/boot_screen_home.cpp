@@ -57,6 +57,7 @@ LauncherInputs BootScreen::_launcherInputs()
     inputs.catalogLoading = _homeSidebarLoading
         || (homeShown() && !inputs.catalog && !_homeSidebarError && !_homeSidebarTried);
     inputs.catalogError = _homeSidebarError;
+    inputs.sidebarExpansion = _accountSidebarExpansion();
     inputs.retryCatalog = [this] { _ensureHomeSidebarCatalog(true); };
     inputs.openPage = [this](const NavigationPage &page) { _openDesktopHomeSidebarPage(page); };
     return inputs;

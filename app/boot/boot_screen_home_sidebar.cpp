@@ -5,6 +5,7 @@
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_screen.h"
 #include "app/live_map/native_link_takeover.h"
+#include "app/navigation/menu/mobile_workspace_drawer_expansion.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_catalog_api.h"
 #include "app/navigation/navigation_page.h"
@@ -94,9 +95,17 @@ void BootScreen::_resetHomeSidebarCatalog()
 {
     ++_homeSidebarGeneration;
     _homeSidebarCatalog.reset();
+    _sidebarExpansion.reset();
     _homeSidebarLoading = false;
     _homeSidebarError.reset();
     _homeSidebarTried = false;
+}
+
+const std::shared_ptr<MobileWorkspaceDrawerExpansion> &BootScreen::_accountSidebarExpansion()
+{
+    if (!_sidebarExpansion)
+        _sidebarExpansion = std::make_shared<MobileWorkspaceDrawerExpansion>();
+    return _sidebarExpansion;
 }
 
 void BootScreen::_openDesktopHomeSidebarPage(const NavigationPage &page)

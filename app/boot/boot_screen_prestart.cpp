@@ -257,18 +257,28 @@ QCoro::Task<QSet<qint64>> BootScreen::_favouriteAssetIds(QPointer<BootScreen> se
                              QUrl(self->m_config.platformOrigin()));
     if (!scope)
         throw std::runtime_error("Invalid map preferences account.");
-    if (!current())
+    // Only the signed-in account's own stars: after an account change the
+    // cache may still name the one before.
+    const auto favouritesCurrent = [self, current, scope] {
+        if (!current() || !self)
+            return false;
+        std::optional<AccountScope> known = self->_hubAccount;
+        if (self->_verifiedWorkspaceAccount)
+            known = self->_verifiedWorkspaceAccount->scope();
+        return !known || *known == *scope;
+    };
+    if (!favouritesCurrent())
         co_return {};
     const HandsetUse use = co_await self->_handsetUse();
-    if (use != HandsetUse::full || !current())
+    if (use != HandsetUse::full || !favouritesCurrent())
         co_return {};
     const QList<MapFavouriteRef> favourites
         = co_await self->_mapPreferencesStore().loadCachedAllFavourites(*scope);
-    if (!current())
+    if (!favouritesCurrent())
         co_return {};
     const OfflineStores stores = co_await self->_offlineStores();
     const std::optional<SyncMetaRow> meta = stores.cache->meta();
-    if (!current() || !meta || meta->websiteUserId != websiteUserId)
+    if (!favouritesCurrent() || !meta || meta->websiteUserId != websiteUserId)
         co_return {};
     QSet<qint64> ids;
     for (const MapFavouriteRef &favourite : favourites) {
@@ -472,6 +482,7 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
     home.loadFavouriteAssetIds = [self, current](qint64 websiteUserId) {
         return _favouriteAssetIds(self, current, websiteUserId);
     };
+    home.accountSync = &self->_mapAccountSyncs().current();
     home.historyAccountId = owner;
     home.revision = self->_offlineRevision;
     const std::optional<qint64> hubUser = self->_hubAccount
@@ -562,6 +573,7 @@ OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
     context.api = onlinePrestartApi();
     context.routeObserver = _prestartRoutes;
     context.accessChanges = _offlineRevision;
+    context.cache = _assetCache;
     if (const std::shared_ptr<OnlinePrestartApi> online = context.api)
         context.historySource
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {

@@ -121,7 +121,10 @@ void BootScreen::_activateNavigatedWorkspaceRecovery()
         return;
     if (!_savedTabsAvailable() || _restorationTicket)
         return;
-    if (!_webVisible && !_webTarget && !_loginToken)
+    // A sign-in's exchange alone is no navigation of the user's: it lands on
+    // the platform's home and the start-up restore follows it. Recording
+    // the workspace now would overwrite the last run's tabs with that page.
+    if (!_webVisible && !_webTarget)
         return;
     const int epoch = _accountEpoch;
     const QString accountNamespace = _verifiedWorkspaceAccount->accountNamespace();
@@ -138,7 +141,9 @@ void BootScreen::_activateNavigatedWorkspaceRecovery()
 
 bool BootScreen::_savedTabsAvailable() const
 {
-    return _ready && !_welcome && !_bootError && !_accountDeleted && !_enrolmentWanted;
+    // The handset enrolling anew for whoever signed in is no reason to hold
+    // the account's tabs back: they belong to the web session, not to it.
+    return _ready && !_welcome && !_bootError && !_accountDeleted;
 }
 
 void BootScreen::_savedTabsMessage(const QString &text)

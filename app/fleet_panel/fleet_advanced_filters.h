@@ -25,7 +25,6 @@ public:
     MapPowerFilter powerFilter() const;
     // The column owns the controls and deletes those they replace.
     void setWatchlistControls(QWidget *controls);
-    QComboBox *powerBox() const { return m_power; }
 
 Q_SIGNALS:
     void powerFilterChosen(MapPowerFilter filter);

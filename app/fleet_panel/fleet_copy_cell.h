@@ -36,8 +36,6 @@ public:
 
     FleetCopyCell(QTableView *view, Actions actions);
 
-    // The cell whose copy button shows; invalid when none does.
-    QModelIndex buttonCell() const { return m_buttonCell; }
     QToolButton *button() const { return m_button; }
 
 protected:

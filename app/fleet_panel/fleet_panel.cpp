@@ -10,7 +10,9 @@
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/map_fleet_table.h"
 #include "app/fleet_panel/map_fleet_tree_view.h"
+#include "app/fleet_panel/map_thumbnail_loader.h"
 #include "app/map_preferences/map_view_application.h"
+#include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/platform_data/map_fleet_columns.h"
@@ -26,10 +28,12 @@ FleetPanel::FleetPanel(LiveMapApi *api, std::optional<QString> assetSetLabel, QW
     : FleetPanelContent(parent)
     , m_metadata(new FleetMetadataLoad(api, this))
     , m_header(new FleetPanelHeader)
+    , m_photos(new MapThumbnailLoader(this))
     , m_scope(std::make_unique<MapFleetScope>(MapFleetScopeInputs {}))
 {
     setObjectName(u"map-fleet-panel"_s);
     m_api = api;
+    list()->setPhotos(m_photos, api ? api->origin() : QUrl());
     m_assetSetLabel = std::move(assetSetLabel);
     setSidebarHeader(m_header);
     connectHeader();
@@ -51,23 +55,12 @@ FleetPanel::~FleetPanel()
 
 void FleetPanel::connectHeader()
 {
-    connect(m_header, &FleetPanelHeader::statisticsModeRequested, this, [this](bool on) {
-        setStatisticsMode(on);
-        userChangedView();
-    });
-    connect(m_header, &FleetPanelHeader::treeViewRequested, this, [this](bool on) {
-        setTreeView(on);
-        userChangedView();
-        Q_EMIT treeScopeChanged(true);
-    });
-    connect(m_header, &FleetPanelHeader::tableViewRequested, this, [this](bool table) {
-        m_treeView = false;
-        m_treeScope = {};
-        setTableView(table);
-        userChangedView();
-    });
+    connect(m_header, &FleetPanelHeader::statisticsModeRequested, this,
+            &FleetPanel::chooseStatisticsMode);
+    connect(m_header, &FleetPanelHeader::treeViewRequested, this, &FleetPanel::chooseTreeView);
+    connect(m_header, &FleetPanelHeader::tableViewRequested, this, &FleetPanel::chooseTableView);
     connect(m_header, &FleetPanelHeader::selectionModeRequested, this,
-            &FleetPanel::setSelectionMode);
+            &FleetPanel::chooseSelectionMode);
     connect(m_header, &FleetPanelHeader::metadataRetryRequested, m_metadata,
             &FleetMetadataLoad::retry);
     connect(m_header, &FleetPanelHeader::favouritesOnlyRequested, this,
@@ -162,6 +155,8 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
+    m_fleetFailed = fleet.errorMessage().has_value();
+    m_needsClientSelection = fleet.needsClientSelection();
     m_fleetListed = m_fleetListed || !m_fleetLoading;
     if (changed)
         takeRecords(fleet.assets(), *changed);
@@ -370,6 +365,40 @@ void FleetPanel::setSelectionMode(bool on)
     list()->setSelection(selection);
     m_statisticsMode = false;
     refresh();
+}
+
+void FleetPanel::chooseStatisticsMode(bool on)
+{
+    Q_EMIT fleetWideChoice();
+    m_header->searchField()->edit()->clearFocus();
+    setStatisticsMode(on);
+    userChangedView();
+    Q_EMIT fleetModeChanged();
+}
+
+void FleetPanel::chooseTreeView(bool on)
+{
+    Q_EMIT fleetWideChoice();
+    m_header->searchField()->edit()->clearFocus();
+    setTreeView(on);
+    userChangedView();
+    Q_EMIT treeScopeChanged();
+}
+
+void FleetPanel::chooseTableView(bool table)
+{
+    Q_EMIT fleetWideChoice();
+    m_treeView = false;
+    m_treeScope = {};
+    setTableView(table);
+    userChangedView();
+    Q_EMIT fleetModeChanged();
+}
+
+void FleetPanel::chooseSelectionMode(bool on)
+{
+    Q_EMIT fleetWideChoice();
+    setSelectionMode(on);
 }
 
 void FleetPanel::setCategoryDrops(bool on)

@@ -38,6 +38,7 @@ class LiveMapController;
 class MapFleetStats;
 class MapFleetTable;
 class MapFleetTreeView;
+class MapThumbnailLoader;
 class NativeWatchlistFactsSnapshot;
 struct MapFleetStatsInputs;
 class NativeHubAction;
@@ -101,11 +102,18 @@ public:
     // every client are not offered (one client's user).
     void setScopeFavouriteIds(QSet<QString> ids);
 
-    // The header's and view options' switches.
+    // The panel's modes as the screen sets them.
     void setStatisticsMode(bool on);
     void setTreeView(bool on);
     void setTableView(bool on);
     void setSelectionMode(bool on);
+    // The same as the user chooses them, in the header or the view options:
+    // a fleet-wide choice, so the tab's one asset gives way first
+    // (fleetWideChoice), then the view changes and the statistics follow.
+    void chooseStatisticsMode(bool on);
+    void chooseTreeView(bool on);
+    void chooseTableView(bool table);
+    void chooseSelectionMode(bool on);
     // Category group headers take assets dragged onto them (native asset
     // control is available).
     void setCategoryDrops(bool on);
@@ -121,6 +129,7 @@ public:
     void clearAllLocalFilters();
     // A category group key ("category:<id>"), or none for all categories.
     void setCategoryFilter(std::optional<QString> groupKey);
+    const std::optional<QString> &categoryFilter() const { return m_categoryFilter; }
     MapPowerFilter powerFilter() const { return m_power; }
     void setPowerFilter(MapPowerFilter filter);
     // The statistics bucket the fleet is narrowed to, or none.
@@ -217,6 +226,10 @@ public:
     {
         return m_search.fleetSearchFilter();
     }
+    // What the filter row under the search field names: the filter in
+    // force, else the client the map shows (none for the favourites of
+    // every client, an asset or an asset set).
+    std::optional<MapFleetSearchFilter> displayedSearchFilter() const;
     // The screen's own change of the search text: the filter stays.
     void replaceSearchText(const QString &text);
     // The filter the screen loaded the fleet for takes force, the text
@@ -255,6 +268,13 @@ Q_SIGNALS:
     void shownOrderChanged();
     // The header's favourites switch.
     void favouritesOnlyRequested(bool on);
+    // A choice of the user's over the whole fleet is about to take effect:
+    // the screen returns from the tab's one asset now, before the choice,
+    // so that the return does not undo it.
+    void fleetWideChoice();
+    // The Status view, the table or the list was chosen: the statistics
+    // follow what shows.
+    void fleetModeChanged();
     // The user changed something a map view holds (see captureView).
     void viewChanged();
     // An account search hit's "History" or "Pre-start", with its title.
@@ -278,8 +298,8 @@ Q_SIGNALS:
     // A client of the tree whose fleet is not loaded.
     void treeClientOpened(const QString &clientId);
     // A tree node was chosen or cleared (see activeTreeNodeKey), or the
-    // tree was switched on or off (`toggled`).
-    void treeScopeChanged(bool toggled);
+    // tree was switched on or off.
+    void treeScopeChanged();
     // The filter row's clear, and the asset set's way back to the map.
     void searchFilterClearRequested();
     void normalFleetRequested();
@@ -371,6 +391,8 @@ private:
 
     FleetMetadataLoad *m_metadata;
     FleetPanelHeader *m_header;
+    // The rows' photos, shared by the list and the search results' list.
+    MapThumbnailLoader *m_photos;
     MapFleetTable *m_table = nullptr;
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
@@ -386,6 +408,9 @@ private:
     MapFleetScopeInputs m_fleet;
     quint64 m_revision = 0;
     bool m_fleetLoading = false;
+    // The fleet failed to load, or waits for a client to be chosen.
+    bool m_fleetFailed = false;
+    bool m_needsClientSelection = false;
     // A loaded fleet has been listed: until then the empty list hides no
     // selected asset.
     bool m_fleetListed = false;

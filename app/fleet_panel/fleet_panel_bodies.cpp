@@ -16,6 +16,7 @@
 #include "app/fleet_panel/map_fleet_table.h"
 #include "app/fleet_panel/map_fleet_tree_view.h"
 #include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_status.h"
 
 #include <QLineEdit>
@@ -140,11 +141,11 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         if (m_searchResults)
             return;
         m_searchResults = new FleetSearchResults;
+        m_searchResults->assets()->setPhotos(m_photos, m_api ? m_api->origin() : QUrl());
         connect(m_searchResults, &FleetSearchResults::filterChosen, this,
                 &FleetPanel::searchFilterChosen);
         connect(m_searchResults, &FleetSearchResults::actionChosen, this,
                 &FleetPanel::searchActionChosen);
-        connect(m_searchResults, &FleetSearchResults::assetChosen, this, &FleetPanel::assetOpened);
         setBody(body, m_searchResults);
         return;
     case FleetPanelBody::list:
@@ -217,9 +218,7 @@ void FleetPanel::feedStats()
     MapFleetFilters context = filters();
     inputs.contextAssets = m_scope->statusContext(context, m_treeScope);
     inputs.selectedStatuses = QSet<LiveMapStatus>(m_statuses.cbegin(), m_statuses.cend());
-    inputs.otherFilters = m_categoryFilter.has_value()
-        || m_scope->activeTreeNodeKey(m_treeScope).has_value()
-        || list()->selection().selectedOnly();
+    inputs.otherFilters = filterState().hasOtherFilters();
     // The platform's statistics tiles come from the map tools, when given.
     inputs.insights = false;
     inputs.contextLoaded = m_metadata->document().has_value();
@@ -233,9 +232,12 @@ void FleetPanel::feedStats()
 void FleetPanel::feedSearch()
 {
     FleetSearchCountsInputs counts;
-    counts.unavailable = m_fleetLoading || m_fleet.assetSet || m_fleet.focusedAsset.has_value();
+    // Counted over the fleet the map holds, only while it is one client's
+    // (or every client's) and loaded.
+    counts.unavailable = m_fleetLoading || m_fleetFailed || m_scope->allClientFavourites()
+        || m_needsClientSelection || m_fleet.assetSet || m_fleet.focusedAsset.has_value();
     counts.assetRevision = m_revision;
-    counts.assetCount = m_fleet.fleet.size();
+    counts.assetCount = m_scope->assets().size();
     counts.metadata = m_scope->fleetMetadata();
     counts.selectedClientId = m_fleet.selectedClientId;
     counts.canChooseClient = m_scope->canChooseClient();
@@ -247,7 +249,7 @@ void FleetPanel::feedSearch()
     counts.toolsLoading = m_metadata->loading();
     if (const auto &document = m_metadata->document())
         counts.toolsClients = document->value(u"clients"_s).toObject();
-    const MapFleetSearchAssetCounts *tally = m_searchCounts.counts(counts, m_fleet.fleet);
+    const MapFleetSearchAssetCounts *tally = m_searchCounts.counts(counts, m_scope->assets());
 
     FleetListInputs inputs;
     inputs.grouping = MapAssetGrouping::none;
@@ -267,6 +269,10 @@ void FleetPanel::feedSearch()
             return tally.countFor(filter);
         };
     search.localList = !m_visible.isEmpty();
+    for (const LiveMapAsset &asset : std::as_const(m_visible)) {
+        if (!asset.bluetoothBeacons().isEmpty())
+            search.taggedAssets.append(asset);
+    }
     m_searchResults->setInputs(std::move(search));
 }
 
@@ -302,5 +308,5 @@ void FleetPanel::chooseTreeNode(const QString &key)
     m_treeScope.fleetTree = m_treeView;
     refresh();
     // The screen drops what the node leaves out and fits what it keeps.
-    Q_EMIT treeScopeChanged(false);
+    Q_EMIT treeScopeChanged();
 }

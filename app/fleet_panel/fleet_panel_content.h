@@ -42,7 +42,6 @@ public:
 
     FleetSidebarList *list() const { return m_list; }
     FleetFreshnessStrip *freshnessStrip() const { return m_strip; }
-    QScrollArea *headerViewport() const { return m_headerViewport; }
     QWidget *currentBody() const;
 
 protected:

@@ -157,7 +157,7 @@ void FleetPanel::connectChipsOf(FleetFilterChips *chips)
     connect(chips, &FleetFilterChips::treeNodeCleared, this, [this] {
         m_treeScope = {};
         refresh();
-        Q_EMIT treeScopeChanged(false);
+        Q_EMIT treeScopeChanged();
     });
     connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
         if (!filterChangesAllowed())
@@ -313,6 +313,8 @@ void FleetPanel::setBucketOpener(std::function<void(const MapFleetBucket &)> ope
 
 void FleetPanel::setClusterFilter(std::optional<QSet<QString>> assetIds)
 {
+    if (assetIds == m_clusterIds)
+        return;
     m_clusterIds = std::move(assetIds);
     filtersChanged(false);
 }

@@ -158,6 +158,12 @@ void FleetPanel::updateSearchFilterRow(const QString &scopeLabel)
         row->showAssetSet(scopeLabel, int(assets.size()), int(located), m_assetSetUnavailable);
         return;
     }
+    row->showFilter(displayedSearchFilter());
+}
+
+std::optional<MapFleetSearchFilter> FleetPanel::displayedSearchFilter() const
+{
+    const QList<LiveMapAsset> &assets = m_scope->assets();
     FleetSearchDisplayContext context;
     context.favouritesAcrossClients = m_scope->allClientFavourites();
     context.focusedAssetOrAssetSet = m_fleet.focusedAsset.has_value();
@@ -170,5 +176,5 @@ void FleetPanel::updateSearchFilterRow(const QString &scopeLabel)
     context.metadata = m_scope->fleetMetadata();
     context.assets = assets;
     context.clientInForce = m_fleet.selectedClientId;
-    row->showFilter(m_search.displayFilter(context));
+    return m_search.displayFilter(context);
 }

@@ -2,6 +2,7 @@
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/fleet_panel/map_thumbnail_loader.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/fleet_telemetry.h"
 #include "app/widgets/cv.h"
@@ -22,17 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace FleetRowGeometry;
 
 namespace {
-
-QString initialsOf(const QString &title)
-{
-    QString initials;
-    for (const QString &word : title.split(u' ', Qt::SkipEmptyParts)) {
-        initials += word.at(0).toUpper();
-        if (initials.size() == 2)
-            break;
-    }
-    return initials;
-}
 
 // Antialiased rounded fills cost a row far more than copying them: each size
 // and colour is drawn once per pixel ratio, and the rows repaint often.
@@ -361,7 +351,7 @@ private:
 
         const FleetAssetRowText &text = m_model->text(rowIndex);
         const bool selecting = m_model->selection->selectionMode();
-        paintLeading(painter, leadingRect(rect), asset, text.title, selecting, tokens);
+        paintLeading(painter, leadingRect(rect), asset, selecting, tokens);
 
         const QRect firstLine = firstLineRect(rect);
         int right = firstLine.right();
@@ -511,7 +501,7 @@ private:
     }
 
     void paintLeading(QPainter &painter, const QRect &box, const LiveMapAsset &asset,
-                      const QString &title, bool selecting, const CVTokens &tokens) const
+                      bool selecting, const CVTokens &tokens) const
     {
         if (selecting) {
             const QRectF check(box.center().x() - 9, box.center().y() - 9, 18, 18);
@@ -535,17 +525,44 @@ private:
         painter.save();
         if (m_model->draggedAssetId == asset.id())
             painter.setOpacity(kDraggedOpacity);
-        QColor fill = tokens.muted;
-        fill.setAlphaF(0.14);
-        fillRounded(painter, box, 10, fill);
-        painter.setPen(tokens.muted);
-        QFont font = tokens.small.font(m_view->font());
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.drawText(box, Qt::AlignCenter, initialsOf(title));
+        paintThumbnail(painter, box, asset, tokens);
         if (m_model->dragEnabled)
             paintDragBadge(painter, badgeRect(box), tokens);
         painter.restore();
+    }
+
+    // The asset's photo in a rounded square of the field colour, with the
+    // image placeholder until it arrives (and when there is none).
+    void paintThumbnail(QPainter &painter, const QRect &box, const LiveMapAsset &asset,
+                        const CVTokens &tokens) const
+    {
+        constexpr qreal kRadius = 8;
+        fillRounded(painter, box, kRadius, tokens.field);
+        std::optional<QImage> photo;
+        if (m_model->photos) {
+            if (const std::optional<QUrl> url
+                = mapAssetThumbnailUrl(asset.imageUrl(), m_model->photoOrigin)) {
+                const qreal ratio = painter.device()->devicePixelRatioF();
+                photo = m_model->photos->image(*url, int(std::lround(box.width() * ratio)));
+            }
+        }
+        if (photo) {
+            // The photo fills the rounded square as a texture, at its own
+            // pixels.
+            QBrush brush(*photo);
+            const qreal scale = qreal(box.width()) / std::max(1, photo->width());
+            brush.setTransform(
+                QTransform::fromTranslate(box.left(), box.top()).scale(scale, scale));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(brush);
+            painter.drawRoundedRect(QRectF(box), kRadius, kRadius);
+        } else {
+            paintCVIcon(painter, QRectF(box), u"image"_s, tokens.muted, 24);
+        }
+        painter.setPen(QPen(tokens.border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5,
+                                kRadius - 0.5);
     }
 
     // A small drag indicator at the thumbnail's bottom-right corner.

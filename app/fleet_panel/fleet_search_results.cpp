@@ -352,8 +352,10 @@ bool FleetSearchResults::choose(const QString &key)
     for (const MapFleetSearchRow &row : std::as_const(m_rows)) {
         if (row.key != key)
             continue;
+        // A tagged asset the account search missed acts as the local
+        // list's rows do.
         if (row.kind == MapFleetSearchRow::Kind::extraAsset && row.asset) {
-            Q_EMIT assetChosen(*row.asset);
+            Q_EMIT filterChosen(MapFleetSearchFilter::ofAsset(*row.asset));
             return true;
         }
         if (!row.filter)

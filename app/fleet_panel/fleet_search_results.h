@@ -66,8 +66,6 @@ Q_SIGNALS:
     void filterChosen(const MapFleetSearchFilter &filter);
     // A hit's "History" or "Pre-start", with the hit's title.
     void actionChosen(const NativeHubAction &action, const QString &title);
-    // A tagged asset the account search did not return.
-    void assetChosen(const LiveMapAsset &asset);
 
 protected:
     // The host's theme arrives as a new palette; the rows take its ink.

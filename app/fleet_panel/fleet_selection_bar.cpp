@@ -22,6 +22,7 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
     , m_clear(new QPushButton(u"Clear selection"_s))
 {
     setObjectName(u"map-selection-bar"_s);
+    m_summary->setObjectName(u"map-selection-summary"_s);
     m_summary->setTextFormat(Qt::PlainText);
     m_done->setObjectName(u"map-selection-done"_s);
     m_circle->setObjectName(u"map-select-assets-circle"_s);
@@ -100,9 +101,4 @@ void FleetSelectionBar::setSelectionActions(QWidget *actions)
     m_actionsHolder->setVisible(actions != nullptr);
     if (actions)
         m_actionsHolder->layout()->addWidget(actions);
-}
-
-QString FleetSelectionBar::summaryText() const
-{
-    return m_summary->text();
 }

@@ -36,8 +36,6 @@ public:
     // Whether the bar is shown at all: select mode or a non-empty selection.
     static bool wanted(const FleetMultiSelection &selection, bool statusMode);
 
-    QString summaryText() const;
-
 Q_SIGNALS:
     void doneRequested();
     void selectInCircleRequested();

@@ -2,9 +2,9 @@
 
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
 #include "app/fleet_panel/map_category_drag_card.h"
+#include "app/fleet_panel/map_thumbnail_loader.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_status.h"
-#include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/widgets/cv.h"
 
 #include <QApplication>
@@ -288,6 +288,20 @@ void FleetSidebarList::setFavourites(std::function<bool(const LiveMapAsset &)> i
 {
     m_model->isFavourite = std::move(isFavourite);
     m_canToggleFavourite = std::move(canToggle);
+    m_view->viewport()->update();
+}
+
+void FleetSidebarList::setPhotos(MapThumbnailLoader *photos, QUrl origin)
+{
+    if (m_model->photos)
+        disconnect(m_model->photos, nullptr, this, nullptr);
+    m_model->photos = photos;
+    m_model->photoOrigin = std::move(origin);
+    // A photo arrives for some row: the rows in view paint again, and
+    // those with it cached show it.
+    if (photos)
+        connect(photos, &MapThumbnailLoader::loaded, this,
+                [this] { m_view->viewport()->update(); });
     m_view->viewport()->update();
 }
 
@@ -765,10 +779,7 @@ void FleetSidebarList::clickAsset(const LiveMapAsset &asset, Zone zone,
         return;
     }
     if (m_searchResults) {
-        const FleetAssetRowText text = FleetAssetRowText::of(asset, {}, m_model->now);
-        const std::optional<QString> clientId = mapFleetAssetFacts(asset).clientId;
-        Q_EMIT searchFilterChosen(
-            MapFleetSearchFilter(u"asset"_s, asset.id(), text.title, clientId));
+        Q_EMIT searchFilterChosen(MapFleetSearchFilter::ofAsset(asset));
         return;
     }
     FleetClickModifier modifier = FleetClickModifier::none;

@@ -10,6 +10,7 @@
 #include "app/platform_data/map_position.h"
 
 #include <QDateTime>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class MapThumbnailLoader;
 class QListView;
 class QModelIndex;
 class FleetSidebarListModel;
@@ -60,6 +62,10 @@ public:
     void setFavourites(std::function<bool(const LiveMapAsset &)> isFavourite,
                        std::function<bool(const LiveMapAsset &)> canToggle);
     void setOpenAssetId(std::optional<QString> assetId);
+    // Where rows load their assets' photos ("image_main_url", resolved
+    // against the platform's `origin`); without a loader they show the
+    // placeholder.
+    void setPhotos(MapThumbnailLoader *photos, QUrl origin);
     void setEmptyMessage(const FleetEmptyMessage &message);
     // Shown as the first row while distance grouping has a location error.
     void setDistanceError(std::optional<FleetDistanceErrorContent> error);

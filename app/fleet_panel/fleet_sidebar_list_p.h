@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class MapThumbnailLoader;
 class QListView;
 class QStyledItemDelegate;
 
@@ -131,6 +133,10 @@ public:
     std::optional<QString> draggedAssetId;
     // Thumbnails can be dragged onto a category (they carry a badge).
     bool dragEnabled = false;
+    // Where the thumbnails' photos load from, and the origin their
+    // addresses resolve against.
+    QPointer<MapThumbnailLoader> photos;
+    QUrl photoOrigin;
     // The group header an acceptable drag hovers over (its group key).
     std::optional<QString> dropHoverKey;
     std::function<bool(const LiveMapAsset &)> isFavourite;

@@ -58,10 +58,10 @@ QCoro::Task<void> MapCategoryCatalogNotifier::runLoad(quint64 generation, bool f
     } catch (...) {
         if (!self || !isCurrent(generation))
             co_return;
-        // Empty, and not "attempted": the next use loads again instead of
-        // showing ids for names until the session changes.
+        // Empty, and attempted: the fleet changes many times a second, and
+        // each would ask again. A refresh (a forced load), the screen shown
+        // again or another session tries anew.
         m_categories = {};
-        m_attempted = false;
     }
     if (self && isCurrent(generation))
         Q_EMIT changed();

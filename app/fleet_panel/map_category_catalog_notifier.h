@@ -14,8 +14,9 @@
 
 // The names of the account's asset categories for the live map, loaded once
 // per platform session and shared by everyone who asks while a load runs.
-// It never reports a failure: a failed load leaves it empty, and the next
-// load tries again. A changed session empties it and loads anew;
+// It never reports a failure: a failed load leaves it empty until a forced
+// load or another session tries again. A changed session empties it and
+// loads anew;
 // invalidate() and dispose() make a running load change nothing.
 class MapCategoryCatalogNotifier : public QObject
 {

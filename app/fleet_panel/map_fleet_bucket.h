@@ -21,7 +21,6 @@ public:
     // True when ids() is the whole list of the bucket's assets.
     bool resolved() const { return m_resolved; }
     const QStringList &ids() const { return m_ids; }
-    int reportedCount() const { return m_reportedCount; }
     int count() const { return m_resolved ? int(m_ids.size()) : m_reportedCount; }
 
 private:

@@ -34,10 +34,14 @@ bool MapFleetFilterState::hasAssetFilters() const
         || watchlistRules > 0;
 }
 
+bool MapFleetFilterState::hasOtherFilters() const
+{
+    return hasAssetFilters() || categoryLabel.has_value() || treeNode || cluster || selectedOnly;
+}
+
 bool MapFleetFilterState::hasActiveFleetFilters() const
 {
-    return !search.trimmed().isEmpty() || hasAssetFilters() || categoryLabel.has_value() || treeNode
-        || cluster || selectedOnly;
+    return !search.trimmed().isEmpty() || hasOtherFilters();
 }
 
 const QList<MapQuickStatusGroup> &MapFleetHeaderFilters::quickGroups()
@@ -142,7 +146,8 @@ QList<MapFleetFilterChip> MapFleetHeaderFilters::filterChips(const MapFleetFilte
 
 QString MapFleetHeaderFilters::watchlistChipLabel(int rules)
 {
-    return u"Watchlist · %1 %2"_s.arg(rules).arg(rules == 1 ? u"rule"_s : u"rules"_s);
+    // The platform's own wording, one rule or more.
+    return u"Watchlist · %1 rules"_s.arg(rules);
 }
 
 std::optional<QString> MapFleetHeaderFilters::unknownWatchlistText(int assets)

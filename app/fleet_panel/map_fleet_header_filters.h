@@ -58,6 +58,9 @@ struct MapFleetFilterState
     QString search;
 
     bool hasAssetFilters() const;
+    // Any filter but the search text: what the Status view's "Reset
+    // filters" clears.
+    bool hasOtherFilters() const;
     bool hasActiveFleetFilters() const;
 
     bool operator==(const MapFleetFilterState &) const = default;
@@ -124,7 +127,7 @@ public:
 
     // The status, power, bucket and watchlist chips, in that order.
     static QList<MapFleetFilterChip> filterChips(const MapFleetFilterState &state);
-    // "Watchlist · 1 rule", "Watchlist · 3 rules".
+    // "Watchlist · 1 rules", "Watchlist · 3 rules".
     static QString watchlistChipLabel(int rules);
     // "1 asset has unknown watchlist readings and is excluded."; none for 0.
     static std::optional<QString> unknownWatchlistText(int assets);

@@ -1,5 +1,6 @@
 #include "app/fleet_panel/map_fleet_search_filter.h"
 
+#include "app/fleet_panel/map_fleet_asset_names.h"
 #include "app/native_hub/native_search_result.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/platform_data/map_platform_id.h"
@@ -106,6 +107,15 @@ MapFleetSearchFilter::MapFleetSearchFilter(QString type, QString id, QString lab
 MapFleetSearchFilter MapFleetSearchFilter::fromResult(const NativeSearchResult &hit)
 {
     return MapFleetSearchFilter(hit.type, hit.id, hit.title, hit.clientId);
+}
+
+MapFleetSearchFilter MapFleetSearchFilter::ofAsset(const LiveMapAsset &asset)
+{
+    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    const QString reference = names.reference.trimmed();
+    return MapFleetSearchFilter(QStringLiteral("asset"), asset.id(),
+                                reference.isEmpty() ? names.name.trimmed() : reference,
+                                mapFleetAssetFacts(asset).clientId);
 }
 
 QString MapFleetSearchFilter::key() const

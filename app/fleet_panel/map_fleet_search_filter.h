@@ -27,6 +27,9 @@ public:
                          std::optional<QString> clientId = std::nullopt);
     // A hit of the account search: its type, id, title and client.
     static MapFleetSearchFilter fromResult(const NativeSearchResult &hit);
+    // An asset row among the search results: the asset, titled as its row
+    // (its reference, else its name), in its own client.
+    static MapFleetSearchFilter ofAsset(const LiveMapAsset &asset);
 
     const QString &type() const { return m_type; }
     const QString &id() const { return m_id; }

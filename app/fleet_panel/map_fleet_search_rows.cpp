@@ -224,8 +224,8 @@ QList<MapFleetSearchRow> MapFleetSearchRows::rows(const MapFleetSearchRowsInput 
         for (const LiveMapAsset &asset : input.taggedAssets) {
             if (returned.contains(asset.id()))
                 continue;
-            MapFleetSearchRow extra
-                = row(Kind::extraAsset, u"fleet-search-extra-"_s + asset.id(), asset.name());
+            MapFleetSearchRow extra = row(Kind::extraAsset, u"fleet-search-extra-"_s + asset.id(),
+                                          MapFleetSearchFilter::ofAsset(asset).label());
             extra.type = u"asset"_s;
             extra.asset = asset;
             extras.append(std::move(extra));

@@ -46,7 +46,6 @@ public:
     void setStatusMarker(std::function<QIcon(const LiveMapAsset &)> marker);
 
     const QStringList &columns() const { return m_columns; }
-    const MapFleetColumnWidths &columnWidths() const { return m_widths; }
     // The width a column has in the table, before text scaling.
     double columnWidth(const QString &column) const;
     // The identity columns now frozen at the left.
@@ -62,8 +61,6 @@ public:
     void copyCell(int row, int column);
     // Pops the cell menu of `index` up at `globalPosition`.
     void openCellMenu(const QModelIndex &index, const QPoint &globalPosition);
-    // The copy button and menu openers of the scrolling and frozen views.
-    const QList<FleetCopyCell *> &copyCells() const { return m_copyCells; }
 
     // The changes the header's controls make.
     void reorderColumn(const QString &moving, const QString &target, bool after);

@@ -154,9 +154,10 @@ void MapMobileFleetHeader::arrange()
     m_statusTab->setVisible(!searching);
     const int margin = sideMargin(width());
     layout()->setContentsMargins(margin, 0, margin, 1);
-    m_tabsShowText = tabsFitText(QFontMetrics(m_assetsTab->font()), width());
-    m_assetsTab->setText(m_tabsShowText ? u"Assets"_s : QString());
-    m_statusTab->setText(m_tabsShowText ? u"Status"_s : QString());
+    // The tabs show their labels after their icons while they fit.
+    const bool withText = tabsFitText(QFontMetrics(m_assetsTab->font()), width());
+    m_assetsTab->setText(withText ? u"Assets"_s : QString());
+    m_statusTab->setText(withText ? u"Status"_s : QString());
 }
 
 void MapMobileFleetHeader::applyTheme()

@@ -36,8 +36,6 @@ public:
     // Where the search field goes while searching; the caller places it
     // (the field belongs to the fleet panel) and takes it back.
     QHBoxLayout *searchSlot() const { return m_searchSlot; }
-    // Whether the tabs show their labels after their icons now.
-    bool tabsShowText() const { return m_tabsShowText; }
 
     // No side margin below 248 px, else 4.
     static int sideMargin(int width);
@@ -70,5 +68,4 @@ private:
     CVIconButton *m_viewOptions;
     QWidget *m_badge;
     CVIconButton *m_close;
-    bool m_tabsShowText = true;
 };

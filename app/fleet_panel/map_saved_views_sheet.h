@@ -43,9 +43,6 @@ public:
 
     bool busy() const { return m_busy; }
     const std::optional<MapViewDocument> &document() const { return m_document; }
-    std::optional<QString> messageText() const { return m_message; }
-    QLineEdit *nameField() const { return m_name; }
-    QPushButton *saveButton() const { return m_save; }
 
     QCoro::Task<void> load();
     QCoro::Task<void> save();

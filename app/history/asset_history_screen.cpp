@@ -22,23 +22,19 @@
 #include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_speeding.h"
-#include "app/history/trips/history_prestart_answers.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_engines/google_map_layer.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
-#include "app/prestart/prestart_tab.h"
+#include "app/prestart/prestart_answers.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
-#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/map/network_tile_provider.h"
 #include "toolkit/map/tile_http_client.h"
-#include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -53,8 +49,6 @@ using namespace Qt::StringLiterals;
 using namespace AssetHistoryScreenPrivate;
 
 namespace {
-
-constexpr int kMapColumnLeastHeight = 420;
 
 // Text drawn on the page in the page's own colour, whatever palette the
 // theme around it hands down.
@@ -199,6 +193,12 @@ void AssetHistoryScreen::buildBluetoothHistory()
     inputs.mapboxStyle = m_inputs.mapboxStyle;
     inputs.onWindowChanged = m_inputs.onWindowChanged;
     inputs.onSessionExpired = m_inputs.onAuthExpired;
+    // Mapbox's credit wherever its tiles show: without the tab's own map,
+    // or once that fails.
+    inputs.mapboxAttribution = !m_inputs.basemap;
+    inputs.attribution = [](QWidget *parent, bool satellite) {
+        return historyMapAttribution(parent, [satellite] { return satellite; });
+    };
     // The tab's host map or Google page; the Mapbox tiles when it fails.
     if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
         inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
@@ -351,15 +351,18 @@ void AssetHistoryScreen::buildMap()
              if (m_filters.active().isEmpty())
                  return std::nullopt;
              return m_filters.matchingTimes(filterInputs());
-         }},
+         },
+         .onEventPicked =
+             [this](int place) {
+                 const QList<int> &matching = m_filters._matchingRecords(filterInputs());
+                 if (place >= 0 && place < matching.size())
+                     selectRecordAt(matching[place]);
+             }},
         m_replay);
     m_usageReplay->hide();
     replayColumn->addWidget(m_usageReplay);
-    connect(m_replayBar, &HistoryReplayBar::recordPicked, this, [this](int index) {
-        const auto &history = m_controller->history();
-        if (history && index >= 0 && std::size_t(index) < history->records().size())
-            m_selection->_select(&history->records()[std::size_t(index)]);
-    });
+    connect(m_replayBar, &HistoryReplayBar::recordPicked, this,
+            &AssetHistoryScreen::selectRecordAt);
     connect(m_replayBar, &HistoryReplayBar::fullHistoryRequested, m_selection,
             &HistoryMapSelection::_showFullHistory);
     connect(m_replayBar, &HistoryReplayBar::followChanged, m_selection,
@@ -399,6 +402,13 @@ void AssetHistoryScreen::_historyMessage(const QString &message, std::chrono::mi
     m_message->show();
     m_message->raise();
     m_messageTimer->start(shownFor);
+}
+
+void AssetHistoryScreen::selectRecordAt(int index)
+{
+    const auto &history = m_controller->history();
+    if (history && index >= 0 && std::size_t(index) < history->records().size())
+        m_selection->_select(&history->records()[std::size_t(index)]);
 }
 
 HistoryEventFilterInputs AssetHistoryScreen::filterInputs() const
@@ -711,7 +721,8 @@ void AssetHistoryScreen::relayout()
             inspector->setWidgetResizable(true);
             inspector->setFrameShape(QFrame::NoFrame);
             auto *inspectorContent = new QWidget(inspector);
-            inspectorContent->setMinimumHeight(kInspectorLeastHeight);
+            inspectorContent->setMinimumHeight(
+                HistoryLayout::scaled(HistoryLayout::kInspectorLeastHeight, CV::textScale(font())));
             auto *inspectorColumn = new QVBoxLayout(inspectorContent);
             if (!shape.rail)
                 inspectorColumn->addWidget(viewSelector());
@@ -733,7 +744,8 @@ void AssetHistoryScreen::relayout()
             mapScroll->setFrameShape(QFrame::NoFrame);
             mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *mapContent = new QWidget(mapScroll);
-            mapContent->setMinimumHeight(kMapColumnLeastHeight);
+            mapContent->setMinimumHeight(
+                HistoryLayout::scaled(HistoryLayout::kMapColumnLeastHeight, CV::textScale(font())));
             auto *mapColumn = new QVBoxLayout(mapContent);
             mapColumn->setContentsMargins(0, 0, 0, 0);
             mapColumn->setSpacing(0);
@@ -846,7 +858,7 @@ void AssetHistoryScreen::refreshLeading()
 
 bool AssetHistoryScreen::toolbarFitsOneRow() const
 {
-    return width() >= HistoryLayout::kToolbarOneRowFrom;
+    return HistoryLayout::toolbarOneRow(width(), CV::textScale(font()));
 }
 
 void AssetHistoryScreen::scheduleRefresh()
@@ -1043,10 +1055,14 @@ void AssetHistoryScreen::refreshRecords()
         m_recordStates->setCurrentIndex(0);
         return;
     }
+    // The compact layout shows the summary alone, as its heading; only a
+    // compact data list filling the screen goes without.
     const bool desktop = m_body == HistoryLayout::Body::desktop;
-    const bool header = view != HistoryPanelType::usageGraph && desktop;
-    m_recordsTitle->setVisible(header);
+    const bool header
+        = view != HistoryPanelType::usageGraph && (desktop || !m_shape.dataListExpanded);
+    m_recordsTitle->setVisible(header && desktop);
     m_recordsSummary->setVisible(header);
+    m_recordsSummary->setFont(desktop ? font() : m_recordsTitle->font());
     m_recordsTitle->setText(HistoryLayout::viewTitle(view));
     m_recordsSummary->setText(
         HistoryTripsStopsContent::summaryLine(state.history(), state.analysis()));
@@ -1155,45 +1171,12 @@ void AssetHistoryScreen::openPrestartAnswers(const QString &prestartId)
 {
     if (!m_controller->active())
         return;
-    const std::optional<NativePrestartTabRequest> request = historyPrestartRequest(
-        prestartId, m_controller->asset(), m_controller->assetLabel(), m_inputs.clientId);
-    if (!request) {
+    const LiveMapAsset &asset = m_controller->asset();
+    const std::optional<NativePrestartTabRequest> request
+        = prestartAnswersRequest(prestartId, asset.id(), m_controller->assetLabel(),
+                                 m_inputs.clientId ? m_inputs.clientId : asset.clientId());
+    if (!request || !::openPrestartAnswers(this, *request, m_inputs.prestartPage))
         _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
-        return;
-    }
-    switch (historyOpenPrestartTab(this, *request)) {
-    case HistoryPrestartOpening::opened:
-        return;
-    case HistoryPrestartOpening::noTabs:
-        if (_pushPrestartPage(*request))
-            return;
-        break;
-    case HistoryPrestartOpening::refused:
-        break;
-    }
-    _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
-}
-
-bool AssetHistoryScreen::_pushPrestartPage(const NativePrestartTabRequest &request)
-{
-    Navigator *navigator = Navigator::of(this, true);
-    if (!m_inputs.prestartPage || !navigator)
-        return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QWidget *page = m_inputs.prestartPage(request, [shown] {
-        const QPointer<Route> route = *shown;
-        if (!route || !route->navigator())
-            return;
-        Navigator *holder = route->navigator();
-        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
-        holder->pop();
-    });
-    if (!page)
-        return false;
-    auto *route = new Route(u"/prestart/answers"_s, new CVThemeHost(page, true));
-    *shown = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
-    return true;
 }
 
 void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
@@ -1297,12 +1280,17 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
 {
     if (!m_controller)
         return;
+    const bool changed = view != m_controller->view();
     m_controller->choosePanel(view);
     if (view != HistoryPanelType::dataList)
         m_dataListExpanded = false;
     if (view != HistoryPanelType::usageGraph)
         m_graphExpanded = false;
-    m_tripsStops->clearLocations();
+    // The report's places, and its pin on the map, belong to the view left.
+    if (changed) {
+        m_tripsStops->clearLocations();
+        m_selection->setHighlightedLocation(std::nullopt);
+    }
     if (view != HistoryPanelType::speeding) {
         m_selection->clearFocusedSpeeding();
         m_speedingOnly = false;

@@ -6,6 +6,7 @@
 #include "app/history/history_screen_controller.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_bootstrap.h"
+#include "app/prestart/prestart_answers.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QPointer>
@@ -31,7 +32,6 @@ class HistoryReplayBar;
 class HistoryUsageReplayToolbar;
 class LiveMapApi;
 class MacosAppBar;
-class NativePrestartTabRequest;
 class NativePreferencesSync;
 class QLabel;
 class QProgressBar;
@@ -88,8 +88,7 @@ struct AssetHistoryScreenInputs
     HistoryComparisonPicker comparisonPicker;
     // A pre-start's answers as a page over the screen where no pre-start
     // tab scope encloses it; `back` closes the page.
-    std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back)>
-        prestartPage;
+    PrestartAnswersPage prestartPage;
 };
 
 // One asset's location history: the app bar, and below it the desktop
@@ -168,6 +167,9 @@ private:
     void historyCleared();
     void historyLoaded();
     HistoryEventFilterInputs filterInputs() const;
+    // Selects the loaded history's record at `index` (a tick or an event
+    // step picked it).
+    void selectRecordAt(int index);
     std::optional<int> matchingCount();
     QWidget *eventControls(bool compact);
     void toggleEventFilter(HistoryEventFilter filter, bool on);
@@ -185,7 +187,6 @@ private:
     bool onlySpeeding() const;
     void toggleSpeedingOnly();
     void openPrestartAnswers(const QString &prestartId);
-    bool _pushPrestartPage(const NativePrestartTabRequest &request);
     void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();

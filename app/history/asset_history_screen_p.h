@@ -9,8 +9,6 @@
 
 namespace AssetHistoryScreenPrivate {
 
-inline constexpr int kInspectorLeastHeight = 360;
-
 inline QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

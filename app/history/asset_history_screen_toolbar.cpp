@@ -83,11 +83,11 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
     connect(menu->addAction(CV::literalLabel(u"Custom date & time…"_s)), &QAction::triggered, this,
             [this] { chooseRangePreset(u"custom"_s); });
     if (!desktop) {
-        // Outlined like the chips beside it.
-        button->setStyleSheet(
-            button->styleSheet()
-            + u" QToolButton { border: 1px solid rgba(255, 255, 255, 70); border-radius: 8px;"
-              " padding: 4px 18px 4px 8px; }"_s);
+        // Outlined like the chips beside it, in the line colour of the theme.
+        button->setStyleSheet(button->styleSheet()
+                              + u" QToolButton { border: 1px solid %1; border-radius: 8px;"
+                                " padding: 4px 18px 4px 8px; }"_s.arg(
+                                    HistoryLook::of(this).line.name(QColor::HexArgb)));
     }
     if (desktop) {
         menu->addSeparator();
@@ -201,8 +201,8 @@ QWidget *AssetHistoryScreen::desktopActions()
     connect(keyPoints, &QAction::triggered, this, [this] { setAllIcons(false); });
     connect(all, &QAction::triggered, this, [this] { setAllIcons(true); });
     markers->setMenu(menu);
-    row->addWidget(markers);
     row->addWidget(exportMenu(actions));
+    row->addWidget(markers);
     return actions;
 }
 

@@ -43,7 +43,7 @@ QVBoxLayout *AssetHistoryScreen::workspaceColumn(QWidget *workspace, bool rail)
 }
 
 // The map over the graph in a dock that scrolls once it would get less than
-// 600 px, the replay controls at its foot.
+// 600 px (more with larger text), the replay controls at its foot.
 QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
 {
     auto *workspace = new QWidget(m_bodyHost);
@@ -56,7 +56,8 @@ QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget(scroll);
-    content->setMinimumHeight(600);
+    content->setMinimumHeight(HistoryLayout::scaled(HistoryLayout::kUsageWorkspaceLeastHeight,
+                                                    CV::textScale(font()), 1.5));
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
@@ -98,7 +99,8 @@ QWidget *AssetHistoryScreen::dataListRecords()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
-    content->setMinimumHeight(kInspectorLeastHeight);
+    content->setMinimumHeight(
+        HistoryLayout::scaled(HistoryLayout::kInspectorLeastHeight, CV::textScale(font())));
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     m_records->setParent(content);

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,16 @@ Body body(int width, int height, bool canPlay, double textScale)
     if (height >= least && 14 * textScale <= 21)
         return Body::compactSplit;
     return Body::compactScroll;
+}
+
+int scaled(int pixels, double textScale, double most)
+{
+    return int(std::ceil(pixels * std::clamp(textScale, 1.0, most)));
+}
+
+bool toolbarOneRow(int width, double textScale)
+{
+    return width >= kToolbarOneRowFrom * std::max(textScale, 1.0);
 }
 
 QString viewTitle(HistoryPanelType view)

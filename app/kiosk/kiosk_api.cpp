@@ -1,6 +1,7 @@
 #include "app/kiosk/kiosk_api.h"
 
 #include "app/kiosk/kiosk_log.h"
+#include "app/platform_request/platform_reply_cap.h"
 #include "app/platform_request/platform_reply_text.h"
 #include "toolkit/foundation/isolated_request.h"
 
@@ -9,8 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
 
@@ -58,10 +57,13 @@ QCoro::Task<Exchange> send(std::shared_ptr<QNetworkAccessManager> network, QNetw
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> held(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     Exchange exchange;
-    const bool finished = co_await qCoro(reply).waitForFinished(kLimit);
-    if (!finished) {
-        reply->abort();
+    const CappedReplyEnd end = co_await waitForCappedReply(reply, kLimit, KioskApi::kReplyLimit);
+    if (end == CappedReplyEnd::timedOut) {
         exchange.failure = QStringLiteral("timeout");
+        co_return exchange;
+    }
+    if (end == CappedReplyEnd::tooLarge) {
+        exchange.failure = QStringLiteral("reply over 1 MiB");
         co_return exchange;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -20,6 +20,9 @@ class QNetworkAccessManager;
 class KioskApi
 {
 public:
+    // The largest reply kept: a provisioning bundle is a few kilobytes.
+    static constexpr qint64 kReplyLimit = 1024 * 1024;
+
     explicit KioskApi(QUrl platformOrigin);
 
     // POST "/kiosk/<token>/provision/": the screen's provisioning, or none

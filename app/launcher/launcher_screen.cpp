@@ -441,6 +441,10 @@ MobileWorkspaceDrawerInputs LauncherScreen::drawerInputs() const
     inputs.showBrand = true;
     inputs.brandTappable = true;
     inputs.surfaceKey = QStringLiteral("desktop-home-sidebar");
+    // The catalogue may come from a page of the workspace; here no page of it
+    // is the one in front.
+    inputs.noCurrentPage = true;
+    inputs.expansion = m_inputs.sidebarExpansion;
     // The home is where the user is: its quick action is the marked one.
     LauncherScreen *self = const_cast<LauncherScreen *>(this);
     inputs.quickActions = {
@@ -475,6 +479,7 @@ void LauncherScreen::setOffline(bool offline)
 {
     m_offline = offline;
     m_offlineNotice->setVisible(offline);
+    rebuildCards();
 }
 
 bool LauncherScreen::showsOffline() const
@@ -485,7 +490,7 @@ bool LauncherScreen::showsOffline() const
 void LauncherScreen::rebuildCards()
 {
     const OfflineOptionTexts offline
-        = offlineOptionTexts(m_inputs.offlineStatus, QDateTime::currentDateTimeUtc());
+        = offlineOptionTexts(m_inputs.offlineStatus, QDateTime::currentDateTimeUtc(), !m_offline);
     const QString key = QStringList {
         QString::number(bool(m_inputs.assetControl)),
         QString::number(bool(m_inputs.maintenance)),
@@ -631,7 +636,8 @@ void LauncherScreen::syncDrawer()
     // rebuild its buttons, perhaps under the click that got us here.
     const MobileWorkspaceDrawerInputs &shown = m_drawer->inputs();
     if (shown.catalog == m_inputs.catalog && shown.loading == m_inputs.catalogLoading
-        && shown.errorMessage == m_inputs.catalogError && shown.theme == CV::of(this))
+        && shown.errorMessage == m_inputs.catalogError && shown.theme == CV::of(this)
+        && shown.expansion == m_inputs.sidebarExpansion)
         return;
     m_drawer->setInputs(drawerInputs());
 }

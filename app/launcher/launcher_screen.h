@@ -13,6 +13,7 @@
 #include <optional>
 
 class CVIconButton;
+class MobileWorkspaceDrawerExpansion;
 class LauncherOptionsGrid;
 class MobileWorkspaceDrawer;
 class NavigationCatalog;
@@ -56,6 +57,9 @@ struct LauncherInputs
     std::optional<QString> catalogError;
     std::function<void()> retryCatalog;
     std::function<void(const NavigationPage &page)> openPage;
+    // Which of the catalogue's groups are open, shared with the workspace's
+    // sidebars.
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> sidebarExpansion;
 };
 
 // The native home: the first screen a signed-in user sees. A header with

@@ -15,11 +15,13 @@ QString launcherSyncAge(const QDateTime &lastSync, const QDateTime &now)
     return QStringLiteral("synced %1 h ago").arg(hours);
 }
 
-OfflineOptionTexts offlineOptionTexts(const OfflineStatus &status, const QDateTime &now)
+OfflineOptionTexts offlineOptionTexts(const OfflineStatus &status, const QDateTime &now,
+                                      bool online)
 {
     OfflineOptionTexts texts;
     if (!status.lastSyncAt) {
-        texts.subtitle = QStringLiteral("Not set up yet — connect once to prepare");
+        texts.subtitle = online ? QStringLiteral("Not set up yet — open once to prepare")
+                                : QStringLiteral("Not set up yet — connect once to prepare");
     } else {
         const QString assets = status.assetCount == 1
             ? QStringLiteral("1 asset")

@@ -23,7 +23,10 @@ struct OfflineOptionTexts
 
     bool operator==(const OfflineOptionTexts &) const = default;
 };
-OfflineOptionTexts offlineOptionTexts(const OfflineStatus &status, const QDateTime &now);
+// `online`: the machine has a connection, so a handset that never synced
+// needs only to be opened once, not connected.
+OfflineOptionTexts offlineOptionTexts(const OfflineStatus &status, const QDateTime &now,
+                                      bool online);
 
 // The inbox button's badge: none at 0, "99+" from 100.
 std::optional<QString> inboxBadgeText(int count);

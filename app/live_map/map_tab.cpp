@@ -105,11 +105,14 @@ NativeMapTabRequest NativeMapTabRequest::fromJson(const QJsonObject &json)
         if (!list.isArray() || hasAssetId || hasSiteId)
             throw WorkspaceFormatException(QStringLiteral("Invalid map asset selection."));
         QStringList ids;
+        QSet<QString> seen;
         for (const QJsonValue &entry : list.toArray()) {
             if (!entry.isString() || !isPlatformRecordId(entry.toString()))
                 throw WorkspaceFormatException(QStringLiteral("Invalid map asset selection."));
-            if (!ids.contains(entry.toString()))
+            if (!seen.contains(entry.toString())) {
+                seen.insert(entry.toString());
                 ids.append(entry.toString());
+            }
         }
         request.assetIds = ids;
     }

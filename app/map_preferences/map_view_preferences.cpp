@@ -252,26 +252,6 @@ const QStringList &MapViewPreferences::syncedViewKeys()
     return keys;
 }
 
-const QStringList &MapViewPreferences::deviceLayoutKeys()
-{
-    static const QStringList keys {
-        QStringLiteral("sidebar_width"),
-        QStringLiteral("sidebar_collapsed"),
-        QStringLiteral("details_width"),
-        QStringLiteral("panel_layouts"),
-        QStringLiteral("fleet_table"),
-        QStringLiteral("fleet_tree"),
-        QStringLiteral("fleet_columns_version"),
-        QStringLiteral("fleet_columns"),
-        QStringLiteral("fleet_sort"),
-        QStringLiteral("fleet_sort_ascending"),
-        QStringLiteral("map_density"),
-        QStringLiteral("panel_edge_snapping"),
-        QStringLiteral("fleet_column_widths"),
-    };
-    return keys;
-}
-
 MapViewPreferences::MapViewPreferences()
     : MapViewPreferences(Fields {})
 { }

@@ -68,10 +68,9 @@ public:
         QList<MapWatchlistRule> watchlistRules;
     };
 
-    // The 24 keys that travel to the platform with a saved view, and the 13
-    // that stay on the device, each in record order.
+    // The 24 keys that travel to the platform with a saved view, in record
+    // order; the other 13 stay on the device.
     static const QStringList &syncedViewKeys();
-    static const QStringList &deviceLayoutKeys();
 
     static constexpr int kFleetColumnsVersion = 2;
 

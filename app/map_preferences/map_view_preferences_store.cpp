@@ -7,6 +7,7 @@
 #include "app/platform_data/live_map_log.h"
 #include "app/storage/ordered_json.h"
 #include "app/storage/serial_file_chain.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 namespace {
 
 const QString kUnverifiedSync = QStringLiteral("Your map sync account could not be verified.");
+const QString kStoreClosed = QStringLiteral("Map preferences are closed.");
 const QString kView = QStringLiteral("view");
 const QString kFavourite = QStringLiteral("favourite");
 
@@ -76,11 +78,24 @@ void offerLegacy(QList<NativePreferenceEntry> &legacy, const NativePreferenceEnt
 } // namespace
 
 MapViewPreferencesStore::MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
-                                                 SupportDirectoryProvider directory)
+                                                 SupportDirectoryProvider directory,
+                                                 QThreadPool *fileThreads)
     : m_platformOrigin(std::move(platformOrigin))
     , m_resolver(std::move(resolver))
     , m_directory(std::move(directory))
+    , m_fileThreads(fileThreads ? fileThreads : &backgroundWorkers())
 { }
+
+MapViewPreferencesStore::~MapViewPreferencesStore()
+{
+    *m_open = false;
+}
+
+void MapViewPreferencesStore::requireOpen(const std::shared_ptr<const bool> &open)
+{
+    if (!*open)
+        throw MapViewStorageException(kStoreClosed);
+}
 
 MapViewScope MapViewPreferencesStore::scope(const QUrl &origin, qint64 websiteUserId) const
 {
@@ -105,8 +120,10 @@ QString MapViewPreferencesStore::syncViewId(const MapViewScope &scope, const QSt
 QCoro::Task<AccountJsonFile> MapViewPreferencesStore::file()
 {
     if (!m_supportDirectory) {
+        const std::shared_ptr<const bool> open = m_open;
         SupportDirectoryProvider directory = m_directory;
         QString found = co_await directory();
+        requireOpen(open);
         m_supportDirectory = found;
     }
     AccountJsonFile located({QStringLiteral("map_views"), kSizeCap,
@@ -119,8 +136,30 @@ QCoro::Task<AccountJsonFile> MapViewPreferencesStore::file()
     co_return located;
 }
 
-MapViewDocument MapViewPreferencesStore::read(const AccountJsonFile &file,
-                                              const MapViewScope &scope) const
+QCoro::Task<MapViewDocument> MapViewPreferencesStore::read(QThreadPool *threads,
+                                                           AccountJsonFile file, MapViewScope scope)
+{
+    QCoro::Task<MapViewDocument> reading
+        = runInBackground(*threads, [file, scope] { return readNow(file, scope); });
+    MapViewDocument document = co_await std::move(reading);
+    co_return document;
+}
+
+QCoro::Task<void> MapViewPreferencesStore::write(QThreadPool *threads, AccountJsonFile file,
+                                                 MapViewScope scope, QByteArray text)
+{
+    QCoro::Task<void> writing = runInBackground(*threads, [file, scope, text] {
+        try {
+            file.write(scope, text);
+        } catch (const AccountStoreException &error) {
+            throw MapViewStorageException(error.message());
+        }
+    });
+    co_await std::move(writing);
+}
+
+MapViewDocument MapViewPreferencesStore::readNow(const AccountJsonFile &file,
+                                                 const MapViewScope &scope)
 {
     std::optional<QJsonObject> object;
     try {
@@ -149,14 +188,13 @@ MapViewPreferencesStore::checkedSync(const MapViewScope &scope) const
 }
 
 void MapViewPreferencesStore::checkSync(const QPointer<NativePreferencesSync> &sync,
-                                        const MapViewScope &scope) const
+                                        const MapViewScope &scope)
 {
     if (!sync || sync->isClosed() || sync->accountNamespace() != scope.accountNamespace())
         throw MapViewStorageException(kUnverifiedSync);
 }
 
-QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope,
-                                              const MapSavedView &view) const
+QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope, const MapSavedView &view)
 {
     const QJsonObject all = view.preferences.toJson();
     QJsonObject synced;
@@ -171,7 +209,7 @@ QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope,
 
 QList<NativePreferenceEntry> MapViewPreferencesStore::syncChangesBetween(
     const MapViewScope &scope, const MapViewDocument &before, const MapViewDocument &after,
-    const QList<NativePreferenceEntry> &forced) const
+    const QList<NativePreferenceEntry> &forced)
 {
     const auto wireViews = [&](const MapViewDocument &document) {
         QList<QPair<QString, QJsonObject>> views;
@@ -212,7 +250,12 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
                                                              QList<NativePreferenceEntry> forced,
                                                              bool syncChanges)
 {
+    // Taken before the first wait: a change may still run when the store
+    // goes, and reads nothing of it after its waits.
+    QThreadPool *threads = m_fileThreads;
+    const std::shared_ptr<const bool> open = m_open;
     const AccountJsonFile target = co_await file();
+    requireOpen(open);
     QPointer<NativePreferencesSync> sync = syncChanges ? checkedSync(scope) : nullptr;
     // A sync that goes meanwhile fails the change rather than skipping it.
     const bool synced = !sync.isNull();
@@ -220,7 +263,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
     bool sent = false;
     {
         const auto turn = co_await SerialFileChain::turn(target.path(scope));
-        const MapViewDocument before = read(target, scope);
+        const MapViewDocument before = co_await read(threads, target, scope);
         after = change(before);
         const QByteArray text
             = AccountJsonFile::encode(scope, {{QStringLiteral("document"), after->toJsonText()}});
@@ -239,11 +282,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
             }
             checkSync(sync, scope);
         }
-        try {
-            target.write(scope, text);
-        } catch (const AccountStoreException &error) {
-            throw MapViewStorageException(error.message());
-        }
+        co_await write(threads, target, scope, text);
     }
     if (sent && sync)
         sync->refresh();
@@ -253,12 +292,15 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope scope, bool refresh)
 {
+    QThreadPool *threads = m_fileThreads;
+    const std::shared_ptr<const bool> open = m_open;
     const AccountJsonFile target = co_await file();
     MapViewDocument document = MapViewDocument();
     {
         const auto turn = co_await SerialFileChain::turn(target.path(scope));
-        document = read(target, scope);
+        document = co_await read(threads, target, scope);
     }
+    requireOpen(open);
     QPointer<NativePreferencesSync> sync = checkedSync(scope);
     if (!sync)
         co_return document;
@@ -294,7 +336,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
             found = lists.insert(lists.end(), {scopeKey, {}});
         found->second.append(entry.value->value(u"asset_id").toString());
     }
-    const Change rebuild = [this, scope, views, lists](const MapViewDocument &current) {
+    const Change rebuild = [scope, views, lists](const MapViewDocument &current) {
         QList<MapSavedView> saved;
         for (const NativePreferenceEntry &entry : views) {
             QJsonObject json = MapViewPreferences().toJson();
@@ -317,6 +359,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
         return MapViewDocument(current.remembered(), saved, lists);
     };
     checkSync(sync, scope);
+    requireOpen(open);
     const QList<NativePreferenceEntry> noForcedChanges;
     MapViewDocument merged = co_await mutate(scope, rebuild, noForcedChanges, false);
     co_return merged;

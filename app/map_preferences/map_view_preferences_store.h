@@ -16,9 +16,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NativePreferencesSync;
+class QThreadPool;
 
 // The account of every map view store operation.
 using MapViewScope = AccountScope;
@@ -36,6 +38,9 @@ public:
 // other devices: each load offers the file's items once, refreshes and takes
 // views and favourites back from the sync; each change reaches the sync just
 // before the file takes it, so that a change the sync refuses is not saved.
+// The file is read and written on `fileThreads` (the app's background
+// workers without): a pan of the map saves the remembered view, and the
+// write's fsync must not hold up the window.
 class MapViewPreferencesStore
 {
 public:
@@ -45,7 +50,10 @@ public:
 
     // `platformOrigin` is the origin every scope must name.
     MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
-                            SupportDirectoryProvider directory);
+                            SupportDirectoryProvider directory, QThreadPool *fileThreads = nullptr);
+    ~MapViewPreferencesStore();
+    MapViewPreferencesStore(const MapViewPreferencesStore &) = delete;
+    MapViewPreferencesStore &operator=(const MapViewPreferencesStore &) = delete;
 
     // Throws MapViewFormatException "Invalid map preferences account.".
     MapViewScope scope(const QUrl &origin, qint64 websiteUserId) const;
@@ -71,22 +79,32 @@ private:
     using Change = std::function<MapViewDocument(const MapViewDocument &)>;
 
     QCoro::Task<AccountJsonFile> file();
-    MapViewDocument read(const AccountJsonFile &file, const MapViewScope &scope) const;
+    // On one of `threads`; the caller holds the path's turn. Static: a
+    // change in flight may outlive the store.
+    static QCoro::Task<MapViewDocument> read(QThreadPool *threads, AccountJsonFile file,
+                                             MapViewScope scope);
+    static QCoro::Task<void> write(QThreadPool *threads, AccountJsonFile file, MapViewScope scope,
+                                   QByteArray text);
+    static MapViewDocument readNow(const AccountJsonFile &file, const MapViewScope &scope);
     QPointer<NativePreferencesSync> checkedSync(const MapViewScope &scope) const;
-    void checkSync(const QPointer<NativePreferencesSync> &sync, const MapViewScope &scope) const;
+    static void checkSync(const QPointer<NativePreferencesSync> &sync, const MapViewScope &scope);
+    // A change or load still running when the store goes ends with a
+    // failure at its next step, rather than reading the store.
+    static void requireOpen(const std::shared_ptr<const bool> &open);
     QCoro::Task<MapViewDocument> mutate(MapViewScope scope, Change change,
                                         QList<NativePreferenceEntry> forced = {},
                                         bool syncChanges = true);
     QCoro::Task<MapViewDocument> loadDocument(MapViewScope scope, bool refresh);
-    QList<NativePreferenceEntry>
+    static QList<NativePreferenceEntry>
     syncChangesBetween(const MapViewScope &scope, const MapViewDocument &before,
-                       const MapViewDocument &after,
-                       const QList<NativePreferenceEntry> &forced) const;
-    QJsonObject wireView(const MapViewScope &scope, const MapSavedView &view) const;
+                       const MapViewDocument &after, const QList<NativePreferenceEntry> &forced);
+    static QJsonObject wireView(const MapViewScope &scope, const MapSavedView &view);
     static QList<MapFavouriteRef> referencesOf(const MapViewDocument &document);
 
     QUrl m_platformOrigin;
     SyncResolver m_resolver;
     SupportDirectoryProvider m_directory;
+    QThreadPool *m_fileThreads;
     std::optional<QString> m_supportDirectory;
+    std::shared_ptr<bool> m_open = std::make_shared<bool>(true);
 };

@@ -179,8 +179,9 @@ AccountJsonFile NativePreferencesSync::file() const
 QCoro::Task<NativePreferencesDocument> NativePreferencesSync::read(AccountJsonFile file,
                                                                    bool forChange) const
 {
-    // Only statics and locals after the await: the caller checks that the
-    // sync is still there.
+    // Only statics and locals after the await, but for the re-read, which
+    // looks again that the sync is there: the caller checks it too.
+    const QPointer<const NativePreferencesSync> self(this);
     const AccountScope scope = m_scope;
     const QString path = file.path(scope);
     const auto cached = documentCache().constFind(path);
@@ -195,7 +196,9 @@ QCoro::Task<NativePreferencesDocument> NativePreferencesSync::read(AccountJsonFi
         // there; were it not, the file is read after all rather than taken
         // for empty.
         if (!documentCache().contains(path)) {
-            NativePreferencesDocument fresh = co_await read(file, forChange);
+            if (!self)
+                throw NativePreferencesStateException(kClosed);
+            NativePreferencesDocument fresh = co_await self->read(file, forChange);
             co_return fresh;
         }
         // An action that changes the document takes it over, so that it

@@ -1,5 +1,6 @@
 #include "app/map_tools/live_map_watchlist.h"
 
+#include "app/fleet_panel/map_fleet_header_filters.h"
 #include "app/fleet_panel/native_watchlist_facts_api.h"
 #include "app/platform_data/live_map_api.h"
 
@@ -152,9 +153,7 @@ QString LiveMapWatchlist::buttonLabel(qsizetype rules)
 {
     if (rules == 0)
         return QStringLiteral("Watchlist");
-    return QStringLiteral("Watchlist · %1 %2")
-        .arg(rules)
-        .arg(rules == 1 ? QStringLiteral("rule") : QStringLiteral("rules"));
+    return MapFleetHeaderFilters::watchlistChipLabel(int(rules));
 }
 
 QString LiveMapWatchlist::unknownLabel(int count)

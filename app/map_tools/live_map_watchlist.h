@@ -73,7 +73,7 @@ public:
 
     // How many assets the rules cannot decide at `now`.
     int undecidedCount(const QList<LiveMapAsset> &assets, const QDateTime &now) const;
-    // "Watchlist", "Watchlist · 1 rule", "Watchlist · 3 rules".
+    // "Watchlist", else the filter chip's label.
     static QString buttonLabel(qsizetype rules);
     // "1 unknown" and the like.
     static QString unknownLabel(int count);

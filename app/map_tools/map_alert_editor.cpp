@@ -137,7 +137,7 @@ MapChoices MapAlertEditor::optionsOf(int index) const
     }
     const QString kind = MapGeofenceAlertForm::kKinds.at(index);
     if (kind != u"assets")
-        return m_tools->otherData() ? mapChoices(m_tools->otherData()->value(kind)) : options;
+        return m_tools->otherData() ? m_tools->otherDataChoices(kind) : options;
     for (const LiveMapAsset &asset : m_assets)
         options.append(
             {asset.id(), asset.reference().isEmpty() ? asset.name() : asset.reference()});

@@ -39,8 +39,7 @@ MapChoices alertChoices(const NativeMapTools &tools, const std::optional<QString
 
 MapChoices clientChoices(const NativeMapTools &tools, const std::optional<QString> &client)
 {
-    MapChoices clients
-        = tools.otherData() ? mapChoices(tools.otherData()->value(u"clients")) : MapChoices();
+    MapChoices clients = tools.otherDataChoices(QStringLiteral("clients"));
     if (client && std::none_of(clients.cbegin(), clients.cend(), [&client](const auto &entry) {
             return entry.first == *client;
         }))

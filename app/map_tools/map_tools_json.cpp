@@ -1,6 +1,9 @@
 #include "app/map_tools/map_tools_json.h"
 
+#include "app/storage/ordered_json.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -178,19 +181,22 @@ QStringList mapStrings(const QJsonValue &value)
     return texts;
 }
 
-MapChoices mapChoices(const QJsonValue &value)
+MapChoices mapChoices(QByteArrayView objectText)
 {
     MapChoices choices;
-    const QJsonObject object = value.toObject();
-    for (auto entry = object.constBegin(); entry != object.constEnd(); ++entry) {
+    const std::optional<OrderedJsonMembers> members = orderedJsonMembers(objectText);
+    if (!members)
+        return choices;
+    for (const auto &[key, text] : *members) {
+        const QJsonValue value = QJsonDocument::fromJson("[" + text + "]").array().at(0);
         QString label;
-        if (entry.value().isObject()) {
-            const QJsonValue name = entry.value().toObject().value(u"name");
-            label = name.isUndefined() || name.isNull() ? entry.key() : mapText(name);
+        if (value.isObject()) {
+            const QJsonValue name = value.toObject().value(u"name");
+            label = name.isUndefined() || name.isNull() ? key : mapText(name);
         } else {
-            label = mapText(entry.value());
+            label = mapText(value);
         }
-        choices.append({entry.key(), label});
+        choices.append({key, label});
     }
     return choices;
 }

@@ -85,4 +85,6 @@ QStringList mapStrings(const QJsonValue &value);
 // entry's "name" (its id when absent or null) for an object entry, else the
 // entry as text. Anything but an object gives none.
 using MapChoices = QList<std::pair<QString, QString>>;
-MapChoices mapChoices(const QJsonValue &value);
+// The choices of an object's text, in the object's order, the platform's:
+// each key with the entry's "name" (the key without one) or its text.
+MapChoices mapChoices(QByteArrayView objectText);

@@ -1,5 +1,7 @@
 #include "app/map_tools/native_map_tools.h"
 
+#include "app/storage/ordered_json.h"
+
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_bootstrap.h"
 #include "app/platform_data/map_stats_endpoints.h"
@@ -100,6 +102,7 @@ void NativeMapTools::resetScope(std::optional<QString> scope, bool loading)
     m_statsLoadedAt.reset();
     m_webStats = false;
     m_otherData.reset();
+    m_otherDataText.clear();
     m_context.reset();
     m_geofences.clear();
     m_sites.clear();
@@ -143,6 +146,28 @@ void NativeMapTools::failure(const std::exception_ptr &error, bool showMessage)
     }
 }
 
+namespace {
+
+// The document only names things: without it the tools still work, unless
+// the session ended.
+QCoro::Task<LiveMapResponse> loadOtherData(QPointer<LiveMapApi> api)
+{
+    requireApi(api);
+    try {
+        LiveMapResponse reply = co_await api->request("GET", kOtherDataPath);
+        LiveMapApi::decodeJson(reply);
+        co_return reply;
+    } catch (const LiveMapException &exception) {
+        if (exception.sessionExpired())
+            throw;
+    }
+    LiveMapResponse none;
+    none.body = "{}";
+    co_return none;
+}
+
+} // namespace
+
 QCoro::Task<> NativeMapTools::setScope(QString scope)
 {
     if (m_disposed || (m_scope == scope && (m_context || m_loadingContext)))
@@ -152,21 +177,20 @@ QCoro::Task<> NativeMapTools::setScope(QString scope)
     QPointer<NativeMapTools> self(this);
     std::exception_ptr error;
     QJsonObject context;
-    QJsonObject otherData;
+    LiveMapResponse otherData;
+    // Both start now; each is awaited, so neither outlives the scope's turn.
+    QCoro::Task<QJsonObject> loading = loadContext(generation);
+    QCoro::Task<LiveMapResponse> naming = loadOtherData(m_api);
     try {
-        context = co_await loadContext(generation);
-        if (!self)
-            co_return;
-        requireApi(m_api);
-        try {
-            otherData = co_await m_api->getJson(kOtherDataPath);
-        } catch (const LiveMapException &exception) {
-            // The document only names things; without it the tools still work.
-            if (exception.sessionExpired())
-                throw;
-        }
+        context = co_await loading;
     } catch (...) {
         error = std::current_exception();
+    }
+    try {
+        otherData = co_await naming;
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
     }
     if (!self || m_disposed || generation != m_scopeGeneration)
         co_return;
@@ -174,7 +198,7 @@ QCoro::Task<> NativeMapTools::setScope(QString scope)
         failure(error);
     } else {
         m_context = context;
-        m_otherData = otherData;
+        setOtherData({LiveMapApi::decodeJson(otherData), otherData.body});
     }
     m_loadingContext = false;
     _notify();
@@ -262,12 +286,12 @@ QCoro::Task<> NativeMapTools::loadStats(QList<LiveMapAsset> assets, bool force)
     _notify();
     QPointer<NativeMapTools> self(this);
     if (!ids.isEmpty()) {
-        const QList<QJsonObject> descriptors = tileDescriptors();
-        for (const QJsonObject &descriptor : descriptors) {
-            co_await loadTile(descriptor, ids, force, scopeGeneration, statsGeneration);
-            if (!self || !statsCurrent(scopeGeneration, statsGeneration))
-                co_return;
-        }
+        // Every tile at once; each settles its own failure.
+        std::vector<QCoro::Task<>> tiles;
+        for (const QJsonObject &descriptor : tileDescriptors())
+            tiles.push_back(loadTile(descriptor, ids, force, scopeGeneration, statsGeneration));
+        for (QCoro::Task<> &tile : tiles)
+            co_await tile;
     }
     if (!self || !statsCurrent(scopeGeneration, statsGeneration))
         co_return;
@@ -404,41 +428,64 @@ void NativeMapTools::endRun()
     _notify();
 }
 
-QCoro::Task<std::optional<QList<QJsonObject>>> NativeMapTools::runRequests(QList<Request> requests)
+QCoro::Task<std::optional<QList<NativeMapTools::Reply>>>
+NativeMapTools::runRequests(QList<Request> requests)
 {
     const std::optional<quint64> run = beginRun();
     if (!run)
         co_return std::nullopt;
     QPointer<NativeMapTools> self(this);
     std::exception_ptr error;
-    QList<QJsonObject> replies;
-    try {
-        for (const Request &request : requests) {
-            QJsonObject reply = co_await send(request);
-            if (!self)
-                co_return std::nullopt;
-            replies.append(reply);
+    std::vector<QCoro::Task<Reply>> sending;
+    for (const Request &request : requests)
+        sending.push_back(send(request));
+    QList<Reply> replies;
+    for (QCoro::Task<Reply> &each : sending) {
+        try {
+            replies.append(co_await each);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
         }
-    } catch (...) {
-        error = std::current_exception();
     }
     if (!self || !runSucceeded(*run, error))
         co_return std::nullopt;
     co_return replies;
 }
 
-QCoro::Task<QJsonObject> NativeMapTools::send(Request request)
+QCoro::Task<NativeMapTools::Reply> NativeMapTools::send(Request request)
 {
     if (!request.capability.isEmpty())
         requireCapability(capable(request.capability), request.denied);
     requireApi(m_api);
     if (!request.body) {
-        QJsonObject reply = co_await m_api->getJson(request.path, request.query);
-        co_return reply;
+        LiveMapRequestOptions options {.query = request.query};
+        const LiveMapResponse response = co_await m_api->request("GET", request.path, options);
+        co_return Reply {LiveMapApi::decodeJson(response), response.body};
     }
     QJsonObject reply = co_await m_api->postJson(request.path, *request.body);
     requireConfirmed(reply);
-    co_return reply;
+    co_return Reply {reply, {}};
+}
+
+void NativeMapTools::setOtherData(const Reply &reply)
+{
+    m_otherData = reply.json;
+    m_otherDataText = reply.text;
+}
+
+MapChoices NativeMapTools::otherDataChoices(const QString &kind) const
+{
+    if (!m_otherData)
+        return {};
+    const std::optional<OrderedJsonMembers> members = orderedJsonMembers(m_otherDataText);
+    if (!members)
+        return {};
+    for (const auto &[key, text] : *members) {
+        if (key == kind)
+            return mapChoices(text);
+    }
+    return {};
 }
 
 QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
@@ -446,10 +493,10 @@ QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
     QList<Request> requests {
         {kSitesPath, std::nullopt, std::nullopt, QStringLiteral("customer_sites"),
          QStringLiteral("Customer sites are not available for this account.")}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    const std::optional<QList<Reply>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
-    m_sites = mapLocatedSites(replies->first());
+    m_sites = mapLocatedSites(replies->first().json);
     if (reveal)
         showSites = true;
     endRun();
@@ -462,10 +509,10 @@ QCoro::Task<bool> NativeMapTools::loadDeliveries(QDate day, bool reveal)
     QList<Request> requests {
         {kDeliveriesPath, query, std::nullopt, QStringLiteral("deliveries"),
          QStringLiteral("Delivery routes are not available for this account.")}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    const std::optional<QList<Reply>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
-    m_deliveries = mapDeliveryGroups(replies->first());
+    m_deliveries = mapDeliveryGroups(replies->first().json);
     m_deliveryDate = day;
     if (reveal)
         showDeliveries = true;

@@ -94,6 +94,9 @@ public:
     const std::optional<QString> &scope() const { return m_scope; }
     const std::optional<QJsonObject> &context() const { return m_context; }
     const std::optional<QJsonObject> &otherData() const { return m_otherData; }
+    // The "clients", "customers" or "sites" of the other data, in the
+    // platform's order; none before it loaded.
+    MapChoices otherDataChoices(const QString &kind) const;
     const QList<MapGeofence> &geofences() const { return m_geofences; }
     const QList<QJsonObject> &notifications() const { return m_notifications; }
     const QList<QJsonObject> &recipients() const { return m_recipients; }
@@ -145,10 +148,18 @@ private:
     // caller applies, then calls endRun); false when stale or failed.
     bool runSucceeded(quint64 generation, const std::exception_ptr &failure);
     void endRun();
-    // A run of `requests` in order: their replies when the caller may apply
-    // them (then it calls endRun), none when busy, stale, failed or closed.
-    QCoro::Task<std::optional<QList<QJsonObject>>> runRequests(QList<Request> requests);
-    QCoro::Task<QJsonObject> send(Request request);
+    // A reply as read and as it was written.
+    struct Reply
+    {
+        QJsonObject json;
+        QByteArray text;
+    };
+    // A run of `requests`, all at once: their replies, in order, when the
+    // caller may apply them (then it calls endRun), none when busy, stale,
+    // failed or closed.
+    QCoro::Task<std::optional<QList<Reply>>> runRequests(QList<Request> requests);
+    QCoro::Task<Reply> send(Request request);
+    void setOtherData(const Reply &reply);
     // A confirmed POST of `body` to `path`, refused without "geofence_manage".
     QCoro::Task<bool> mutate(QString path, QJsonObject body);
     bool bucketCurrent(quint64 scopeGeneration, quint64 bucketGeneration) const;
@@ -163,6 +174,7 @@ private:
     std::optional<QString> m_scope;
     std::optional<QJsonObject> m_context;
     std::optional<QJsonObject> m_otherData;
+    QByteArray m_otherDataText;
     QList<MapGeofence> m_geofences;
     QList<QJsonObject> m_notifications;
     QList<QJsonObject> m_recipients;

@@ -23,10 +23,10 @@ QString segment(const QString &id)
 QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
 {
     QList<Request> requests {{kGeofencesPath, std::nullopt, std::nullopt, {}, {}}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    const std::optional<QList<Reply>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
-    m_geofences = mapGeofences(replies->first());
+    m_geofences = mapGeofences(replies->first().json);
     if (reveal)
         showGeofences = true;
     endRun();
@@ -40,13 +40,13 @@ QCoro::Task<bool> NativeMapTools::loadNotifications()
     if (withRecipients)
         requests.append({kRecipientsPath, std::nullopt, std::nullopt, {}, {}});
     requests.append({kAllOtherDataPath, std::nullopt, std::nullopt, {}, {}});
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    const std::optional<QList<Reply>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
-    m_notifications = mapObjects(replies->first().value(u"notifications"));
+    m_notifications = mapObjects(replies->first().json.value(u"notifications"));
     if (withRecipients)
-        m_recipients = mapObjects(replies->at(1).value(u"recipients"));
-    m_otherData = replies->last();
+        m_recipients = mapObjects(replies->at(1).json.value(u"recipients"));
+    setOtherData(replies->last());
     endRun();
     co_return true;
 }
@@ -54,7 +54,7 @@ QCoro::Task<bool> NativeMapTools::loadNotifications()
 QCoro::Task<bool> NativeMapTools::mutate(QString path, QJsonObject body)
 {
     QList<Request> requests {{path, std::nullopt, body, kGeofenceManageRight, kManageDenied}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    const std::optional<QList<Reply>> replies = co_await runRequests(requests);
     if (!replies)
         co_return false;
     endRun();

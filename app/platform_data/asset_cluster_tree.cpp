@@ -415,7 +415,7 @@ private:
 
     // Whether a cluster started so far reaches `point`, as the one-pass
     // clustering looks: in the nine cells around it.
-    [[maybe_unused]] bool reached(QPointF point) const
+    bool reached(QPointF point) const
     {
         const Cell cell = cellOf(point);
         const std::vector<Anchor> &anchors = m_scratch.anchors;

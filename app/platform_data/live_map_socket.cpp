@@ -4,6 +4,7 @@
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_live_update.h"
 #include "toolkit/foundation/live_stream_rules.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -90,7 +91,7 @@ public:
             co_return;
         socket->close();
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, kCloseLimit);
+            co_await waitForSignal(socket.data(), &QWebSocket::disconnected, kCloseLimit);
         // A peer that never answers the close frame is cut off.
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();

@@ -1,7 +1,10 @@
 #include "app/platform_request/platform_reply_cap.h"
 
+#include "toolkit/foundation/timed_wait.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,4 +35,26 @@ PlatformReplyCap::~PlatformReplyCap()
 {
     QObject::disconnect(m_head);
     QObject::disconnect(m_piece);
+}
+
+QCoro::Task<CappedReplyEnd> waitForCappedReply(QNetworkReply *reply,
+                                               std::chrono::milliseconds limit, qint64 maxBytes)
+{
+    auto tooLarge = std::make_shared<bool>(false);
+    const PlatformReplyCap cap(
+        reply, maxBytes, [reply] { return reply->bytesAvailable(); },
+        [reply, tooLarge] {
+            *tooLarge = true;
+            // After the reply's own signal has returned.
+            QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+        });
+    const bool finished = co_await waitForReply(reply, limit);
+    // A reply that had finished before the watch began is measured here.
+    if (*tooLarge || reply->bytesAvailable() > maxBytes)
+        co_return CappedReplyEnd::tooLarge;
+    if (!finished) {
+        reply->abort();
+        co_return CappedReplyEnd::timedOut;
+    }
+    co_return CappedReplyEnd::finished;
 }

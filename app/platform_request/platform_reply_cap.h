@@ -1,8 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QMetaObject>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,3 +31,13 @@ private:
     QMetaObject::Connection m_head;
     QMetaObject::Connection m_piece;
 };
+
+// How a capped wait for a reply ended.
+enum class CappedReplyEnd { finished, timedOut, tooLarge };
+
+// Waits for `reply` within `limit` with its body capped at `maxBytes`, for a
+// reader that reads the body out once the reply has finished: a reply that
+// declares or brings more is aborted and ends as `tooLarge`, one still
+// running at the limit is aborted and ends as `timedOut`.
+QCoro::Task<CappedReplyEnd> waitForCappedReply(QNetworkReply *reply,
+                                               std::chrono::milliseconds limit, qint64 maxBytes);

@@ -340,11 +340,21 @@ bool DesktopNativeProfileButton::compact() const
     return window()->width() < kCompactWidth;
 }
 
+namespace {
+
+QRectF anchorRectOf(const QWidget *anchor, const QWidget *overlay)
+{
+    if (!overlay || !anchor->isVisible() || !overlay->isVisible() || anchor->width() <= 0
+        || anchor->height() <= 0)
+        return DesktopNativeProfileMenuPlacement::fallbackAnchor(overlay ? overlay->width() : 0);
+    return QRectF(anchor->mapTo(overlay, QPoint(0, 0)), QSizeF(anchor->size()));
+}
+
+} // namespace
+
 QRectF DesktopNativeProfileButton::_anchorRect(const QWidget *overlay) const
 {
-    if (!overlay || !isVisible() || !overlay->isVisible() || width() <= 0 || height() <= 0)
-        return DesktopNativeProfileMenuPlacement::fallbackAnchor(overlay ? overlay->width() : 0);
-    return QRectF(mapTo(overlay, QPoint(0, 0)), QSizeF(size()));
+    return anchorRectOf(this, overlay);
 }
 
 void DesktopNativeProfileButton::present()
@@ -395,20 +405,21 @@ void DesktopNativeProfileButton::paintEvent(QPaintEvent *)
                 QStringLiteral("arrow_drop_down"), m_inputs.foreground, 16);
 }
 
-QCoro::Task<> DesktopNativeProfileButton::_openMenu()
+QCoro::Task<> DesktopNativeProfileButton::_openMenu(QPointer<QWidget> from)
 {
-    if (_menuOpen || !isVisible())
+    QPointer<QWidget> anchor = from ? from : QPointer<QWidget>(this);
+    if (_menuOpen || !anchor->isVisible())
         co_return;
     QPointer<DesktopNativeProfileButton> self(this);
     if (m_inputs.beforeOpen)
         m_inputs.beforeOpen();
-    if (!self)
+    if (!self || !anchor)
         co_return;
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
     DesktopNativeProfileMenuOptions options;
-    options.anchor = _anchorRect(navigator);
+    options.anchor = anchorRectOf(anchor, navigator);
     options.theme = m_inputs.theme;
     options.accountName = _resolvedName();
     options.clientLabel = m_inputs.clientLabel;
@@ -437,7 +448,7 @@ QCoro::Task<> DesktopNativeProfileButton::_openMenu()
         co_return;
     self->_menuOpen = false;
     self->update();
-    if (chosen && self->isVisible())
+    if (chosen && anchor && anchor->isVisible())
         self->run(*chosen);
 }
 

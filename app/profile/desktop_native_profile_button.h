@@ -85,7 +85,9 @@ public:
     // placed in, or the fallback anchor while it is not laid out.
     QRectF _anchorRect(const QWidget *overlay) const;
 
-    QCoro::Task<> _openMenu();
+    // Drops the menu down from the button, or from `from` (the header's
+    // "More" button while this one is folded into it).
+    QCoro::Task<> _openMenu(QPointer<QWidget> from = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;

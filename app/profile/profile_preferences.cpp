@@ -160,6 +160,14 @@ std::optional<QString> ProfilePreferences::selectedClientLabel() const
     return std::nullopt;
 }
 
+ProfilePreferences ProfilePreferences::withSelectedTheme(const QString &theme) const
+{
+    ProfilePreferences chosen = *this;
+    if (m_themes.contains(theme))
+        chosen.m_theme = theme;
+    return chosen;
+}
+
 std::optional<QString> ProfilePreferences::clientLabel(const QString &value) const
 {
     for (const ProfileClientOption &client : m_clients) {

@@ -57,6 +57,9 @@ public:
     std::optional<QString> selectedClientLabel() const;
     // The label of the client offered under `value`, or none.
     std::optional<QString> clientLabel(const QString &value) const;
+    // The same choices with `theme` as the selected one, when it is offered:
+    // a page loaded before the last theme change still selects the old one.
+    ProfilePreferences withSelectedTheme(const QString &theme) const;
 
 private:
     ProfilePreferences() = default;

@@ -101,7 +101,7 @@ private:
 
 QCoro::Task<std::optional<SavedTabSet>>
 showSaveTabsDialog(QWidget *context, std::optional<QString> activeEntryId, bool single,
-                   QList<SavedTabEntry> entries, QUrl origin)
+                   QList<SavedTabEntry> entries, QUrl origin, QString leftOut)
 {
     auto result = std::make_shared<std::optional<SavedTabSet>>();
     const CVBuilder build = [=](QWidget *parent) {
@@ -113,9 +113,17 @@ showSaveTabsDialog(QWidget *context, std::optional<QString> activeEntryId, bool 
         layout->setSpacing(12);
         const QString firstName
             = single && !entries.isEmpty() ? entries.first().title : QStringLiteral("Saved tabs");
-        auto *name
-            = new SavedTabsFormField(QStringLiteral("Set name"), firstName, 100, frame->body());
+        // One page saved is a tab to the user, not a set.
+        auto *name = new SavedTabsFormField(single ? QStringLiteral("Tab name")
+                                                   : QStringLiteral("Set name"),
+                                            firstName, 100, frame->body());
         layout->addWidget(name);
+        if (!leftOut.isEmpty()) {
+            QLabel *note = CV::small(frame).label(leftOut, frame->body());
+            note->setObjectName(QStringLiteral("save-tabs-left-out"));
+            note->setWordWrap(true);
+            layout->addWidget(note);
+        }
         auto *scroll = new QScrollArea(frame->body());
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

@@ -1,6 +1,7 @@
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/saved_tabs_dialogs.h"
 
+#include <QStringList>
 #include <QUuid>
 
 namespace SavedTabsDialogRules {
@@ -44,6 +45,22 @@ SavedTabSet newSet(const QString &name, const QList<SavedTabEntry> &entries,
     else if (!entries.isEmpty())
         set.selectedTabId = entries.first().id;
     return set;
+}
+
+QString leftOutNote(int nativeScreens, int pages)
+{
+    const auto count = [](int n, const char *one, const char *many) {
+        return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    };
+    QStringList parts;
+    if (nativeScreens > 0)
+        parts.append(count(nativeScreens, "native screen", "native screens")
+                     + QStringLiteral(" (tab sets hold platform pages only)"));
+    if (pages > 0)
+        parts.append(count(pages, "page", "pages") + QStringLiteral(" without a reusable address"));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Not in this set: ") + parts.join(QStringLiteral(" and ")) + u'.';
 }
 
 } // namespace SavedTabsDialogRules

@@ -18,10 +18,11 @@ class QWidget;
 
 // Names a new set made of captured tabs ("Save tab" when `single`, else
 // "Save current tabs"); each entry can be edited on the way, none removed.
-// `origin` is the platform origin the editor checks addresses against.
+// `origin` is the platform origin the editor checks addresses against;
+// `leftOut`, when not empty, says which tabs the set does not hold.
 QCoro::Task<std::optional<SavedTabSet>>
 showSaveTabsDialog(QWidget *context, std::optional<QString> activeEntryId, bool single,
-                   QList<SavedTabEntry> entries, QUrl origin);
+                   QList<SavedTabEntry> entries, QUrl origin, QString leftOut = {});
 // A set name, trimmed.
 QCoro::Task<std::optional<QString>>
 showSavedTabsNameDialog(QWidget *context, QString title = QStringLiteral("New tab set"),
@@ -44,5 +45,9 @@ std::optional<QUrl> pageAddress(const QString &text, const QUrl &origin);
 // (else the first).
 SavedTabSet newSet(const QString &name, const QList<SavedTabEntry> &entries,
                    const std::optional<QString> &activeEntryId);
+// What a set of the open tabs leaves out, and why: native screens (a set
+// holds platform pages only) and pages without a reusable address. Empty
+// when nothing is left out.
+QString leftOutNote(int nativeScreens, int pages);
 
 } // namespace SavedTabsDialogRules

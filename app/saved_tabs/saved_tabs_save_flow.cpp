@@ -12,13 +12,18 @@ namespace {
 
 // The name in quotes: a set keeps the dialog's suggestion "Saved tabs", and
 // "Saved Saved tabs." reads as a slip.
-QString savedMessage(const QString &name, int skipped)
+QString savedMessage(const QString &name, const SavedTabsSnapshot &snapshot)
 {
-    const QString saved = QStringLiteral("Saved \u201C") + name + QStringLiteral("\u201D.");
-    if (skipped == 0)
-        return saved;
-    return saved + u' ' + QString::number(skipped)
-        + QStringLiteral(" generated or unavailable tabs were skipped.");
+    QString saved = QStringLiteral("Saved \u201C") + name + QStringLiteral("\u201D.");
+    if (snapshot.skipped > 0)
+        saved += u' ' + QString::number(snapshot.skipped)
+            + QStringLiteral(" generated or unavailable tabs were skipped.");
+    if (snapshot.nativeLeftOut > 0)
+        saved += u' ' + QString::number(snapshot.nativeLeftOut)
+            + QLatin1String(snapshot.nativeLeftOut == 1 ? " native screen was"
+                                                        : " native screens were")
+            + QStringLiteral(" left out: tab sets hold platform pages only.");
+    return saved;
 }
 
 } // namespace
@@ -37,9 +42,10 @@ QCoro::Task<std::optional<QString>> saveCapturedTabs(QWidget *context, SavedTabs
         const SavedTabsAccount account = co_await flow.verifyAccount();
         if (!window || !current())
             co_return std::nullopt;
-        QCoro::Task<std::optional<SavedTabSet>> dialog
-            = showSaveTabsDialog(window, snapshot.selectedEntryId, snapshot.entries.size() == 1,
-                                 snapshot.entries, flow.origin);
+        QCoro::Task<std::optional<SavedTabSet>> dialog = showSaveTabsDialog(
+            window, snapshot.selectedEntryId, snapshot.entries.size() == 1, snapshot.entries,
+            flow.origin,
+            SavedTabsDialogRules::leftOutNote(snapshot.nativeLeftOut, snapshot.skipped));
         std::optional<SavedTabSet> set;
         if (flow.dialogShown) {
             flow.dialogShown(true);
@@ -59,7 +65,7 @@ QCoro::Task<std::optional<QString>> saveCapturedTabs(QWidget *context, SavedTabs
             co_return std::nullopt;
         document.sets.append(*set);
         co_await flow.store->save(again, document);
-        co_return savedMessage(set->name, snapshot.skipped);
+        co_return savedMessage(set->name, snapshot);
     } catch (const AppException &error) {
         co_return error.message();
     }

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 // QJsonObject sorts its keys. Where a file format or a digest fixes the
 // order of keys, objects are written from their members in order, each
 // member's value already encoded.
@@ -22,3 +24,13 @@ QByteArray compactJson(const QJsonValue &value);
 QByteArray orderedJsonObject(const OrderedJsonMembers &members);
 // [v1,v2,...] of encoded values.
 QByteArray jsonArrayOf(const QList<QByteArray> &encoded);
+// `object`, the text of a JSON object, with each of `members` set: the
+// value replaced in its place where the object has that key at its top
+// level, else the member appended. Every other byte stays as it was, so
+// that a stored text keeps its member order and its numbers as written.
+// None when `object` is not one JSON object.
+std::optional<QByteArray> withJsonMembers(QByteArrayView object, const OrderedJsonMembers &members);
+// The top-level members of `object`, the text of one JSON object, in their
+// order: each key with its value's text as written. None when `object` is
+// not one JSON object.
+std::optional<OrderedJsonMembers> orderedJsonMembers(QByteArrayView object);

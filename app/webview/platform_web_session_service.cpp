@@ -1,6 +1,7 @@
 #include "app/webview/platform_web_session_service.h"
 
 #include "app/auth/auth_gate.h"
+#include "app/platform_request/platform_reply_cap.h"
 #include "app/webview/web_session_exception.h"
 #include "app/webview/web_session_ticket.h"
 
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <array>
 #include <cmath>
@@ -184,12 +183,13 @@ QCoro::Task<QByteArray> PlatformWebSessionService::requestTicket(qint64 userId,
         m_network->post(request, form.toString(QUrl::FullyEncoded).toUtf8()),
         [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
-    const bool finished = co_await qCoro(raw).waitForFinished(kTicketLimit);
-    if (!finished) {
-        raw->abort();
+    const CappedReplyEnd end = co_await waitForCappedReply(raw, kTicketLimit, kTicketReplyLimit);
+    if (end == CappedReplyEnd::timedOut)
         throw WebSessionException(
             QStringLiteral("The user session request timed out. Please try again."));
-    }
+    if (end == CappedReplyEnd::tooLarge)
+        throw WebSessionException(
+            QStringLiteral("The platform's answer to the user session request was too large."));
     *status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (*status == 0)
         throw WebSessionException(

@@ -50,6 +50,8 @@ class PlatformWebSessionService : public QObject,
 public:
     static const QString kChannel;
     static constexpr std::chrono::seconds kTicketLimit {15};
+    // A ticket reply is a few hundred bytes.
+    static constexpr qint64 kTicketReplyLimit = 64 * 1024;
 
     using CredentialsReader = std::function<QCoro::Task<std::optional<WebviewCredentials>>()>;
 

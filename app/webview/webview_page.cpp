@@ -117,7 +117,10 @@ void WebviewPage::Private::refreshWidgets()
     body->setPalette(palette);
     if (appBar)
         appBar->setColour(*current.topColor, current.isDark());
-    splash->setVisible(loading && !errorText);
+    // The page a sign-in lands on stays under the splash until its exchange
+    // is done: the app's home usually comes next, and the page would only
+    // flash by.
+    splash->setVisible((loading || (waitingForExchange() && !exchangeFailed)) && !errorText);
     unreachable->setVisible(errorText.has_value());
     unreachable->setMessage(errorText.value_or(QString()));
     if (splash->isVisible())

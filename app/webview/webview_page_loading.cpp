@@ -171,7 +171,7 @@ void WebviewPage::Private::onProgress(int progress)
 void WebviewPage::Private::onUrlChanged(const QUrl &url)
 {
     refreshBackAvailability();
-    if (isBlankOrEmpty(url) || currentUrl == url)
+    if (isBlankOrEmpty(url) || currentUrl == url || refusedAddress == url)
         return;
     currentUrl = url;
     // A new address without a load is a history update of this document.
@@ -330,6 +330,7 @@ QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, Q
     if (token != d->documentToken || d->exchangeDone || d->sessionEnded())
         co_return;
     d->exchangeDone = true;
+    d->refreshWidgets();
     if (d->o.options.onSignedIn)
         d->o.options.onSignedIn();
     if (!self)

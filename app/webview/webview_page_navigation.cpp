@@ -74,10 +74,12 @@ bool WebviewPage::Private::decide(const QUrl &url, QWebEnginePage::NavigationTyp
         state.notificationsTakeOverAllowed = false;
     }
     const bool allowed = decideNow(facts, state);
-    if (isMainFrame && allowed)
+    if (isMainFrame && allowed) {
         refusedUrl.reset();
-    else if (isMainFrame)
+        refusedAddress.reset();
+    } else if (isMainFrame) {
         refused(url);
+    }
     return allowed;
 }
 
@@ -101,6 +103,7 @@ bool WebviewPage::Private::decideNow(const NavigationFacts &facts, const Navigat
 // taken for one when the engine announces it later.
 void WebviewPage::Private::refused(const QUrl &url)
 {
+    refusedAddress = url;
     if (!before || before->startedUrl != url) {
         refusedUrl = url;
         return;
@@ -173,9 +176,12 @@ bool WebviewPage::Private::execute(const NavigationDecision &decision, const Nav
         afterFrame([this] { fireAccountDeleted(); });
         return false;
     case NavigationAction::raiseLoginReached:
-        debugPrint(lcWebView(),
-                   QStringLiteral("[CV-WEB] authExpired <- login url ") + redactedUrlForLog(url));
-        dumpCookies();
+        // Each way to the login page is refused; the session ends once.
+        if (!sessionEnded()) {
+            debugPrint(lcWebView(), QStringLiteral("[CV-WEB] authExpired <- login url ")
+                                        + redactedUrlForLog(url));
+            dumpCookies();
+        }
         afterFrame([this] { fireAuthExpired(); });
         return false;
     case NavigationAction::offerPrestart:

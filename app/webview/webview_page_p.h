@@ -103,6 +103,11 @@ struct WebviewPage::Private
     };
     std::optional<Before> before;
     std::optional<QUrl> refusedUrl;
+    // The address of the last main-frame navigation refused: the engine
+    // may still announce it as the page's address after the refusal (a
+    // page that never showed a document shows the address it was asked
+    // for), though no document of it ever loads.
+    std::optional<QUrl> refusedAddress;
     bool waitingForExchange() const;
     bool primary() const { return o.profile.isPrimary; }
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 class NativeTabRegistry;
+class MobileWorkspaceDrawerExpansion;
 class NavigationCatalog;
 class PrestartLink;
 
@@ -84,6 +85,9 @@ struct WebviewShellOptions
     // A navigation catalogue the boot screen read itself for the native
     // home; the workspace starts its own user's catalogue from it.
     std::shared_ptr<const NavigationCatalog> primaryNavigationCatalog;
+    // Which groups of that user's menu are open, shared with the home's
+    // sidebar; none: the workspace keeps its own.
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> primarySidebarExpansion;
     std::function<void(int count)> onTabCountChanged;
     // The account sync indicator of a window's header, made by a layer the
     // workspace does not see: given the window's workspace, it attaches there

@@ -10,10 +10,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kActionIconSize = 20;
 constexpr int kDividerHeight = 24;
+constexpr int kDividerWidth = 13;
 constexpr int kEndGap = 4;
 constexpr qreal kRadius = 8;
 constexpr QRgb kBadgeRed = 0xFFC0392B;
@@ -114,7 +117,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("workspace-web-controls-divider"));
-        setFixedSize(13, DesktopWebChromeActions::kButtonSize);
+        setFixedSize(kDividerWidth, DesktopWebChromeActions::kButtonSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -181,6 +184,71 @@ void DesktopWebChromeActions::setModel(const DesktopWebChromeActionsModel &model
     apply();
 }
 
+QList<DesktopWebChromeAction> DesktopWebChromeActions::placedActions() const
+{
+    QList<DesktopWebChromeAction> placed;
+    for (const ButtonIcon &entry : kButtons) {
+        if (entry.action != DesktopWebChromeAction::notifications || m_model.notificationsAllowed)
+            placed.append(entry.action);
+    }
+    return placed;
+}
+
+bool DesktopWebChromeActions::offers(DesktopWebChromeAction action) const
+{
+    if (!m_model.active)
+        return false;
+    if (m_model.native) {
+        return (action == DesktopWebChromeAction::ai && m_model.nativeAi)
+            || (action == DesktopWebChromeAction::account && m_nativeAccount)
+            || (action == DesktopWebChromeAction::navigation && m_model.allApps);
+    }
+    const DesktopWebChromeState &state = m_model.state;
+    if (action == DesktopWebChromeAction::navigation && m_model.allApps)
+        return true;
+    return state.ready && state.offers(action);
+}
+
+int DesktopWebChromeActions::buttonWidth(DesktopWebChromeAction action, bool narrow)
+{
+    return action == DesktopWebChromeAction::account && !narrow ? kAccountWidth : kButtonSize;
+}
+
+QString DesktopWebChromeActions::iconName(DesktopWebChromeAction action)
+{
+    for (const ButtonIcon &entry : kButtons) {
+        if (entry.action == action)
+            return QLatin1String(entry.icon);
+    }
+    return {};
+}
+
+int DesktopWebChromeActions::frameWidth()
+{
+    return kDividerWidth + kEndGap;
+}
+
+QString DesktopWebChromeActions::label(DesktopWebChromeAction action) const
+{
+    const DesktopWebChromeState &state = m_model.state;
+    switch (action) {
+    case DesktopWebChromeAction::navigation:
+        return m_model.allApps ? QStringLiteral("All apps") : QStringLiteral("Navigation");
+    case DesktopWebChromeAction::ai:
+        return QStringLiteral("Corvessen AI");
+    case DesktopWebChromeAction::notifications:
+        return notificationsLabel(offers(action) ? state.notificationCount : 0);
+    case DesktopWebChromeAction::account:
+        if (m_model.native && m_nativeAccount)
+            return m_nativeAccount->toolTip();
+        return !offers(action) || state.userName.isEmpty() ? QStringLiteral("Account")
+                                                           : state.userName;
+    case DesktopWebChromeAction::feedback:
+        break;
+    }
+    return {};
+}
+
 QAbstractButton *DesktopWebChromeActions::button(DesktopWebChromeAction action) const
 {
     for (QAbstractButton *button : m_buttons) {
@@ -231,53 +299,42 @@ void DesktopWebChromeActions::paintBadge(QPainter &painter, const QRectF &iconBo
 
 void DesktopWebChromeActions::apply()
 {
-    const DesktopWebChromeState &state = m_model.state;
-    const bool native = m_model.native;
     static_cast<Divider *>(m_divider)->setColour(CV::faded(m_model.foreground, 0.35));
     const QColor highlight = CV::faded(m_model.accent, 0.18);
+    const QList<DesktopWebChromeAction> placed = placedActions();
     for (QAbstractButton *widget : std::as_const(m_buttons)) {
         auto *button = static_cast<ChromeButton *>(widget);
         const DesktopWebChromeAction action = button->action();
-        // Only these two change with the window, never with the tab.
-        if (action == DesktopWebChromeAction::notifications)
-            button->setVisible(m_model.notificationsAllowed);
+        const bool folded = m_model.folded.contains(action);
+        // Only the window and the folding change these, never the tab.
+        bool shown = placed.contains(action) && !folded;
         if (action == DesktopWebChromeAction::account)
-            button->setVisible(!native || !m_nativeAccount);
-        bool offered = m_model.active && !native && state.ready && state.offers(action);
-        if (native && action == DesktopWebChromeAction::ai)
-            offered = m_model.active && m_model.nativeAi;
+            shown = shown && !(m_model.native && m_nativeAccount);
+        button->setVisible(shown);
+        const bool offered = offers(action);
         button->setEnabled(offered);
         const bool open = offered
-            && (state.activeMenu == desktopWebChromeActionName(action)
+            && (m_model.state.activeMenu == desktopWebChromeActionName(action)
                 || (action == DesktopWebChromeAction::ai && m_model.aiPanelOpen));
         const QColor background = open ? highlight : QColor(Qt::transparent);
-        switch (action) {
-        case DesktopWebChromeAction::navigation:
-            button->present(QStringLiteral("Navigation"), m_model.foreground, background, {}, {},
-                            false);
-            break;
-        case DesktopWebChromeAction::ai:
-            button->present(QStringLiteral("Corvessen AI"), m_model.foreground, background, {}, {},
-                            false);
-            break;
-        case DesktopWebChromeAction::notifications: {
-            const int count = offered ? state.notificationCount : 0;
-            button->present(notificationsLabel(count), m_model.foreground, background,
-                            badgeText(count), {}, false);
-            break;
-        }
-        case DesktopWebChromeAction::account: {
-            const QString name
-                = !offered || state.userName.isEmpty() ? QStringLiteral("Account") : state.userName;
-            button->present(name, m_model.foreground, background, {}, name, !m_model.narrow);
-            break;
-        }
-        case DesktopWebChromeAction::feedback:
-            break;
-        }
+        const QString text = label(action);
+        const QString badge = action == DesktopWebChromeAction::notifications && offered
+            ? badgeText(m_model.state.notificationCount)
+            : QString();
+        const bool wide = action == DesktopWebChromeAction::account && !m_model.narrow;
+        button->present(text, m_model.foreground, background, badge, wide ? text : QString(), wide);
     }
+    const bool accountFolded = m_model.folded.contains(DesktopWebChromeAction::account);
     if (m_nativeAccount) {
-        m_nativeAccount->setVisible(native);
+        m_nativeAccount->setVisible(m_model.native && !accountFolded);
         m_nativeAccount->setEnabled(m_model.active);
     }
+    // The divider goes with the last button. (Before it is placed in the
+    // header, showing it would open it as a window of its own.)
+    const bool anyShown
+        = std::any_of(placed.cbegin(), placed.cend(), [this](DesktopWebChromeAction action) {
+              return !m_model.folded.contains(action);
+          });
+    if (parentWidget() || !anyShown)
+        setVisible(anyShown);
 }

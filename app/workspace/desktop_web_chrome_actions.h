@@ -35,6 +35,11 @@ struct DesktopWebChromeActionsModel
     // The group's place is kept while no tab is shown or the tab's session
     // ended: every button is disabled then.
     bool active = true;
+    // The page offers no navigation of its own (the native sidebar stands
+    // in for the platform's menu): the navigation button opens All apps.
+    bool allApps = false;
+    // Folded into the header's "More" menu, which runs them instead.
+    QList<DesktopWebChromeAction> folded;
 
     bool operator==(const DesktopWebChromeActionsModel &) const = default;
 };
@@ -63,6 +68,20 @@ public:
 
     // The button of `action` while the shown tab offers it, or null.
     QAbstractButton *button(DesktopWebChromeAction action) const;
+    // The actions with a place in the group, in order (folded ones too).
+    QList<DesktopWebChromeAction> placedActions() const;
+    // Whether `action` does something for the shown tab now.
+    bool offers(DesktopWebChromeAction action) const;
+    // The width of the button of `action` (the account's, native or not, is
+    // wide unless the window is `narrow`), and what the group adds around its
+    // buttons (the divider and the gap at its end).
+    static int buttonWidth(DesktopWebChromeAction action, bool narrow);
+    static int frameWidth();
+    // The icon of the button of `action`.
+    static QString iconName(DesktopWebChromeAction action);
+    // What the button of `action` reads ("Navigation", "Notifications (3)",
+    // the account name), for a menu row that stands in for it.
+    QString label(DesktopWebChromeAction action) const;
     // Takes in the native screens' account button, shown in the account's
     // place while the model is native.
     void setNativeAccount(QWidget *account);

@@ -18,6 +18,8 @@ struct SavedTabsSnapshot
     std::optional<QString> selectedEntryId;
     // Web tabs looked at and left out (no reusable address, ended session).
     int skipped = 0;
+    // Native screens among the tabs: a set holds platform pages only.
+    int nativeLeftOut = 0;
 };
 
 // What opening saved tabs did: the same record as a workspace restore.

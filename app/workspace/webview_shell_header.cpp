@@ -6,16 +6,40 @@
 #include "app/desktop/macos_hit_region.h"
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/workspace/webview_tab_colours.h"
+#include "app/workspace/webview_tabs_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+
+#include <numeric>
 
 namespace {
 
 constexpr int kIconSize = 20;
 constexpr int kTopStripHeight = 6;
+constexpr int kHomeDividerWidth = 16;
+const auto kHomeId = QStringLiteral("home");
+const auto kSearchId = QStringLiteral("search");
+const auto kInboxId = QStringLiteral("inbox");
+const auto kKindPrefix = QStringLiteral("kind:");
+const auto kChromePrefix = QStringLiteral("chrome:");
+const auto kStripPrefix = QStringLiteral("strip:");
+
+QString chromeId(DesktopWebChromeAction action)
+{
+    return kChromePrefix + desktopWebChromeActionName(action);
+}
+
+// The page's actions in the order they fold: the account last of all.
+constexpr DesktopWebChromeAction kChromeFoldOrder[] = {
+    DesktopWebChromeAction::ai,
+    DesktopWebChromeAction::navigation,
+    DesktopWebChromeAction::notifications,
+};
 
 // A 40-point icon button drawn in the header's foreground colour.
 CVIconButton *headerButton(const QString &icon, const QString &tooltip)
@@ -128,7 +152,8 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
 
     m_back = headerButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("workspace-back"));
-    m_row->addWidget(new MacosInteractiveRegion(m_back, this));
+    m_backRegion = new MacosInteractiveRegion(m_back, this);
+    m_row->addWidget(m_backRegion);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (onBack)
             onBack();
@@ -162,9 +187,9 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     stripLayout->setSpacing(0);
     m_row->addWidget(m_stripHolder, 1);
 
-    auto *gap = new MacosDragRegion(nullptr, this);
-    gap->setFixedSize(8, kHeight);
-    m_row->addWidget(gap);
+    m_gap = new MacosDragRegion(nullptr, this);
+    m_gap->setFixedSize(8, kHeight);
+    m_row->addWidget(m_gap);
 
     // Left to right: home, the kinds' actions (built in), the account's
     // search and inbox, then the shown tab's buttons.
@@ -196,16 +221,14 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     });
     m_chrome = new DesktopWebChromeActions;
     m_actionsRow->addWidget(m_chrome);
-    m_chrome->onAction = [this](DesktopWebChromeAction action) {
-        if (!m_model.chrome.native) {
-            if (onChromeAction)
-                onChromeAction(action);
-        } else if (action == DesktopWebChromeAction::ai && onNativeAi) {
-            onNativeAi();
-        }
-    };
+    m_chrome->onAction = [this](DesktopWebChromeAction action) { chromeActionPressed(action); };
     m_nativeProfile = new DesktopNativeProfileButton;
     m_chrome->setNativeAccount(m_nativeProfile);
+    m_more = headerButton(QStringLiteral("more_horiz"), QStringLiteral("More"));
+    m_more->setObjectName(QStringLiteral("workspace-more"));
+    m_more->hide();
+    m_actionsRow->addWidget(m_more);
+    connect(m_more, &QAbstractButton::clicked, this, &WebviewShellHeader::showMoreMenu);
     m_actionsRegion = new MacosInteractiveRegion(actions, this);
     m_row->addWidget(m_actionsRegion);
 
@@ -245,7 +268,12 @@ void WebviewShellHeader::setTabStrip(QWidget *strip)
         m_strip->hide();
         m_strip->setParent(parentWidget());
     }
+    if (auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data()))
+        disconnect(bar, &WebviewTabsBar::roomWantedChanged, this, nullptr);
     m_strip = strip;
+    if (auto *bar = qobject_cast<WebviewTabsBar *>(strip))
+        connect(bar, &WebviewTabsBar::roomWantedChanged, this, &WebviewShellHeader::apply);
+    apply();
     if (!strip)
         return;
     m_stripHolder->layout()->addWidget(strip);
@@ -307,8 +335,10 @@ void WebviewShellHeader::buildActions()
             button->setPalette(palette);
             button->setAutoFillBackground(true);
         }
-        // After home and the kinds built before it.
-        m_actionsRow->insertWidget(m_actionsRow->indexOf(m_search), button);
+        // After home and the kinds built before it; a window's own control
+        // after the page's buttons.
+        m_actionsRow->insertWidget(m_actionsRow->indexOf(action.trailing ? m_more : m_search),
+                                   button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {
             if (onAction)
@@ -339,9 +369,12 @@ void WebviewShellHeader::apply()
                                                      : QStringLiteral("Show menu"));
     m_sidebarToggle->setColour(m_model.foreground);
 
-    m_search->setVisible(m_model.search);
+    const bool narrow = width() < DesktopWebChromeActions::kNarrowWindow;
+    buildActions();
+    fold(narrow);
+    m_search->setVisible(m_model.search && !m_folded.contains(kSearchId));
     m_search->setColour(m_model.foreground);
-    m_inbox->setVisible(m_model.inbox);
+    m_inbox->setVisible(m_model.inbox && !m_folded.contains(kInboxId));
     m_inbox->setColour(m_model.foreground);
     static_cast<InboxButton *>(m_inbox)->setCount(m_model.unreadCount);
 
@@ -361,13 +394,28 @@ void WebviewShellHeader::apply()
     m_stripHolder->setFixedWidth(split ? kSplitStripWidth : QWIDGETSIZE_MAX);
     m_row->setStretchFactor(m_stripHolder, split ? 0 : 1);
 
-    buildActions();
     DesktopWebChromeActionsModel chrome = m_model.chrome;
     chrome.foreground = m_model.foreground;
-    chrome.narrow = width() < DesktopWebChromeActions::kNarrowWindow;
+    chrome.narrow = narrow;
+    for (const QString &id : std::as_const(m_folded)) {
+        if (id.startsWith(kChromePrefix)) {
+            if (const auto action = desktopWebChromeActionFromName(id.mid(kChromePrefix.size())))
+                chrome.folded.append(*action);
+        }
+    }
     m_chrome->setModel(chrome);
-    m_home->setVisible(m_model.appHome);
-    m_homeDivider->setVisible(m_model.appHome || !m_actions.isEmpty());
+    m_home->setVisible(m_model.appHome && !m_folded.contains(kHomeId));
+    bool kindShown = false;
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        CVIconButton *button = m_actions.at(i);
+        const bool shown = !m_folded.contains(kKindPrefix + button->objectName());
+        button->setVisible(shown);
+        // The divider opens the features' group; a window's control is apart.
+        kindShown = kindShown || (shown && !m_builtActions.at(i).trailing);
+    }
+    m_homeDivider->setVisible(m_home->isVisibleTo(this) || kindShown);
+    m_more->setVisible(!m_folded.isEmpty());
+    m_more->setColour(m_model.foreground);
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(CV::withAlpha(m_model.foreground, 0.3));
     m_home->setColour(m_model.foreground);
     for (CVIconButton *button : std::as_const(m_actions))
@@ -410,8 +458,238 @@ void WebviewShellHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool narrow = width() < DesktopWebChromeActions::kNarrowWindow;
-    if (narrow != m_chrome->model().narrow)
+    const QStringList folded = m_folded;
+    fold(narrow);
+    if (narrow != m_chrome->model().narrow || folded != m_folded) {
         apply();
-    else
+        // The row was laid out for the old folding before this handler ran:
+        // lay it out again now, so that the strip never spends a turn of the
+        // event loop at a width it is not going to keep.
+        m_row->activate();
+    } else {
         placeTopStrip();
+    }
+}
+
+int webviewHeaderFoldCount(int available, int wanted, const QList<int> &widths, int moreWidth)
+{
+    int shown = std::accumulate(widths.cbegin(), widths.cend(), 0);
+    if (available - shown >= wanted)
+        return 0;
+    shown += moreWidth;
+    for (qsizetype count = 1; count <= widths.size(); ++count) {
+        shown -= widths.at(count - 1);
+        if (available - shown >= wanted)
+            return int(count);
+    }
+    return int(widths.size());
+}
+
+QList<WebviewShellHeader::Foldable> WebviewShellHeader::foldables(bool narrow) const
+{
+    QList<Foldable> items;
+    // The kinds' actions from the last, then home; the divider before them
+    // goes with whichever of them folds last.
+    for (auto it = m_actions.crbegin(); it != m_actions.crend(); ++it)
+        items.append({kKindPrefix + (*it)->objectName(), kButtonSize});
+    if (m_model.appHome)
+        items.append({kHomeId, kButtonSize});
+    if (!items.isEmpty())
+        items.last().width += kHomeDividerWidth;
+    if (m_model.search)
+        items.append({kSearchId, kButtonSize});
+    const QList<DesktopWebChromeAction> placed = m_chrome->placedActions();
+    for (DesktopWebChromeAction action : kChromeFoldOrder) {
+        if (placed.contains(action))
+            items.append({chromeId(action), DesktopWebChromeActions::buttonWidth(action, narrow)});
+    }
+    if (m_model.inbox)
+        items.append({kInboxId, kButtonSize});
+    if (placed.contains(DesktopWebChromeAction::account))
+        items.append(
+            {chromeId(DesktopWebChromeAction::account),
+             DesktopWebChromeActions::buttonWidth(DesktopWebChromeAction::account, narrow)});
+    // The page's divider goes with the last of its buttons.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->id.startsWith(kChromePrefix)) {
+            it->width += DesktopWebChromeActions::frameWidth();
+            break;
+        }
+    }
+    // The strip's own buttons after every action of the page: they belong
+    // with the tabs.
+    for (const CVIconButton *button : stripButtons())
+        items.append({kStripPrefix + button->objectName(), stripButtonWidth(button)});
+    return items;
+}
+
+QList<CVIconButton *> WebviewShellHeader::stripButtons() const
+{
+    const auto *bar = qobject_cast<const WebviewTabsBar *>(m_strip.data());
+    return bar && !m_model.split() ? bar->foldableButtons() : QList<CVIconButton *> {};
+}
+
+int WebviewShellHeader::stripButtonWidth(const CVIconButton *button)
+{
+    return button->objectName() == QLatin1String("webview-tabs-saved")
+        ? kWebviewSavedTabsButtonWidth
+        : kWebviewReopenButtonWidth;
+}
+
+void WebviewShellHeader::fold(bool narrow)
+{
+    auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data());
+    m_folded.clear();
+    if (bar)
+        bar->foldButtons(0);
+    if (m_model.split() || !bar)
+        return;
+    // What stays whatever folds: the insets, the menu and back buttons, the
+    // gap before the actions, the sync indicator.
+    const auto occupied = [this](const QWidget *widget) {
+        if (!widget || widget->isHidden())
+            return 0;
+        return std::max(widget->minimumWidth(), widget->sizeHint().width());
+    };
+    int fixed = 0;
+    for (const QWidget *widget : {m_leadingGap, static_cast<QWidget *>(m_sidebarToggleRegion),
+                                  m_backRegion, m_gap, static_cast<QWidget *>(m_trailingRegion)})
+        fixed += occupied(widget);
+    if (m_accountSyncRegion)
+        fixed += occupied(m_accountSyncRegion);
+    const QList<Foldable> items = foldables(narrow);
+    QList<int> widths;
+    for (const Foldable &item : items)
+        widths.append(item.width);
+    const int count
+        = webviewHeaderFoldCount(width() - fixed, bar->readableWidth(), widths, kButtonSize);
+    qsizetype stripFolded = 0;
+    for (int i = 0; i < count; ++i) {
+        m_folded.append(items.at(i).id);
+        stripFolded += items.at(i).id.startsWith(kStripPrefix);
+    }
+    bar->foldButtons(stripFolded);
+}
+
+QStringList WebviewShellHeader::shownInMenu() const
+{
+    // Left to right, as the header shows them unfolded.
+    QStringList order {kHomeId};
+    for (const CVIconButton *button : m_actions)
+        order.append(kKindPrefix + button->objectName());
+    order.append({kSearchId, kInboxId});
+    for (DesktopWebChromeAction action : m_chrome->placedActions())
+        order.append(chromeId(action));
+    const QList<CVIconButton *> strip = stripButtons();
+    for (auto it = strip.crbegin(); it != strip.crend(); ++it)
+        order.append(kStripPrefix + (*it)->objectName());
+    QStringList shown;
+    for (const QString &id : std::as_const(order)) {
+        if (m_folded.contains(id))
+            shown.append(id);
+    }
+    return shown;
+}
+
+const CVIconButton *WebviewShellHeader::foldedButton(const QString &id) const
+{
+    if (id == kHomeId)
+        return m_home;
+    if (id == kSearchId)
+        return m_search;
+    if (id == kInboxId)
+        return m_inbox;
+    for (const CVIconButton *button : m_actions) {
+        if (id == kKindPrefix + button->objectName())
+            return button;
+    }
+    for (const CVIconButton *button : stripButtons()) {
+        if (id == kStripPrefix + button->objectName())
+            return button;
+    }
+    return nullptr;
+}
+
+std::optional<DesktopWebChromeAction> WebviewShellHeader::foldedChromeAction(const QString &id)
+{
+    if (!id.startsWith(kChromePrefix))
+        return std::nullopt;
+    return desktopWebChromeActionFromName(id.mid(kChromePrefix.size()));
+}
+
+QString WebviewShellHeader::foldedLabel(const QString &id) const
+{
+    if (const CVIconButton *button = foldedButton(id))
+        return button->toolTip();
+    if (const auto action = foldedChromeAction(id))
+        return m_chrome->label(*action);
+    return {};
+}
+
+void WebviewShellHeader::showMoreMenu()
+{
+    if (m_moreMenu)
+        m_moreMenu->close();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("workspace-more-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPalette palette = detail::popupPalette(m_model.theme);
+    menu->setPalette(palette);
+    const QColor text = palette.color(QPalette::Text);
+    for (const QString &id : shownInMenu()) {
+        QString icon;
+        bool enabled = true;
+        if (const CVIconButton *button = foldedButton(id)) {
+            icon = button->iconName();
+            enabled = button->isEnabled();
+        } else if (const auto action = foldedChromeAction(id)) {
+            icon = DesktopWebChromeActions::iconName(*action);
+            enabled = m_chrome->offers(*action);
+        }
+        QAction *item = menu->addAction(detail::menuIcon(icon, text, 18), foldedLabel(id));
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this, [this, id] { runFolded(id); });
+    }
+    m_moreMenu = menu;
+    menu->popup(m_more->mapToGlobal(QPoint(m_more->width(), m_more->height()))
+                - QPoint(menu->sizeHint().width(), 0));
+}
+
+void WebviewShellHeader::runFolded(const QString &id)
+{
+    // The saved-tabs menu drops from where the menu was, as the account's does.
+    if (id == kStripPrefix + QStringLiteral("webview-tabs-saved")) {
+        if (auto *bar = qobject_cast<WebviewTabsBar *>(m_strip.data()))
+            bar->openSavedTabsMenu(m_more->mapToGlobal(QPoint(0, m_more->height())));
+        return;
+    }
+    if (const CVIconButton *button = foldedButton(id)) {
+        // As a press of the button would: its own handler runs.
+        const_cast<CVIconButton *>(button)->click();
+        return;
+    }
+    const auto action = foldedChromeAction(id);
+    if (!action)
+        return;
+    // The account menu of a native screen drops from where its button went.
+    if (*action == DesktopWebChromeAction::account && m_model.chrome.native) {
+        m_nativeProfile->_openMenu(m_more);
+        return;
+    }
+    chromeActionPressed(*action);
+}
+
+void WebviewShellHeader::chromeActionPressed(DesktopWebChromeAction action)
+{
+    if (action == DesktopWebChromeAction::navigation && m_model.chrome.allApps) {
+        if (onAllApps)
+            onAllApps();
+        return;
+    }
+    if (!m_model.chrome.native) {
+        if (onChromeAction)
+            onChromeAction(action);
+    } else if (action == DesktopWebChromeAction::ai && onNativeAi) {
+        onNativeAi();
+    }
 }

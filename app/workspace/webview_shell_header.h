@@ -17,6 +17,7 @@ class DesktopNativeProfileButton;
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class MacosDragRegion;
 class MacosInteractiveRegion;
 
@@ -30,6 +31,10 @@ struct WebviewShellHeaderAction
     bool highlighted = false;
     // Disabled while the kind is not available: the button keeps its place.
     bool enabled = true;
+    // A control of the window rather than of a feature ("Return tabs to main
+    // window"): after the page's buttons, so that every window has the
+    // features, search and inbox in the same places.
+    bool trailing = false;
 
     bool operator==(const WebviewShellHeaderAction &) const = default;
 };
@@ -62,16 +67,27 @@ struct WebviewShellHeaderModel
     bool search = false;
     bool inbox = false;
     int unreadCount = 0;
+    // The theme the header's menus are drawn in.
+    CVTheme theme = CVTheme::light;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
 };
 
+// How many of a header's actions fold into its "More" menu: `widths` are
+// the actions' widths in the order they fold, `available` the room of the
+// strip and the actions together, `wanted` what the strip needs for its
+// titles to read whole. None when everything fits; all when even that
+// leaves the strip short.
+int webviewHeaderFoldCount(int available, int wanted, const QList<int> &widths, int moreWidth);
+
 // The workspace's 52-point header in the window's title band: room for the
 // window buttons, the back button, the tab strip (or, while the window is
 // split, the pane count and title, "Merge panes" and a controls-only strip),
 // the native actions, and drag areas between them. The actions keep their
-// places from tab to tab: one that does not apply now is disabled.
+// places from tab to tab: one that does not apply now is disabled. As the
+// window narrows they fold, one after another, into a "More" menu at their
+// end, so that the strip keeps room for its first titles.
 class WebviewShellHeader : public QWidget
 {
     Q_OBJECT
@@ -107,6 +123,9 @@ public:
     std::function<void(DesktopWebChromeAction action)> onChromeAction;
     // The AI button of a native tab was pressed.
     std::function<void()> onNativeAi;
+    // The navigation button was pressed where the page offers no navigation
+    // of its own: the account's "All apps".
+    std::function<void()> onAllApps;
 
     CVIconButton *backButton() const { return m_back; }
     CVIconButton *sidebarToggle() const { return m_sidebarToggle; }
@@ -128,10 +147,34 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // One action the header can fold, in folding order.
+    struct Foldable
+    {
+        QString id;
+        int width = 0;
+    };
+
     void followMetrics();
     void apply();
     void placeTopStrip();
     void buildActions();
+    QList<Foldable> foldables(bool narrow) const;
+    // The "More" menu of what is folded ("workspace-more-menu"), dropped from
+    // its button ("workspace-more").
+    void showMoreMenu();
+    // The tab strip's buttons that may fold, and the room each takes.
+    QList<CVIconButton *> stripButtons() const;
+    static int stripButtonWidth(const CVIconButton *button);
+    // Decides which actions fold at the header's width.
+    void fold(bool narrow);
+    // The folded actions in the order the menu lists them, and what stands
+    // behind each.
+    QStringList shownInMenu() const;
+    const CVIconButton *foldedButton(const QString &id) const;
+    static std::optional<DesktopWebChromeAction> foldedChromeAction(const QString &id);
+    QString foldedLabel(const QString &id) const;
+    void chromeActionPressed(DesktopWebChromeAction action);
+    void runFolded(const QString &id);
 
     WebviewShellHeaderModel m_model;
     std::unique_ptr<ChromeScopeDependency> m_dependency;
@@ -161,4 +204,10 @@ private:
     QList<CVIconButton *> m_actions;
     MacosDragRegion *m_trailingRegion = nullptr;
     MacosDragRegion *m_topStrip = nullptr;
+    QWidget *m_backRegion = nullptr;
+    QWidget *m_gap = nullptr;
+    CVIconButton *m_more = nullptr;
+    QPointer<QMenu> m_moreMenu;
+    // Ids of the folded actions, in folding order.
+    QStringList m_folded;
 };

@@ -237,7 +237,8 @@ QCoro::Task<> WebviewShellState::handleBack()
     WebviewTab *selected = self->selectedTab();
     if (!selected || selected->id != id)
         co_return;
-    if (selected->navigator && selected->navigator->pop())
+    // The page's own steps back (a photo it shows full screen) before it.
+    if (selected->navigator && selected->navigator->maybePop())
         co_return;
     self->_returnToPreviousContext(id);
 }

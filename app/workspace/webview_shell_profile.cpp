@@ -36,6 +36,9 @@ struct ProfilePreferenceRequest
     QPointer<QWidget> hostContext;
     WebSessionProfile profile;
     CVTheme theme = CVTheme::light;
+    // The theme in force for the profile, when one is known: the picker
+    // marks it, whatever the page it reads from still selects.
+    std::optional<CVTheme> activeTheme;
     // Open web tabs of the profile, in order; past the last, the hidden page.
     QStringList sources;
     qsizetype current = 0;
@@ -427,9 +430,10 @@ QCoro::Task<> WebviewShellState::_showMobileProfilePreference(QString tabId, QSt
     request->hostContext = hostContext;
     request->profile = tab->profile;
     if (tab->profile.isPrimary)
-        request->theme = platformTheme().value().value_or(CV::of(hostContext));
-    else
-        request->theme = self->m_profileThemes.value(tab->profile.id, CV::of(hostContext));
+        request->activeTheme = platformTheme().value();
+    else if (self->m_profileThemes.contains(tab->profile.id))
+        request->activeTheme = self->m_profileThemes.value(tab->profile.id);
+    request->theme = request->activeTheme.value_or(CV::of(hostContext));
     for (const auto &candidate : std::as_const(self->m_tabs)) {
         if (candidate->alive && !candidate->isNative() && candidate->profile == tab->profile
             && candidate->page && candidate->page->canUseDesktopChrome())
@@ -570,8 +574,11 @@ QCoro::Task<> WebviewShellState::_loadProfilePreference(
                 = showProfileClientPicker(dialog, apply, preferences, request->theme);
             co_await std::move(picking);
         } else {
+            const ProfilePreferences shown = request->activeTheme
+                ? preferences.withSelectedTheme(cvThemeName(*request->activeTheme))
+                : preferences;
             QCoro::Task<std::optional<bool>> picking
-                = showProfileThemePicker(dialog, apply, preferences, request->theme);
+                = showProfileThemePicker(dialog, apply, shown, request->theme);
             co_await std::move(picking);
         }
         co_return;

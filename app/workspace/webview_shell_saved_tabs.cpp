@@ -48,8 +48,12 @@ SavedTabsSnapshot WebviewShellState::_captureTabs(const QList<WebviewTab *> &tab
     SavedTabsSnapshot snapshot;
     int looked = 0;
     for (const WebviewTab *candidate : tabs) {
-        if (!candidate || candidate->isNative())
+        if (!candidate)
             continue;
+        if (candidate->isNative()) {
+            ++snapshot.nativeLeftOut;
+            continue;
+        }
         ++looked;
         const WebviewPageStatus &status = candidate->status;
         const WebSessionProfile &profile = candidate->profile;

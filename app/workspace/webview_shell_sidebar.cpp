@@ -5,6 +5,7 @@
 #include "app/workspace/webview_shell_state.h"
 
 #include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/menu/mobile_workspace_drawer_expansion.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_page_uri.h"
 #include "app/webview/navigation_policy.h"
@@ -172,6 +173,7 @@ void WebviewShellState::_refreshDesktopNativeSidebar(MobileWorkspaceDrawer *draw
     inputs.showBrand = true;
     inputs.brandTappable = true;
     inputs.surfaceKey = QStringLiteral("desktop-native-sidebar");
+    inputs.expansion = _sidebarExpansion(profile);
 
     const QString path = currentPath(selected);
     QPointer<WebviewShellState> self(this);
@@ -198,18 +200,14 @@ void WebviewShellState::_refreshDesktopNativeSidebar(MobileWorkspaceDrawer *draw
                                                       narrow, profile, viewId);
                                           },
                                       .active = path.isEmpty() || path == u"/"};
-    const QUrl appsUrl
-        = catalog && catalog->allApps() ? catalog->allApps()->url : m_options.config.appsUrl();
     WorkspaceSidebarQuickAction apps {.key = QStringLiteral("desktop-sidebar-quick-apps"),
                                       .label = QStringLiteral("Apps"),
                                       .tooltip = QStringLiteral("All apps"),
                                       .icon = QStringLiteral("apps"),
                                       .onTap =
-                                          [self, narrow, profile, viewId, appsUrl] {
+                                          [self, viewId] {
                                               if (self)
-                                                  self->_openDesktopSidebarWebUrl(
-                                                      appsUrl, narrow, profile,
-                                                      QStringLiteral("All apps"), viewId);
+                                                  self->_openDesktopSidebarApps(viewId);
                                           },
                                       .active = path == u"/apps" || path == u"/apps/"};
     inputs.quickActions = {home, dash, apps};
@@ -314,6 +312,27 @@ void WebviewShellState::_openDesktopSidebarDashboard(bool narrow, const WebSessi
     _openDesktopSidebarWebUrl(
         QUrl(m_options.config.platformOrigin()).resolved(QUrl(QStringLiteral("/"))), narrow,
         profile, QStringLiteral("Dashboard"), viewId);
+}
+
+std::shared_ptr<MobileWorkspaceDrawerExpansion>
+WebviewShellState::_sidebarExpansion(const WebSessionProfile &profile)
+{
+    if (profile.isPrimary && m_options.primarySidebarExpansion)
+        return m_options.primarySidebarExpansion;
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion = _sidebarExpansions[profile.id];
+    if (!expansion)
+        expansion = std::make_shared<MobileWorkspaceDrawerExpansion>();
+    return expansion;
+}
+
+void WebviewShellState::_openDesktopSidebarApps(qint64 viewId)
+{
+    const WebSessionProfile profile = _sidebarProfile(viewId);
+    const std::shared_ptr<const NavigationCatalog> catalog = _navigationCatalogs.value(profile.id);
+    const QUrl url
+        = catalog && catalog->allApps() ? catalog->allApps()->url : m_options.config.appsUrl();
+    const bool narrow = m_windowWidths.value(viewId) < kSidebarDockWidth;
+    _openDesktopSidebarWebUrl(url, narrow, profile, QStringLiteral("All apps"), viewId);
 }
 
 void WebviewShellState::_openDesktopSidebarHome(bool narrow, qint64 viewId)

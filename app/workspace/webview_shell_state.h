@@ -36,6 +36,7 @@ class ProfilePreferencesLoader;
 struct ProfilePreferenceRequest;
 struct ProfilePreferenceRead;
 class NativeMapTabToolbarController;
+class MobileWorkspaceDrawerExpansion;
 class NavigationCatalog;
 class PlatformWebSessionService;
 struct DuoToolbarAction;
@@ -370,6 +371,9 @@ public:
     void _openDesktopSidebarWebUrl(const QUrl &url, bool narrow, const WebSessionProfile &profile,
                                    const QString &title, qint64 viewId);
     void _openDesktopSidebarDashboard(bool narrow, const WebSessionProfile &profile, qint64 viewId);
+    // The profile's all-apps page, from the sidebar's Apps and from the
+    // header's navigation button where the page has no menu of its own.
+    void _openDesktopSidebarApps(qint64 viewId);
     void _openDesktopSidebarHome(bool narrow, qint64 viewId);
     // Every page of the catalogue a menu may open, in the order a page
     // picked from a menu is looked up.
@@ -564,6 +568,10 @@ private:
     // The web profile a window's sidebar shows: its selected tab's, else
     // the signed-in user's.
     WebSessionProfile _sidebarProfile(qint64 viewId) const;
+    // Which groups of a profile's menu are open, shared by its sidebars in
+    // every window (and, for the signed-in user, with the home's).
+    std::shared_ptr<MobileWorkspaceDrawerExpansion>
+    _sidebarExpansion(const WebSessionProfile &profile);
     std::optional<CVTheme> _profileTheme(const WebSessionProfile &profile) const;
     bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
     // An isolated profile's session ended: its tabs show `message` over
@@ -738,6 +746,7 @@ private:
 
     // Navigation catalogues, by profile id.
     QHash<QString, std::shared_ptr<const NavigationCatalog>> _navigationCatalogs;
+    QHash<QString, std::shared_ptr<MobileWorkspaceDrawerExpansion>> _sidebarExpansions;
     QHash<QString, NavigationReader> _navigationReaders;
     QHash<QString, QString> _navigationErrors;
     // Profiles the desktop sidebar has asked for: a failed or empty read is

@@ -1,6 +1,10 @@
 #include "app/workspace/webview_tab_colours.h"
 
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
 
 namespace detail {
 
@@ -20,6 +24,34 @@ QColor blend(const QColor &under, const QColor &over)
 QColor accentOf(const WebviewTabInfo &tab)
 {
     return tab.profileColor.isValid() ? tab.profileColor : CV::brandAccent();
+}
+
+QPalette popupPalette(CVTheme theme)
+{
+    const bool light = theme == CVTheme::light;
+    const CVMaterialTheme material = CV::materialTheme(light ? CVTheme::light : CVTheme::dark);
+    QPalette palette = material.palette();
+    const QColor surface = light ? QColor(Qt::white) : QColor(0x2B, 0x2D, 0x31);
+    const QColor text = light ? QColor(0x1F, 0x21, 0x24) : QColor(0xF1, 0xF3, 0xF4);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, surface);
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, CV::withAlpha(text, 0.38));
+    }
+    palette.setColor(QPalette::Highlight, blend(surface, CV::withAlpha(text, 0.08)));
+    return palette;
+}
+
+QIcon menuIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    return QIcon(pixmap);
 }
 
 } // namespace detail

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/widgets/cv_theme.h"
 #include "app/workspace/webview_tab_info.h"
 
 #include <QColor>
+#include <QIcon>
+#include <QPalette>
 
-// Colours the tab strip's widgets share.
+// Colours and menu looks the tab strips and the header share.
 namespace detail {
 
 constexpr int kColourAnimationMs = 200;
@@ -13,5 +16,10 @@ constexpr int kColourAnimationMs = 200;
 QColor blend(const QColor &under, const QColor &over);
 // The tab's profile colour, else the brand's accent.
 QColor accentOf(const WebviewTabInfo &tab);
+// The workspace menus' colours: dark text on white in the light theme,
+// light text on a dark surface otherwise.
+QPalette popupPalette(CVTheme theme);
+// An icon of the icon font for a menu row.
+QIcon menuIcon(const QString &name, const QColor &colour, int size);
 
 } // namespace detail

@@ -1,8 +1,8 @@
 #include "app/workspace/webview_tab_drag_card.h"
 
+#include "app/widgets/cv_icon.h"
 #include "app/workspace/webview_tab_colours.h"
 #include "app/workspace/webview_tab_texts.h"
-#include "app/widgets/cv_icon.h"
 
 #include <QPainter>
 

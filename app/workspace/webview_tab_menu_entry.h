@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/workspace/webview_tabs_bar_options.h"
 #include "app/workspace/webview_tab_info.h"
+#include "app/workspace/webview_tabs_bar_options.h"
 #include "app/workspace/workspace_tab_action.h"
 
 #include <QList>

@@ -316,13 +316,25 @@ void WebviewTabView::paintStatusMark(QPainter &painter, const QColor &accent) co
     painter.drawEllipse(mark.center(), 4, 4);
 }
 
+QFont WebviewTabView::titleFont() const
+{
+    QFont titleFont = font();
+    titleFont.setPixelSize(12);
+    titleFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
+    return titleFont;
+}
+
+bool WebviewTabView::titleFits() const
+{
+    return QFontMetricsF(titleFont()).horizontalAdvance(webviewTabDisplayTitle(m_tab))
+        <= titleRoom();
+}
+
 void WebviewTabView::paintTitle(QPainter &painter) const
 {
     const qreal left = kTitleLeft;
     const qreal width = titleRoom();
-    QFont titleFont = font();
-    titleFont.setPixelSize(12);
-    titleFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
+    const QFont titleFont = this->titleFont();
     QFont secondFont = font();
     secondFont.setPixelSize(9);
     const QString second = webviewTabSecondLine(m_tab);

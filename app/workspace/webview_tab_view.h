@@ -28,11 +28,14 @@ public:
     ~WebviewTabView() override;
 
     void setTab(const WebviewTabInfo &tab, bool selected, const QColor &foreground);
+    const WebviewTabInfo &tab() const { return m_tab; }
     // Whether the strip has room for the tab's docked toolbar.
     void setDockRoom(bool room);
 
     // How wide the title is drawn: what is left after the mark and buttons.
     int titleRoom() const { return qMax(0, m_titleRight - kTitleLeft); }
+    // The whole title reads in that room, without an ellipsis.
+    bool titleFits() const;
 
     // The bar goes away: the drag ends without a word to it.
     void abandonDrag();
@@ -58,6 +61,7 @@ private:
     void syncToolbarTarget();
     void paintStatusMark(QPainter &painter, const QColor &accent) const;
     void paintTitle(QPainter &painter) const;
+    QFont titleFont() const;
 
     static constexpr int kMarkLeft = 10;
     static constexpr int kTitleLeft = kMarkLeft + 14 + 8;

@@ -25,6 +25,8 @@ using Metrics = WebviewTabsBarMetrics;
 using detail::accentOf;
 using detail::blend;
 using detail::kColourAnimationMs;
+using detail::menuIcon;
+using detail::popupPalette;
 
 namespace {
 
@@ -32,16 +34,6 @@ QList<WebviewTabsBar *> &liveBars()
 {
     static QList<WebviewTabsBar *> bars;
     return bars;
-}
-
-QIcon menuIcon(const QString &name, const QColor &colour, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    return QIcon(pixmap);
 }
 
 // The mark of a tab without a kind's icon: a dot in its accent.
@@ -78,26 +70,6 @@ std::optional<QRectF> visibleGlobalRect(const QWidget *widget, bool clipped)
             return std::nullopt;
     }
     return rect;
-}
-
-// The menus' colours: dark text on white in the light theme, light text on a
-// dark surface otherwise.
-QPalette popupPalette(CVTheme theme)
-{
-    const bool light = theme == CVTheme::light;
-    const CVMaterialTheme material = CV::materialTheme(light ? CVTheme::light : CVTheme::dark);
-    QPalette palette = material.palette();
-    const QColor surface = light ? QColor(Qt::white) : QColor(0x2B, 0x2D, 0x31);
-    const QColor text = light ? QColor(0x1F, 0x21, 0x24) : QColor(0xF1, 0xF3, 0xF4);
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, surface);
-    for (QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
-        palette.setColor(role, text);
-        palette.setColor(QPalette::Disabled, role, CV::withAlpha(text, 0.38));
-    }
-    palette.setColor(QPalette::Highlight, blend(surface, CV::withAlpha(text, 0.08)));
-    return palette;
 }
 
 } // namespace
@@ -142,6 +114,8 @@ WebviewTabsBar::WebviewTabsBar(WebviewTabsBarOptions options, QWidget *parent)
     m_scrollLeft->setObjectName(QStringLiteral("webview-tabs-scroll-left"));
     m_scrollRight->setObjectName(QStringLiteral("webview-tabs-scroll-right"));
     m_tabList->setObjectName(QStringLiteral("webview-tab-list"));
+    m_savedTabsButton->setObjectName(QStringLiteral("webview-tabs-saved"));
+    m_reopenButton->setObjectName(QStringLiteral("webview-tabs-reopen"));
     for (CVIconButton *button : {m_scrollLeft, m_scrollRight, m_tabList})
         overflowRow->addWidget(button);
     m_overflowRegion = new MacosInteractiveRegion(overflow, this);
@@ -189,6 +163,8 @@ WebviewTabsBar::~WebviewTabsBar()
 
 void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
 {
+    const int readable = readableWidth();
+    const QList<CVIconButton *> foldable = foldableButtons();
     m_options = std::move(options);
     setFixedHeight(int(Metrics::barHeight(m_options.integrated)));
     animateBackground(m_options.backgroundColour);
@@ -196,6 +172,36 @@ void WebviewTabsBar::setOptions(WebviewTabsBarOptions options)
         clearPreview();
     syncTabs();
     syncButtons();
+    if (readableWidth() != readable || foldableButtons() != foldable)
+        Q_EMIT roomWantedChanged();
+}
+
+int WebviewTabsBar::readableWidth() const
+{
+    return int(std::ceil(webviewTabsReadableWidth(m_options.tabs.size())));
+}
+
+QList<CVIconButton *> WebviewTabsBar::foldableButtons() const
+{
+    if (!m_options.showControls)
+        return {};
+    QList<CVIconButton *> buttons {m_reopenButton};
+    if (hasSavedTabsActions())
+        buttons.append(m_savedTabsButton);
+    return buttons;
+}
+
+void WebviewTabsBar::foldButtons(qsizetype count)
+{
+    if (count == m_foldedButtons)
+        return;
+    m_foldedButtons = count;
+    syncButtons();
+}
+
+bool WebviewTabsBar::folds(const CVIconButton *button) const
+{
+    return foldableButtons().indexOf(button) < m_foldedButtons;
 }
 
 QSize WebviewTabsBar::sizeHint() const
@@ -236,8 +242,11 @@ bool WebviewTabsBar::hasSavedTabsActions() const
 
 void WebviewTabsBar::syncButtons()
 {
+    const QList<CVIconButton *> offered = foldableButtons();
+    const auto wanted
+        = [&](CVIconButton *button) { return offered.contains(button) && !folds(button); };
     const WebviewTabsBarButtons buttons
-        = webviewTabsBarButtons(width(), m_options.showControls, hasSavedTabsActions());
+        = webviewTabsBarButtons(width(), wanted(m_savedTabsButton), wanted(m_reopenButton));
     const int height = this->height();
     int right = width();
     const auto place = [&](QWidget *region, bool shown, int trailingSpace) {
@@ -248,9 +257,9 @@ void WebviewTabsBar::syncButtons()
         region->setGeometry(right, (height - 40) / 2, 40, 40);
     };
     // Laid out from the right: reopen, saved tabs, then new tab.
-    place(m_reopenRegion, buttons.reopen, 0);
-    place(m_savedTabsRegion, buttons.savedTabs, 4);
-    place(m_newTabRegion, buttons.newTab, 8);
+    place(m_reopenRegion, buttons.reopen, kWebviewReopenButtonWidth - 40);
+    place(m_savedTabsRegion, buttons.savedTabs, kWebviewSavedTabsButtonWidth - 40);
+    place(m_newTabRegion, buttons.newTab, kWebviewNewTabButtonWidth - 40);
     m_reopenButton->setEnabled(m_options.canReopen);
     const QColor foreground = m_options.foregroundColour;
     for (CVIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton, m_scrollLeft,
@@ -636,6 +645,11 @@ void WebviewTabsBar::toggleSavedTabsMenu()
         m_openMenu->close();
         return;
     }
+    openSavedTabsMenu(m_savedTabsButton->mapToGlobal(m_savedTabsButton->rect().bottomLeft()));
+}
+
+void WebviewTabsBar::openSavedTabsMenu(const QPoint &globalPos)
+{
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("saved-tabs-menu-surface"));
     styleMenu(menu);
@@ -675,5 +689,5 @@ void WebviewTabsBar::toggleSavedTabsMenu()
                 guard->m_options.onOpenSavedTabs();
         });
     }
-    showMenu(menu, m_savedTabsButton->mapToGlobal(m_savedTabsButton->rect().bottomLeft()));
+    showMenu(menu, globalPos);
 }

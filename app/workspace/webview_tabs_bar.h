@@ -46,6 +46,16 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width at which the first WebviewTabsBarMetrics::kReadableTabs
+    // titles read whole; the header makes room for it first.
+    int readableWidth() const;
+    // The saved-tabs and reopen buttons the bar offers, in the order a
+    // narrow window folds them into the header's menu.
+    QList<CVIconButton *> foldableButtons() const;
+    // Leaves the first `count` of foldableButtons() out of the bar.
+    void foldButtons(qsizetype count);
+    // The saved-tabs menu, dropped from `globalPos`.
+    void openSavedTabsMenu(const QPoint &globalPos);
 
     // Shows the insertion point for a tab dragged to `globalPos`; true when
     // the point is over the visible strip and the strip takes drops.
@@ -89,6 +99,10 @@ public:
     // the pointer.
     WebviewTabsBar *barAt(const QPointF &globalPos) const;
 
+Q_SIGNALS:
+    // readableWidth() or foldableButtons() changed.
+    void roomWantedChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -112,6 +126,7 @@ private:
     void showMenu(QMenu *menu, const QPoint &globalPos);
     void styleMenu(QMenu *menu) const;
     bool hasSavedTabsActions() const;
+    bool folds(const CVIconButton *button) const;
 
     // Tab drag, driven by the tab views.
     void tabPressed(const QString &tabId, const QPointF &globalPos);
@@ -129,6 +144,7 @@ private:
     CVIconButton *m_newTabButton = nullptr;
     CVIconButton *m_savedTabsButton = nullptr;
     CVIconButton *m_reopenButton = nullptr;
+    qsizetype m_foldedButtons = 0;
     CVIconButton *m_scrollLeft = nullptr;
     CVIconButton *m_scrollRight = nullptr;
     CVIconButton *m_tabList = nullptr;

@@ -167,23 +167,34 @@ qreal webviewTabInsertionMarkerX(const std::optional<QRectF> &strip,
     return std::clamp(position - strip->left(), qreal(0), qMax<qreal>(0, strip->width() - 4));
 }
 
-WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
-                                            bool hasSavedTabsActions)
+WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool savedTabs, bool reopen)
 {
     WebviewTabsBarButtons buttons;
     qreal remaining = barWidth;
-    if (remaining >= 48) {
+    if (remaining >= kWebviewNewTabButtonWidth) {
         buttons.newTab = true;
-        remaining -= 48;
+        remaining -= kWebviewNewTabButtonWidth;
     }
-    if (showControls && hasSavedTabsActions && remaining >= 44) {
+    if (savedTabs && remaining >= kWebviewSavedTabsButtonWidth) {
         buttons.savedTabs = true;
-        remaining -= 44;
+        remaining -= kWebviewSavedTabsButtonWidth;
     }
-    if (showControls && remaining >= 40) {
+    if (reopen && remaining >= kWebviewReopenButtonWidth) {
         buttons.reopen = true;
-        remaining -= 40;
+        remaining -= kWebviewReopenButtonWidth;
     }
     buttons.stripWidth = qMax<qreal>(0, remaining);
     return buttons;
+}
+
+qreal webviewTabsReadableWidth(qsizetype tabCount)
+{
+    const qsizetype shown = std::min(tabCount, Metrics::kReadableTabs);
+    QList<qreal> widths(shown, Metrics::kMinTabWidth);
+    if (shown > 0)
+        widths.first() = Metrics::kMinSelectedTabWidth;
+    qreal width = webviewTabRowExtent(widths);
+    if (tabCount > shown)
+        width += kWebviewTabOverflowControls;
+    return width + kWebviewNewTabButtonWidth;
 }

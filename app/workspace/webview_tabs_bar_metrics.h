@@ -18,11 +18,17 @@ struct WebviewTabsBarMetrics
     static constexpr qreal kTabGap = 4;
     static constexpr qreal kRowLeading = 8;
     static constexpr qreal kRowTrailing = 4;
-    static constexpr qreal kMinTabWidth = 120;
+    // Room for a title of 16 characters at 12 px beside the status mark
+    // (the close button of a narrow tab shows only under the pointer).
+    static constexpr qreal kMinTabWidth = 148;
     static constexpr qreal kMaxTabWidth = 220;
-    // The selected tab also holds its actions button: it is never narrower,
-    // so that its title reads as well as the others'.
-    static constexpr qreal kMinSelectedTabWidth = 168;
+    // The selected tab also holds its actions and close buttons, and its
+    // title is bolder: never narrower than this, so that a title of 16
+    // characters reads whole there too.
+    static constexpr qreal kMinSelectedTabWidth = 212;
+    // How many tabs the header keeps room for, titles whole, before the
+    // strip scrolls (its actions fold into a menu first).
+    static constexpr qsizetype kReadableTabs = 4;
     // Narrower than this, a tab that is not selected shows its close button
     // only while the pointer is over it, leaving the title its room.
     static constexpr qreal kCloseOnHoverBelow = 168;
@@ -84,6 +90,11 @@ qreal webviewTabScrollLimit(const QList<qreal> &widths, qreal stripWidth);
 // strip whose tabs do not fit: three 28-point buttons and a gap.
 inline constexpr qreal kWebviewTabOverflowControls = 3 * 28 + 4;
 
+// The trailing buttons, 40 points each, with the gap before each.
+inline constexpr int kWebviewNewTabButtonWidth = 40 + 8;
+inline constexpr int kWebviewSavedTabsButtonWidth = 40 + 4;
+inline constexpr int kWebviewReopenButtonWidth = 40;
+
 // Whether the tabs do not fit a strip `stripWidth` wide even at their least
 // width, so that the strip scrolls and shows its overflow controls.
 bool webviewTabsOverflow(const QList<bool> &wide, qreal stripWidth,
@@ -119,7 +130,9 @@ std::optional<int> webviewTabInsertionIndex(const std::optional<QRectF> &strip,
 qreal webviewTabInsertionMarkerX(const std::optional<QRectF> &strip,
                                  const QList<std::optional<QRectF>> &tabs, int index);
 
-// Which of the trailing buttons a bar `barWidth` wide shows.
+// Which of the trailing buttons a bar `barWidth` wide shows: the new-tab
+// button, then of the `savedTabs` and `reopen` buttons wanted those there is
+// room for.
 struct WebviewTabsBarButtons
 {
     bool newTab = false;
@@ -128,5 +141,9 @@ struct WebviewTabsBarButtons
     // What is left for the strip.
     qreal stripWidth = 0;
 };
-WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
-                                            bool hasSavedTabsActions);
+WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool savedTabs, bool reopen);
+
+// The least width of a bar with `tabCount` tabs (one of them selected) in
+// which the first kReadableTabs titles read whole: those tabs at their least
+// widths, the overflow controls when more tabs follow, and the new-tab button.
+qreal webviewTabsReadableWidth(qsizetype tabCount);

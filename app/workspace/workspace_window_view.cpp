@@ -190,6 +190,12 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (shown && shown->page)
             shown->page->performDesktopChromeAction(action);
     };
+    m_header->onAllApps = [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->_openDesktopSidebarApps(m_viewId);
+    };
     m_header->onNativeAi = [this] {
         if (!m_state)
             return;
@@ -306,8 +312,10 @@ void WorkspaceWindowView::refresh()
     model.appHome = bool(options.onAppHome);
     model.actions = headerActions(options);
     if (m_viewId != WebviewShellState::primaryViewId)
-        model.actions.append({kDockAction, QStringLiteral("web_asset"),
-                              QStringLiteral("Return tabs to main window")});
+        model.actions.append({.kind = kDockAction,
+                              .icon = QStringLiteral("web_asset"),
+                              .label = QStringLiteral("Return tabs to main window"),
+                              .trailing = true});
     const bool sessionOpen = shown && !m_state->endedSessionMessages().contains(shown->profile.id);
     model.chrome.active = sessionOpen;
     model.chrome.native = shown && shown->isNative();
@@ -316,6 +324,11 @@ void WorkspaceWindowView::refresh()
             model.chrome.state = shown->chromeState;
         model.chrome.accent = shown->profile.accentColor;
     }
+    model.theme = theme;
+    model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
+    // Where the native sidebar stands in for the page's own menu, the
+    // navigation button opens All apps, as the sidebar's Apps does.
+    model.chrome.allApps = sessionOpen && model.sidebarAvailable && !model.chrome.state.navigation;
     model.chrome.nativeAi = model.chrome.native && m_state->_canUseNativeAi();
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
@@ -330,7 +343,6 @@ void WorkspaceWindowView::refresh()
     model.inbox = bool(options.onOpenNativeInbox);
     model.unreadCount = options.unreadCount ? options.unreadCount->value() : 0;
     followUnreadCount(options.unreadCount);
-    model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);
     refreshSidebar(shown, theme);

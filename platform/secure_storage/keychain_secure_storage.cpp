@@ -1,7 +1,8 @@
 #include "platform/secure_storage/keychain_secure_storage.h"
 
+#include "toolkit/foundation/timed_wait.h"
+
 #include <qcoro/qcorodbuspendingcall.h>
-#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 #include <QDBusConnection>
@@ -56,10 +57,11 @@ QString failureMessage(QKeychain::Error error)
 // it for the caller. Throws when the keyring does not answer in time.
 template<class Job> QCoro::Task<JobPtr<Job>> run(JobPtr<Job> job, std::chrono::milliseconds limit)
 {
-    auto finished
-        = qCoro(static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, limit);
+    QCoro::Task<std::optional<QKeychain::Job *>> finishing
+        = waitForSignal(static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, limit);
     job->start();
-    if (!co_await std::move(finished))
+    const std::optional<QKeychain::Job *> finished = co_await std::move(finishing);
+    if (!finished)
         throw SecureStorageException(QStringLiteral("The keychain did not answer."));
     job.get_deleter().m_finished = true;
     co_return job;

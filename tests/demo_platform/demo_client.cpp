@@ -1,6 +1,6 @@
 #include "tests/demo_platform/demo_client.h"
+#include "toolkit/foundation/timed_wait.h"
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
 #include <QDeadlineTimer>
@@ -59,7 +59,7 @@ QCoro::Task<HttpReply> DemoClient::send(QByteArray method, QString pathAndQuery,
     if (m_tls)
         request.setSslConfiguration(*m_tls);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
-    co_await qCoro(reply).waitForFinished(std::chrono::seconds(10));
+    co_await waitForReply(reply, std::chrono::seconds(10));
     HttpReply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();

@@ -3,11 +3,10 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/demo_platform_process.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/certificate_authority.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -37,7 +36,8 @@ QCoro::Task<QSslSocket::SocketError> connectTrusting(quint16 port, QSslCertifica
     QSslSocket socket;
     socket.setSslConfiguration(trustingOnly(ca));
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, peerName);
-    const auto outcome = co_await qCoro(&socket, &QSslSocket::encrypted, std::chrono::seconds(4));
+    const auto outcome
+        = co_await waitForSignal(&socket, &QSslSocket::encrypted, std::chrono::seconds(4));
     co_return outcome ? QAbstractSocket::UnknownSocketError : socket.error();
 }
 

@@ -4,14 +4,13 @@
 #include "tests/demo_platform/demo_client.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/http_server.h"
 #include "tools/demo_platform/router.h"
 
 #include <gtest/gtest.h>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
-#include <qcoro/qcorowebsocket.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,7 +65,8 @@ QCoro::Task<bool> waitForDisconnect(QSslSocket *socket, std::chrono::millisecond
 {
     if (socket->state() == QAbstractSocket::UnconnectedState)
         co_return true;
-    co_return co_await qCoro(socket, &QSslSocket::disconnected, limit) != std::nullopt;
+    const auto disconnected = co_await waitForSignal(socket, &QSslSocket::disconnected, limit);
+    co_return disconnected.has_value();
 }
 
 QCoro::Task<std::optional<QString>> firstMessage(QUrl url, QByteArray cookie)
@@ -74,11 +74,14 @@ QCoro::Task<std::optional<QString>> firstMessage(QUrl url, QByteArray cookie)
     QWebSocket socket;
     QNetworkRequest request(url);
     request.setRawHeader("Cookie", cookie);
-    if (!co_await qCoro(socket).open(request, std::chrono::seconds(4)))
+    socket.open(request);
+    const auto connected
+        = co_await waitForSignal(&socket, &QWebSocket::connected, std::chrono::seconds(4));
+    if (!connected)
         co_return std::nullopt;
     socket.sendTextMessage(QStringLiteral("hello"));
-    auto message
-        = co_await qCoro(&socket, &QWebSocket::textMessageReceived, std::chrono::seconds(4));
+    auto message = co_await waitForSignal(&socket, &QWebSocket::textMessageReceived,
+                                          std::chrono::seconds(4));
     socket.close();
     co_return message;
 }

@@ -4,11 +4,10 @@
 #include "tests/demo_platform/demo_client.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/demo_platform.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorowebsocket.h>
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -87,7 +86,8 @@ TEST_F(PlatformLifetimeTest, aPlatformGoesWithAnOpenWebSocketAndAClosedConnectio
         QUrl(QStringLiteral("wss://127.0.0.1:%1/ws/map/asset/data-stream/").arg(platform->port())));
     request.setRawHeader("Cookie", "sessionid=" + session.key.toLatin1());
     request.setRawHeader("Origin", platform->origin().toString().toLatin1());
-    ASSERT_TRUE(awaitTask(qCoro(socket).open(request, 5s)));
+    socket.open(request);
+    ASSERT_TRUE(awaitTask(waitForSignal(&socket, &QWebSocket::connected, 5s)).has_value());
 
     platform.reset();
     ASSERT_TRUE(

@@ -97,9 +97,20 @@ TEST_P(SignInRoadTest, signInFormTokenExchangeAndSessionIdentifyTheAccount)
 
     const HttpReply home = awaitTask(client.get(QStringLiteral("/")));
     EXPECT_EQ(home.status, 200);
-    EXPECT_TRUE(home.body.contains("<title>Home</title>"));
+    EXPECT_TRUE(home.body.contains("<title>Dashboard</title>"));
     EXPECT_TRUE(home.body.contains(account.identity["name"].toString().toUtf8()));
     EXPECT_TRUE(home.body.contains("href=\"/map/\""));
+    EXPECT_TRUE(home.setCookie("csrftoken").isEmpty()) << "the browser still has it";
+
+    // A browser that kept only the session cookie across a restart gets the
+    // CSRF cookie back with the next page, so its forms still post.
+    DemoClient restarted {demo().origin()};
+    const QByteArray sessionPair = session.left(session.indexOf(';'));
+    const HttpReply resumed
+        = awaitTask(restarted.get(QStringLiteral("/"), {{"Cookie", sessionPair}}));
+    EXPECT_EQ(resumed.status, 200);
+    EXPECT_EQ(resumed.setCookie("csrftoken").left(resumed.setCookie("csrftoken").indexOf(';')),
+              csrf.left(csrf.indexOf(';')));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,10 +3,9 @@
 // subject.
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -17,7 +16,7 @@ namespace {
 QCoro::Task<std::optional<bool>> load(QWebEnginePage *page, QUrl url)
 {
     page->load(url);
-    co_return co_await qCoro(page, &QWebEnginePage::loadFinished, std::chrono::seconds(20));
+    co_return co_await waitForSignal(page, &QWebEnginePage::loadFinished, std::chrono::seconds(20));
 }
 
 TEST(WebEngineTrust, aWebViewLoadsDemoPlatformPagesWithoutCertificateErrors)

@@ -66,6 +66,11 @@ TEST_F(MainWindowTest, theAboutBoxTakesTheAppsWindowPalette)
     ASSERT_TRUE(window.aboutBox());
     EXPECT_EQ(window.aboutBox()->palette().color(QPalette::Window), QColor(0x23, 0x23, 0x23));
     EXPECT_TRUE(window.aboutBox()->text().startsWith(u"Corvessen "));
+    // More than a version: what the program is, and whose.
+    const QString about = window.aboutBox()->informativeText();
+    EXPECT_TRUE(about.contains(u"desktop client for the Corvessen fleet platform"))
+        << about.toStdString();
+    EXPECT_TRUE(about.contains(u"Corvessen developers")) << about.toStdString();
     themed.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf8));
     windowPalette().setValue(themed);
     EXPECT_EQ(window.aboutBox()->palette().color(QPalette::Window), QColor(0xf4, 0xf6, 0xf8));
@@ -78,6 +83,7 @@ TEST_F(MainWindowTest, theFloatingMenuBarFollowsTheApplicationPalette)
 {
     MainWindow window(engine);
     window.installMenus(engine);
+    window.show();
     auto *bar = window.findChild<QMenuBar *>(QStringLiteral("WorkspaceMenuBar"));
     ASSERT_TRUE(bar);
     const QPalette desktop = QApplication::palette();
@@ -86,6 +92,10 @@ TEST_F(MainWindowTest, theFloatingMenuBarFollowsTheApplicationPalette)
     QApplication::setPalette(dark);
     EXPECT_TRUE(awaitCondition([&] { return bar->styleSheet().contains(u"#e0232323"); }))
         << bar->styleSheet().toStdString();
+    // Restyled, a menu bar stretches to its parent's width: this one keeps
+    // to its corner of the title band.
+    EXPECT_EQ(bar->size(), bar->sizeHint());
+    EXPECT_LT(bar->geometry().right(), window.width() / 4);
     QApplication::setPalette(desktop);
 }
 

@@ -125,12 +125,38 @@ TEST_F(WebTabMenuTest, savedTabItemsAndShortcutsSendTheirCommands)
     EXPECT_TRUE(otherRecorder->keys.isEmpty());
 }
 
-TEST_F(WebTabMenuTest, onlyABooleanSetsAvailability)
+TEST_F(WebTabMenuTest, onlyABooleanOrAListOfTheMenusCommandsSetsAvailability)
 {
     EXPECT_THROW(tabs.call(QStringLiteral("setAvailable"), 1), MissingPluginException);
     EXPECT_THROW(tabs.call(QStringLiteral("setAvailable")), MissingPluginException);
     EXPECT_THROW(tabs.call(QStringLiteral("newTab"), true), MissingPluginException);
+    EXPECT_THROW(tabs.call(QStringLiteral("setAvailable"),
+                           QVariantList {QStringLiteral("newTab"), QStringLiteral("quit")}),
+                 MissingPluginException);
     EXPECT_FALSE(menu().commandsAvailable());
+}
+
+// The app's home takes a new tab and the saved tabs, and no command that
+// needs a tab in front.
+TEST_F(WebTabMenuTest, aListOfCommandsEnablesThoseItemsAndTheirShortcutsOnly)
+{
+    EXPECT_FALSE(tabs.call(QStringLiteral("setAvailable"),
+                           QVariantList {QStringLiteral("newTab"), QStringLiteral("savedTabs")})
+                     .isValid());
+    QStringList enabled;
+    for (const QAction *item : menu().webTabMenuItems()) {
+        if (item->isEnabled())
+            enabled.append(item->text());
+    }
+    EXPECT_EQ(enabled, (QStringList {"New Tab", "Saved Tabs\u2026"}));
+    EXPECT_TRUE(menu().closeWindowAction()->isEnabled());
+
+    type(*mainWindow, Qt::Key_T, Qt::ControlModifier);
+    type(*mainWindow, Qt::Key_Tab, Qt::ControlModifier);
+    type(*mainWindow, Qt::Key_BracketLeft, Qt::ControlModifier);
+    LibrarySide::settle();
+    EXPECT_EQ(commandsSent(), (QStringList {"newTab"}));
+    EXPECT_EQ(recorder->keys.size(), 2) << "the tab keys reach the window";
 }
 
 TEST_F(WebTabMenuTest, commandsCarryTheViewOfTheWindowTheyCameFrom)

@@ -84,6 +84,30 @@ void releaseDemoPlatformFixture()
 
 } // namespace detail
 
+DemoRouteOverride::DemoRouteOverride(QByteArray method, QString pattern, DemoResponse response)
+    : m_method(std::move(method))
+    , m_pattern(std::move(pattern))
+    , m_original(DemoPlatformFixture::instance().platform().router().handler(m_method, m_pattern))
+{
+    DemoPlatformFixture::instance().platform().router().add(
+        m_method, m_pattern, [response](const DemoRequest &) { return response; });
+}
+
+DemoRouteOverride::~DemoRouteOverride()
+{
+    DemoPlatformFixture::instance().platform().router().addAsync(m_method, m_pattern, m_original);
+}
+
+DemoResponse demoJsonReplyOf(qint64 bytes)
+{
+    const QByteArray head = R"({"padding":")";
+    const QByteArray tail = R"("})";
+    DemoResponse response;
+    response.body = head + QByteArray(bytes - head.size() - tail.size(), 'x') + tail;
+    response.setHeader("Content-Type", "application/json");
+    return response;
+}
+
 QString demoMaintenanceClientId(int client)
 {
     return demoMaintenanceClients().at(client).id;

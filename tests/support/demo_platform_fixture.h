@@ -66,6 +66,25 @@ protected:
     static DemoPlatformFixture &demo() { return DemoPlatformFixture::instance(); }
 };
 
+// While it lives, the platform answers `method` `pattern` with `response`;
+// then its own route is back.
+class DemoRouteOverride
+{
+public:
+    DemoRouteOverride(QByteArray method, QString pattern, DemoResponse response);
+    ~DemoRouteOverride();
+    DemoRouteOverride(const DemoRouteOverride &) = delete;
+    DemoRouteOverride &operator=(const DemoRouteOverride &) = delete;
+
+private:
+    QByteArray m_method;
+    QString m_pattern;
+    Router::AsyncHandler m_original;
+};
+
+// A JSON reply of exactly `bytes` bytes, for a client's reply cap.
+DemoResponse demoJsonReplyOf(qint64 bytes);
+
 // The demo's maintenance records stand under the fixture fleet's ids: the
 // maintenance client at `client` (0 is the manager's own, 1 the client it
 // may search for) and the asset at `place` (from 1) of that client's list.

@@ -1,9 +1,8 @@
 #include "tests/support/demo_platform_process.h"
 
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/certificate_authority.h"
-
-#include <qcoro/qcoroprocess.h>
 
 #include <QDeadlineTimer>
 #include <QSslConfiguration>
@@ -47,7 +46,9 @@ QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::m
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     const QDeadlineTimer deadline(limit);
-    if (!co_await qCoro(m_process).waitForStarted(limit)) {
+    if (m_process.state() == QProcess::Starting)
+        co_await waitForSignal(&m_process, &QProcess::started, limit);
+    if (m_process.state() != QProcess::Running) {
         m_error = QStringLiteral("demo-platform did not start: ") + m_process.errorString();
         co_return false;
     }
@@ -58,7 +59,7 @@ QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::m
                 + QString::fromLocal8Bit(m_process.readAllStandardError());
             co_return false;
         }
-        co_await qCoro(m_process).waitForReadyRead(remaining);
+        co_await waitForSignal(&m_process, &QIODevice::readyRead, remaining);
     }
     const QByteArray line = m_process.readLine().trimmed();
     const QUrl origin(QString::fromLatin1(line.mid(kListeningPrefix.size())));
@@ -75,7 +76,7 @@ QCoro::Task<std::optional<int>> DemoPlatformProcess::stop(std::chrono::milliseco
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        co_await qCoro(m_process).waitForFinished(limit);
+        co_await waitForSignal(&m_process, &QProcess::finished, limit);
     }
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
         co_return std::nullopt;

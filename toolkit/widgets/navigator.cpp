@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -83,6 +84,8 @@ bool Navigator::pop(QVariant result)
 
 bool Navigator::maybePop(QVariant result)
 {
+    if (Route *top = currentRoute(); top && top->takeLocalBack())
+        return true;
     return pop(std::move(result));
 }
 
@@ -100,6 +103,26 @@ QCoro::Task<QVariant> Navigator::pushReplacement(Route *route, QVariant result)
     updateStack(old, focusWasInside);
     notify({[route, old](NavigatorObserver *o) { o->didReplace(route, old); }});
     return completion;
+}
+
+bool Navigator::pushClosablePage(const QString &path,
+                                 const std::function<QWidget *(std::function<void()> close)> &build)
+{
+    auto shown = std::make_shared<QPointer<Route>>();
+    QWidget *page = build([shown] {
+        const QPointer<Route> route = *shown;
+        if (!route || !route->navigator())
+            return;
+        Navigator *holder = route->navigator();
+        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
+        holder->pop();
+    });
+    if (!page)
+        return false;
+    auto *route = new Route(path, page);
+    *shown = route;
+    [[maybe_unused]] QCoro::Task<QVariant> pushed = push(route);
+    return true;
 }
 
 void Navigator::popUntil(const RoutePredicate &predicate)

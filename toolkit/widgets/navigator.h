@@ -42,8 +42,10 @@ public:
     // nothing happens, when fewer than two routes are on the stack.
     bool pop(QVariant result = {});
 
-    // pop() for callers that do not know whether there is anything to pop
-    // ("Close" buttons, Escape): whether a route was popped.
+    // A back for callers that do not know whether there is anything to pop
+    // ("Close" buttons, Escape, the back action): the topmost route's last
+    // step back (Route::addLocalBack()) when it has one, else pop(); whether
+    // either happened.
     bool maybePop(QVariant result = {});
 
     bool canPop() const { return m_routes.size() > 1; }
@@ -60,6 +62,13 @@ public:
     // that satisfies `predicate` (all of them when none does); the removed
     // ones complete with null. Throws as push().
     QCoro::Task<QVariant> pushAndRemoveUntil(Route *route, const RoutePredicate &predicate);
+
+    // Pushes the page `build` makes as a route named `path`. The `close` it
+    // is given takes that route off, with whatever was pushed over it, from
+    // whichever navigator holds it then; once it has gone, nothing. False
+    // when `build` made no page.
+    bool pushClosablePage(const QString &path,
+                          const std::function<QWidget *(std::function<void()> close)> &build);
 
     // The topmost route, popup or not; null when the stack is empty.
     Route *currentRoute() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }

@@ -114,6 +114,52 @@ RoutePredicate Route::withName(QString name)
     return [name = std::move(name)](const Route *route) { return route->name() == name; };
 }
 
+int Route::addLocalBack(QObject *owner, QString label, std::function<void()> onTaken)
+{
+    const int id = m_nextLocalBack++;
+    m_localBacks.push_back({id, owner, std::move(label), std::move(onTaken)});
+    Q_EMIT localBackChanged();
+    return id;
+}
+
+void Route::removeLocalBack(int id)
+{
+    if (std::erase_if(m_localBacks, [id](const LocalBack &entry) { return entry.id == id; }) > 0)
+        Q_EMIT localBackChanged();
+}
+
+std::vector<Route::LocalBack> Route::liveLocalBacks() const
+{
+    std::vector<LocalBack> live;
+    for (const LocalBack &entry : m_localBacks) {
+        if (entry.owner)
+            live.push_back(entry);
+    }
+    return live;
+}
+
+std::optional<QString> Route::localBackLabel() const
+{
+    const std::vector<LocalBack> live = liveLocalBacks();
+    if (live.empty())
+        return std::nullopt;
+    return live.back().label;
+}
+
+bool Route::takeLocalBack()
+{
+    m_localBacks = liveLocalBacks();
+    if (m_localBacks.empty())
+        return false;
+    // Off the list before it runs: what it runs may add or remove steps.
+    const LocalBack taken = m_localBacks.back();
+    m_localBacks.pop_back();
+    Q_EMIT localBackChanged();
+    if (taken.onTaken)
+        taken.onTaken();
+    return true;
+}
+
 void Route::complete(QVariant result)
 {
     m_completion->complete(std::move(result));

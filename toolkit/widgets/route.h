@@ -7,8 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Navigator;
 class Route;
@@ -51,6 +55,21 @@ public:
     // A predicate for popUntil() and pushAndRemoveUntil(): the route named `name`.
     static RoutePredicate withName(QString name);
 
+    // Steps back that the page takes before it leaves (a photo shown full
+    // screen over it): a back (Navigator::maybePop()) takes the one added
+    // last instead of the page and runs its `onTaken`. An entry goes with
+    // `owner`, and when removed; the id removes it.
+    int addLocalBack(QObject *owner, QString label, std::function<void()> onTaken);
+    void removeLocalBack(int id);
+    // The label of the step the next back takes; none without one.
+    std::optional<QString> localBackLabel() const;
+    // Takes the last step; false without one.
+    bool takeLocalBack();
+
+Q_SIGNALS:
+    // A step back was added, taken or removed.
+    void localBackChanged();
+
 protected:
     Route(QString name, QWidget *content, bool popup);
 
@@ -62,8 +81,20 @@ private:
     void complete(QVariant result);
     QCoro::Task<QVariant> awaitCompletion() const;
 
+    struct LocalBack
+    {
+        int id;
+        QPointer<QObject> owner;
+        QString label;
+        std::function<void()> onTaken;
+    };
+    // The steps whose owners are still there.
+    std::vector<LocalBack> liveLocalBacks() const;
+
     QString m_name;
     bool m_popup = false;
+    std::vector<LocalBack> m_localBacks;
+    int m_nextLocalBack = 1;
     bool m_pushed = false;
     Navigator *m_navigator = nullptr;
     std::shared_ptr<detail::RouteCompletion> m_completion;

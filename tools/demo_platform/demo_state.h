@@ -32,6 +32,10 @@ struct DemoKnobs
     bool refuseExchange = false;
     // How long a one-time sign-in token stays valid; zero expires at once.
     std::chrono::seconds signInTokenLifetime = std::chrono::seconds(120);
+    // The dashboard ("/", where a sign-in lands) sends its page in two
+    // halves, each this long after what came before: the page is still
+    // loading while the exchange's session cookie is already set.
+    std::chrono::milliseconds dashboardPause {0};
 };
 
 // What the demo platform remembers while it runs: the accounts, one-time

@@ -15,6 +15,9 @@
 // Maintenance: --maintenance-new-guides (a rule's intervals may name guides
 // to be made with the rule).
 //
+// History: --history-parked-heartbeat SECONDS (while parked with the engine
+// off, a tracker reports only that often, as a real one sleeps).
+//
 // Notifications hub: --native-hub-missing (the inbox and its summary answer
 // 404, as a platform without the native hub does).
 //
@@ -30,6 +33,7 @@
 #include "tools/demo_platform/demo_platform.h"
 #include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/history_routes.h"
 #include "tools/demo_platform/routes/kept_state.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
@@ -126,6 +130,10 @@ int main(int argc, char **argv)
     const QCommandLineOption maintenanceNewGuides(
         QStringLiteral("maintenance-new-guides"),
         QStringLiteral("Maintenance rules may create their work order guides."));
+    const QCommandLineOption parkedHeartbeat(
+        QStringLiteral("history-parked-heartbeat"),
+        QStringLiteral("While parked, a tracker's history holds a report only this often."),
+        QStringLiteral("seconds"));
     const QCommandLineOption hubMissing(
         QStringLiteral("native-hub-missing"),
         QStringLiteral("The native inbox and its summary answer 404, as on an older platform."));
@@ -134,7 +142,7 @@ int main(int argc, char **argv)
         QStringLiteral("Keeps the accounts' state in this file across restarts."),
         QStringLiteral("path"));
     parser.addOptions({assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403,
-                       assetScopes, maintenanceNewGuides, hubMissing, stateFile});
+                       assetScopes, maintenanceNewGuides, parkedHeartbeat, hubMissing, stateFile});
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -191,6 +199,12 @@ int main(int argc, char **argv)
     }
     applyDemoAssetControlKnobs(platform.state(), knobs);
     platform.state().feature<DemoMaintenance>().newGuides = parser.isSet(maintenanceNewGuides);
+    if (parser.isSet(parkedHeartbeat)) {
+        const std::optional<int> seconds = positiveNumber(parser.value(parkedHeartbeat));
+        if (!seconds)
+            return fail(QStringLiteral("--history-parked-heartbeat must be a number above 0"));
+        platform.state().feature<DemoHistory>().parkedHeartbeatSeconds = *seconds;
+    }
     if (parser.isSet(hubMissing)) {
         DemoNativeHub &hub = platform.state().feature<DemoNativeHub>();
         hub.status.insert(QStringLiteral("inbox"), 404);

@@ -172,11 +172,30 @@ void AssetControlAssetPage::open()
 
 void AssetControlAssetPage::setInputs(AssetControlAssetPageInputs inputs)
 {
+    // The workspace hands its state on every change (a tick, a drag of a
+    // divider): only what this page shows rebuilds it.
+    if (inputs == m_inputs)
+        return;
     m_inputs = std::move(inputs);
     // A workspace that reloads drops its detail: the panels start afresh.
     if (!m_inputs.detail)
         dropKept();
+    dropKeptOfOtherAssets();
     rebuild();
+}
+
+void AssetControlAssetPage::dropKeptOfOtherAssets()
+{
+    // A hidden panel of the asset before would keep its stream and timers.
+    const QString suffix = u'-' + m_inputs.selectedId;
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        if (it.key().endsWith(suffix)) {
+            ++it;
+            continue;
+        }
+        delete it.value().data();
+        it = m_kept.erase(it);
+    }
 }
 
 void AssetControlAssetPage::dropKept()

@@ -25,6 +25,7 @@ class LiveMapApi;
 class LiveMapException;
 class NativeAssetControlApi;
 class NativeAssetControlHistoryApi;
+class NativeHistorySession;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -67,6 +68,9 @@ struct AssetControlAssetPageInputs
     AssetControlDetailHeaderInputs header;
     // A web asset page is being opened.
     bool openingWeb = false;
+
+    friend bool operator==(const AssetControlAssetPageInputs &, const AssetControlAssetPageInputs &)
+        = default;
 };
 
 // The full page of one asset: "Back", its header, the row of tabs and the
@@ -147,6 +151,7 @@ private:
     QWidget *logTab(QWidget *parent);
     QWidget *historyTab(QWidget *parent);
     QWidget *analysisTab(AssetPageTab tab, QWidget *parent);
+    std::shared_ptr<NativeHistorySession> analysisSession();
     QWidget *bluetoothTab(QWidget *parent);
     QWidget *webOnly(const QString &icon, const QString &text, const QString &title,
                      QWidget *parent);
@@ -160,6 +165,7 @@ private:
     QWidget *kept(const QString &key);
     void detachKept();
     void dropKept();
+    void dropKeptOfOtherAssets();
 
     AssetControlAssetPageServices m_services;
     AssetControlAssetPageInputs m_inputs;
@@ -172,6 +178,7 @@ private:
     QHash<QString, QPointer<QWidget>> m_kept;
     QHash<QString, int> m_scroll;
     AssetInspectorPageState *m_panelState = nullptr;
+    std::shared_ptr<NativeHistorySession> m_analysisSession;
     // Beside the list: the inspector, the box that holds the header in it,
     // and each built tab's page with the state the inspector keeps for it.
     NativeAssetInspector *m_inspector = nullptr;

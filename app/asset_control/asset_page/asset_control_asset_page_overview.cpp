@@ -276,11 +276,20 @@ void AssetControlAssetPage::pageCards(const AssetControlDetail &detail, const Li
         fix.append(*address);
     if (!fix.isEmpty())
         locationColumn->addWidget(text(fix.join(u" · "_s), location, 11.5, true));
-    auto *photo = new AssetPhoto(160, true, u"local_shipping"_s, box);
+    // The panel's width: a third of the row beside the map, else the row;
+    // the photo takes it less its margins, from 80 to 260.
+    const double panel = (width >= 760 ? (width - 15) / 3 : width) - 32;
+    const int side = int(std::clamp(std::min(panel - 24, 266.0), 80.0, 260.0));
+    auto *photo = new AssetPhoto(side, true, u"local_shipping"_s, box);
     photo->setDark(CV::of(this) != CVTheme::light);
     photo->setPhoto(m_services.api ? live.imageUrl() : std::nullopt, m_services.origin,
                     assetControlAssetTitle(asset));
-    auto *images = new QWidget(box);
+    auto *images = new QFrame(box);
+    images->setObjectName(u"asset-control-images"_s);
+    images->setFixedHeight(290);
+    images->setStyleSheet(
+        u"QFrame#asset-control-images { background: %1; border-radius: 10px; }"_s.arg(
+            CV::field(this).name()));
     auto *imagesColumn = new QVBoxLayout(images);
     imagesColumn->addWidget(photo, 0, Qt::AlignCenter);
     column->addWidget(pair(block(u"Live location"_s, location, box),
@@ -329,9 +338,18 @@ void AssetControlAssetPage::pageCards(const AssetControlDetail &detail, const Li
             wrap->addWidget(label);
         }
         gaugesColumn->addWidget(chips);
-        if (m_services.gaugesBuilder)
-            gaugesColumn->addWidget(
-                m_services.gaugesBuilder(m_services.api->platform(), live, gauges));
+        // The live panel outlives a rebuild of the overview: it keeps its
+        // stream and the readings it loaded while the asset stays.
+        const QString panelKey = u"asset-gauges-"_s + asset.id;
+        QWidget *panel = kept(panelKey);
+        if (!panel && m_services.gaugesBuilder)
+            panel = keep(panelKey,
+                         m_services.gaugesBuilder(m_services.api->platform(), live, gauges));
+        if (panel) {
+            panel->setParent(gauges);
+            panel->show();
+            gaugesColumn->addWidget(panel);
+        }
         column->addWidget(block(u"Gauges"_s, gauges, box));
     }
     column->addWidget(prestartBlock(box));

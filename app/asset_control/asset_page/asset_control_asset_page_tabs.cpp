@@ -18,6 +18,7 @@
 #include "app/bluetooth_tags/receiver_bluetooth_assets.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/platform_data/map_fleet_columns.h"
+#include "app/platform_data/native_history_session.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_wrap_layout.h"
@@ -103,6 +104,30 @@ QWidget *AssetControlAssetPage::historyTab(QWidget *parent)
     return keep(key, history);
 }
 
+namespace {
+
+QCoro::Task<std::optional<QString>> readPlatformSession(QPointer<LiveMapApi> api)
+{
+    if (!api)
+        throw LiveMapStateException(u"Live map API is closed."_s);
+    const QString session = co_await api->readSession();
+    co_return std::optional<QString>(session);
+}
+
+} // namespace
+
+std::shared_ptr<NativeHistorySession> AssetControlAssetPage::analysisSession()
+{
+    // One pin for the page's analysis panels: a result they keep while
+    // their tab is hidden shows again only under the same session.
+    if (!m_analysisSession) {
+        const QPointer<LiveMapApi> api(&m_services.api->platform());
+        m_analysisSession = std::make_shared<NativeHistorySession>(
+            [api] { return readPlatformSession(api); }, std::function<bool()>());
+    }
+    return m_analysisSession;
+}
+
 QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
 {
     const AssetControlAsset &asset = m_inputs.detail->asset;
@@ -115,7 +140,7 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
         .asset = LiveMapAsset::fromJson(asset.id, asset.snapshot()),
         .expectedWebsiteUserId = m_services.api->websiteUserId(),
         .onError = m_services.onAnalysisError,
-        .pinnedSession = nullptr,
+        .pinnedSession = analysisSession(),
         .state = m_fillingState ? m_fillingState : m_panelState,
     };
     if (QWidget *existing = kept(key))
@@ -166,7 +191,13 @@ QWidget *AssetControlAssetPage::bluetoothTab(QWidget *parent)
             = [this](const QString &assetId, const QString &, const std::optional<MapPosition> &) {
                   Q_EMIT selectRequested(assetId);
               };
-        column->addWidget(new ReceiverBluetoothAssets(receiver, box));
+        auto *detected = new ReceiverBluetoothAssets(receiver, box);
+        // It reads while its page is on screen, and stops while hidden.
+        AssetInspectorPageState *state = m_fillingState ? m_fillingState : m_panelState;
+        detected->setTickerEnabled(state->active());
+        connect(state, &AssetInspectorPageState::activeChanged, detected,
+                &ReceiverBluetoothAssets::setTickerEnabled);
+        column->addWidget(detected);
         const QString key = u"asset-discoveries-"_s + asset.id;
         QWidget *discoveries = kept(key);
         if (!discoveries) {

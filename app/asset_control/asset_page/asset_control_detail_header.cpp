@@ -137,6 +137,8 @@ AssetControlDetailHeader::AssetControlDetailHeader(AssetControlDetailHeaderInput
 
 void AssetControlDetailHeader::setInputs(AssetControlDetailHeaderInputs inputs)
 {
+    if (inputs == m_inputs)
+        return;
     m_inputs = std::move(inputs);
     rebuild();
 }

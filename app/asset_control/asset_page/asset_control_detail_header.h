@@ -32,6 +32,10 @@ struct AssetControlDetailHeaderInputs
     bool favourite = false;
     bool favouritePending = false;
     QDateTime now = QDateTime::currentDateTimeUtc();
+
+    friend bool operator==(const AssetControlDetailHeaderInputs &,
+                           const AssetControlDetailHeaderInputs &)
+        = default;
 };
 
 // The header of the selected asset in the inspector and on the asset page:

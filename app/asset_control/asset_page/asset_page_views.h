@@ -101,6 +101,9 @@ inline QFrame *block(const QString &title, QWidget *child, QWidget *parent)
     column->addWidget(heading);
     child->setParent(frame);
     column->addWidget(child);
+    // Beside a taller block, a block of rows keeps them under its heading.
+    if (!(child->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag))
+        column->addStretch(1);
     return frame;
 }
 

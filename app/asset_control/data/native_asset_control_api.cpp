@@ -850,9 +850,18 @@ QCoro::Task<QString> NativeAssetControlApi::emailStatsReport(QString assetId, As
 
 BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     return {
-        .options = [this](LiveMapQuery query) { return beaconOptions(std::move(query)); },
-        .enroll = [this](QJsonObject body) { return beaconEnrol(std::move(body)); },
+        .options =
+            [this, alive](LiveMapQuery query) {
+                ensureAlive(alive);
+                return beaconOptions(std::move(query));
+            },
+        .enroll =
+            [this, alive](QJsonObject body) {
+                ensureAlive(alive);
+                return beaconEnrol(std::move(body));
+            },
     };
 }
 

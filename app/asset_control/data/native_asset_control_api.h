@@ -102,7 +102,8 @@ public:
     QCoro::Task<QString> emailStatsReport(QString assetId, AssetStatEmail email);
     // Tag enrolment in asset control's context ("context" "asset_control"),
     // on this client's pinned session and management CSRF token; a new pair
-    // of operations over this client on every call, which must outlive it.
+    // of operations over this client on every call. They may outlive it (a
+    // full-screen page holds them): once it is deleted they fail as closed.
     BeaconEnrollmentApi beaconEnrollment();
     QCoro::Task<QJsonObject> beaconOptions(LiveMapQuery query);
     QCoro::Task<QJsonObject> beaconEnrol(QJsonObject body);

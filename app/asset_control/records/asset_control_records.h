@@ -204,6 +204,8 @@ struct AssetControlCategory
     std::optional<qint64> count;
 
     static AssetControlCategory fromJson(const QJsonObject &json);
+
+    friend bool operator==(const AssetControlCategory &, const AssetControlCategory &) = default;
 };
 
 // Up to 10000 categories without a repeated id; with `countsRequired` each
@@ -233,6 +235,9 @@ struct AssetControlCapabilities
     bool activationReady = false;
 
     static AssetControlCapabilities fromJson(const QJsonObject &json);
+
+    friend bool operator==(const AssetControlCapabilities &, const AssetControlCapabilities &)
+        = default;
 };
 
 // The twelve fields an asset form may hold, in their order.
@@ -252,6 +257,8 @@ struct AssetControlReading
     // "observed_at" absent or a zoned time, else "Invalid asset reading
     // observation time.".
     static AssetControlReading fromJson(const QJsonObject &json, const QString &expectedUnit);
+
+    friend bool operator==(const AssetControlReading &, const AssetControlReading &) = default;
 };
 
 // An asset's checked snapshot. Read from a reply's text it keeps that text
@@ -267,6 +274,12 @@ public:
     AssetControlSnapshot(const QByteArray &reply, qsizetype offset, qsizetype length);
 
     const QJsonObject &object() const;
+
+    // The same snapshot: one text or object, or equal objects.
+    friend bool operator==(const AssetControlSnapshot &a, const AssetControlSnapshot &b)
+    {
+        return a.m_json == b.m_json || a.object() == b.object();
+    }
 
 private:
     struct Json;
@@ -356,6 +369,8 @@ struct AssetControlAsset
     QList<QPair<QString, QString>> specifications() const;
     QStringList categoryIds() const;
 
+    friend bool operator==(const AssetControlAsset &, const AssetControlAsset &) = default;
+
 private:
     AssetControlSnapshot m_snapshot;
 };
@@ -384,6 +399,8 @@ struct AssetControlAction
     QJsonObject toJson() const;
     // The id the path names.
     QString assetId() const;
+
+    friend bool operator==(const AssetControlAction &, const AssetControlAction &) = default;
 };
 
 struct AssetControlDetail
@@ -397,6 +414,8 @@ struct AssetControlDetail
     static AssetControlDetail fromJson(const QJsonObject &json);
     // The reading of that key, or none.
     std::optional<AssetControlReading> reading(const QString &key) const;
+
+    friend bool operator==(const AssetControlDetail &, const AssetControlDetail &) = default;
 };
 
 struct AssetControlPage

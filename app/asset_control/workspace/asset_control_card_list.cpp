@@ -4,6 +4,9 @@
 #include "app/asset_control/records/asset_control_formatters.h"
 #include "app/asset_control/workspace/asset_control_workspace_format.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
+#include "app/asset_inspector/asset_photo.h"
+#include "app/asset_inspector/asset_photo_loader.h"
+#include "app/platform_data/map_json.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
@@ -109,6 +112,8 @@ AssetControlCardList::AssetControlCardList(QWidget *parent)
     m_lift.setDuration(160);
     m_lift.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_lift, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&AssetPhotoLoader::shared(), &AssetPhotoLoader::thumbnailReady, viewport(),
+            qOverload<>(&QWidget::update));
 }
 
 qreal AssetControlCardList::_entered(int index) const
@@ -146,6 +151,10 @@ void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
         card.ring = assetControlRingTone(asset, now);
         if (card.operation.lastReport)
             card.age = assetControlAgo(*card.operation.lastReport, now);
+        if (!m_inputs.origin.isEmpty())
+            card.photo
+                = assetPhotoUri(detail::jsonOptionalText(asset.snapshot().value(u"image_main_url")),
+                                m_inputs.origin);
         m_cards.append(card);
     }
     _syncScrollBar();
@@ -304,6 +313,23 @@ void AssetControlCardList::_paintShadow(QPainter &painter, const QRect &card, qr
     painter.restore();
 }
 
+void AssetControlCardList::_paintPhoto(QPainter &painter, const QRect &area, const QImage &image,
+                                       const std::optional<QColor> &ring)
+{
+    painter.save();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(area), 12, 12);
+    painter.setClipPath(shape);
+    painter.drawImage(QRectF(area), image);
+    painter.setClipping(false);
+    if (ring) {
+        painter.setPen(QPen(*ring, 2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(area).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
+    }
+    painter.restore();
+}
+
 void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
                                       const AssetControlAsset &asset, const Card &shown)
 {
@@ -346,21 +372,28 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
         const QColor field = CV::field(this);
         const std::optional<QColor> ring
             = shown.ring ? std::optional(assetControlToneColour(*shown.ring, this)) : std::nullopt;
-        paintCached(painter, photo,
-                    QStringLiteral("photo|") + colourKey(field) + colourKey(muted)
-                        + (ring ? colourKey(*ring) : QString()),
-                    [&](QPainter &shape, const QRect &area) {
-                        shape.setPen(Qt::NoPen);
-                        shape.setBrush(field);
-                        shape.drawRoundedRect(area, 12, 12);
-                        paintIcon(shape, area, QStringLiteral("local_shipping"), muted, 26);
-                        if (ring) {
-                            shape.setPen(QPen(*ring, 2.5));
-                            shape.setBrush(Qt::NoBrush);
-                            shape.drawRoundedRect(QRectF(area).adjusted(1.25, 1.25, -1.25, -1.25),
-                                                  12, 12);
-                        }
-                    });
+        const std::optional<QImage> image = shown.photo
+            ? AssetPhotoLoader::shared().thumbnail(*shown.photo,
+                                                   qRound(kPhoto * viewport()->devicePixelRatioF()))
+            : std::nullopt;
+        if (image)
+            _paintPhoto(painter, photo, *image, ring);
+        else
+            paintCached(painter, photo,
+                        QStringLiteral("photo|") + colourKey(field) + colourKey(muted)
+                            + (ring ? colourKey(*ring) : QString()),
+                        [&](QPainter &shape, const QRect &area) {
+                            shape.setPen(Qt::NoPen);
+                            shape.setBrush(field);
+                            shape.drawRoundedRect(area, 12, 12);
+                            paintIcon(shape, area, QStringLiteral("local_shipping"), muted, 26);
+                            if (ring) {
+                                shape.setPen(QPen(*ring, 2.5));
+                                shape.setBrush(Qt::NoBrush);
+                                shape.drawRoundedRect(
+                                    QRectF(area).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
+                            }
+                        });
         left = photo.right() + kInset;
     }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -23,6 +24,9 @@ struct AssetControlCardListInputs
     QSet<QString> checked;
     bool compact = false;
     QDateTime now;
+    // The platform client's origin, against which photos resolve; empty
+    // without the platform's own client: no photos then.
+    QUrl origin;
     std::function<void(const AssetControlAsset &)> onSelect;
     std::function<void(const QString &id, bool ticked)> onTick;
     // A new value is a new list load: the first cards enter again.
@@ -71,6 +75,7 @@ private:
         AssetControlOperation operation;
         std::optional<AssetControlTone> ring;
         QString age;
+        std::optional<QUrl> photo;
     };
 
     int _indexAt(const QPoint &point) const;
@@ -78,6 +83,8 @@ private:
     void _paintShadow(QPainter &painter, const QRect &card, qreal lift);
     void _paintCard(QPainter &painter, const QRect &card, const AssetControlAsset &asset,
                     const Card &shown);
+    void _paintPhoto(QPainter &painter, const QRect &area, const QImage &image,
+                     const std::optional<QColor> &ring);
     void _syncScrollBar();
     // How far the card at `index` has come in: 0 hidden, 1 in place.
     qreal _entered(int index) const;

@@ -411,11 +411,13 @@ void AssetControlWorkspace::keyPressEvent(QKeyEvent *event)
     else if (event->key() == Qt::Key_Up && !inSearch)
         _step(-1);
     else if (event->key() == Qt::Key_Space && !inSearch) {
-        const std::optional<QString> &id = m_controller->selectedId();
-        if (id && m_controller->page())
-            for (const AssetControlAsset &asset : m_controller->page()->items)
-                if (asset.id == *id)
-                    m_controller->setChecked(*id, !m_controller->checked().contains(*id));
+        // A copy: the tick's change reaches the whole screen before this
+        // returns.
+        const std::optional<QString> id = m_controller->selectedId();
+        if (id && m_controller->page()
+            && std::any_of(m_controller->page()->items.cbegin(), m_controller->page()->items.cend(),
+                           [&id](const AssetControlAsset &asset) { return asset.id == *id; }))
+            m_controller->setChecked(*id, !m_controller->checked().contains(*id));
     } else if (event->matches(QKeySequence::Find)) {
         m_search->setFocus();
         m_search->selectAll();

@@ -121,8 +121,15 @@ QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
     const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
     const quint64 session = m_controller->sessionGeneration();
-    const std::optional<QString> saved = co_await showAssetControlEditor(
-        this, assetId, siteId, *client, _visibility(), onSessionError);
+    std::optional<QString> saved;
+    try {
+        saved = co_await showAssetControlEditor(this, assetId, siteId, *client, _visibility(),
+                                                onSessionError);
+    } catch (...) {
+        if (self)
+            m_controller->dialogFailed();
+        throw;
+    }
     if (!self)
         co_return;
     if (saved && m_controller->sessionGeneration() == session) {
@@ -159,8 +166,15 @@ QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
     const AssetControlDialogModel::SessionError onSessionError = _sessionErrorHandler();
     m_controller->dialogOpened();
     const quint64 session = m_controller->sessionGeneration();
-    const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
-        this, assets, onSessionError, operation, *client, _visibility());
+    std::optional<AssetControlBulkResult> result;
+    try {
+        result = co_await showAssetControlBulkDialog(this, assets, onSessionError, operation,
+                                                     *client, _visibility());
+    } catch (...) {
+        if (self)
+            m_controller->dialogFailed();
+        throw;
+    }
     if (!self)
         co_return;
     if (result && m_controller->sessionGeneration() == session) {
@@ -195,8 +209,14 @@ QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
               if (error.statusCode() == 403)
                   self->m_refusedRecords = true;
           };
-    co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
-                                     onSessionError);
+    try {
+        co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
+                                         onSessionError);
+    } catch (...) {
+        if (self)
+            m_controller->dialogFailed();
+        throw;
+    }
     if (!self)
         co_return;
     const bool refused = std::exchange(m_refusedRecords, false);
@@ -353,19 +373,27 @@ QCoro::Task<void> AssetControlWorkspace::addBluetoothTag()
     else if (scope.type == QLatin1String("client"))
         inputs.clientId = scope.id;
     m_controller->dialogOpened();
+    // The page covers the window and borrows this tab's client: it leaves
+    // when the tab closes or the session that lent the client ends.
+    auto *lease = new QObject(this);
+    AssetControlEditorVisibilityNotifier *visibility = _visibility();
+    visibility->addListener(lease, [lease, visibility] {
+        if (visibility->value() == AssetControlEditorVisibility::closed)
+            lease->deleteLater();
+    });
+    const QPointer<QObject> held(lease);
     std::optional<QJsonArray> enrolled;
-    std::exception_ptr failure;
     try {
-        enrolled = co_await BeaconEnrollmentScreen::open(this, inputs);
+        enrolled = co_await BeaconEnrollmentScreen::open(this, inputs, lease);
     } catch (...) {
-        failure = std::current_exception();
+        delete held.data();
+        if (self)
+            m_controller->dialogFailed();
+        throw;
     }
+    delete held.data();
     if (!self)
         co_return;
-    if (failure) {
-        m_controller->dialogClosed(false);
-        std::rethrow_exception(failure);
-    }
     if (!enrolled || enrolled->isEmpty() || m_controller->sessionGeneration() != session) {
         co_await m_controller->dialogClosed(false);
         co_return;

@@ -271,6 +271,9 @@ public:
     void setListSplit(std::optional<double> split, bool save);
     void setPageListWidth(double width, bool save);
     void setColumns(QList<AssetControlFleetColumn> columns);
+    // The ticked assets become `ids`, kept to those of the loaded page: one
+    // change, and none when they stay as they were.
+    void setChecked(const QSet<QString> &ids);
     void setChecked(const QString &id, bool on);
     void setAllChecked(bool on);
     void clearChecked();
@@ -286,9 +289,13 @@ public:
     QCoro::Task<void> refreshDetailQuietly();
 
     // A dialog of this screen opens or closes; `saved` restarts the
-    // workspace with `selectId` selected.
+    // workspace with `selectId` selected. A session that ended while it
+    // was open keeps its message: the dialog's outcome is dropped.
     void dialogOpened();
     QCoro::Task<void> dialogClosed(bool saved, std::optional<QString> selectId = std::nullopt);
+    // A dialog that failed: the workspace shows again, and a resume held
+    // back while it was open runs now.
+    void dialogFailed();
 
     // Shown once as a transient message bar.
     std::function<void(const QString &message)> showMessage;
@@ -409,6 +416,7 @@ private:
     bool _dialogOpen = false;
     bool _retainedPaused = false;
     bool _reinitialiseAfterDialog = false;
+    quint64 _dialogSession = 0;
     bool _listReloadPending = false;
     bool _detailReloadPending = false;
     bool _structureRefreshPending = false;

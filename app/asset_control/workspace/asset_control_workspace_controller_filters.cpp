@@ -178,6 +178,8 @@ void AssetControlWorkspaceController::showAllAssets()
     _scope = AssetControlScope::all();
     _category = QStringLiteral("all");
     _status = AssetControlStatus::all;
+    // A new asset is nobody's favourite yet.
+    _favouritesOnly = false;
     _changed();
     _saveViewPreferences();
 }
@@ -255,22 +257,36 @@ void AssetControlWorkspaceController::setColumns(QList<AssetControlFleetColumn> 
     _saveViewPreferences();
 }
 
+void AssetControlWorkspaceController::setChecked(const QSet<QString> &ids)
+{
+    QSet<QString> loaded;
+    if (_page)
+        for (const AssetControlAsset &asset : _page->items)
+            if (ids.contains(asset.id))
+                loaded.insert(asset.id);
+    if (loaded == _checked)
+        return;
+    _checked = std::move(loaded);
+    _changed();
+}
+
 void AssetControlWorkspaceController::setChecked(const QString &id, bool on)
 {
+    QSet<QString> ids = _checked;
     if (on)
-        _checked.insert(id);
+        ids.insert(id);
     else
-        _checked.remove(id);
-    _changed();
+        ids.remove(id);
+    setChecked(ids);
 }
 
 void AssetControlWorkspaceController::setAllChecked(bool on)
 {
-    _checked.clear();
+    QSet<QString> ids;
     if (on && _page)
         for (const AssetControlAsset &asset : _page->items)
-            _checked.insert(asset.id);
-    _changed();
+            ids.insert(asset.id);
+    setChecked(ids);
 }
 
 void AssetControlWorkspaceController::clearChecked()

@@ -251,8 +251,17 @@ void AssetControlWorkspaceController::dialogOpened()
 {
     _dialogOpen = true;
     _reinitialiseAfterDialog = false;
+    _dialogSession = _sessionGeneration;
     _setEditorVisibility(AssetControlEditorVisibility::active);
     _changed();
+}
+
+void AssetControlWorkspaceController::dialogFailed()
+{
+    _dialogOpen = false;
+    _changed();
+    if (std::exchange(_reinitialiseAfterDialog, false))
+        _initialize(_selectedId);
 }
 
 QCoro::Task<void> AssetControlWorkspaceController::dialogClosed(bool saved,
@@ -261,6 +270,8 @@ QCoro::Task<void> AssetControlWorkspaceController::dialogClosed(bool saved,
     _dialogOpen = false;
     const bool reinitialise = std::exchange(_reinitialiseAfterDialog, false);
     _changed();
+    if (_error && _sessionGeneration != _dialogSession)
+        co_return;
     if (saved || reinitialise || !_repository) {
         co_await _initialize(saved ? selectId : _selectedId);
         co_return;

@@ -125,6 +125,8 @@ AssetControlCardListInputs AssetControlWorkspace::_cardInputs()
     inputs.checked = c.checked();
     inputs.compact = c.compactCards();
     inputs.now = AssetControlWorkspaceController::clock();
+    if (c.client())
+        inputs.origin = c.client()->platform().origin();
     inputs.onSelect = [this](const AssetControlAsset &asset) {
         setFocus();
         m_controller->select(asset.id);

@@ -183,11 +183,7 @@ void AssetControlWorkspace::_syncTable()
     inputs.compact = c.compactTable();
     inputs.columns = c.columns();
     inputs.onSelect = [this](const AssetControlAsset &asset) { m_controller->select(asset.id); };
-    inputs.onCheckedChanged = [this](const QSet<QString> &ids) {
-        m_controller->clearChecked();
-        for (const QString &id : ids)
-            m_controller->setChecked(id, true);
-    };
+    inputs.onCheckedChanged = [this](const QSet<QString> &ids) { m_controller->setChecked(ids); };
     inputs.onSort = {};
     if (c.bootstrap() && c.bootstrap()->features.sorting)
         inputs.onSort = [this](const QString &sort) { m_controller->changeSort(sort); };

@@ -270,9 +270,10 @@ private:
     QVBoxLayout *m_media;
 };
 
-// The back step of full screen: the page the viewer is on leaving its
-// navigator (back, or any other way) first closes full screen. Outside a
-// page there is none.
+// The back step of full screen on the page the viewer is on: a back takes
+// it before anything of the page's own (its screen's local steps, the page
+// itself), and the page leaving its navigator in any other way closes full
+// screen too. Outside a page there is none.
 class DashcamFullscreenBackEntry : public NavigatorObserver
 {
 public:
@@ -285,13 +286,21 @@ public:
         if (!route || !route->navigator())
             return nullptr;
         return std::unique_ptr<DashcamFullscreenBackEntry>(
-            new DashcamFullscreenBackEntry(route, std::move(onRemoved)));
+            new DashcamFullscreenBackEntry(widget, route, std::move(onRemoved)));
     }
 
     ~DashcamFullscreenBackEntry() override
     {
+        withdraw();
         if (m_navigator)
             m_navigator->removeObserver(this);
+    }
+
+    // Off the page's steps back at once, whenever the entry itself goes.
+    void withdraw()
+    {
+        if (m_route && m_localBack)
+            m_route->removeLocalBack(std::exchange(m_localBack, 0));
     }
 
     void didPop(Route *route, Route *) override { left(route); }
@@ -299,19 +308,28 @@ public:
     void didReplace(Route *, Route *oldRoute) override { left(oldRoute); }
 
 private:
-    DashcamFullscreenBackEntry(Route *route, std::function<void()> onRemoved)
+    DashcamFullscreenBackEntry(QWidget *viewer, Route *route, std::function<void()> onRemoved)
         : m_route(route)
         , m_navigator(route->navigator())
         , m_onRemoved(std::move(onRemoved))
     {
         m_navigator->addObserver(this);
+        m_localBack
+            = route->addLocalBack(viewer, QStringLiteral("Close full screen"), [this] { taken(); });
+    }
+
+    void taken()
+    {
+        m_localBack = 0;
+        // Called once: the viewer lets go of this entry as it closes.
+        const std::function<void()> removed = m_onRemoved;
+        removed();
     }
 
     void left(Route *route)
     {
         if (route != m_route)
             return;
-        // Called once: the viewer lets go of this entry as it closes.
         const std::function<void()> removed = m_onRemoved;
         removed();
     }
@@ -319,6 +337,7 @@ private:
     QPointer<Route> m_route;
     QPointer<Navigator> m_navigator;
     std::function<void()> m_onRemoved;
+    int m_localBack = 0;
 };
 
 DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Download download,
@@ -613,9 +632,12 @@ void DashcamMediaViewer::_closeFullscreen(bool rebuild, bool restoreFocus)
 {
     const bool wasOpen = m_fullscreen;
     m_fullscreen = false;
-    // Later: the navigator may be telling this very entry that its page left.
-    if (DashcamFullscreenBackEntry *entry = m_backEntry.release())
+    // Later: the navigator may be telling this very entry that its page
+    // left, or the page taking its step back.
+    if (DashcamFullscreenBackEntry *entry = m_backEntry.release()) {
+        entry->withdraw();
         QTimer::singleShot(0, [entry] { delete entry; });
+    }
     if (m_overlay) {
         placeSurface();
         m_overlay->hide();

@@ -3,6 +3,7 @@
 #include "app/history/records/gauge_time.h"
 
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -172,9 +173,13 @@ bool notAfter(const std::optional<HistoryInstant> &time, HistoryInstant at)
 }
 
 // The definition of a reading the table does not know: a tile in its unit.
-const GaugeDefinitionRef &fallbackDefinition(const QString &unit)
+// History replays merge their readings on a worker while the live gauges
+// merge theirs on the UI thread.
+GaugeDefinitionRef fallbackDefinition(const QString &unit)
 {
+    static QMutex guard;
     static QHash<QString, GaugeDefinitionRef> made;
+    const QMutexLocker locked(&guard);
     GaugeDefinitionRef &definition = made[unit];
     if (!definition)
         definition = tileDefinition(unit, u"fa-gauge"_s);

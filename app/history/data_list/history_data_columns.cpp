@@ -112,18 +112,6 @@ std::optional<bool> flag(const AssetHistoryRecord &record, QStringView key)
     return value.toBool();
 }
 
-void walk(const QJsonObject &object, const QStringList &parent,
-          std::map<QString, QStringList> &paths)
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        QStringList path = parent;
-        path << it.key();
-        paths.try_emplace(historyDataRawColumnId(path), path);
-        if (it.value().isObject() && path.size() < kMaximumPath)
-            walk(it.value().toObject(), path, paths);
-    }
-}
-
 int rank(const HistoryDataSortValue &value)
 {
     return int(value.index());
@@ -289,8 +277,8 @@ HistoryDataColumn::sortValue(const AssetHistoryRecord &record) const
 QList<HistoryDataColumn> historyDataColumns(const AssetHistory &history)
 {
     std::map<QString, QStringList> paths;
-    for (const AssetHistoryRecord &record : history.records())
-        walk(record.properties(), {}, paths);
+    for (QStringList &path : history.propertyPaths(kMaximumPath))
+        paths.try_emplace(historyDataRawColumnId(path), std::move(path));
     QList<HistoryDataColumn> raw;
     raw.reserve(qsizetype(paths.size()));
     for (const auto &[id, path] : paths)

@@ -1,6 +1,7 @@
 #include "app/history/data_list/history_data_list.h"
 
 #include "app/widgets/cv.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -32,12 +33,23 @@ public:
         , m_list(list)
     { }
 
+    // The list's rows of its history, which the table holds while it shows
+    // them: a new history's rows come later.
     void reload(const AssetHistoryRecord *selected)
     {
         beginResetModel();
         m_columns = m_list.visibleColumns();
         m_rows = m_list.rows();
+        m_history = m_list.history();
         m_selected = selected;
+        endResetModel();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_rows.clear();
+        m_history.reset();
         endResetModel();
     }
 
@@ -101,6 +113,7 @@ private:
     HistoryDataListModel &m_list;
     QList<HistoryDataColumn> m_columns;
     std::vector<const AssetHistoryRecord *> m_rows;
+    std::optional<AssetHistory> m_history;
     const AssetHistoryRecord *m_selected = nullptr;
 };
 
@@ -404,14 +417,66 @@ void HistoryDataList::resizeEvent(QResizeEvent *event)
 void HistoryDataList::show(const AssetHistory &history, const AssetHistoryRecord *selected,
                            const std::optional<std::vector<const AssetHistoryRecord *>> &records)
 {
-    const bool same
-        = m_model.history() && m_model.history()->sameAs(history) && m_model.records() == records;
+    const bool sameHistory = m_model.history() && m_model.history()->sameAs(history);
     m_selected = selected;
-    if (same) {
+    if (sameHistory && m_model.records() == records) {
         m_rows->select(selected);
         return;
     }
     m_model.setHistory(history, records);
+    if (!sameHistory) {
+        // Rows of another window mean nothing here.
+        m_rows->clear();
+        readColumns();
+    }
+    refresh();
+}
+
+// The raw columns come from every record's properties: read off the UI
+// thread, for the column chooser.
+QCoro::Task<> HistoryDataList::readColumns()
+{
+    const AssetHistory history = *m_model.history();
+    const int generation = ++m_columnsGeneration;
+    const QPointer<HistoryDataList> self(this);
+    QCoro::Task<QList<HistoryDataColumn>> reading
+        = runInBackground(backgroundWorkers(), [history] { return historyDataColumns(history); });
+    QList<HistoryDataColumn> columns;
+    try {
+        columns = co_await std::move(reading);
+    } catch (const std::runtime_error &) {
+        // Dropped with the pool at exit.
+        co_return;
+    }
+    if (!self || generation != m_columnsGeneration)
+        co_return;
+    m_model.setColumns(std::move(columns));
+    refresh();
+}
+
+// A search or a sort over a week of reports takes longer than a frame: the
+// rows are made off the UI thread, and the list shows them when they come.
+QCoro::Task<> HistoryDataList::makeRows()
+{
+    HistoryDataListModel::RowsWork work = m_model.rowsWork();
+    const HistoryDataListModel::RowsKey key = work.key;
+    if (m_rowsPending == key)
+        co_return;
+    m_rowsPending = key;
+    const QPointer<HistoryDataList> self(this);
+    QCoro::Task<std::pair<HistoryDataListModel::Rows, std::shared_ptr<const HistorySearchTexts>>>
+        making = runInBackground(backgroundWorkers(), std::move(work.run));
+    std::pair<HistoryDataListModel::Rows, std::shared_ptr<const HistorySearchTexts>> made;
+    try {
+        made = co_await std::move(making);
+    } catch (const std::runtime_error &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_rowsPending == key)
+        m_rowsPending.reset();
+    m_model.setRows(key, std::move(made.first), std::move(made.second));
     refresh();
 }
 
@@ -490,6 +555,12 @@ void HistoryDataList::refresh()
 {
     if (!m_model.history())
         return;
+    if (!m_model.rowsCurrent() && !m_model.rowsAtOnce()) {
+        m_status->setText(u"Listing "_s + QString::number(m_model.history()->records().size())
+                          + u" records…"_s);
+        makeRows();
+        return;
+    }
     m_rows->reload(m_selected);
     layoutColumns();
     const bool none = m_model.rows().empty();
@@ -504,7 +575,7 @@ void HistoryDataList::setExpanded(bool expanded, std::function<void()> toggle)
     m_toggleExpanded = std::move(toggle);
     m_expand->setText(expanded ? u"Return to map"_s : u"Full width"_s);
     m_expand->setVisible(bool(m_toggleExpanded));
-    if (m_model.history())
+    if (m_model.rowsCurrent())
         m_status->setText(m_model.status(m_expanded));
 }
 
@@ -518,10 +589,26 @@ void HistoryDataList::layoutColumns()
             header->moveSection(header->visualIndex(section), section);
         header->resizeSection(section, int(m_model.width(columns[section])));
     }
-    const int rowHeight = std::clamp(m_table->height() - 64, 24, 62);
-    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
-    m_table->setWordWrap(rowHeight >= 54);
+    sizeRows();
     m_laying = false;
+}
+
+void HistoryDataList::sizeRows()
+{
+    const int rowHeight = std::clamp(m_table->height() - 64, 24, 62);
+    QHeaderView *rows = m_table->verticalHeader();
+    if (rows->defaultSectionSize() != rowHeight) {
+        // A new height is told to the table row by row, and a week of
+        // records is 200,000 rows: they are taken out for it.
+        const bool listed = m_rows->rowCount() > 0;
+        if (listed)
+            m_rows->clear();
+        rows->setDefaultSectionSize(rowHeight);
+        if (listed)
+            m_rows->reload(m_selected);
+    }
+    if (m_table->wordWrap() != (rowHeight >= 54))
+        m_table->setWordWrap(rowHeight >= 54);
 }
 
 void HistoryDataList::sortBy(int section)

@@ -62,8 +62,12 @@ protected:
 private:
     QCoro::Task<> start();
     QCoro::Task<> save(HistoryDataPreferences preferences);
+    QCoro::Task<> readColumns();
+    QCoro::Task<> makeRows();
+    // Shows the rows of the list's state, or has them made first.
     void refresh();
     void layoutColumns();
+    void sizeRows();
 
     Inputs m_inputs;
     HistoryDataListModel m_model;
@@ -72,6 +76,9 @@ private:
     // Asked for before the namespace was known.
     bool m_savePending = false;
     const AssetHistoryRecord *m_selected = nullptr;
+    int m_columnsGeneration = 0;
+    // The rows being made for the state of this key.
+    std::optional<HistoryDataListModel::RowsKey> m_rowsPending;
     QLineEdit *m_search = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_expand = nullptr;

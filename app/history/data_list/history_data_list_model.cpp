@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <numeric>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,25 +43,33 @@ QString searchText(const AssetHistoryRecord &record)
 
 } // namespace
 
-void HistoryDataListModel::setHistory(
-    const AssetHistory &history, std::optional<std::vector<const AssetHistoryRecord *>> records)
+void HistoryDataListModel::setHistory(const AssetHistory &history, std::optional<Rows> records)
 {
     m_records = std::move(records);
-    m_rowsKey.reset();
+    ++m_recordsSerial;
     if (m_history && m_history->sameAs(history))
         return;
     m_history = history;
-    m_available = historyDataColumns(history);
-    m_indexes.clear();
-    const std::vector<AssetHistoryRecord> &all = history.records();
-    std::vector<QString> texts;
-    texts.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        m_indexes.insert(&all[i], qsizetype(i));
-        texts.push_back(searchText(all[i]));
-    }
-    m_searchable = HistorySearchTexts(texts);
+    ++m_historySerial;
+    m_available = HistoryDataColumn::builtIn();
+    m_searchable.reset();
+    m_rowsKey.reset();
+    m_rows.clear();
     apply(m_preferences);
+}
+
+void HistoryDataListModel::setColumns(QList<HistoryDataColumn> columns)
+{
+    m_available = std::move(columns);
+    apply(m_preferences);
+}
+
+HistorySearchTexts HistoryDataListModel::searchTexts(const AssetHistory &history)
+{
+    HistorySearchTexts texts;
+    for (const AssetHistoryRecord &record : history.records())
+        texts.add(searchText(record));
+    return texts;
 }
 
 void HistoryDataListModel::sortBy(const QString &key)
@@ -161,50 +171,75 @@ void HistoryDataListModel::resize(const QString &key, double width)
     setPreferences(HistoryDataPreferences(m_preferences.columns(), widths));
 }
 
-const std::vector<const AssetHistoryRecord *> &HistoryDataListModel::rows()
+HistoryDataListModel::RowsKey HistoryDataListModel::currentKey() const
 {
-    if (!m_history) {
-        m_rows.clear();
-        return m_rows;
-    }
-    const RowsKey key {m_records ? static_cast<const void *>(&*m_records)
-                                 : static_cast<const void *>(&m_history->records()),
-                       m_query, m_sortKey, m_descending};
-    if (m_rowsKey == key)
-        return m_rows;
-    std::vector<const AssetHistoryRecord *> matching;
-    if (m_records) {
-        std::vector<std::size_t> among;
-        among.reserve(m_records->size());
-        for (const AssetHistoryRecord *record : *m_records)
-            among.push_back(std::size_t(m_indexes.value(record)));
-        const std::vector<AssetHistoryRecord> &all = m_history->records();
-        for (const std::size_t i : m_searchable.matching(m_query, among))
-            matching.push_back(&all[i]);
-    } else {
-        // The history's own records: one search over all their texts.
-        const std::vector<AssetHistoryRecord> &all = m_history->records();
-        const std::vector<std::size_t> found = m_searchable.matching(m_query);
+    return {m_historySerial, m_recordsSerial, m_query, m_sortKey, m_descending};
+}
+
+bool HistoryDataListModel::rowsAtOnce()
+{
+    if (!m_history || m_records || !m_query.isEmpty() || m_sortKey != u"time" || m_descending)
+        return false;
+    // The history's records are in time order already.
+    m_rows.clear();
+    m_rows.reserve(m_history->records().size());
+    for (const AssetHistoryRecord &record : m_history->records())
+        m_rows.push_back(&record);
+    m_rowsKey = currentKey();
+    return true;
+}
+
+HistoryDataListModel::RowsWork HistoryDataListModel::rowsWork() const
+{
+    const AssetHistory history = *m_history;
+    const std::optional<Rows> records = m_records;
+    const QString query = m_query;
+    const HistoryDataColumn column = sortColumn();
+    const bool descending = m_descending;
+    std::shared_ptr<const HistorySearchTexts> searchable = m_searchable;
+    auto run = [history, records, query, column, descending, searchable]() mutable {
+        if (!query.isEmpty() && !searchable)
+            searchable = std::make_shared<const HistorySearchTexts>(searchTexts(history));
+        const std::vector<AssetHistoryRecord> &all = history.records();
+        std::vector<std::size_t> found;
+        if (records) {
+            std::vector<std::size_t> among;
+            among.reserve(records->size());
+            for (const AssetHistoryRecord *record : *records)
+                among.push_back(std::size_t(history.indexOf(record)));
+            found = searchable ? searchable->matching(query, among) : among;
+        } else if (searchable) {
+            found = searchable->matching(query);
+        } else {
+            found.resize(all.size());
+            std::iota(found.begin(), found.end(), std::size_t(0));
+        }
+        Rows matching;
         matching.reserve(found.size());
         for (const std::size_t i : found)
             matching.push_back(&all[i]);
-    }
-    m_rows = historyDataSortedRecords(matching, sortColumn(), m_descending);
-    m_rowsKey = key;
-    return m_rows;
+        return std::pair(historyDataSortedRecords(matching, column, descending), searchable);
+    };
+    return {currentKey(), std::move(run)};
 }
 
-QString HistoryDataListModel::status(bool expanded)
+void HistoryDataListModel::setRows(const RowsKey &key, Rows rows,
+                                   std::shared_ptr<const HistorySearchTexts> searchable)
+{
+    if (searchable && !m_searchable && key.history == m_historySerial)
+        m_searchable = std::move(searchable);
+    if (key != currentKey())
+        return;
+    m_rows = std::move(rows);
+    m_rowsKey = key;
+}
+
+QString HistoryDataListModel::status(bool expanded) const
 {
     const std::size_t total = m_history ? m_history->records().size() : 0;
-    return QString::number(rows().size()) + u" of "_s + QString::number(total) + u" records. "_s
+    return QString::number(m_rows.size()) + u" of "_s + QString::number(total) + u" records. "_s
         + (expanded ? u"Select a row, then return to the map to locate it."_s
                     : u"Select a row to show it on the map."_s);
-}
-
-qsizetype HistoryDataListModel::sourceIndex(const AssetHistoryRecord *record) const
-{
-    return m_indexes.value(record, -1);
 }
 
 QString HistoryDataListModel::recordJson(const AssetHistoryRecord &record)

@@ -54,15 +54,21 @@ HistorySearchTexts::HistorySearchTexts(const std::vector<QString> &texts)
         total += std::size_t(text.size()) + 1;
     m_bytes.reserve(total);
     m_starts.reserve(texts.size() + 1);
-    for (const QString &text : texts) {
-        m_starts.push_back(m_bytes.size());
-        for (QChar unit : text)
-            append(m_bytes, unit.unicode());
-        m_bytes += '\0';
-    }
+    for (const QString &text : texts)
+        add(text);
+}
+
+void HistorySearchTexts::add(const QString &text)
+{
+    if (m_starts.empty())
+        m_starts.push_back(0);
+    const std::size_t start = m_bytes.size();
+    for (QChar unit : text)
+        append(m_bytes, unit.unicode());
+    m_bytes += '\0';
     m_starts.push_back(m_bytes.size());
-    for (const char byte : m_bytes)
-        ++m_counts[static_cast<unsigned char>(byte)];
+    for (std::size_t i = start; i < m_bytes.size(); ++i)
+        ++m_counts[static_cast<unsigned char>(m_bytes[i])];
 }
 
 std::size_t HistorySearchTexts::pivot(const std::string &needle) const

@@ -17,6 +17,9 @@ public:
     HistorySearchTexts() = default;
     explicit HistorySearchTexts(const std::vector<QString> &texts);
 
+    // The next text, at index size().
+    void add(const QString &text);
+
     std::size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
     // Whether text `index` holds `query` (an empty query is in every text).
     bool contains(std::size_t index, const QString &query) const;

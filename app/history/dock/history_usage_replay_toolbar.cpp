@@ -157,6 +157,10 @@ void HistoryUsageReplayToolbar::build()
     m_slider->setObjectName(u"history-replay-timeline"_s);
     timeline->addLayout(m_clocks);
     m_strip = new HistoryEventStrip(m_timelineBox);
+    connect(m_strip, &HistoryEventStrip::picked, this, [this](int place) {
+        if (m_inputs.onEventPicked)
+            m_inputs.onEventPicked(place);
+    });
     timeline->addWidget(m_strip);
     placeClocks();
     m_timelineBox->installEventFilter(this);

@@ -42,6 +42,8 @@ public:
         std::function<void()> onFullHistory;
         // The times of the records matching the event filters, while any is on.
         std::function<std::optional<QList<HistoryInstant>>()> eventTimes;
+        // A tick tapped: its place in eventTimes().
+        std::function<void(int)> onEventPicked;
     };
 
     explicit HistoryUsageReplayToolbar(Inputs inputs, QWidget *parent = nullptr);

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr qsizetype kPiecePoints = 8;
+
+} // namespace
+
 void paintHistoryChart(QPainter &painter, const QSizeF &size, const HistoryChartPaint &chart)
 {
     if (!chart.series || chart.series->count() == 0 || size.width() <= 0 || size.height() <= 0)
@@ -31,8 +37,10 @@ void paintHistoryChart(QPainter &painter, const QSizeF &size, const HistoryChart
         return QPointF(fraction * width,
                        (height - 8) - (*point.value - chart.minimum) / range * (height - 16));
     };
-    // Each run between gaps is one polyline: the raster engine strokes those
-    // far faster than one path of many subpaths.
+    // Each run between gaps is drawn as polylines of a few points: the raster
+    // engine strokes those far faster than one path of many subpaths, and
+    // than one long polyline, whose down-sampled zigzag it fills as one
+    // shape of thousands of crossing edges (80 ms for a week's speed).
     QPen line(chart.line, 2);
     line.setCapStyle(Qt::RoundCap);
     line.setJoinStyle(Qt::RoundJoin);
@@ -55,6 +63,12 @@ void paintHistoryChart(QPainter &painter, const QSizeF &size, const HistoryChart
         ++valued;
         lone = at;
         run << at;
+        // The round caps at the shared point join the pieces as the round
+        // join would.
+        if (run.size() >= kPiecePoints) {
+            stroke();
+            run << at;
+        }
     }
     stroke();
     if (valued == 1) {

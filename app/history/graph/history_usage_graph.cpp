@@ -5,6 +5,7 @@
 #include "app/history/graph/history_graph_overview.h"
 #include "app/history/panels/history_panel_formats.h"
 #include "app/widgets/cv.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -131,13 +132,76 @@ HistoryUsageGraph::HistoryUsageGraph(Callbacks callbacks, QWidget *parent)
 
 void HistoryUsageGraph::show(const AssetHistory &history, std::optional<HistoryInstant> time)
 {
-    const bool shown = m_model.shows(history);
-    m_model.setHistory(history);
     m_model.setTime(time);
-    if (m_content && shown) {
-        refresh();
+    if (m_model.shows(history)) {
+        // Back to the history shown before a new one came and went.
+        if (std::exchange(m_preparing, std::nullopt)) {
+            ++m_generation;
+            rebuild();
+        } else if (m_content) {
+            refresh();
+        } else {
+            rebuild();
+        }
         return;
     }
+    if (m_preparing && m_preparing->sameAs(history))
+        return;
+    m_preparing = history;
+    showPreparing();
+    prepare(history);
+}
+
+bool HistoryUsageGraph::preparing() const
+{
+    return m_preparing.has_value();
+}
+
+void HistoryUsageGraph::showPreparing()
+{
+    showPlaceholder(u"Preparing the usage graph…"_s, u"history-chart-preparing"_s);
+}
+
+QVBoxLayout *HistoryUsageGraph::freshContent()
+{
+    delete m_content;
+    clearParts();
+    m_content = new QWidget(this);
+    m_layout->addWidget(m_content);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+void HistoryUsageGraph::showPlaceholder(const QString &text, const QString &key)
+{
+    QVBoxLayout *column = freshContent();
+    auto *label = plain(text, m_content);
+    label->setObjectName(key);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 1);
+    m_content->show();
+}
+
+// A week of reports is hundreds of thousands of readings a series: they are
+// read off the UI thread, and the graph comes when they are.
+QCoro::Task<> HistoryUsageGraph::prepare(AssetHistory history)
+{
+    const int generation = ++m_generation;
+    const QPointer<HistoryUsageGraph> self(this);
+    QCoro::Task<HistoryChartSeriesList> reading
+        = runInBackground(backgroundWorkers(), [history] { return historyChartSeries(history); });
+    HistoryChartSeriesList series;
+    try {
+        series = co_await std::move(reading);
+    } catch (const std::runtime_error &) {
+        // Dropped with the pool at exit.
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_preparing.reset();
+    m_model.setHistory(history, std::move(series));
     rebuild();
 }
 
@@ -149,6 +213,17 @@ void HistoryUsageGraph::setExpanded(bool expanded, std::function<void()> toggle)
     refreshExpand();
     if (changed)
         sizeCharts();
+}
+
+void HistoryUsageGraph::clearParts()
+{
+    m_values.clear();
+    m_statistics.clear();
+    m_empties.clear();
+    m_axes.clear();
+    m_charts.clear();
+    m_expand = nullptr;
+    m_interval = nullptr;
 }
 
 void HistoryUsageGraph::refreshExpand()
@@ -165,31 +240,21 @@ void HistoryUsageGraph::refreshExpand()
 
 void HistoryUsageGraph::rebuild()
 {
+    if (m_preparing) {
+        showPreparing();
+        return;
+    }
     if (m_model.controller() != m_connected) {
         m_connected = m_model.controller();
         if (m_connected)
             connect(m_connected, &HistoryGraphWindowController::changed, this,
                     &HistoryUsageGraph::windowChanged);
     }
-    delete m_content;
-    m_values.clear();
-    m_statistics.clear();
-    m_empties.clear();
-    m_axes.clear();
-    m_charts.clear();
-    m_expand = nullptr;
-    m_content = new QWidget(this);
-    m_layout->addWidget(m_content);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
     if (m_model.series().empty()) {
-        auto *empty = plain(u"No numeric readings to graph in this range."_s, m_content);
-        empty->setObjectName(u"history-chart-empty"_s);
-        empty->setAlignment(Qt::AlignCenter);
-        column->addWidget(empty, 1);
-        m_content->show();
+        showPlaceholder(u"No numeric readings to graph in this range."_s, u"history-chart-empty"_s);
         return;
     }
+    QVBoxLayout *column = freshContent();
     column->addWidget(header(0));
     column->addWidget(toolbar());
     auto *scroll = new QScrollArea(m_content);
@@ -428,7 +493,8 @@ QWidget *HistoryUsageGraph::block(int graph)
 
 void HistoryUsageGraph::refresh()
 {
-    if (!m_model.controller())
+    // Nothing to refresh while the placeholder shows.
+    if (!m_model.controller() || !m_interval)
         return;
     const AssetHistoryWindow window = m_model.window();
     for (int graph = 0; graph < m_values.size(); ++graph) {

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -36,8 +39,11 @@ public:
     // The graph filling the screen, and what its expand action calls; without
     // a callback the action is disabled.
     void setExpanded(bool expanded, std::function<void()> toggle);
-    // Keeps the window and the graphs for the same history.
+    // Keeps the window and the graphs for the same history; a new history's
+    // series are read off the UI thread meanwhile.
     void show(const AssetHistory &history, std::optional<HistoryInstant> time);
+    // A new history's series are being read.
+    bool preparing() const;
     const HistoryUsageGraphModel &model() const { return m_model; }
 
     // For the charts.
@@ -53,6 +59,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showPreparing();
+    // A new content in place of the old, empty.
+    QVBoxLayout *freshContent();
+    void showPlaceholder(const QString &text, const QString &key);
+    QCoro::Task<> prepare(AssetHistory history);
+    void clearParts();
     void rebuild();
     void sizeCharts();
     void refresh();
@@ -69,6 +81,9 @@ private:
 
     Callbacks m_callbacks;
     HistoryUsageGraphModel m_model;
+    // The history whose series are being read, and the read that may apply.
+    std::optional<AssetHistory> m_preparing;
+    int m_generation = 0;
     QPointer<HistoryGraphWindowController> m_connected;
     bool m_selectInterval = false;
     bool m_showNavigator = false;

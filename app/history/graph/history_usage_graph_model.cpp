@@ -14,12 +14,12 @@ qint64 span(const AssetHistoryWindow &window)
 
 } // namespace
 
-void HistoryUsageGraphModel::setHistory(const AssetHistory &history)
+void HistoryUsageGraphModel::setHistory(const AssetHistory &history, HistoryChartSeriesList series)
 {
     if (m_history && m_history->sameAs(history))
         return;
     m_history = history;
-    m_series = historyChartSeries(history);
+    m_series = std::move(series);
     m_labels.removeIf([this](const QString &label) {
         return std::none_of(m_series.begin(), m_series.end(),
                             [&](const auto &series) { return series->label() == label; });

@@ -27,10 +27,11 @@ public:
         HistoryInstant anchor;
     };
 
-    // Builds the series of a new history; the same history changes nothing.
-    // Labels the new history lacks are dropped (the first series stands in
-    // when none is left) and the window restarts at the full range.
-    void setHistory(const AssetHistory &history);
+    // A new history with its series (historyChartSeries()); the same
+    // history changes nothing. Labels the new history lacks are dropped (the
+    // first series stands in when none is left) and the window restarts at
+    // the full range.
+    void setHistory(const AssetHistory &history, HistoryChartSeriesList series);
     bool shows(const AssetHistory &history) const
     {
         return m_history && m_history->sameAs(history);

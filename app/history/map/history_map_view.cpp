@@ -149,19 +149,8 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
     m_basemapNotice = noticeLabel(kBasemapFailed, this);
     m_basemapNotice->setObjectName(QStringLiteral("history-map-basemap-notice"));
 
-    m_attribution = new QWidget(this);
-    m_attribution->setObjectName(QStringLiteral("history-map-attribution"));
-    auto *mark = new QLabel(QStringLiteral("mapbox"), m_attribution);
-    mark->setAccessibleName(QString());
-    mark->setFixedWidth(80);
-    mark->setStyleSheet(QStringLiteral("color: white; font-weight: 800; font-size: 15px;"));
-    auto *info = new CVIconButton(QStringLiteral("info"), QStringLiteral("Map attribution"),
-                                  QSize(36, 36), 18, m_attribution);
-    info->setObjectName(QStringLiteral("history-map-attribution-info"));
-    info->setColour(Qt::white);
-    connect(info, &CVIconButton::clicked, this, &HistoryMapView::_showHistoryMapAttribution);
-    mark->move(0, 8);
-    m_attribution->setFixedHeight(36);
+    m_attribution = historyMapAttribution(
+        this, [this] { return m_satellite; }, m_options.openUrl);
 
     m_selectionAlive = &m_selection;
     connect(&m_selection, &HistoryMapSelection::changed, this, &HistoryMapView::refresh);
@@ -587,11 +576,27 @@ void HistoryMapView::_reportBasemapFailure()
     });
 }
 
-void HistoryMapView::_showHistoryMapAttribution()
+QWidget *historyMapAttribution(QWidget *parent, std::function<bool()> satellite,
+                               std::function<bool(const QUrl &url)> openUrl)
 {
-    if (!Navigator::of(this))
-        return;
-    showCredits(this, m_satellite, m_options.openUrl);
+    auto *attribution = new QWidget(parent);
+    attribution->setObjectName(QStringLiteral("history-map-attribution"));
+    auto *mark = new QLabel(QStringLiteral("mapbox"), attribution);
+    mark->setAccessibleName(QString());
+    mark->setFixedWidth(80);
+    mark->setStyleSheet(QStringLiteral("color: white; font-weight: 800; font-size: 15px;"));
+    auto *info = new CVIconButton(QStringLiteral("info"), QStringLiteral("Map attribution"),
+                                  QSize(36, 36), 18, attribution);
+    info->setObjectName(QStringLiteral("history-map-attribution-info"));
+    info->setColour(Qt::white);
+    QObject::connect(info, &CVIconButton::clicked, attribution, [attribution, satellite, openUrl] {
+        if (Navigator::of(attribution))
+            showCredits(attribution, satellite(), openUrl);
+    });
+    mark->move(0, 8);
+    info->move(84, 0);
+    attribution->setFixedHeight(36);
+    return attribution;
 }
 
 void HistoryMapView::setBookmarkAction(bool offered, bool enabled)

@@ -35,6 +35,11 @@ struct HistoryMapViewOptions
     std::function<bool(const QUrl &url)> openUrl;
 };
 
+// The Mapbox credit the history maps show over Mapbox tiles: the mark and a
+// button listing the credits (Maxar's too while `satellite` says so).
+QWidget *historyMapAttribution(QWidget *parent, std::function<bool()> satellite,
+                               std::function<bool(const QUrl &url)> openUrl = {});
+
 // The history map (`_historyMap`): the tile map with the route, endpoints,
 // dots, refuels, speeding stretches and the replay position, the card of
 // the current selection, the fit button, the tile notice and the Mapbox
@@ -104,7 +109,6 @@ public:
     void _reportTileFailure();
     void _reportBasemapFailure();
     // The Mapbox credits sheet.
-    void _showHistoryMapAttribution();
 
 Q_SIGNALS:
     void mapReadyChanged();

@@ -4,51 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void mergeReading(LiveGaugeState &state, const AssetHistory &history, const QJsonObject &asset,
-                  std::size_t index)
-{
-    const std::size_t locations = history.records().size();
-    if (index >= locations) {
-        state.mergeCanPayload(history.canRecords()[index - locations].asGaugePayload());
-        return;
-    }
-    state.mergeAsset(QJsonObject {{u"analogue_inputs"_s, asset.value("analogue_inputs"_L1)},
-                                  {u"location"_s, history.records()[index].properties()}});
-}
-
-} // namespace
-
-LiveGaugeState historyGaugeStateAt(const AssetHistory &history, HistoryInstant moment,
-                                   const QJsonObject &asset)
-{
-    struct Entry
-    {
-        HistoryInstant sortTime;
-        std::size_t index;
-    };
-    std::vector<Entry> entries;
-    const std::vector<AssetHistoryRecord> &records = history.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const HistoryInstant device = records[i].deviceTime();
-        if (records[i].time() <= moment && device <= moment)
-            entries.push_back({device, i});
-    }
-    const std::vector<AssetHistoryCanRecord> &can = history.canRecords();
-    for (std::size_t i = 0; i < can.size(); ++i) {
-        if (can[i].time() <= moment)
-            entries.push_back({can[i].time(), records.size() + i});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.index < b.index;
-    });
-    LiveGaugeState state;
-    for (const Entry &entry : entries)
-        mergeReading(state, history, asset, entry.index);
-    return state;
-}
-
 HistoryGaugeTimeline::HistoryGaugeTimeline(AssetHistory history, QJsonObject asset)
     : m_history(std::move(history))
     , m_asset(std::move(asset))
@@ -67,6 +22,26 @@ HistoryGaugeTimeline::HistoryGaugeTimeline(AssetHistory history, QJsonObject ass
             return a.inForce < b.inForce;
         return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.index < b.index;
     });
+    LiveGaugeState state;
+    m_checkpoints.reserve(m_entries.size() / kCheckpointEvery + 1);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (i % kCheckpointEvery == 0)
+            m_checkpoints.push_back(state);
+        merge(state, m_entries[i]);
+    }
+    if (m_entries.size() % kCheckpointEvery == 0)
+        m_checkpoints.push_back(state);
+}
+
+void HistoryGaugeTimeline::merge(LiveGaugeState &state, const Entry &entry) const
+{
+    const std::size_t locations = m_history.records().size();
+    if (entry.index >= locations) {
+        state.mergeCanPayload(m_history.canRecords()[entry.index - locations].asGaugePayload());
+        return;
+    }
+    state.mergeAsset(QJsonObject {{u"analogue_inputs"_s, m_asset.value("analogue_inputs"_L1)},
+                                  {u"location"_s, m_history.records()[entry.index].properties()}});
 }
 
 const LiveGaugeState &HistoryGaugeTimeline::stateAt(HistoryInstant moment)
@@ -75,12 +50,14 @@ const LiveGaugeState &HistoryGaugeTimeline::stateAt(HistoryInstant moment)
         std::upper_bound(m_entries.begin(), m_entries.end(), moment,
                          [](HistoryInstant at, const Entry &entry) { return at < entry.inForce; })
         - m_entries.begin());
-    if (!m_state || !m_moment || moment < *m_moment) {
-        m_state = historyGaugeStateAt(m_history, moment, m_asset);
-        m_merged = inForce;
+    // Back, or further on than the next checkpoint: from the checkpoint
+    // before the moment.
+    if (!m_state || inForce < m_merged || inForce - m_merged > kCheckpointEvery) {
+        const std::size_t checkpoint = inForce / kCheckpointEvery;
+        m_state = m_checkpoints[checkpoint];
+        m_merged = checkpoint * kCheckpointEvery;
     }
-    m_moment = moment;
     for (; m_merged < inForce; ++m_merged)
-        mergeReading(*m_state, m_history, m_asset, m_entries[m_merged].index);
+        merge(*m_state, m_entries[m_merged]);
     return *m_state;
 }

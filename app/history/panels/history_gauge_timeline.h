@@ -3,24 +3,24 @@
 #include "app/gauges/model/live_gauge_state.h"
 #include "app/history/records/asset_history.h"
 
-#include <QJsonValue>
+#include <QJsonObject>
 
 #include <optional>
 #include <vector>
 
-// The live gauges' state built from the readings of a history known at
-// `moment`: every location record whose record and device times are both
-// not after it, and every CAN record not after it, merged by device or
-// record time (location records first at equal times).
-LiveGaugeState historyGaugeStateAt(const AssetHistory &history, HistoryInstant moment,
-                                   const QJsonObject &asset);
-
-// The gauges of a replay: while the moment moves forward, the readings that
-// came into force since are merged into the one state; a move back builds
-// it again, so a replay costs what its records cost.
+// The gauges of a replay over one history: the state built from the
+// readings in force at a moment (every location record whose record and
+// device times are both not after it, and every CAN record not after it),
+// merged in the order they came into force (location records first at
+// equal times). The merged state is kept at every kCheckpointEvery
+// readings, in one pass over the whole history when the timeline is made:
+// make it off the UI thread. A moment then costs at most that many merges
+// from the checkpoint before it, whichever way the replay moves.
 class HistoryGaugeTimeline
 {
 public:
+    static constexpr std::size_t kCheckpointEvery = 512;
+
     HistoryGaugeTimeline(AssetHistory history, QJsonObject asset);
 
     const AssetHistory &history() const { return m_history; }
@@ -38,10 +38,13 @@ private:
         std::size_t index;
     };
 
+    void merge(LiveGaugeState &state, const Entry &entry) const;
+
     AssetHistory m_history;
     QJsonObject m_asset;
     std::vector<Entry> m_entries;
+    // The state with the first i * kCheckpointEvery readings merged.
+    std::vector<LiveGaugeState> m_checkpoints;
     std::optional<LiveGaugeState> m_state;
-    std::optional<HistoryInstant> m_moment;
     std::size_t m_merged = 0;
 };

@@ -1,17 +1,23 @@
 #include "app/history/panels/history_gauges_view.h"
 
 #include "app/gauges/compact_gauges_panel.h"
+#include "app/history/controls/history_disclosure.h"
+#include "app/history/controls/history_lazy_list.h"
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/panels/history_panel_formats.h"
+#include "app/widgets/cv.h"
+#include "toolkit/foundation/background_task.h"
 
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTreeWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -55,8 +61,6 @@ const AssetHistoryRecord *nearestRecord(const AssetHistory &history, HistoryInst
         return &*earlier;
     return &*later;
 }
-
-constexpr int kRecordRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -122,25 +126,84 @@ HistoryGaugesView::HistoryGaugesView(QWidget *parent)
     column->addStretch(1);
     scroll->setWidget(content);
     m_pages->addWidget(scroll);
+    QLabel *preparing = centred(u"Reading the gauges of this history…"_s, this);
+    preparing->setObjectName(u"history-gauges-preparing"_s);
+    m_pages->addWidget(preparing);
 }
 
 void HistoryGaugesView::show(const AssetHistory &history, const QJsonObject &asset,
                              std::optional<HistoryInstant> time)
 {
+    m_time = time;
     if (!time) {
         m_pages->setCurrentIndex(0);
         return;
     }
-    if (!m_timeline || !m_timeline->history().sameAs(history)
-        || m_timeline->asset().value("analogue_inputs"_L1) != asset.value("analogue_inputs"_L1))
-        m_timeline.emplace(history, asset);
-    const QList<GaugeValue> values = m_timeline->stateAt(*time).visible(GaugeLayout(), *time);
-    m_readingsAt->setText(u"Readings at "_s + historyPanelDateTime(*time)
+    const QJsonValue inputs = asset.value("analogue_inputs"_L1);
+    if (m_timeline && m_timeline->history().sameAs(history)
+        && m_timeline->asset().value("analogue_inputs"_L1) == inputs) {
+        // Back to the timeline shown before a new one came and went.
+        if (std::exchange(m_preparing, std::nullopt))
+            ++m_generation;
+        display(*time);
+        return;
+    }
+    if (m_preparing && m_preparing->first.sameAs(history) && m_preparing->second == inputs)
+        return;
+    m_preparing.emplace(history, inputs);
+    m_pages->setCurrentIndex(2);
+    prepare(history, asset);
+}
+
+// Every reading of the history is merged once for the checkpoints: a week
+// of reports takes seconds, which the UI thread does not wait for.
+QCoro::Task<> HistoryGaugesView::prepare(AssetHistory history, QJsonObject asset)
+{
+    const int generation = ++m_generation;
+    const QPointer<HistoryGaugesView> self(this);
+    QCoro::Task<std::shared_ptr<HistoryGaugeTimeline>> making
+        = runInBackground(backgroundWorkers(), [history, asset] {
+              return std::make_shared<HistoryGaugeTimeline>(history, asset);
+          });
+    std::shared_ptr<HistoryGaugeTimeline> timeline;
+    try {
+        timeline = co_await std::move(making);
+    } catch (const std::runtime_error &) {
+        // Dropped with the pool at exit.
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_preparing.reset();
+    m_timeline = std::move(timeline);
+    if (m_time)
+        display(*m_time);
+}
+
+void HistoryGaugesView::display(HistoryInstant time)
+{
+    const QList<GaugeValue> values = m_timeline->stateAt(time).visible(GaugeLayout(), time);
+    m_readingsAt->setText(u"Readings at "_s + historyPanelDateTime(time)
                           + u". Move the replay timeline to inspect a different time."_s);
-    m_gauges->setInputs(values, *time, GaugeLayout());
+    m_gauges->setInputs(values, time, GaugeLayout());
     m_gauges->setVisible(!values.isEmpty());
     m_none->setVisible(values.isEmpty());
     m_pages->setCurrentIndex(1);
+}
+
+HistoryCanFieldText HistoryCanFieldText::of(const QJsonObject &field)
+{
+    HistoryCanFieldText text;
+    text.value = historyPanelText(field.value("value"_L1));
+    if (text.value.isEmpty())
+        text.value = u"No reading"_s;
+    const QString measure = historyPanelText(field.value("measure"_L1));
+    if (!measure.isEmpty())
+        text.value += u' ' + measure;
+    text.fault = field.value("is_fault"_L1).toBool();
+    if (text.fault)
+        text.value += u" · Fault"_s;
+    return text;
 }
 
 HistoryCanLogsView::HistoryCanLogsView(std::function<void(const AssetHistoryRecord *)> selectRecord,
@@ -157,13 +220,9 @@ HistoryCanLogsView::HistoryCanLogsView(std::function<void(const AssetHistoryReco
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &HistoryCanLogsView::filter);
     column->addWidget(m_search);
-    m_list = new QTreeWidget(this);
+    m_list = new HistoryLazyList(this);
     m_list->setObjectName(u"history-can-list"_s);
-    m_list->setHeaderHidden(true);
-    m_list->setColumnCount(1);
-    m_list->setUniformRowHeights(false);
-    m_list->setWordWrap(true);
-    connect(m_list, &QTreeWidget::itemExpanded, this, &HistoryCanLogsView::expand);
+    m_list->setSpacing(6);
     column->addWidget(m_list, 1);
     m_empty = centred(QString(), this);
     m_empty->setObjectName(u"history-can-empty"_s);
@@ -175,6 +234,7 @@ void HistoryCanLogsView::show(const AssetHistory &history)
     if (m_history && m_history->sameAs(history))
         return;
     m_history = history;
+    m_opened.clear();
     m_searchable.clear();
     m_searchable.reserve(history.canRecords().size());
     for (const AssetHistoryCanRecord &record : history.canRecords())
@@ -187,63 +247,108 @@ void HistoryCanLogsView::filter()
     if (!m_history)
         return;
     const QString needle = m_search->text().trimmed().toLower();
-    m_list->clear();
-    QList<QTreeWidgetItem *> items;
-    const std::vector<AssetHistoryCanRecord> &records = m_history->canRecords();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!needle.isEmpty() && !m_searchable[i].contains(needle))
-            continue;
-        const AssetHistoryCanRecord &record = records[i];
-        const QString description = historyPanelText(
-            decodedMap(record.raw().value("can_data_decoded"_L1)).value("description"_L1));
-        const QString subtitle = description.isEmpty()
-            ? QString::number(record.fields().size()) + u" decoded fields"_s
-            : description;
-        auto *item = new QTreeWidgetItem({historyPanelDateTime(record.time()) + u'\n' + subtitle});
-        item->setData(0, kRecordRole, qulonglong(i));
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        items << item;
+    m_matches.clear();
+    for (std::size_t i = 0; i < m_searchable.size(); ++i) {
+        if (needle.isEmpty() || m_searchable[i].contains(needle))
+            m_matches.push_back(i);
     }
-    m_list->addTopLevelItems(items);
-    const bool none = items.isEmpty();
+    m_list->setItems(int(m_matches.size()),
+                     [this](int index) { return card(m_matches[std::size_t(index)]); });
+    const bool none = m_matches.empty();
     m_list->setVisible(!none);
     m_empty->setVisible(none);
-    m_empty->setText(records.empty() ? u"No CANBUS records in this range."_s
-                                     : u"No CANBUS records match this search."_s);
+    m_empty->setText(m_history->canRecords().empty() ? u"No CANBUS records in this range."_s
+                                                     : u"No CANBUS records match this search."_s);
 }
 
-// Fields are made when a record is first opened, so a long log costs one
-// row per record.
-void HistoryCanLogsView::expand(QTreeWidgetItem *item)
+// A record's card: its time and description, opening to its fields.
+QWidget *HistoryCanLogsView::card(std::size_t index)
 {
-    if (!m_history || item->parent() || item->childCount() > 0)
-        return;
-    const AssetHistoryCanRecord &record
-        = m_history->canRecords()[std::size_t(item->data(0, kRecordRole).toULongLong())];
-    if (record.fields().isEmpty())
-        item->addChild(new QTreeWidgetItem({u"This message has no decoded fields."_s}));
-    for (auto it = record.fields().begin(); it != record.fields().end(); ++it) {
-        const QJsonObject field = it.value().toObject();
-        QString line = it.key() + u": "_s + historyPanelText(field.value("value"_L1));
-        const QString measure = historyPanelText(field.value("measure"_L1));
-        if (!measure.isEmpty())
-            line += u' ' + measure;
-        if (field.value("is_fault"_L1).toBool())
-            line += u" (fault)"_s;
-        item->addChild(new QTreeWidgetItem({line}));
+    const AssetHistoryCanRecord &record = m_history->canRecords()[index];
+    auto *frame = new QFrame;
+    frame->setObjectName(u"history-can-record"_s);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(8, 6, 8, 6);
+    auto *top = new QHBoxLayout;
+    const QString description = historyPanelText(
+        decodedMap(record.raw().value("can_data_decoded"_L1)).value("description"_L1));
+    QLabel *title = wrapped(historyPanelDateTime(record.time()), frame);
+    title->setObjectName(u"history-can-title"_s);
+    QLabel *subtitle = wrapped(description.isEmpty()
+                                   ? QString::number(record.fields().size()) + u" decoded fields"_s
+                                   : description,
+                               frame);
+    subtitle->setObjectName(u"history-can-subtitle"_s);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    top->addLayout(titles, 1);
+    const bool opened = m_opened.contains(index);
+    auto *toggle = new HistoryDisclosure(u"history-can-expand"_s, opened, frame);
+    top->addWidget(toggle, 0, Qt::AlignTop);
+    column->addLayout(top);
+    QPointer<QWidget> details;
+    if (opened) {
+        details = fields(record);
+        column->addWidget(details);
     }
-    if (m_history->records().empty())
-        return;
-    auto *jump = new QTreeWidgetItem;
-    item->addChild(jump);
-    auto *button = new QPushButton(u"Show nearest location"_s, m_list);
-    button->setObjectName(u"history-can-nearest"_s);
-    const HistoryInstant time = record.time();
-    connect(button, &QPushButton::clicked, this, [this, time] {
-        if (!m_history || !m_selectRecord)
-            return;
-        if (const AssetHistoryRecord *nearest = nearestRecord(*m_history, time))
-            m_selectRecord(nearest);
+    connect(toggle, &QToolButton::toggled, frame, [this, index, column, details](bool on) mutable {
+        if (on)
+            m_opened.insert(index);
+        else
+            m_opened.erase(index);
+        if (on && !details) {
+            details = fields(m_history->canRecords()[index]);
+            column->addWidget(details);
+        }
+        if (details)
+            details->setVisible(on);
     });
-    m_list->setItemWidget(jump, 0, button);
+    return frame;
+}
+
+// Made when a record is first opened, so a long log costs one row per
+// record in view.
+QWidget *HistoryCanLogsView::fields(const AssetHistoryCanRecord &record)
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"history-can-fields"_s);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 0);
+    if (record.fields().isEmpty())
+        column->addWidget(wrapped(u"This message has no decoded fields."_s, box));
+    // Colours by style sheet: the page's own sets every label's.
+    const QString muted = u"color: %1;"_s.arg(CV::muted(this).name(QColor::HexArgb));
+    for (auto it = record.fields().begin(); it != record.fields().end(); ++it) {
+        auto *line = new QHBoxLayout;
+        QLabel *name = wrapped(it.key(), box);
+        QFont font = name->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        name->setFont(font);
+        name->setStyleSheet(muted);
+        const HistoryCanFieldText text = HistoryCanFieldText::of(it.value().toObject());
+        QLabel *value = wrapped(text.value, box);
+        value->setObjectName(u"history-can-field-value"_s);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (text.fault)
+            value->setStyleSheet(u"color: #b9770e;"_s);
+        line->addWidget(name, 2);
+        line->addWidget(value, 3);
+        column->addLayout(line);
+    }
+    if (!m_history->records().empty()) {
+        auto *jump = new QPushButton(historyIcon(u"place"_s, CV::ink(this), 18),
+                                     u"Show nearest location"_s, box);
+        jump->setObjectName(u"history-can-nearest"_s);
+        const HistoryInstant time = record.time();
+        connect(jump, &QPushButton::clicked, this, [this, time] {
+            if (!m_history || !m_selectRecord)
+                return;
+            if (const AssetHistoryRecord *nearest = nearestRecord(*m_history, time))
+                m_selectRecord(nearest);
+        });
+        column->addWidget(jump, 0, Qt::AlignLeft);
+    }
+    return box;
 }

@@ -2,6 +2,7 @@
 
 #include "app/history/records/asset_history_can_p.h"
 #include "app/history/records/asset_history_data_p.h"
+#include "app/history/records/asset_history_properties_p.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/records/history_json_p.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 
 using namespace historyjson;
 
@@ -60,17 +62,21 @@ struct AssetHistoryRecordOwn
 {
     QByteArray json;
     std::deque<QString> texts;
+    AssetHistoryPropertyTable properties;
 };
 
-// Reads a feature's properties (and a record made on its own) into a record.
-// Codes and addresses are texts of the history, each distinct one once.
+// Reads a feature's properties (and a record made on its own) into a record
+// and the history's table of properties. Codes and addresses are texts of
+// the history, each distinct one once.
 struct AssetHistoryRecordReader
 {
-    explicit AssetHistoryRecordReader(std::deque<QString> &texts)
+    AssetHistoryRecordReader(std::deque<QString> &texts, AssetHistoryPropertyTable &table)
         : m_texts(texts)
+        , m_table(table)
+        , m_writer(table)
     { }
 
-    // What the properties hold that the record keeps relative to them.
+    // What the properties hold that the record keeps of their tokens.
     struct Tokens
     {
         QByteArrayView id;
@@ -78,24 +84,36 @@ struct AssetHistoryRecordReader
         const QString *address[3] = {};
     };
 
-    // The properties object at nesting level `depth` that starts at `start`;
-    // `recordTime` is set when "record_time" reads as a time.
+    // The properties object at nesting level `depth`; `recordTime` is set
+    // when "record_time" reads as a time.
     error_code readProperties(od::object properties, AssetHistoryRecord &record,
                               std::optional<HistoryInstant> &recordTime, Tokens &tokens, int depth)
     {
+        m_writer.open();
+        AssetHistoryPropertyWriter::Read read;
         for (auto field : properties) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value &value = memberValue(field);
-            SIMDJSON_TRY(readProperty(key, value, record, recordTime, tokens, depth + 1));
+            SIMDJSON_TRY(m_writer.read(key, memberValue(field), depth + 1, read));
+            lift(key, read, record, recordTime, tokens);
         }
+        const auto [first, count] = m_writer.close();
+        record.m_table = &m_table;
+        record.m_firstProperty = quint32(first);
+        record.m_propertyCount = count;
         return SUCCESS;
     }
 
     static AssetHistoryRecord blank() { return AssetHistoryRecord(); }
 
-    // Once the properties and the feature were read: their text, the
-    // feature's own "id" and position.
+    // Room for the properties of `records` records like `first`.
+    void reserve(std::size_t records, const AssetHistoryRecord &first)
+    {
+        m_writer.reserve(records * first.m_propertyCount);
+    }
+
+    // Once the properties and the feature were read: the feature's own "id"
+    // and position.
     // Plain values, not optionals: g++ 12 warns of reads it cannot prove
     // guarded.
     struct Position
@@ -106,17 +124,16 @@ struct AssetHistoryRecordReader
         bool hasLongitude = false;
     };
 
-    static void finish(AssetHistoryRecord &record, QByteArrayView properties, const Tokens &tokens,
-                       QByteArrayView featureId, const Position &position)
+    static void finish(AssetHistoryRecord &record, const Tokens &tokens, QByteArrayView featureId,
+                       const Position &position)
     {
         const auto [latitude, longitude, hasLatitude, hasLongitude] = position;
-        record.m_properties = properties.data();
-        record.m_propertiesLength = qint32(properties.size());
-        const auto place = [&properties](QByteArrayView token, qint32 &offset, quint16 &length) {
+        const char *base = record.m_table->base;
+        const auto place = [base](QByteArrayView token, quint32 &offset, quint16 &length) {
             // Tokens longer than a record keeps are read as absent.
             if (token.isEmpty() || token.size() > 0xffff)
                 return;
-            offset = qint32(token.data() - properties.data());
+            offset = quint32(token.data() - base);
             length = quint16(token.size());
         };
         record.m_idLength = 0;
@@ -181,11 +198,20 @@ struct AssetHistoryRecordReader
     }
 
 private:
+    using Read = AssetHistoryPropertyWriter::Read;
+    using Value = AssetHistoryPropertyValue;
+
     struct Known
     {
         QByteArray bytes;
         const QString *text;
     };
+
+    static bool isText(const Read &read)
+    {
+        return read.value.type() == Value::Type::text
+            || read.value.type() == Value::Type::storedText;
+    }
 
     // The history's text for `bytes` (trimmed for addresses; none when
     // blank). Codes are few and addresses repeat where an asset parks: the
@@ -212,144 +238,111 @@ private:
 
     // The text form of a scalar, for codes; objects, arrays and null count
     // as absent.
-    error_code readCode(od::value value, const QString *&out, int depth)
+    const QString *code(const Read &read)
     {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        out = nullptr;
-        switch (type) {
-        case od::json_type::string: {
-            std::string_view text;
-            bool plain = false;
-            SIMDJSON_TRY(readText(value, text, plain));
-            out = intern(m_codes, text, false);
-            return SUCCESS;
-        }
-        case od::json_type::number:
-        case od::json_type::boolean: {
-            const std::string_view token = trimmedToken(value.raw_json_token());
-            SIMDJSON_TRY(validate(value, depth));
-            out = intern(m_codes, token, false);
-            return SUCCESS;
-        }
+        if (isText(read))
+            return intern(m_codes, read.text, false);
+        if (read.token.empty() || read.value.type() == Value::Type::null)
+            return nullptr;
+        return intern(m_codes, read.token, false);
+    }
+
+    static bool number(const Read &read, double &out)
+    {
+        switch (read.value.type()) {
+        case Value::Type::integer:
+            out = double(read.value.integer);
+            return true;
+        case Value::Type::real:
+            out = read.value.real;
+            return std::isfinite(out);
+        case Value::Type::text:
+        case Value::Type::storedText:
+            if (const std::optional<double> parsed = historyNumberUtf8(viewOf(read.text))) {
+                out = *parsed;
+                return true;
+            }
+            return false;
         default:
-            return validate(value, depth);
+            return false;
         }
     }
 
-    static error_code readFlag(od::value value, bool &out, int depth)
+    const QString *address(const Read &read)
     {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        out = false;
-        if (type == od::json_type::boolean)
-            return value.get_bool().get(out);
-        return validate(value, depth);
+        return isText(read) ? intern(m_addresses, read.text, true) : nullptr;
     }
 
-    error_code readAddress(od::value value, const QString *&out, int depth)
-    {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        out = nullptr;
-        if (type != od::json_type::string)
-            return validate(value, depth);
-        std::string_view text;
-        bool plain = false;
-        SIMDJSON_TRY(readText(value, text, plain));
-        out = intern(m_addresses, text, true);
-        return SUCCESS;
-    }
-
-    error_code readProperty(std::string_view key, od::value value, AssetHistoryRecord &record,
-                            std::optional<HistoryInstant> &recordTime, Tokens &tokens, int depth)
+    // The fields a record lifts out of its properties, from the member just
+    // read; a repeated member counts as sent last.
+    void lift(std::string_view key, const Read &read, AssetHistoryRecord &record,
+              std::optional<HistoryInstant> &recordTime, Tokens &tokens)
     {
         using Flag = AssetHistoryRecord::Flag;
         const auto setFlag = [&record](Flag flag, bool on) {
             record.m_flags = on ? quint8(record.m_flags | flag) : quint8(record.m_flags & ~flag);
         };
-        bool on = false;
+        const bool isTrue = read.value.type() == Value::Type::trueValue;
         switch (key.size()) {
         case 2:
             if (equals(key, "id"))
-                return readToken(value, tokens.id, depth);
-            break;
+                tokens.id = viewOf(read.token);
+            return;
         case 5:
-            if (equals(key, "speed")) {
-                SIMDJSON_TRY(readNumber(value, record.m_speed, on, depth));
-                setFlag(Flag::HasSpeed, on);
-                return SUCCESS;
-            }
-            break;
+            if (equals(key, "speed"))
+                setFlag(Flag::HasSpeed, number(read, record.m_speed));
+            return;
         case 7:
-            if (equals(key, "heading")) {
-                SIMDJSON_TRY(readNumber(value, record.m_heading, on, depth));
-                setFlag(Flag::HasHeading, on);
-                return SUCCESS;
-            }
-            if (equals(key, "address"))
-                return readAddress(value, tokens.address[0], depth);
-            break;
+            if (equals(key, "heading"))
+                setFlag(Flag::HasHeading, number(read, record.m_heading));
+            else if (equals(key, "address"))
+                tokens.address[0] = address(read);
+            return;
         case 10:
             if (equals(key, "fix_status"))
-                return readCode(value, record.m_fixStatus, depth);
-            break;
+                record.m_fixStatus = code(read);
+            return;
         case 11:
             if (equals(key, "idle_status")) {
-                SIMDJSON_TRY(readFlag(value, on, depth));
-                setFlag(Flag::Idle, on);
-                return SUCCESS;
-            }
-            if (equals(key, "record_time")) {
-                od::json_type type;
-                SIMDJSON_TRY(value.type().get(type));
+                setFlag(Flag::Idle, isTrue);
+            } else if (equals(key, "record_time")) {
                 recordTime.reset();
-                if (type != od::json_type::string)
-                    return validate(value, depth);
-                std::string_view text;
-                bool plain = false;
-                SIMDJSON_TRY(readText(value, text, plain));
-                recordTime = gaugeTimeUtf8(viewOf(text));
-                return SUCCESS;
+                if (isText(read))
+                    recordTime = gaugeTimeUtf8(viewOf(read.text));
             }
-            break;
+            return;
         case 12:
             if (equals(key, "event_reason"))
-                return readCode(value, record.m_eventReason, depth);
-            break;
+                record.m_eventReason = code(read);
+            return;
         case 16:
             if (equals(key, "location_address"))
-                return readAddress(value, tokens.address[2], depth);
-            break;
+                tokens.address[2] = address(read);
+            return;
         case 17:
             if (equals(key, "formatted_address"))
-                return readAddress(value, tokens.address[1], depth);
-            break;
+                tokens.address[1] = address(read);
+            return;
         case 18:
             if (equals(key, "record_time_device"))
-                return readToken(value, tokens.deviceTime, depth);
-            break;
+                tokens.deviceTime = viewOf(read.token);
+            return;
         case 20:
-            if (equals(key, "movement_trip_status")) {
-                SIMDJSON_TRY(readFlag(value, on, depth));
-                setFlag(Flag::Movement, on);
-                return SUCCESS;
-            }
-            break;
+            if (equals(key, "movement_trip_status"))
+                setFlag(Flag::Movement, isTrue);
+            return;
         case 21:
-            if (equals(key, "ignition_input_status")) {
-                SIMDJSON_TRY(readFlag(value, on, depth));
-                setFlag(Flag::Ignition, on);
-                return SUCCESS;
-            }
-            break;
+            if (equals(key, "ignition_input_status"))
+                setFlag(Flag::Ignition, isTrue);
+            return;
         default:
-            break;
+            return;
         }
-        return validate(value, depth);
     }
 
     std::deque<QString> &m_texts;
+    AssetHistoryPropertyTable &m_table;
+    AssetHistoryPropertyWriter m_writer;
     std::vector<Known> m_codes;
     std::vector<Known> m_addresses;
 };
@@ -363,20 +356,22 @@ AssetHistoryRecord::AssetHistoryRecord(HistoryInstant time, std::optional<double
     const QByteArray json = QJsonDocument(properties).toJson(QJsonDocument::Compact);
     own->json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     own->json.append(json);
+    own->properties.base = own->json.constData();
     od::parser parser;
     od::document document;
     od::object object;
     std::optional<HistoryInstant> ignored;
     AssetHistoryRecordReader::Tokens tokens;
-    AssetHistoryRecordReader reader(own->texts);
+    AssetHistoryRecordReader reader(own->texts, own->properties);
     const error_code error = parser
                                  .iterate(own->json.constData(), std::size_t(own->json.size()),
                                           std::size_t(own->json.capacity()))
                                  .get(document);
+    m_table = &own->properties;
     if (error == SUCCESS && document.get_object().get(object) == SUCCESS)
         reader.readProperties(object, *this, ignored, tokens, 1);
     AssetHistoryRecordReader::finish(
-        *this, QByteArrayView(own->json), tokens, {},
+        *this, tokens, {},
         {latitude.value_or(0), longitude.value_or(0), latitude.has_value(), longitude.has_value()});
     m_own = std::move(own);
 }
@@ -388,9 +383,9 @@ namespace {
 class ReplyReader
 {
 public:
-    explicit ReplyReader(const QByteArray &text)
+    ReplyReader(const QByteArray &text, AssetHistoryPropertyTable &properties)
         : m_text(text)
-        , m_reader(texts)
+        , m_reader(texts, properties)
         , m_can(text, m_document)
     { }
 
@@ -592,6 +587,7 @@ private:
                 const qsizetype count
                     = m_text.size() / std::max<qsizetype>((next - start) * 3 / 4, 64) + 16;
                 records.reserve(std::size_t(std::min(count, kMaxReservedRecords)));
+                m_reader.reserve(records.capacity(), records.front());
             }
         }
         return SUCCESS;
@@ -643,7 +639,7 @@ private:
         if (m_featureRefusal)
             return SUCCESS;
         AssetHistoryRecordReader::setTime(record, *time);
-        AssetHistoryRecordReader::finish(record, properties, tokens, featureId, position);
+        AssetHistoryRecordReader::finish(record, tokens, featureId, position);
         records.push_back(std::move(record));
         return SUCCESS;
     }
@@ -782,7 +778,8 @@ AssetHistory AssetHistory::fromJson(const QByteArray &reply)
 {
     auto data = std::make_shared<Data>();
     data->reply = padded(reply);
-    ReplyReader reader(data->reply);
+    data->properties.base = data->reply.constData();
+    ReplyReader reader(data->reply, data->properties);
     reader.read();
     QJsonValue sections[3];
     for (int i = 0; i < 3; ++i)
@@ -865,6 +862,77 @@ const AssetHistoryIdleSettings &AssetHistory::idleSettings() const
 const AssetHistoryLogbook &AssetHistory::logbook() const
 {
     return m_data->logbook;
+}
+
+namespace {
+
+// Gathers key paths run by run. Paths are known by their parent path and
+// last key; the records of a reply share one table, whose key places stand
+// in for their texts at the top.
+class PropertyPaths
+{
+public:
+    explicit PropertyPaths(int maxDepth)
+        : m_maxDepth(maxDepth)
+    { }
+
+    std::vector<QStringList> paths;
+
+    void collect(const AssetHistoryPropertyTable &table, quint64 first, quint32 count)
+    {
+        if (&table != m_table) {
+            m_table = &table;
+            m_topLevel.assign(table.keys.size(), -1);
+        }
+        for (quint64 i = first; i < first + count; ++i) {
+            const AssetHistoryPropertyValue &value = table.values[i];
+            int &known = m_topLevel[value.key()];
+            if (known < 0)
+                known = pathOf(-1, table.keys[value.key()]);
+            descend(table, value, known, 1);
+        }
+    }
+
+private:
+    using Value = AssetHistoryPropertyValue;
+
+    int pathOf(int parent, const QString &key)
+    {
+        const auto [at, added] = m_known.try_emplace({parent, key}, int(paths.size()));
+        if (added) {
+            QStringList path = parent < 0 ? QStringList() : paths[std::size_t(parent)];
+            path << key;
+            paths.push_back(std::move(path));
+        }
+        return at->second;
+    }
+
+    void descend(const AssetHistoryPropertyTable &table, const Value &value, int path, int depth)
+    {
+        if (value.type() != Value::Type::object || depth >= m_maxDepth)
+            return;
+        for (quint64 i = value.first; i < value.first + value.size; ++i) {
+            const Value &member = table.values[i];
+            descend(table, member, pathOf(path, table.keys[member.key()]), depth + 1);
+        }
+    }
+
+    int m_maxDepth;
+    const AssetHistoryPropertyTable *m_table = nullptr;
+    std::vector<int> m_topLevel;
+    std::map<std::pair<int, QString>, int> m_known;
+};
+
+} // namespace
+
+std::vector<QStringList> AssetHistory::propertyPaths(int maxDepth) const
+{
+    PropertyPaths gathered(maxDepth);
+    for (const AssetHistoryRecord &record : m_data->records) {
+        if (record.m_table)
+            gathered.collect(*record.m_table, record.m_firstProperty, record.m_propertyCount);
+    }
+    return std::move(gathered.paths);
 }
 
 qsizetype AssetHistory::indexOf(const AssetHistoryRecord *record) const

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -77,6 +78,11 @@ public:
     std::optional<AssetHistoryOperatorEvent> operatorAt(HistoryInstant moment) const;
     // A server trip summary's "operator", else the sign-in at its "start".
     std::optional<AssetHistoryOperatorEvent> operatorForSummary(const QJsonObject &summary) const;
+
+    // Every distinct key path of the records' properties, in the order
+    // first met: each key, and inside an object each of its keys, down to
+    // `maxDepth` keys (arrays are not entered).
+    std::vector<QStringList> propertyPaths(int maxDepth) const;
 
     // The position of `record` in records(), or -1 for a record of another
     // history.

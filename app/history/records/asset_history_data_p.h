@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/history/records/asset_history.h"
+#include "app/history/records/asset_history_properties_p.h"
 
 #include <QByteArray>
 
@@ -14,6 +15,8 @@ struct AssetHistory::Data
     QByteArray reply;
     // The codes and addresses the records share.
     std::deque<QString> texts;
+    // The records' properties, each record's a run of them.
+    AssetHistoryPropertyTable properties;
     std::vector<AssetHistoryRecord> records;
     std::vector<const AssetHistoryRecord *> positioned;
     std::vector<AssetHistoryTrip> trips;

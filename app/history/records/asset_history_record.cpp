@@ -1,25 +1,30 @@
 #include "app/history/records/asset_history_record.h"
 
+#include "app/history/records/asset_history_properties_p.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/records/history_event_reasons.h"
 #include "app/history/records/history_json_p.h"
-
-#include <QJsonDocument>
 
 std::optional<QString> AssetHistoryRecord::id() const
 {
     return historyText(historyjson::tokenValue(tokenAt(m_idOffset, m_idLength)));
 }
 
+QByteArrayView AssetHistoryRecord::tokenAt(quint32 offset, quint16 length) const
+{
+    return length ? QByteArrayView(m_table->base + offset, length) : QByteArrayView();
+}
+
 QJsonObject AssetHistoryRecord::properties() const
 {
-    return QJsonDocument::fromJson(QByteArray::fromRawData(m_properties, m_propertiesLength))
-        .object();
+    return m_table ? m_table->object(m_firstProperty, m_propertyCount) : QJsonObject();
 }
 
 QJsonValue AssetHistoryRecord::property(QStringView key) const
 {
-    return properties().value(key);
+    const AssetHistoryPropertyValue *value
+        = m_table ? m_table->find(m_firstProperty, m_propertyCount, key) : nullptr;
+    return value ? m_table->json(*value) : QJsonValue(QJsonValue::Undefined);
 }
 
 HistoryInstant AssetHistoryRecord::deviceTime() const

@@ -13,16 +13,18 @@
 #include <optional>
 
 class AssetHistory;
+struct AssetHistoryPropertyTable;
 struct AssetHistoryRecordOwn;
 
 // One device report of an asset's history. A record has identity, not value:
 // it lives in its history (AssetHistory::records()) and is handed around by
-// address, never copied. Records read from a reply point into the reply's
-// text, which the history keeps; hold the history while holding its records.
+// address, never copied. Its properties were read once, with the reply, into
+// the history's table, and its texts point into the reply's text, which the
+// history keeps; hold the history while holding its records.
 class AssetHistoryRecord
 {
 public:
-    // A record of its own, outside any reply: its properties are kept as
+    // A record of its own, outside any reply: its properties are written as
     // compact JSON and read by the same rules as a reply's ("id",
     // "ignition_input_status", "speed", ...).
     AssetHistoryRecord(HistoryInstant time, std::optional<double> latitude,
@@ -48,13 +50,12 @@ public:
     // Whether eventReason() is `code`, without a copy.
     bool hasEventReason(QStringView code) const { return m_eventReason && *m_eventReason == code; }
 
-    // A fresh copy of every property as sent, parsed on each call: read a
-    // field through the getters below where there is one.
+    // Every property as sent (a repeated key as sent last), made from what
+    // the reply's walk read: read a field through the getters below where
+    // there is one, and one property through property().
     QJsonObject properties() const;
-    // One property, or undefined.
+    // One property, or undefined; a nested object or array is made whole.
     QJsonValue property(QStringView key) const;
-    // The properties' JSON text as sent.
-    QByteArrayView propertiesJson() const { return {m_properties, m_propertiesLength}; }
 
     // Both coordinates present, |latitude| <= 90, |longitude| <= 180 and not
     // both within 1e-10 of zero (trackers report 0,0 before their first fix).
@@ -86,12 +87,9 @@ private:
     {
         return text ? std::optional(*text) : std::nullopt;
     }
-    // A JSON token near the properties (the feature's "id" may stand
-    // outside them).
-    QByteArrayView tokenAt(qint32 offset, quint16 length) const
-    {
-        return length ? QByteArrayView(m_properties + offset, length) : QByteArrayView();
-    }
+    // A JSON token of the reply (the feature's "id" may stand outside the
+    // properties).
+    QByteArrayView tokenAt(quint32 offset, quint16 length) const;
 
     enum Flag : quint8 {
         Ignition = 1,
@@ -110,9 +108,8 @@ private:
     double m_longitude = 0;
     double m_speed = 0;
     double m_heading = 0;
-    // Into the reply (or into m_own): the properties object, and the id's
-    // and "record_time_device"'s tokens relative to it.
-    const char *m_properties = nullptr;
+    // The history's (or m_own's) properties, this record's a run of them.
+    const AssetHistoryPropertyTable *m_table = nullptr;
     // Texts shared by the records of a history (each distinct code once);
     // they live in the history, or in m_own.
     const QString *m_eventReason = nullptr;
@@ -120,9 +117,11 @@ private:
     const QString *m_address = nullptr;
     // What a record made on its own keeps: its JSON and its texts.
     std::shared_ptr<const AssetHistoryRecordOwn> m_own;
-    qint32 m_propertiesLength = 0;
-    qint32 m_idOffset = 0;
-    qint32 m_deviceTimeOffset = 0;
+    quint32 m_firstProperty = 0;
+    quint32 m_propertyCount = 0;
+    // The id's and "record_time_device"'s tokens in the table's bytes.
+    quint32 m_idOffset = 0;
+    quint32 m_deviceTimeOffset = 0;
     quint16 m_idLength = 0;
     quint16 m_deviceTimeLength = 0;
     quint8 m_flags = 0;

@@ -24,42 +24,6 @@ HistoryInstant instantAt(qint64 value)
     return HistoryInstant(microseconds(value));
 }
 
-struct Span
-{
-    qint64 start = 0;
-    qint64 end = 0;
-};
-
-// Where the asset stood parked for longer than `threshold`: within one stop,
-// a run of records with the ignition off and no movement. Heartbeats while
-// parked come more often than the threshold, so these are no silences, yet
-// the map has nothing to show there. In time order, never overlapping.
-std::vector<Span> parkedSpans(const AssetHistory &history, qint64 threshold)
-{
-    std::vector<Span> spans;
-    for (const AssetHistoryStop &stop : history.stops()) {
-        std::optional<Span> run;
-        const auto close = [&] {
-            if (run && run->end - run->start > threshold)
-                spans.push_back(*run);
-            run.reset();
-        };
-        for (const AssetHistoryRecord *record : stop.records()) {
-            if (record->ignition() || record->movement()) {
-                close();
-                continue;
-            }
-            const qint64 time = micros(record->time());
-            if (run)
-                run->end = time;
-            else
-                run = Span {time, time};
-        }
-        close();
-    }
-    return spans;
-}
-
 class TimerClock : public HistoryReplayClock
 {
 public:
@@ -471,9 +435,6 @@ const HistoryReplayController::PlaybackPath &HistoryReplayController::playbackPa
         const qint64 start = micros(*startInstant);
         const qint64 end = micros(*endInstant);
         const qint64 threshold = gapThreshold.count();
-        const std::vector<Span> parked
-            = m_skipGaps ? parkedSpans(m_history, threshold) : std::vector<Span>();
-        auto span = parked.begin();
         // Pairs before the bounds and after them play no part.
         auto i = static_cast<std::size_t>(
             std::max<qsizetype>(1, historyFirstRecordAfter(records, *startInstant)));
@@ -482,13 +443,10 @@ const HistoryReplayController::PlaybackPath &HistoryReplayController::playbackPa
             const qint64 after = micros(records[i].time());
             if (before >= end)
                 break;
-            while (span != parked.end() && span->end <= before)
-                ++span;
-            const bool inParked
-                = span != parked.end() && span->start <= before && after <= span->end;
+            // Only a silence between two reports is skipped: a tracker that
+            // reports while parked is replayed as it reported.
             const PlaybackInterval interval {std::max(before, start), std::min(after, end),
-                                             m_skipGaps
-                                                 && (after - before > threshold || inParked)};
+                                             m_skipGaps && after - before > threshold};
             path.intervals.push_back(interval);
             path.offsets.push_back(path.offsets.back()
                                    + (interval.skipped ? 0 : interval.end - interval.start));

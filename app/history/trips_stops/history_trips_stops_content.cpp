@@ -1,5 +1,7 @@
 #include "app/history/trips_stops/history_trips_stops_content.h"
 
+#include "toolkit/foundation/background_task.h"
+
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -96,16 +98,42 @@ void HistoryTripsStopsContent::setSource(HistoryTripsStopsSource source)
     m_source = std::move(source);
     const QJsonValue section = tripsSection(m_source.analysis);
     if (!m_source.history) {
+        ++m_reportGeneration;
         m_report.reset();
         m_reportHistory.reset();
     } else if (!m_reportHistory || !m_reportHistory->sameAs(*m_source.history)
                || m_reportSection != section) {
         m_reportHistory = m_source.history;
         m_reportSection = section;
-        m_report = std::make_shared<const HistoryTripsStopsReport>(
-            *m_source.history,
-            section.isObject() ? std::optional(section.toObject()) : std::nullopt);
+        // No report of another history meanwhile, for the view nor for an
+        // export.
+        m_report.reset();
+        makeReport(*m_source.history, section);
     }
+    refresh();
+}
+
+// Weeks of reports make thousands of rows: the report is made off the UI
+// thread.
+QCoro::Task<> HistoryTripsStopsContent::makeReport(AssetHistory history, QJsonValue section)
+{
+    const int generation = ++m_reportGeneration;
+    const QPointer<HistoryTripsStopsContent> self(this);
+    QCoro::Task<std::shared_ptr<const HistoryTripsStopsReport>> making
+        = runInBackground(backgroundWorkers(), [history, section] {
+              return std::make_shared<const HistoryTripsStopsReport>(
+                  history, section.isObject() ? std::optional(section.toObject()) : std::nullopt);
+          });
+    std::shared_ptr<const HistoryTripsStopsReport> report;
+    try {
+        report = co_await std::move(making);
+    } catch (const std::runtime_error &) {
+        // Dropped with the pool at exit.
+        co_return;
+    }
+    if (!self || generation != m_reportGeneration)
+        co_return;
+    m_report = std::move(report);
     refresh();
 }
 
@@ -117,7 +145,10 @@ void HistoryTripsStopsContent::clearLocations()
 
 void HistoryTripsStopsContent::refresh()
 {
-    const std::optional<QString> text = notice(m_source.analysis, m_source.analysisLoading);
+    const bool preparing = m_source.history && !m_report;
+    const std::optional<QString> text = preparing
+        ? std::optional(u"Preparing the trips and stops of this history…"_s)
+        : notice(m_source.analysis, m_source.analysisLoading);
     m_notice->setVisible(text.has_value());
     m_notice->setText(text.value_or(QString()));
     m_retry->setVisible(text.has_value() && m_source.analysisFailed);
@@ -151,4 +182,6 @@ void HistoryTripsStopsContent::refresh()
                     self->m_locations.resolve(location);
             },
     });
+    // Shown once it has its rows: it makes them as it shows.
+    m_panel->setVisible(!preparing);
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +49,8 @@ public:
     HistoryTripsStopsContent(QPointer<LiveMapApi> api, Hooks hooks, QWidget *parent = nullptr);
 
     void setSource(HistoryTripsStopsSource source);
-    // The report of the loaded history, built again only when the history
-    // or its "trips" section changed.
+    // The report of the loaded history, made again (off the UI thread) only
+    // when the history or its "trips" section changed; none until it is.
     std::shared_ptr<const HistoryTripsStopsReport> report() const { return m_report; }
     bool stopsOnly() const { return m_stopsOnly; }
     bool kilometres() const { return m_kilometres; }
@@ -64,6 +66,7 @@ public:
                                const std::optional<QJsonObject> &analysis);
 
 private:
+    QCoro::Task<> makeReport(AssetHistory history, QJsonValue section);
     void refresh();
 
     Hooks m_hooks;
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<const HistoryTripsStopsReport> m_report;
     std::optional<AssetHistory> m_reportHistory;
     QJsonValue m_reportSection;
+    int m_reportGeneration = 0;
     bool m_stopsOnly = false;
     bool m_kilometres = true;
     QLabel *m_notice = nullptr;

@@ -1,5 +1,7 @@
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 
+#include "app/history/controls/history_disclosure.h"
+#include "app/history/controls/history_lazy_list.h"
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/records/gauge_time.h"
 #include "app/widgets/cv.h"
@@ -10,8 +12,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +23,7 @@ namespace {
 constexpr int kTableWidth = 760;
 constexpr double kMilesPerKm = 0.621371;
 constexpr int kColumns[] = {14, 26, 10, 10, 11, 10};
+const QString kPlacesName = u"history-trips-stops-places"_s;
 
 QDateTime local(HistoryInstant instant)
 {
@@ -72,11 +73,14 @@ QString iconName(HistoryTripsStopsKind kind)
     return {};
 }
 
-QLabel *icon(HistoryTripsStopsKind kind)
+QLabel *icon(HistoryTripsStopsKind kind, QHash<int, QPixmap> &drawn)
 {
     auto *shown = new QLabel;
-    shown->setPixmap(
-        historyIcon(iconName(kind), shown->palette().color(QPalette::WindowText), 18).pixmap(18));
+    QPixmap &pixmap = drawn[int(kind)];
+    if (pixmap.isNull())
+        pixmap = historyIcon(iconName(kind), shown->palette().color(QPalette::WindowText), 18)
+                     .pixmap(18);
+    shown->setPixmap(pixmap);
     return shown;
 }
 
@@ -108,9 +112,15 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onClick();
+        const bool clicked
+            = m_onClick && event->button() == Qt::LeftButton && rect().contains(event->pos());
         QFrame::mouseReleaseEvent(event);
+        // Last, and from a copy: what it runs may make the list again,
+        // without this row.
+        if (clicked) {
+            const std::function<void()> onClick = m_onClick;
+            onClick();
+        }
     }
 
 private:
@@ -135,18 +145,14 @@ void addCells(QHBoxLayout *layout, const QList<QWidget *> &cells)
 
 HistoryTripsStopsPanel::HistoryTripsStopsPanel(QWidget *parent)
     : QWidget(parent)
-    , m_scroll(new QScrollArea(this))
+    , m_list(new HistoryLazyList(this))
 {
     setObjectName(u"history-trips-stops-panel"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setObjectName(u"history-trips-stops-list"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { scheduleLookups(); });
+    m_list->setObjectName(u"history-trips-stops-list"_s);
+    layout->addWidget(m_list);
+    connect(m_list, &HistoryLazyList::viewChanged, this, [this] { scheduleLookups(); });
 }
 
 bool HistoryTripsStopsPanel::tableModeFor(int width, double textScale)
@@ -170,21 +176,45 @@ QString HistoryTripsStopsPanel::placeText(const AssetActivityLocation &location,
     return shown.isEmpty() ? u"Location unavailable"_s : shown;
 }
 
+QList<HistoryTripsStopsEntry>
+HistoryTripsStopsPanel::entries(const QList<HistoryTripsStopsRow> &rows, bool table)
+{
+    using Kind = HistoryTripsStopsEntry::Kind;
+    QList<HistoryTripsStopsEntry> list {{Kind::controls}};
+    if (table && !rows.isEmpty())
+        list.append({Kind::header});
+    std::optional<QDate> day;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QDate rowDay = local(rows[i].start).date();
+        if (!day || *day != rowDay) {
+            list.append({Kind::day, rowDay});
+            day = rowDay;
+        }
+        list.append({Kind::row, {}, i});
+    }
+    if (rows.isEmpty())
+        list.append({Kind::empty});
+    return list;
+}
+
 void HistoryTripsStopsPanel::setInputs(HistoryTripsStopsPanelInputs inputs)
 {
     if (inputs.locationsGeneration != m_inputs.locationsGeneration || !inputs.locationsActive)
         m_requested.clear();
-    const bool same = m_inputs.report == inputs.report && m_inputs.stopsOnly == inputs.stopsOnly
-        && m_inputs.kilometres == inputs.kilometres
-        && m_inputs.resolvedLocations == inputs.resolvedLocations;
+    const bool sameList = m_built && m_inputs.report == inputs.report
+        && m_inputs.stopsOnly == inputs.stopsOnly && m_inputs.kilometres == inputs.kilometres;
+    const bool sameAddresses = m_inputs.resolvedLocations == inputs.resolvedLocations;
     if (m_inputs.report != inputs.report)
         m_expanded.clear();
     m_inputs = std::move(inputs);
-    if (same && m_list) {
-        scheduleLookups();
+    if (!sameList) {
+        rebuild();
         return;
     }
-    rebuild();
+    // An address that arrived changes its rows, not the list.
+    if (!sameAddresses)
+        showAddresses();
+    scheduleLookups();
 }
 
 void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
@@ -204,55 +234,64 @@ void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
 
 void HistoryTripsStopsPanel::rebuild()
 {
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+
     m_table = tableModeFor(width(), CV::textScale(font()));
-    m_rows.clear();
-    auto *content = new QWidget;
-    m_list = new QVBoxLayout(content);
+    m_rows = m_inputs.report ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
+                             : QList<HistoryTripsStopsRow>();
+    m_entries = entries(m_rows, m_table);
+    m_icons.clear();
+    m_built = true;
     m_list->setSpacing(m_table ? 0 : 8);
-    m_list->addWidget(controls());
-    const QList<HistoryTripsStopsRow> rows = m_inputs.report
-        ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
-        : QList<HistoryTripsStopsRow>();
-    if (m_table && !rows.isEmpty())
-        m_list->addWidget(tableHeader());
-    std::optional<QDate> day;
-    const QLocale locale(QLocale::English, QLocale::Australia);
-    for (int i = 0; i < rows.size(); ++i) {
-        const HistoryTripsStopsRow &row = rows[i];
-        const QDate rowDay = local(row.start).date();
-        if (!day || *day != rowDay) {
-            QLabel *heading = label(locale.toString(rowDay, QLocale::LongFormat));
-            heading->setObjectName(u"history-trips-stops-day-"_s
-                                   + QDateTime(rowDay, QTime(0, 0)).toString(Qt::ISODate));
-            QFont font = heading->font();
-            font.setWeight(QFont::DemiBold);
-            heading->setFont(font);
-            heading->setContentsMargins(0, 12, 0, 4);
-            m_list->addWidget(heading);
-            day = rowDay;
-        }
-        m_list->addWidget(m_table ? tableRow(row, i) : card(row, i));
+    m_list->setItems(int(m_entries.size()), [this](int index) { return item(index); });
+    scheduleLookups();
+}
+
+QWidget *HistoryTripsStopsPanel::item(int index)
+{
+    const HistoryTripsStopsEntry &entry = m_entries[index];
+    switch (entry.kind) {
+    case HistoryTripsStopsEntry::Kind::controls:
+        return controls();
+    case HistoryTripsStopsEntry::Kind::header:
+        return tableHeader();
+    case HistoryTripsStopsEntry::Kind::day:
+        return dayHeading(entry.day);
+    case HistoryTripsStopsEntry::Kind::row: {
+        const HistoryTripsStopsRow &row = m_rows[entry.row];
+        return m_table ? tableRow(row, entry.row) : card(row, entry.row);
     }
-    if (rows.isEmpty()) {
+    case HistoryTripsStopsEntry::Kind::empty: {
         QLabel *none
             = label(m_inputs.stopsOnly ? u"No stops or parking between trips in this range."_s
                                        : u"No trips in this range."_s);
         none->setObjectName(u"history-trips-stops-empty"_s);
         none->setAlignment(Qt::AlignCenter);
-        m_list->addSpacing(24);
-        m_list->addWidget(none);
+        none->setContentsMargins(0, 24, 0, 0);
+        return none;
     }
-    m_list->addStretch(1);
-    delete m_scroll->takeWidget();
-    m_scroll->setWidget(content);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
-    scheduleLookups();
+    }
+    return nullptr;
+}
+
+QWidget *HistoryTripsStopsPanel::dayHeading(const QDate &day)
+{
+    const QLocale locale(QLocale::English, QLocale::Australia);
+    QLabel *heading = label(locale.toString(day, QLocale::LongFormat));
+    heading->setObjectName(u"history-trips-stops-day-"_s
+                           + QDateTime(day, QTime(0, 0)).toString(Qt::ISODate));
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    heading->setContentsMargins(0, 12, 0, 4);
+    return heading;
 }
 
 QWidget *HistoryTripsStopsPanel::controls()
 {
     auto *block = new QWidget;
+    // One sheet for the four tiles: each sheet of its own is parsed on its own.
+    block->setStyleSheet(u"#history-trips-stops-figure { background: rgba(127, 127, 127, 30);"
+                         " border-radius: 10px; }"_s);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 8);
     auto *tiles = new QHBoxLayout;
@@ -260,8 +299,6 @@ QWidget *HistoryTripsStopsPanel::controls()
     const auto figure = [&](const QString &name, const QString &value) {
         auto *tile = new QFrame;
         tile->setObjectName(u"history-trips-stops-figure"_s);
-        tile->setStyleSheet(u"#history-trips-stops-figure { background: rgba(127, 127, 127, 30);"
-                            " border-radius: 10px; }"_s);
         auto *inside = new QVBoxLayout(tile);
         inside->addWidget(small(name));
         QLabel *shown = label(value);
@@ -358,12 +395,13 @@ QWidget *HistoryTripsStopsPanel::tableRow(const HistoryTripsStopsRow &row, int p
     auto *kind = new QWidget;
     auto *kindColumn = new QVBoxLayout(kind);
     kindColumn->setContentsMargins(0, 0, 0, 0);
-    kindColumn->addWidget(icon(row.kind));
+    kindColumn->addWidget(icon(row.kind, m_icons));
     kindColumn->addWidget(label(row.label()));
+    QLabel *places = label(locationsText(row, true));
+    places->setObjectName(kPlacesName);
     addCells(columns(line),
-             {kind, label(locationsText(row, true)), label(clock(row.start)), label(clock(row.end)),
+             {kind, places, label(clock(row.start)), label(clock(row.end)),
               label(durationText(row.duration())), label(distanceText(row, m_inputs.kilometres))});
-    m_rows.append({line, row, [] { return true; }});
     return line;
 }
 
@@ -380,7 +418,7 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     auto *header = new ClickableRow({});
     auto *top = new QHBoxLayout(header);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(icon(row.kind));
+    top->addWidget(icon(row.kind, m_icons));
     auto *titles = new QVBoxLayout;
     QLabel *title = label(row.label());
     QFont font = title->font();
@@ -393,22 +431,18 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
         subtitle += u" · "_s + distanceText(row, m_inputs.kilometres);
     titles->addWidget(small(subtitle));
     top->addLayout(titles, 1);
-    auto *toggle = new QToolButton;
-    toggle->setObjectName(u"history-trips-stops-expand"_s);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
     const bool expanded = m_expanded.contains(position);
-    toggle->setChecked(expanded);
-    toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    auto *toggle = new HistoryDisclosure(u"history-trips-stops-expand"_s, expanded);
     top->addWidget(toggle, 0, Qt::AlignTop);
     header->setOnClick([toggle] { toggle->toggle(); });
-    toggle->setAccessibleName(expanded ? u"Collapse"_s : u"Expand"_s);
     column->addWidget(header);
 
     auto *details = new QWidget;
     auto *detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(0, 4, 0, 0);
-    detailsColumn->addWidget(label(locationsText(row, true)));
+    QLabel *places = label(locationsText(row, true));
+    places->setObjectName(kPlacesName);
+    detailsColumn->addWidget(places);
     if (row.selectable()) {
         auto *show = new QPushButton(u"Show on map"_s);
         show->setObjectName(u"history-trips-stops-show"_s);
@@ -420,18 +454,14 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     }
     details->setVisible(expanded);
     column->addWidget(details);
-    connect(toggle, &QToolButton::toggled, this, [this, toggle, details, position](bool on) {
+    connect(toggle, &QToolButton::toggled, this, [this, details, position](bool on) {
         if (on)
             m_expanded.insert(position);
         else
             m_expanded.remove(position);
-        toggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
-        toggle->setAccessibleName(on ? u"Collapse"_s : u"Expand"_s);
         details->setVisible(on);
         scheduleLookups();
     });
-    const QPointer<QToolButton> open(toggle);
-    m_rows.append({frame, row, [open] { return open && open->isChecked(); }});
     return frame;
 }
 
@@ -443,35 +473,45 @@ void HistoryTripsStopsPanel::scheduleLookups()
     QTimer::singleShot(0, this, [this] { lookUpVisible(); });
 }
 
+void HistoryTripsStopsPanel::showAddresses()
+{
+    for (const int index : m_list->madeItems()) {
+        const HistoryTripsStopsEntry &entry = m_entries[index];
+        if (entry.kind != HistoryTripsStopsEntry::Kind::row)
+            continue;
+        if (auto *places = m_list->itemWidget(index)->findChild<QLabel *>(kPlacesName))
+            places->setText(locationsText(m_rows[entry.row], true));
+    }
+}
+
 void HistoryTripsStopsPanel::lookUpVisible()
 {
     m_lookupScheduled = false;
     if (!m_inputs.locationsActive || !m_inputs.onResolveLocation || !isVisible())
         return;
-    QWidget *viewport = m_scroll->viewport();
-    const QRect view = viewport->rect();
+    const QRect view = m_list->viewport()->rect();
     // Copied: a callback may hand new inputs and rebuild the rows.
-    QList<std::pair<int, AssetActivityLocation>> wanted;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const RowView &shown = m_rows[i];
-        if (!shown.widget || !shown.expanded())
+    QList<AssetActivityLocation> wanted;
+    for (const int index : m_list->madeItems()) {
+        const HistoryTripsStopsEntry &entry = m_entries[index];
+        if (entry.kind != HistoryTripsStopsEntry::Kind::row
+            || (!m_table && !m_expanded.contains(entry.row)))
             continue;
-        const QRect box(shown.widget->mapTo(viewport, QPoint(0, 0)), shown.widget->size());
         // Touching an edge is not being in view.
-        if (!box.intersects(view))
+        if (!m_list->itemRect(index).intersects(view))
             continue;
-        for (const AssetActivityLocation &location : shown.row.locations) {
+        for (const AssetActivityLocation &location : m_rows[entry.row].locations) {
             if (!location.hasPosition()
                 || !location.address.value_or(QString()).trimmed().isEmpty())
                 continue;
             const QString key = historyTripsStopsLocationKey(location);
-            if (m_inputs.resolvedLocations.contains(key) || m_requested[i].contains(key))
+            if (m_inputs.resolvedLocations.contains(key) || m_requested[entry.row].contains(key))
                 continue;
-            m_requested[i].insert(key);
-            wanted.append({i, location});
+            m_requested[entry.row].insert(key);
+            wanted.append(location);
         }
     }
     const auto resolve = m_inputs.onResolveLocation;
-    for (const auto &[row, location] : wanted)
+    for (const AssetActivityLocation &location : wanted)
         resolve(location);
 }

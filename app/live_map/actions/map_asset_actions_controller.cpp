@@ -131,11 +131,6 @@ AssetContextMenu *MapAssetActionsController::openMenu() const
     return m_menu;
 }
 
-MapSelectedAssetActions *MapAssetActionsController::selectedAssetActions() const
-{
-    return m_selectedActions;
-}
-
 FleetPanel *MapAssetActionsController::panel() const
 {
     return static_cast<FleetPanel *>(m_screen->fleetPanel());

@@ -75,7 +75,6 @@ public:
     AssetContextMenu *openMenu() const;
     bool categoryContextOpen() const { return m_categoryContextOpen; }
     ValueNotifier<bool> &categoryContextValid() { return m_categoryContextValid; }
-    MapSelectedAssetActions *selectedAssetActions() const;
     // The selected ids in the order the panel shows them.
     QStringList selectedIds() const;
 

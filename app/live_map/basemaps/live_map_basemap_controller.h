@@ -43,7 +43,6 @@ public:
     const LiveMapBasemapPlan &plan() const { return m_plan; }
     AppleMapLayer *appleLayer() const;
     GoogleMapLayer *googleLayer() const;
-    QLabel *googleLoadingIndicator() const { return m_googleLoading; }
 
 private:
     LiveMapBasemapInputs inputs() const;

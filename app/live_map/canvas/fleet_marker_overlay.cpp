@@ -116,15 +116,18 @@ QList<FleetMarkerStamp> FleetMarkerOverlay::stamps(const MapTransform &transform
     return stamps;
 }
 
+QRectF FleetMarkerOverlay::boxAt(qsizetype index, const MapTransform &transform) const
+{
+    const Drawn &drawn = m_drawn[index];
+    const QPointF centre = transform.worldToView(drawn.world);
+    return {centre - QPointF(drawn.box.width() / 2, drawn.box.height() / 2), drawn.box};
+}
+
 const FleetMarker *FleetMarkerOverlay::markerAt(const QPointF &viewPoint,
                                                 const MapTransform &transform) const
 {
     for (qsizetype index = m_drawn.size() - 1; index >= 0; --index) {
-        const Drawn &drawn = m_drawn[index];
-        const QPointF centre = transform.worldToView(drawn.world);
-        const QRectF box(centre - QPointF(drawn.box.width() / 2, drawn.box.height() / 2),
-                         drawn.box);
-        if (box.contains(viewPoint))
+        if (boxAt(index, transform).contains(viewPoint))
             return &m_markers[index];
     }
     return nullptr;

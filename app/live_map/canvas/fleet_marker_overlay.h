@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 
 #include <utility>
 
@@ -38,6 +39,8 @@ public:
 
     const QList<FleetMarker> &markers() const { return m_markers; }
     const FleetMarker *markerAt(const QPointF &viewPoint, const MapTransform &transform) const;
+    // The box of markers()[index] that takes its taps, in view coordinates.
+    QRectF boxAt(qsizetype index, const MapTransform &transform) const;
     const FleetMarker *markerWithKey(const QString &key) const;
     // Whether any marker blinks, so the screen knows to run its blink.
     bool anyBlinking() const { return !m_blinking.isEmpty(); }

@@ -1,10 +1,13 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 
+#include "app/live_map/canvas/fleet_marker_accessibility.h"
+
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/tile_map_widget.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -49,6 +52,7 @@ LiveMapCanvas::LiveMapCanvas(QWidget *parent, QNetworkAccessManager *network)
     connect(m_map, &TileMapWidget::cameraChanged, this, &LiveMapCanvas::onCameraChanged);
     connect(m_map, &TileMapWidget::tapped, this, &LiveMapCanvas::onMapTapped);
     connect(m_map, &TileMapWidget::itemTapped, this, &LiveMapCanvas::onItemTapped);
+    installFleetMarkerAccessibility();
 }
 
 LiveMapCanvas::~LiveMapCanvas()
@@ -163,6 +167,11 @@ void LiveMapCanvas::replan()
     m_plannedCamera = transform.camera();
     m_plannedSize = m_map->size();
     repaintMarkers();
+    // A screen reader reads the markers anew; without one, nothing is sent.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(m_map, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
 }
 
 void LiveMapCanvas::repaintMarkers()
@@ -291,11 +300,16 @@ void LiveMapCanvas::onMapTapped(const LatLng &position, const MapOverlay *overla
     runTap(mapTapAction(m_mode, position));
 }
 
+void LiveMapCanvas::tapMarker(const QString &key)
+{
+    if (const FleetMarker *marker = m_markers.markerWithKey(key))
+        runMarkerTap(*marker);
+}
+
 void LiveMapCanvas::onItemTapped(const MapHit &hit)
 {
     if (hit.overlay == &m_markers) {
-        if (const FleetMarker *marker = m_markers.markerWithKey(hit.itemId))
-            runMarkerTap(*marker);
+        tapMarker(hit.itemId);
         return;
     }
     // An overlay marker under a picking mode stands for its point.

@@ -141,6 +141,9 @@ public:
     // The plain text the tooltip of the item with `key` shows.
     QString tooltipFor(const QString &key) const;
 
+    // As a tap on the marker with `key` would act (assistive technology
+    // presses markers so).
+    void tapMarker(const QString &key);
     // As a secondary tap at `viewPoint` would act.
     void secondaryTapAt(const QPointF &viewPoint, const QPoint &globalPosition);
 

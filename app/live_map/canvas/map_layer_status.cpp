@@ -9,17 +9,16 @@ QString day(const QDate &date)
     return date.toString(u"yyyy-MM-dd"_s);
 }
 
-// "1 geofence", "3 customer sites", "1 delivery route · 2026-03-02".
+// "3 geofences", "1 customer sites", "2 delivery routes · 2026-03-02": the
+// platform's own wording, one item or more.
 QString loadedText(const MapLayerStatusInputs &in)
 {
-    const int n = in.itemCount;
-    const bool one = n == 1;
+    const QString n = QString::number(in.itemCount);
     if (in.layer == u"geofences"_s)
-        return QString::number(n) + (one ? u" geofence"_s : u" geofences"_s);
+        return n + u" geofences"_s;
     if (in.layer == u"sites"_s)
-        return QString::number(n) + (one ? u" customer site"_s : u" customer sites"_s);
-    return QString::number(n) + (one ? u" delivery route · "_s : u" delivery routes · "_s)
-        + day(in.deliveriesDate);
+        return n + u" customer sites"_s;
+    return n + u" delivery routes · "_s + day(in.deliveriesDate);
 }
 
 QString emptyText(const MapLayerStatusInputs &in)

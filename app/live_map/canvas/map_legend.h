@@ -52,7 +52,6 @@ public:
     void setOnClose(std::function<void()> onClose);
     // A frame that carries its own title hides the legend's.
     void setTitleShown(bool shown);
-    bool titleShown() const { return m_titleShown; }
     const QList<MapLegendRow> &rows() const { return m_rows; }
 
     QSize sizeHint() const override;

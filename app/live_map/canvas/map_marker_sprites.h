@@ -58,8 +58,12 @@ public:
     // alert badge's overflow at the top right.
     static qsizetype clusterPictureBytes(double size);
     // What the label and cluster pictures hold now, in the budgets' bytes.
-    qsizetype labelBytes() const { return m_labels.bytes(); }
-    qsizetype clusterBytes() const { return m_clusters.bytes(); }
+    struct Bytes
+    {
+        qsizetype labels = 0;
+        qsizetype clusters = 0;
+    };
+    Bytes bytes() const { return {m_labels.bytes(), m_clusters.bytes()}; }
 
 private:
     // Sprites by key within a budget of bytes, the least recently used

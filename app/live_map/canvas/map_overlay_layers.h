@@ -135,11 +135,19 @@ public:
     // In drawing order: trail, place pin, geofence circles, delivery
     // routes, points.
     QList<const MapOverlay *> overlays() const;
-    // Which layers are present for the current inputs.
-    bool hasTrail() const { return !m_trail.lines().isEmpty(); }
-    bool hasRoutes() const { return !m_routes.lines().isEmpty(); }
-    bool hasCircles() const { return !m_circles.circles().isEmpty(); }
-    bool hasPoints() const { return !m_points.markers().isEmpty(); }
+    // Which layers draw anything for the current inputs.
+    struct Drawn
+    {
+        bool trail = false;
+        bool routes = false;
+        bool circles = false;
+        bool points = false;
+    };
+    Drawn drawn() const
+    {
+        return {!m_trail.lines().isEmpty(), !m_routes.lines().isEmpty(),
+                !m_circles.circles().isEmpty(), !m_points.markers().isEmpty()};
+    }
     const MarkerLayer &points() const { return m_points; }
     const MarkerLayer &place() const { return m_place; }
 

@@ -184,6 +184,7 @@ void LiveMapFloatingPanels::installHooks()
     hooks.toggleEdgeSnapping
         = [this] { m_controller->setEdgeSnapping(!m_controller->panelEdgeSnapping()); };
     hooks.mapFocused = [this] { return m_controller->mapFocused(); };
+    hooks.fleetPanelCollapsed = [this] { return m_controller->isCollapsed(Kind::fleet); };
     hooks.setMapFocused = [this](bool focused) { m_controller->setMapFocused(focused); };
     hooks.resetPanels = [this] { m_controller->resetAll(); };
 
@@ -230,9 +231,13 @@ void LiveMapFloatingPanels::controllerChanged()
     m_shownSnapping = m_controller->panelEdgeSnapping();
     if (viewChanged && !state.applyingView())
         m_viewChange->start();
-    if (m_shownFocus != m_controller->mapFocused()) {
-        // Focus hides or shows every panel: the whole screen lays out again.
+    const bool fleetCollapsed = m_controller->isCollapsed(Kind::fleet);
+    if (m_shownFocus != m_controller->mapFocused() || m_shownFleetCollapsed != fleetCollapsed) {
+        // Focus hides or shows every panel, and the toolbar's "Fleet status"
+        // opens a fleet panel out of sight or collapsed: the whole screen
+        // lays out again.
         m_shownFocus = m_controller->mapFocused();
+        m_shownFleetCollapsed = fleetCollapsed;
         Q_EMIT state.changed();
         return;
     }

@@ -35,8 +35,6 @@ public:
     // The frame of the fleet list, the details, the layers, the legend or
     // the measurement; null for the controls, which float in their own bar.
     MapFloatingPanel *panel(MapFloatingPanelKind kind) const;
-    // The floating legend and map controls.
-    LiveMapFloatingControls &floatingControls() const { return *m_floatingControls; }
 
     // Part of the screen's layout pass, after it placed the fleet list and
     // the details for its layout: on the sidebar layout they and the tools'
@@ -90,6 +88,7 @@ private:
     QPointer<MapToolPanels> m_toolPanels;
     std::optional<MapPanelGeometry> m_lastGeometry;
     bool m_shownFocus = false;
+    bool m_shownFleetCollapsed = false;
     MapFloatingPanelLayouts m_shownLayouts;
     bool m_shownSnapping = false;
     // The user's panel changes are saved with the view once a drag settles.

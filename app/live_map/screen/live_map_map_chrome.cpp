@@ -101,11 +101,6 @@ QString LiveMapMapChrome::followText(const LiveMapAsset &asset)
     return u"Following "_s + title;
 }
 
-QString LiveMapMapChrome::followBannerText() const
-{
-    return m_follow->isVisible() ? m_followText->text() : QString();
-}
-
 LiveMapMapChromeState LiveMapMapChrome::stateFor(const MapPanelGeometry &geometry) const
 {
     LiveMapMapChromeState state;

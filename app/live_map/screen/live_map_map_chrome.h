@@ -56,7 +56,6 @@ public:
 
     QWidget *showSidebarButton() const { return m_showSidebar; }
     QWidget *followBanner() const { return m_follow; }
-    QString followBannerText() const;
 
 private:
     void build();

@@ -109,11 +109,8 @@ void LiveMapNarrowFleet::connectParts()
 {
     LiveMapScreenState &state = m_screen.state();
     MapToolbarController *toolbar = m_screen.toolbar();
-    connect(m_header, &MapMobileFleetHeader::statisticsModeRequested, this, [this](bool on) {
-        m_panel.header()->searchField()->edit()->clearFocus();
-        m_panel.setStatisticsMode(on);
-        m_screen.state()._viewChanged();
-    });
+    connect(m_header, &MapMobileFleetHeader::statisticsModeRequested, &m_panel,
+            &FleetPanel::chooseStatisticsMode);
     connect(m_header, &MapMobileFleetHeader::searchRequested, toolbar,
             [toolbar] { toolbar->_openSearch(false); });
     connect(m_header, &MapMobileFleetHeader::viewOptionsRequested, this,
@@ -290,16 +287,15 @@ MapFleetViewOptionsInputs LiveMapNarrowFleet::viewOptionsInputs()
         = FleetShowAll::allAssetsSelected(LiveMapShowAll::context(m_screen, m_panel));
     inputs.onAllAssets = [self] { return showAllAssets(self); };
     inputs.tree = m_panel.state().treeView;
+    // The tree is a view of the assets, and so is selecting: the Status
+    // view gives way to either.
     inputs.onTree = [self, panel](bool tree) {
-        if (!self)
-            return;
-        // The tree is a view of the assets: the Status view gives way.
-        panel->setTreeView(tree);
-        self->screen().state()._viewChanged();
+        if (self)
+            panel->chooseTreeView(tree);
     };
     inputs.selecting = m_panel.state().selectionMode;
     inputs.onSelecting
-        = closing([panel] { panel->setSelectionMode(!panel->state().selectionMode); });
+        = closing([panel] { panel->chooseSelectionMode(!panel->state().selectionMode); });
     inputs.grouping = m_panel.assetGrouping();
     inputs.onGrouping = [self, panel](MapAssetGrouping grouping) {
         if (self)

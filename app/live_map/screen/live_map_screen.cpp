@@ -28,7 +28,6 @@
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "toolkit/widgets/navigator.h"
-#include "toolkit/widgets/route.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -124,6 +123,10 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     _tiles = new DiskCachedTileProvider(headers, m_tileClient, m_options.tileCacheParent, this);
 
     build();
+    m_state->hooks().pageBackLabel = [this]() -> std::optional<QString> {
+        return m_page ? m_page->localBackLabel() : std::nullopt;
+    };
+    m_state->hooks().takePageBack = [this] { return m_page && m_page->takeLocalBack(); };
     connect(m_state, &LiveMapScreenState::changed, this, [this] {
         updateBasemap();
         updateMarkers();
@@ -278,7 +281,8 @@ void LiveMapScreen::build()
     connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
     connect(m_fleetPanel, &FleetPanel::favouritesOnlyRequested, m_state,
             [this](bool on) { m_state->_setFavouritesOnly(on); });
-    m_favouritesAndSearch = new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
+    // The favourites' status and the account search's context; the screen owns it.
+    new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
     m_fleetListTimer = new QTimer(this);
     m_fleetListTimer->setSingleShot(true);
     m_fleetListTimer->setInterval(LiveMapScreenPrivate::kFleetListInterval);
@@ -502,21 +506,9 @@ bool LiveMapScreen::_pushHistoryPage(const NativeHistoryTabRequest &request)
     Navigator *navigator = Navigator::of(this, true);
     if (!build || !navigator)
         return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QWidget *page = build(request, [shown] {
-        const QPointer<Route> route = *shown;
-        if (!route || !route->navigator())
-            return;
-        Navigator *holder = route->navigator();
-        holder->popUntil([target = route.data()](const Route *top) { return top == target; });
-        holder->pop();
-    });
-    if (!page)
-        return false;
-    auto *route = new Route(QStringLiteral("/history"), page);
-    *shown = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
-    return true;
+    return navigator->pushClosablePage(
+        QStringLiteral("/history"),
+        [&](std::function<void()> close) { return build(request, std::move(close)); });
 }
 
 void LiveMapScreen::_directionsAt(const LatLng &point)
@@ -547,6 +539,7 @@ bool LiveMapScreen::eventFilter(QObject *watched, QEvent *event)
 void LiveMapScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followPage();
     syncVisibility();
     m_state->_scheduleCameraStep();
 }
@@ -574,6 +567,22 @@ void LiveMapScreen::resizeEvent(QResizeEvent *event)
 QWidget *LiveMapScreen::fleetPanel() const
 {
     return m_fleetPanel;
+}
+
+// The page the screen is on, whose steps back (a photo of the details shown
+// full screen) the screen's back takes first.
+void LiveMapScreen::followPage()
+{
+    Route *page = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor && !page; ancestor = ancestor->parentWidget())
+        page = qobject_cast<Route *>(ancestor);
+    if (page == m_page)
+        return;
+    if (m_page)
+        disconnect(m_page, &Route::localBackChanged, this, nullptr);
+    m_page = page;
+    if (page)
+        connect(page, &Route::localBackChanged, this, &LiveMapScreen::scheduleBackPublish);
 }
 
 void LiveMapScreen::scheduleBackPublish()

@@ -27,13 +27,13 @@ class LiveMapBluetooth;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
-class LiveMapFavouritesAndSearch;
 class LiveMapMapChrome;
 class MapAssetDetailsPanel;
 class MapAssetInspectorSupports;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
+class Route;
 class MapToolbarController;
 class QLabel;
 class QPushButton;
@@ -156,9 +156,6 @@ public:
     // none.
     bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
-    // The favourites' status, the account search's context and the way
-    // into the favourites.
-    LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
     // Which engine draws the basemap (live_map_screen_basemaps.cpp).
@@ -198,6 +195,7 @@ private:
     void applyTheme();
     // The header's and the details' buttons take the density's size.
     void applyDensity();
+    void followPage();
     void scheduleBackPublish();
     void publishBackAction();
     void registerBackAction(const std::optional<QString> &label);
@@ -284,7 +282,7 @@ private:
     void updateDistance();
     void updateEmptyMessages();
     // The map's empty notice: nothing visible, or nothing positioned (this
-    // one the user may dismiss for the screen's life).
+    // one the user may dismiss until another client or view).
     void layoutEmptyNotice(bool listCoversMap);
 
     LiveMapScreenOptions m_options;
@@ -321,6 +319,7 @@ private:
     quint64 m_shownStars = 0;
     std::optional<QString> m_shownFollowedId;
     bool m_backPublishScheduled = false;
+    QPointer<Route> m_page;
     // Set as the destructor starts: the state's last reports find the
     // workspace around the screen already going.
     bool m_closing = false;
@@ -348,7 +347,6 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
-    LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     MapToolbarController *m_toolbar = nullptr;
     QPointer<LiveMapFloatingPanels> m_floatingPanels;
     QString m_basemapStyle;
@@ -357,8 +355,8 @@ private:
     // --- Client scope and views (live_map_screen_scope_wiring.cpp) ---
     // What the fleet's scope changes in the panel, the tools and the layers.
     void installScopeWiring();
-    // A tree node chosen or cleared, or the tree switched (`toggled`).
-    void treeScopeChanged(bool toggled);
+    // A tree node chosen or cleared, or the tree switched.
+    void treeScopeChanged();
     // The camera of a map that was laid out, also while its tab is hidden.
     bool cameraKnown() const;
 
@@ -371,7 +369,6 @@ private:
     LiveMapMapChrome *m_mapChrome = nullptr;
     QSet<QString> m_canvasSelectedIds;
     QWidget *m_emptyDismiss = nullptr;
-    bool m_noPositionDismissed = false;
     std::optional<LayoutKey> m_laidOutFor;
     // What the markers were last planned over: any asset, any position.
     bool m_mapShowsAssets = false;

@@ -72,7 +72,7 @@ void LiveMapScreen::installCanvasWiring()
     dismiss->hide();
     m_emptyDismiss = dismiss;
     connect(dismiss, &CVIconButton::clicked, this, [this] {
-        m_noPositionDismissed = true;
+        m_state->dismissNoPositionNotice();
         layoutStack();
     });
 
@@ -151,7 +151,7 @@ void LiveMapScreen::layoutEmptyNotice(bool listCoversMap)
     const bool welcomeInList = m_state->_emptyFavourites() && geometry().sidebarVisible();
     const bool nothingShown = !m_mapShowsAssets;
     const bool shown = bootstrapped && !loading && !failed && !m_mapShowsPositions
-        && (nothingShown || !m_noPositionDismissed) && !welcomeInList && !listCoversMap
+        && (nothingShown || !m_state->noPositionDismissed()) && !welcomeInList && !listCoversMap
         && !m_state->fleetListOpen();
     m_emptyMessage->setVisible(shown);
     m_emptyDismiss->setVisible(shown && !nothingShown);

@@ -27,6 +27,13 @@ void LiveMapScreenState::resetScope(const LiveMapScopeReset &reset)
         m_hooks.resetScope(reset);
 }
 
+void LiveMapScreenState::_clearClusterFilter()
+{
+    LiveMapScopeReset reset;
+    reset.clusterFilter = true;
+    resetScope(reset);
+}
+
 void LiveMapScreenState::clearSelectionAndFollowing()
 {
     m_selectedId.reset();
@@ -55,6 +62,7 @@ QCoro::Task<> LiveMapScreenState::_chooseClient(QString clientId, bool preserveS
     reset.tools = true;
     resetScope(reset);
     m_fleetListOpen = false;
+    m_noPositionDismissed = false;
     clearSelectionAndFollowing();
     m_fleetOrigin.reset();
     // The new client's fleet is fitted once it is in.

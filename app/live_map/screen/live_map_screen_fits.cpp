@@ -58,6 +58,9 @@ void LiveMapScreen::installFitsAndSelection()
                                         false, m_state->selectedId());
         panel->dropFiltersHiding(change.clearTreeNode, change.clearCategoryFilter);
     };
+    m_state->hooks().matchesCategoryFilter = [panel](const LiveMapAsset &asset) {
+        return panel->scope().matchesCategoryFilter(asset, panel->categoryFilter());
+    };
     // A group's fit and "Fit selected" are the user's fits.
     connect(panel, &FleetPanel::fitRequested, this, [this](const QList<MapPosition> &positions) {
         QList<LatLng> points;

@@ -242,7 +242,7 @@ LiveMapScreen::LayoutKey LiveMapScreen::layoutKey() const
     key.emptyFavourites = m_state->_emptyFavourites();
     key.mapShowsAssets = m_mapShowsAssets;
     key.mapShowsPositions = m_mapShowsPositions;
-    key.noPositionDismissed = m_noPositionDismissed;
+    key.noPositionDismissed = m_state->noPositionDismissed();
     key.snackShown = m_snack->isVisibleTo(this);
     key.followed = m_state->followedAsset();
     return key;

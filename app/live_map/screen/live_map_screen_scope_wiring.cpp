@@ -47,6 +47,8 @@ void LiveMapScreen::installScopeWiring()
             panel->replaceSearchText(QString());
         if (reset.filters)
             panel->clearScopeFilters(reset.statusFilters);
+        if (reset.clusterFilter)
+            panel->setClusterFilter(std::nullopt);
         if (reset.watchlist) {
             if (!tools->watchlist().rules().isEmpty())
                 tools->clearWatchlist();
@@ -114,11 +116,17 @@ void LiveMapScreen::installScopeWiring()
         panel, &FleetPanel::treeClientOpened, m_state,
         [this](const QString &clientId) { m_state->_openTreeClient(clientId); }, queued);
     connect(panel, &FleetPanel::searchEdited, m_state, [this] { m_state->_nextFleetRequest(); });
-    // A filter is a fleet-wide action: the tab's one asset gives way.
+    // A filter, a mode or a view of the fleet is a fleet-wide action: the
+    // tab's one asset gives way.
     connect(panel, &FleetPanel::assetFiltersChanged, m_state,
             [this] { m_state->_releaseFocusedAsset(); });
-    connect(panel, &FleetPanel::treeScopeChanged, m_state,
-            [this](bool toggled) { treeScopeChanged(toggled); });
+    connect(panel, &FleetPanel::fleetWideChoice, m_state,
+            [this] { m_state->_releaseFocusedAsset(); });
+    // The statistics count what the panel shows: its Status view chosen, or
+    // another list of assets (the same assets are not asked for twice).
+    connect(panel, &FleetPanel::fleetModeChanged, tools, [tools] { tools->_refreshStats(); });
+    connect(panel, &FleetPanel::shownOrderChanged, tools, [tools] { tools->_refreshStats(); });
+    connect(panel, &FleetPanel::treeScopeChanged, m_state, [this] { treeScopeChanged(); });
     // Each account and client keeps its own tree.
     connect(m_state, &LiveMapScreenState::changed, panel, [this, panel] {
         const std::optional<MapViewScope> &scope = m_state->accountScope();
@@ -126,11 +134,9 @@ void LiveMapScreen::installScopeWiring()
     });
 }
 
-void LiveMapScreen::treeScopeChanged(bool toggled)
+void LiveMapScreen::treeScopeChanged()
 {
     LiveMapScreenState &state = *m_state;
-    if (toggled)
-        state._releaseFocusedAsset();
     // What the node leaves out is neither open nor followed.
     if (const std::optional<QSet<QString>> ids = m_fleetPanel->treeScopeAssetIds()) {
         if (state.selectedId() && !ids->contains(*state.selectedId()))

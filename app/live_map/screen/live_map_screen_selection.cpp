@@ -96,6 +96,7 @@ void LiveMapScreenState::_select(const LiveMapAsset &asset, bool fromFleet,
     _viewChanged();
     if (m_hooks.selecting)
         m_hooks.selecting(asset);
+    _clearClusterFilter();
     m_selectedId = asset.id();
     m_immobilisation.reset();
     m_fleetListOpen = false;
@@ -221,6 +222,10 @@ void LiveMapScreenState::_recenterFollowed()
 
 std::optional<QString> LiveMapScreenState::_localBackLabel() const
 {
+    if (m_hooks.pageBackLabel) {
+        if (std::optional<QString> label = m_hooks.pageBackLabel())
+            return label;
+    }
     if (m_hooks.localBackLabel)
         return m_hooks.localBackLabel();
     if (m_fleetListOpen && m_hooks.fleetCoversMap && m_hooks.fleetCoversMap())
@@ -237,6 +242,10 @@ QCoro::Task<bool> LiveMapScreenState::_handleLocalBack()
     // A repeated back while one is carried out cannot act twice.
     if (m_localBackBusy)
         co_return true;
+    if (m_hooks.takePageBack && m_hooks.takePageBack()) {
+        Q_EMIT changed();
+        co_return true;
+    }
     const std::optional<QString> label = _localBackLabel();
     if (!label)
         co_return false;
@@ -388,9 +397,17 @@ void LiveMapScreenState::_dropVanishedSelection()
     if (!_data->bootstrap() || _data->loading()
         || (allClientFavourites() && _allFavourites->loading()))
         return;
-    if (m_selectedId && !selectedAsset())
+    // Gone from the fleet, or moved out of the category filter.
+    const auto dropped = [this](const std::optional<LiveMapAsset> &asset) {
+        return !asset || (m_hooks.matchesCategoryFilter && !m_hooks.matchesCategoryFilter(*asset));
+    };
+    if (m_selectedId && dropped(selectedAsset())) {
         m_selectedId.reset();
-    if (m_followedId && !followedAsset()) {
+        // A read still on its way is for details no longer open.
+        ++m_immobilisationGeneration;
+        m_immobilisation.reset();
+    }
+    if (m_followedId && dropped(followedAsset())) {
         ++m_followGeneration;
         m_followedId.reset();
     }

@@ -44,6 +44,12 @@ class NativeHistoryTabRequest;
 class QWidget;
 using HistoryPageBuilder
     = std::function<QWidget *(const NativeHistoryTabRequest &request, std::function<void()> back)>;
+class NativePrestartTabRequest;
+// A pre-start's answers as a page of its own, over whatever cannot open a
+// pre-start tab: `back` closes it, `onSessionExpired` ends the sign-in.
+using PrestartPageBuilder
+    = std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back,
+                              std::function<void()> onSessionExpired)>;
 // Runs the action of a hit of the map's search with the hit's label, after
 // checking the account, as the notifications hub runs its own.
 using MapSearchActionOpener
@@ -85,6 +91,9 @@ struct LiveMapScreenInputs
     // Builds the history page pushed over the map where no history tab can
     // open; `back` closes it. None: the history cannot open there.
     HistoryPageBuilder historyPage;
+    // The answers page pushed over the map where no pre-start tab can
+    // open. None: the answers cannot open there.
+    PrestartPageBuilder prestartPage;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -115,6 +124,8 @@ struct LiveMapScopeReset
     // The cluster, bucket and category filters, the tree node and the
     // multi-selection (emptied and off).
     bool filters = false;
+    // The cluster filter alone.
+    bool clusterFilter = false;
     // The status filters and the power filter (back to all).
     bool statusFilters = false;
     // The watchlist's rules (their readings invalidated), the Status view,
@@ -188,6 +199,11 @@ struct LiveMapScreenHooks
     // back to the assets. None: only the details and the fleet list.
     std::function<std::optional<QString>()> localBackLabel;
     std::function<QCoro::Task<>(QString label)> takeLocalBack;
+    // A step back of the page the screen is on, which goes before all of
+    // the screen's own (a camera photo shown full screen over it): its
+    // label, and taking it (false without one).
+    std::function<std::optional<QString>()> pageBackLabel;
+    std::function<bool()> takePageBack;
     // The fleet is reloaded (a refresh of the screen).
     std::function<void()> refreshing;
 
@@ -215,6 +231,9 @@ struct LiveMapScreenHooks
     // An asset is about to be selected: the fleet's tree node and category
     // filter give way where they hide it.
     std::function<void(const LiveMapAsset &asset)> selecting;
+    // Whether the fleet panel's category filter keeps the asset (true
+    // without one).
+    std::function<bool(const LiveMapAsset &asset)> matchesCategoryFilter;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -253,7 +272,6 @@ public:
     // The app counts as resumed (see AppLifecycle).
     void didChangeAppLifecycleState(bool resumed);
     bool tabShown() const { return m_tabShown; }
-    bool appResumed() const { return m_appResumed; }
     bool active() const { return m_active; }
     // True when something shown flashes; the blink runs only while active,
     // and never where the desktop asks for reduced motion.
@@ -266,7 +284,6 @@ public:
     // --- Keep display awake ---
     bool keepAwake() const { return m_keepAwake; }
     bool keepAwakeBusy() const { return m_keepAwakeBusy; }
-    const QObject *keepAwakeToken() const { return &m_keepAwakeToken; }
     QCoro::Task<> _toggleKeepAwake();
     // What the user reads of a failed keep-awake change: a host without the
     // channel, the host's own sentence, or a plain failure.
@@ -288,6 +305,11 @@ public:
     // A tile exchange failed: one notice until the basemap changes or a refresh.
     void _reportTileFailure();
     void clearTileFailure();
+    // The user dismissed the map's notice that the assets have no GPS
+    // position yet; it stays away until another client or a view is
+    // chosen.
+    bool noPositionDismissed() const { return m_noPositionDismissed; }
+    void dismissNoPositionNotice() { m_noPositionDismissed = true; }
 
     // --- Views (live_map_screen_views.cpp) ---
     // The view changed: saved as the remembered view after a quiet interval.
@@ -436,6 +458,10 @@ public:
     void _cameraMovedByUser();
     void _toggleFollow(const LiveMapAsset &asset);
     void _closeDetails();
+    // The fleet list shows the whole fleet again, not only a tapped
+    // cluster's assets: opening an asset, opening or closing the search
+    // leave the cluster, whichever way they come.
+    void _clearClusterFilter();
     // The previous (-1) or next (+1) asset of the visible fleet; nothing
     // past either end.
     void _adjacentAsset(int delta);
@@ -461,6 +487,7 @@ public:
     // A user action replaces the fleet's scope or search: scope work that
     // finds another request after a wait ends silently.
     quint64 _nextFleetRequest();
+    quint64 fleetRequestGeneration() const { return m_fleetRequestGeneration; }
     // A superuser's client: filters, selection, tools and the client's
     // favourites go, and the fleet of the client loads. Nothing while a
     // client change is under way. `preserveSearchRequest` keeps the
@@ -617,6 +644,7 @@ private:
 
     bool m_sessionExpiryReported = false;
     bool m_tilesFailed = false;
+    bool m_noPositionDismissed = false;
     bool m_fleetChanging = false;
     bool m_fleetReadySeen = false;
 

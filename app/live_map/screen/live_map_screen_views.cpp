@@ -207,6 +207,7 @@ QCoro::Task<> LiveMapScreenState::applyViewFleet(MapViewPreferences view, quint6
     fields.provider = applied.provider;
     const MapViewPreferences shown(fields);
     clearTileFailure();
+    m_noPositionDismissed = false;
     clearSelectionAndFollowing();
     m_fleetOrigin.reset();
     m_fleetListOpen = false;
@@ -387,8 +388,17 @@ QCoro::Task<> LiveMapScreenState::writeRemembered(MapViewScope scope, MapViewPre
     const auto release = qScopeGuard([done] { done->complete(); });
     MapViewPreferencesStore *store = m_inputs.viewStore;
     QPointer<LiveMapScreenState> self(this);
-    if (previous)
+    // The screen's last write, as it goes, asks the store at once: the
+    // store's own chain of the file puts it after a write in flight. One
+    // still waiting here for an earlier one then ends unwritten, its view
+    // older than the last; it never reaches a store that may have gone
+    // with the screen.
+    const bool last = m_disposed;
+    if (previous && !last) {
         co_await Latch<>::wait(previous);
+        if (!self || m_disposed)
+            co_return;
+    }
     bool failed = false;
     try {
         co_await store->saveRemembered(scope, view);

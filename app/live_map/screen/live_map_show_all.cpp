@@ -14,7 +14,6 @@
 #include "app/platform_data/map_favourites_controller.h"
 
 #include <QLineEdit>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -29,9 +28,7 @@ FleetPanel *panelOf(const LiveMapScreen *screen)
 LiveMapShowAll::LiveMapShowAll(LiveMapScreen &screen)
     : QObject(&screen)
     , m_screen(&screen)
-{
-    watchFleetRequests();
-}
+{ }
 
 FleetShowAllContext LiveMapShowAll::context(const LiveMapScreen &screen, const FleetPanel &panel)
 {
@@ -45,32 +42,10 @@ FleetShowAllContext LiveMapShowAll::context(const LiveMapScreen &screen, const F
     context.allClientsReady = data.allClients() && !data.loading() && !data.errorMessage();
     context.showsSearchClient = data.searchClientId().has_value();
     context.showsFocusedAssetOrSet = data.assetIds() || data.focusedAsset();
+    context.searchFilterShown = panel.displayedSearchFilter().has_value();
     context.needsClientSelection = data.needsClientSelection();
     context.fleetFiltersActive = panel.hasActiveFleetFilters();
     return context;
-}
-
-void LiveMapShowAll::fleetRequested()
-{
-    ++m_generation;
-}
-
-void LiveMapShowAll::watchFleetRequests()
-{
-    LiveMapScreenState &state = m_screen->state();
-    m_favouritesOnly = state.favouritesOnly();
-    connect(&state, &LiveMapScreenState::changed, this, [this] {
-        const bool favouritesOnly = m_screen->state().favouritesOnly();
-        if (favouritesOnly == m_favouritesOnly)
-            return;
-        m_favouritesOnly = favouritesOnly;
-        if (!m_ownChange)
-            fleetRequested();
-    });
-    if (FleetPanel *panel = panelOf(m_screen)) {
-        connect(panel->header()->searchField()->edit(), &QLineEdit::textEdited, this,
-                &LiveMapShowAll::fleetRequested);
-    }
 }
 
 void LiveMapShowAll::start()
@@ -80,7 +55,8 @@ void LiveMapShowAll::start()
 
 bool LiveMapShowAll::current(const QPointer<LiveMapShowAll> &self, quint64 generation) const
 {
-    return self && m_screen && m_screen->state().active() && generation == m_generation;
+    return self && m_screen && m_screen->state().active()
+        && generation == m_screen->state().fleetRequestGeneration();
 }
 
 void LiveMapShowAll::clearLocally(const FleetShowAllPlan &plan)
@@ -134,12 +110,12 @@ QCoro::Task<LiveMapShowAllOutcome> LiveMapShowAll::run()
     if (plan.ignored)
         co_return LiveMapShowAllOutcome::ignored;
     QPointer<LiveMapShowAll> self(this);
-    const quint64 generation = ++m_generation;
-    LiveMapController &data = m_screen->state().data();
-    {
-        const QScopedValueRollback own(m_ownChange, true);
-        clearLocally(plan);
-    }
+    LiveMapScreenState &state = m_screen->state();
+    LiveMapController &data = state.data();
+    state._nextFleetRequest();
+    clearLocally(plan);
+    // What the run itself cleared (the search text) asks for no other fleet.
+    const quint64 generation = state.fleetRequestGeneration();
 
     if (plan.leaving) {
         const bool assetSet = data.assetIds().has_value();
@@ -149,14 +125,9 @@ QCoro::Task<LiveMapShowAllOutcome> LiveMapShowAll::run()
         if (!current(self, generation))
             co_return LiveMapShowAllOutcome::dropped;
     }
-    if (m_screen->state().favouritesOnly()) {
-        QCoro::Task<> leave;
-        {
-            // Leaving the favourites is this run's own change of fleet.
-            const QScopedValueRollback own(m_ownChange, true);
-            leave = m_screen->state()._setFavouritesOnly(
-                false, {.restoreView = false, .resumeFleet = false});
-        }
+    if (state.favouritesOnly()) {
+        QCoro::Task<> leave
+            = state._setFavouritesOnly(false, {.restoreView = false, .resumeFleet = false});
         co_await std::move(leave);
         if (!current(self, generation))
             co_return LiveMapShowAllOutcome::dropped;
@@ -193,8 +164,8 @@ void LiveMapShowAll::settle(quint64 generation)
     // After the frame, once the fleet has settled: the followed asset, or
     // every asset, comes into view.
     QTimer::singleShot(0, this, [this, generation] {
-        if (!m_screen || generation != m_generation || !m_screen->state().active()
-            || m_screen->state().data().loading())
+        if (!m_screen || generation != m_screen->state().fleetRequestGeneration()
+            || !m_screen->state().active() || m_screen->state().data().loading())
             return;
         if (m_screen->state().followedId())
             m_screen->state()._recenterFollowed();

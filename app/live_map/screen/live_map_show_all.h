@@ -26,9 +26,10 @@ enum class LiveMapShowAllOutcome {
 // "All assets" of the live map: every filter and tool of the fleet goes,
 // and the controller leaves a focused asset, an asset set, a search client
 // or the favourites for the whole fleet (of every client where the account
-// has several). Each run carries a fleet request generation; a change of
-// favourites or a search edit starts a new one, and a run that finds
-// another generation after a wait ends silently.
+// has several). Each run is a fleet request of the screen's
+// (LiveMapScreenState::_nextFleetRequest): it stops scope work still
+// waiting, such as a search result whose client loads, and a run that finds
+// another request after a wait ends silently.
 class LiveMapShowAll : public QObject
 {
     Q_OBJECT
@@ -40,17 +41,10 @@ public:
     // Runs without waiting (for the buttons).
     void start();
 
-    quint64 fleetRequestGeneration() const { return m_generation; }
-    // Another request for the fleet started: a run waiting drops its result.
-    void fleetRequested();
-
     // What the controller and the screen hold now.
     static FleetShowAllContext context(const LiveMapScreen &screen, const FleetPanel &panel);
 
 private:
-    // The user's changes that ask for another fleet start a new generation;
-    // the run's own changes do not.
-    void watchFleetRequests();
     // The synchronous part of a run: filters, tools and details go.
     void clearLocally(const FleetShowAllPlan &plan);
     // The tab's request follows the whole fleet's view.
@@ -59,8 +53,4 @@ private:
     void settle(quint64 generation);
 
     QPointer<LiveMapScreen> m_screen;
-    quint64 m_generation = 0;
-    bool m_running = false;
-    bool m_ownChange = false;
-    bool m_favouritesOnly = false;
 };

@@ -98,6 +98,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.openSearchAction = context.openSearchAction;
     screen.openAssetSettings = context.openAssetSettings;
     screen.historyPage = context.historyPage;
+    screen.prestartPage = context.prestartPage;
     if (!request)
         return inputs;
     screen.initialView = request->view;

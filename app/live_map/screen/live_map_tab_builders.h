@@ -13,13 +13,6 @@
 // What the boot screen lends the map tabs: the platform, the signed-in
 // session and the ways out of the map.
 class HistoryBookmarksStore;
-class NativePrestartTabRequest;
-
-// A pre-start's answers as a page of its own, over whatever cannot open a
-// pre-start tab: `back` closes it, `onSessionExpired` ends the sign-in.
-using PrestartPageBuilder
-    = std::function<QWidget *(const NativePrestartTabRequest &request, std::function<void()> back,
-                              std::function<void()> onSessionExpired)>;
 
 struct LiveMapTabContext
 {

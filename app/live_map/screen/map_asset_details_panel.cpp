@@ -677,16 +677,6 @@ void MapAssetDetailsPanel::paintPhotoPlaceholder()
                                           : QStringLiteral("background: #d5dade;"));
 }
 
-QStringList MapAssetDetailsPanel::shownTexts() const
-{
-    QStringList texts;
-    for (const QLabel *label : findChildren<QLabel *>()) {
-        if (label->isVisibleTo(this) && !label->text().isEmpty())
-            texts.append(label->text());
-    }
-    return texts;
-}
-
 QRegion MapAssetDetailsPanel::surfaceRegion() const
 {
     const QRect box = rect();

@@ -90,8 +90,6 @@ public:
     void setContent(const MapAssetDetailsContent &content);
     void setDark(bool dark);
     const QString &assetId() const { return m_assetId; }
-    // The texts shown, top to bottom (for tests and screenshots).
-    QStringList shownTexts() const;
     // The title beside the buttons, or above them when the row is narrow.
     bool headerInOneRow() const;
     // The rounded corners of its surface.

@@ -21,10 +21,10 @@
 #include "app/live_map/screen/map_asset_details_panel.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
+#include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_log.h"
-#include "app/prestart/prestart_tab.h"
-#include "app/workspace/native_tabs_scope.h"
+#include "app/prestart/prestart_answers.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -181,21 +181,30 @@ QWidget *MapAssetInspectorSupports::buildActivityPage(AssetInspectorPageState *s
 
 void MapAssetInspectorSupports::openPrestart(const QString &prestartId)
 {
-    const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset();
-    if (!asset)
+    LiveMapScreenState &state = m_screen.state();
+    const std::optional<LiveMapAsset> asset = state.selectedAsset();
+    if (!asset || !state.active())
         return;
-    const NativePrestartTabsScope *tabs = NativePrestartTabsScope::maybeOf(&m_screen);
-    try {
-        const NativePrestartTabRequest request(prestartId, asset->id(), asset->clientId(),
-                                               asset->name());
-        if (tabs && tabs->open(request))
-            return;
-    } catch (const AppException &error) {
-        // A slot's failure is said, never thrown on.
-        m_screen._mapMessage(error.message());
-        return;
+    // The asset's client as the fleet resolves it (through its site and
+    // customer), as the history of the asset opens its answers.
+    const auto &resolve = state.hooks().resolvedAssetClientId;
+    std::optional<QString> clientId = resolve ? resolve(*asset) : std::nullopt;
+    if (!clientId)
+        clientId = asset->clientId();
+    const std::optional<NativePrestartTabRequest> request
+        = prestartAnswersRequest(prestartId, asset->id(), mapAssetTitle(*asset), clientId);
+    PrestartAnswersPage page;
+    if (const PrestartPageBuilder &build = state.inputs().prestartPage) {
+        QPointer<LiveMapScreenState> guard(&state);
+        page = [build, guard](const NativePrestartTabRequest &shown, std::function<void()> back) {
+            return build(shown, std::move(back), [guard] {
+                if (guard)
+                    guard->reportSessionExpiry();
+            });
+        };
     }
-    m_screen._mapMessage(u"Pre-starts are not available here."_s);
+    if (!request || !openPrestartAnswers(&m_screen, *request, page))
+        m_screen._mapMessage(u"Pre-starts are not available here."_s);
 }
 
 QWidget *MapAssetInspectorSupports::buildCamerasPage(AssetInspectorPageState *state)

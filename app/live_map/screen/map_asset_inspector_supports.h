@@ -48,7 +48,6 @@ public:
     void fill(MapAssetDetailsContent &content, const LiveMapAsset &asset);
 
     AssetTrackerSupport *tracker() const { return m_tracker; }
-    AssetTrackerDetailsView *trackerView() const { return m_trackerView; }
     AssetPhoto *photo() const { return m_photo; }
     AssetAddress *address() const { return m_address; }
     NativeCameraSupport *cameras() const { return m_cameras; }

@@ -186,11 +186,6 @@ void MapToolbarController::setDockedToolbar(MapToolbarRow *row)
     refresh();
 }
 
-MapToolbarRow *MapToolbarController::dockedToolbar() const
-{
-    return m_docked.data();
-}
-
 void MapToolbarController::setDocked(bool docked)
 {
     if (docked == m_isDocked)
@@ -312,10 +307,12 @@ MapToolbarInputs MapToolbarController::toolbarInputs() const
     }
     in.satellite = m_basemap.satellite;
     const bool mapFocused = m_hooks.mapFocused && m_hooks.mapFocused();
+    const bool fleetCollapsed = m_hooks.fleetPanelCollapsed && m_hooks.fleetPanelCollapsed();
     if (m_screen) {
         const MapPanelGeometry layout = m_screen->geometry();
-        in.fleetPanelShown = layout.usesSidebar() ? layout.sidebarVisible() && !mapFocused
-                                                  : m_state->fleetListOpen();
+        in.fleetPanelShown = layout.usesSidebar()
+            ? layout.sidebarVisible() && !mapFocused && !fleetCollapsed
+            : m_state->fleetListOpen();
         in.fleetCoversMap = !layout.usesSidebar() && m_state->fleetListOpen();
     }
     in.preferencesLoading = m_state->preferencesLoading();
@@ -664,11 +661,14 @@ void MapToolbarController::_openSearch(bool showAssets)
 {
     if (!m_screen)
         return;
-    if (m_hooks.setMapFocused)
-        m_hooks.setMapFocused(false);
+    // A search is fleet-wide: the tab's one asset gives way, and the whole
+    // fleet panel comes into sight.
+    m_state->_releaseFocusedAsset();
+    revealFleetPanel();
     m_searchExpanded = true;
     m_state->setSidebarCollapsed(false);
     m_state->setFleetListOpen(true);
+    m_state->_clearClusterFilter();
     if (showAssets) {
         if (FleetPanel *panel = fleetPanel())
             panel->setStatisticsMode(false);
@@ -685,6 +685,13 @@ void MapToolbarController::_openSearch(bool showAssets)
             return;
         edit->setFocus(Qt::ShortcutFocusReason);
     });
+}
+
+void MapToolbarController::revealFleetPanel()
+{
+    // Out of the map's focus, and the fleet panel expanded.
+    if (const auto &reveal = m_state->hooks().revealFleet)
+        reveal();
 }
 
 void MapToolbarController::setSearchExpanded(bool expanded)
@@ -709,6 +716,7 @@ void MapToolbarController::_closeSearch()
     unfocusSearch();
     m_searchExpanded = false;
     m_state->setFleetListOpen(false);
+    m_state->_clearClusterFilter();
     if (m_state->selectedId())
         m_state->setSheetExtent(LiveMapScreenState::kDefaultSheetExtent);
     changed();
@@ -733,8 +741,7 @@ void MapToolbarController::_filters()
     m_state->_releaseFocusedAsset();
     m_state->_stopFollowing();
     unfocusSearch();
-    if (m_hooks.setMapFocused)
-        m_hooks.setMapFocused(false);
+    revealFleetPanel();
     m_state->setSidebarCollapsed(false);
     m_state->setFleetListOpen(true);
     if (FleetPanel *panel = fleetPanel())

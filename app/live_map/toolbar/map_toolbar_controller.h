@@ -60,6 +60,7 @@ struct MapToolbarHooks
     std::function<void()> toggleEdgeSnapping;
     std::function<bool()> mapFocused;
     std::function<void(bool focused)> setMapFocused;
+    std::function<bool()> fleetPanelCollapsed;
     std::function<void()> resetPanels;
     // Saved map views.
     std::function<void()> openSavedViews;
@@ -89,7 +90,6 @@ public:
     // drives it like its own. While `docked`, the screen's header is hidden
     // and the menu drops from the docked row.
     void setDockedToolbar(MapToolbarRow *row);
-    MapToolbarRow *dockedToolbar() const;
     void setDocked(bool docked);
     bool docked() const { return m_isDocked; }
     // The docked toolbar went away: its menu closes and the search lets
@@ -147,6 +147,7 @@ private:
     void refresh();
     void changed();
     void unfocusSearch();
+    void revealFleetPanel();
     void searchFocused(Qt::FocusReason reason);
     bool runShortcut(MapShortcutAction action);
     void basemapChanged();

@@ -288,6 +288,16 @@ bool LiveMapTools::_supportsClientLayers() const
         && !data.needsClientSelection() && !data.searchClientId();
 }
 
+bool LiveMapTools::outsideClientFleet() const
+{
+    return m_state.allClientFavourites() || m_state.data().assetIds().has_value();
+}
+
+bool LiveMapTools::searchClientShown() const
+{
+    return m_state.data().searchClientId().has_value();
+}
+
 bool LiveMapTools::fleetBusy() const
 {
     const LiveMapController &data = m_state.data();
@@ -308,7 +318,10 @@ void LiveMapTools::fleetChanged()
     // Readings of a fleet the tools may no longer see are not kept.
     if (!toolsScopeUsable() && m_watchlist->key())
         m_watchlist->_invalidateWatchlist();
-    if (data.bootstrap() && !data.switchingClient() && toolsScopeUsable()) {
+    // The tools serve one client's fleet (or every client's), loaded and
+    // in view: never the favourites of every client nor an asset set.
+    if (!outsideClientFleet() && !data.needsClientSelection() && m_state.active()
+        && data.bootstrap() && !data.switchingClient() && !data.loading() && toolsScopeUsable()) {
         const QString scope = m_state.fleetScope().expectedToolsScope();
         if (_tools->scope() != scope) {
             m_requestedToolsScope = scope;
@@ -334,6 +347,10 @@ void LiveMapTools::toolsChanged()
     }
     if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
         panel->refreshStatistics();
+    // A Status view opened before the scope was in loads its statistics
+    // now; loads of the same assets in flight or fresh are not repeated.
+    if (_tools->context() && !_tools->loadingContext())
+        _refreshStats();
     m_screen.canvas().setCanManageGeofences(_canManageGeofences());
     syncCanvas();
     Q_EMIT changed();
@@ -358,7 +375,9 @@ void LiveMapTools::_refreshStats(bool force)
 
 void LiveMapTools::fillStatistics(MapFleetStatsInputs &inputs) const
 {
-    inputs.insights = true;
+    // The platform's insights are a client fleet's: none for the favourites
+    // of every client or an asset set, whose statistics never load.
+    inputs.insights = !outsideClientFleet();
     inputs.contextLoaded = _tools->context().has_value();
     inputs.loading = inputs.loading || _tools->loadingStats() || _tools->loadingContext();
     inputs.errorText = _tools->error();

@@ -197,6 +197,11 @@ public:
     void showPlace(const MapPlace &place, double zoom);
 
     bool _supportsClientLayers() const;
+    // Why the layers panel offers no client layers: the fleet is no one
+    // client's (the favourites of every client, an asset set), or it is
+    // another client's that a search found.
+    bool outsideClientFleet() const;
+    bool searchClientShown() const;
     // The fleet loads or its client changes: the client layers wait.
     bool fleetBusy() const;
     bool _canManageGeofences() const;

@@ -93,6 +93,8 @@ MapLayerStatus MapToolPanels::layerStatus(const QString &layer) const
         inputs.capable = data.capable(QStringLiteral("deliveries"));
         inputs.switchedOn = settings.deliveries;
     }
+    inputs.outsideClientFleet = m_tools.outsideClientFleet();
+    inputs.searchClientShown = m_tools.searchClientShown();
     inputs.clientLayersSupported = m_tools._supportsClientLayers();
     // The fleet's loading holds the switches back, not the tools' own.
     inputs.controllerBusy = m_tools.fleetBusy();

@@ -268,7 +268,8 @@ void MobileWorkspaceDrawer::setInputs(MobileWorkspaceDrawerInputs inputs)
     m_inputs = std::move(inputs);
     setObjectName(m_inputs.surfaceKey);
     m_state.setLoadState(m_inputs.loading, m_inputs.errorMessage);
-    m_state.setCatalog(m_inputs.catalog, m_inputs.currentUrl);
+    followExpansion(m_inputs.expansion);
+    m_state.setCatalog(m_inputs.catalog, m_inputs.currentUrl, m_inputs.noCurrentPage);
     m_drawerHeader->setSessionLabel(m_inputs.sessionLabel);
     m_drawerHeader->setBottomNavigation(m_inputs.bottomNavigationEnabled);
     m_drawerHeaderBlock->setVisible(m_inputs.showHeader);
@@ -277,6 +278,21 @@ void MobileWorkspaceDrawer::setInputs(MobileWorkspaceDrawerInputs inputs)
     m_brandRow->setCursor(m_inputs.brandTappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     rebuildQuickActions();
     applyTheme();
+}
+
+void MobileWorkspaceDrawer::followExpansion(
+    const std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion)
+{
+    if (!expansion || expansion == m_state.expansion())
+        return;
+    disconnect(m_state.expansion().get(), nullptr, this, nullptr);
+    m_state.setExpansion(expansion);
+    // A group opened or closed in another of the account's menus.
+    connect(expansion.get(), &MobileWorkspaceDrawerExpansion::changed, this, [this] {
+        m_state.expansionChanged();
+        refreshRows();
+    });
+    refreshRows();
 }
 
 QLineEdit *MobileWorkspaceDrawer::searchField() const
@@ -289,16 +305,18 @@ void MobileWorkspaceDrawer::tapListRow(int listRow, bool expandButton)
     if (listRow < 0 || listRow >= m_model->rowCount())
         return;
     const MobileWorkspaceDrawerRow &row = m_model->rowAt(listRow);
+    // A copy: a toggle redraws the rows, this one with them.
+    const QString id = row.id;
     switch (row.kind) {
     case MobileWorkspaceDrawerRow::Kind::groupHeader:
-        m_state.toggleGroup(row.id);
-        turnChevron(row.id);
+        m_state.toggleGroup(id);
+        turnChevron(id);
         refreshRows();
         return;
     case MobileWorkspaceDrawerRow::Kind::app:
         if (expandButton) {
-            m_state.toggleApp(row.id);
-            turnChevron(row.id);
+            m_state.toggleApp(id);
+            turnChevron(id);
             refreshRows();
             return;
         }

@@ -51,6 +51,12 @@ struct MobileWorkspaceDrawerInputs
     // The address of the page the user is on; none: the catalogue's own
     // active flags decide.
     std::optional<QUrl> currentUrl;
+    // The menu stands beside a screen that is none of its pages (the app's
+    // home): no page is marked, whatever the catalogue read last.
+    bool noCurrentPage = false;
+    // Which groups and apps are open, shared with the account's other
+    // menus; none: the menu keeps its own.
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> expansion;
     bool showHeader = false;
     bool showBrand = false;
     // A tap on the brand logo emits brandTapped(); without, the logo is inert.
@@ -104,6 +110,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followExpansion(const std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion);
     void buildHeader();
     void buildBody();
     void rebuildQuickActions();

@@ -45,13 +45,15 @@ QStringList searchTerms(const QString &query)
 } // namespace
 
 void MobileWorkspaceDrawerState::setCatalog(std::shared_ptr<const NavigationCatalog> catalog,
-                                            std::optional<QUrl> currentUrl)
+                                            std::optional<QUrl> currentUrl, bool noCurrentPage)
 {
-    if (m_synced && catalog == m_catalog && currentUrl == m_currentUrl)
+    if (m_synced && catalog == m_catalog && currentUrl == m_currentUrl
+        && noCurrentPage == m_noCurrentPage)
         return;
     m_synced = true;
     m_catalog = std::move(catalog);
     m_currentUrl = std::move(currentUrl);
+    m_noCurrentPage = noCurrentPage;
     syncDefaultExpansion();
     rebuildRows();
 }
@@ -75,23 +77,28 @@ void MobileWorkspaceDrawerState::setSearchText(const QString &text)
 
 void MobileWorkspaceDrawerState::toggleGroup(const QString &id)
 {
-    if (m_expandedGroups.remove(id)) {
-        m_collapsedGroups.insert(id);
-    } else {
-        m_collapsedGroups.remove(id);
-        m_expandedGroups.insert(id);
-    }
+    m_expansion->toggleGroup(id);
     refreshVisible();
 }
 
 void MobileWorkspaceDrawerState::toggleApp(const QString &id)
 {
-    if (m_expandedApps.remove(id)) {
-        m_collapsedApps.insert(id);
-    } else {
-        m_collapsedApps.remove(id);
-        m_expandedApps.insert(id);
-    }
+    m_expansion->toggleApp(id);
+    refreshVisible();
+}
+
+void MobileWorkspaceDrawerState::setExpansion(
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> expansion)
+{
+    if (!expansion || expansion == m_expansion)
+        return;
+    m_expansion = std::move(expansion);
+    syncDefaultExpansion();
+    refreshVisible();
+}
+
+void MobileWorkspaceDrawerState::expansionChanged()
+{
     refreshVisible();
 }
 
@@ -146,11 +153,15 @@ std::optional<QString> MobileWorkspaceDrawerState::emptyMessage() const
 
 bool MobileWorkspaceDrawerState::isPageActive(const NavigationPage &page) const
 {
+    if (m_noCurrentPage)
+        return false;
     return m_currentUrl ? urlsMatch(*m_currentUrl, page.url) : page.active;
 }
 
 bool MobileWorkspaceDrawerState::isAppActive(const NavigationApp &app) const
 {
+    if (m_noCurrentPage)
+        return false;
     return m_currentUrl ? urlsMatch(*m_currentUrl, app.url) : app.isCurrent;
 }
 
@@ -211,8 +222,8 @@ void MobileWorkspaceDrawerState::syncDefaultExpansion()
 {
     if (!m_catalog)
         return;
-    if (!m_catalog->favourites().isEmpty() && !m_collapsedGroups.contains(favouritesGroupId))
-        m_expandedGroups.insert(favouritesGroupId);
+    if (!m_catalog->favourites().isEmpty())
+        m_expansion->openGroup(favouritesGroupId);
     const QList<PackageGroup> groups = groupedApps(*m_catalog);
     bool anyQualified = false;
     for (const PackageGroup &group : groups) {
@@ -221,12 +232,11 @@ void MobileWorkspaceDrawerState::syncDefaultExpansion()
         if (std::none_of(group.apps.cbegin(), group.apps.cend(), holdsCurrent))
             continue;
         anyQualified = true;
-        if (group.label && !m_collapsedGroups.contains(group.id))
-            m_expandedGroups.insert(group.id);
+        if (group.label)
+            m_expansion->openGroup(group.id);
         for (const NavigationApp &app : group.apps) {
-            if (holdsCurrent(app) && !subpagesOf(app).isEmpty()
-                && !m_collapsedApps.contains(app.id))
-                m_expandedApps.insert(app.id);
+            if (holdsCurrent(app) && !subpagesOf(app).isEmpty())
+                m_expansion->openApp(app.id);
         }
     }
     if (anyQualified)
@@ -234,8 +244,8 @@ void MobileWorkspaceDrawerState::syncDefaultExpansion()
     const auto firstLabelled
         = std::find_if(groups.cbegin(), groups.cend(),
                        [](const PackageGroup &group) { return group.label.has_value(); });
-    if (firstLabelled != groups.cend() && !m_collapsedGroups.contains(firstLabelled->id))
-        m_expandedGroups.insert(firstLabelled->id);
+    if (firstLabelled != groups.cend())
+        m_expansion->openGroup(firstLabelled->id);
 }
 
 void MobileWorkspaceDrawerState::rebuildRows()

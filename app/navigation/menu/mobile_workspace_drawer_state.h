@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/navigation/menu/mobile_workspace_drawer_expansion.h"
 #include "app/navigation/navigation_catalog.h"
 
 #include <QList>
@@ -77,12 +78,13 @@ public:
     static inline const QString favouritesGroupId = QStringLiteral("favourites");
 
     // The catalogue to show (none while nothing has loaded) and the address of
-    // the page the user is on (none: the catalogue's own active flags decide).
-    // A catalogue that is not the very object of the last call, or an address
-    // of another value, runs the default expansion again; otherwise nothing
-    // changes.
+    // the page the user is on (none: the catalogue's own active flags decide;
+    // `noCurrentPage`: the user is on a screen that is none of its pages, the
+    // app's home, and nothing is marked). A catalogue that is not the very
+    // object of the last call, or another place, runs the default expansion
+    // again; otherwise nothing changes.
     void setCatalog(std::shared_ptr<const NavigationCatalog> catalog,
-                    std::optional<QUrl> currentUrl);
+                    std::optional<QUrl> currentUrl, bool noCurrentPage = false);
     const std::shared_ptr<const NavigationCatalog> &catalog() const { return m_catalog; }
     const std::optional<QUrl> &currentUrl() const { return m_currentUrl; }
 
@@ -100,8 +102,14 @@ public:
     // collapsed stays collapsed through later default expansions.
     void toggleGroup(const QString &id);
     void toggleApp(const QString &id);
-    bool groupExpanded(const QString &id) const { return m_expandedGroups.contains(id); }
-    bool appExpanded(const QString &id) const { return m_expandedApps.contains(id); }
+    bool groupExpanded(const QString &id) const { return m_expansion->groupExpanded(id); }
+    bool appExpanded(const QString &id) const { return m_expansion->appExpanded(id); }
+    // Which groups and apps are open, shared with the account's other menus
+    // (a menu of its own until it is given one).
+    void setExpansion(std::shared_ptr<MobileWorkspaceDrawerExpansion> expansion);
+    const std::shared_ptr<MobileWorkspaceDrawerExpansion> &expansion() const { return m_expansion; }
+    // Another menu sharing the expansion opened or closed something.
+    void expansionChanged();
 
     // Every row of the current mode (the menu, or the search candidates),
     // and the indexes of those that show, in order.
@@ -149,13 +157,12 @@ private:
     std::shared_ptr<const NavigationCatalog> m_catalog;
     std::optional<QUrl> m_currentUrl;
     bool m_synced = false;
+    bool m_noCurrentPage = false;
     bool m_loading = false;
     std::optional<QString> m_errorMessage;
     QString m_query;
-    QSet<QString> m_expandedGroups;
-    QSet<QString> m_collapsedGroups;
-    QSet<QString> m_expandedApps;
-    QSet<QString> m_collapsedApps;
+    std::shared_ptr<MobileWorkspaceDrawerExpansion> m_expansion
+        = std::make_shared<MobileWorkspaceDrawerExpansion>();
     QList<MobileWorkspaceDrawerRow> m_menuRows;
     QList<MobileWorkspaceDrawerRow> m_searchRows;
     QList<QString> m_searchTexts;

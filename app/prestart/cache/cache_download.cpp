@@ -1,10 +1,10 @@
 #include "app/prestart/cache/cache_download.h"
 
+#include "toolkit/foundation/timed_wait.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -52,7 +52,7 @@ downloadForCache(std::shared_ptr<QNetworkAccessManager> network, CacheDownload d
         }
         transfer->body.append(reply->readAll());
     });
-    const bool finished = co_await qCoro(reply).waitForFinished(download.limit);
+    const bool finished = co_await waitForReply(reply, download.limit);
     if (!finished) {
         reply->abort();
         co_return std::nullopt;

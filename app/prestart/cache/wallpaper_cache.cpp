@@ -3,6 +3,7 @@
 
 #include "app/config/environment_storage.h"
 #include "toolkit/foundation/private_files.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
 
@@ -60,7 +59,7 @@ QCoro::Task<std::optional<QByteArray>> downloadImage(std::shared_ptr<QNetworkAcc
                          if (received > kWallpaperSizeLimit || total > kWallpaperSizeLimit)
                              raw->abort();
                      });
-    const bool finished = co_await qCoro(raw).waitForFinished(kWallpaperTimeLimit);
+    const bool finished = co_await waitForReply(raw, kWallpaperTimeLimit);
     if (!finished) {
         raw->abort();
         co_return std::nullopt;

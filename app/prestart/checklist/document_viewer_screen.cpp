@@ -109,6 +109,8 @@ void DocumentViewerScreen::open()
 {
     const int generation = ++m_generation;
     m_pdf->close();
+    // The file the last document read from goes with it.
+    qDeleteAll(m_pdf->findChildren<QFile *>(Qt::FindDirectChildrenOnly));
     m_loading = true;
     m_readable = false;
     m_message.clear();
@@ -131,13 +133,41 @@ void DocumentViewerScreen::showOpened(std::optional<QString> file, int generatio
         showState();
         return;
     }
-    if (m_pdf->load(*file) != QPdfDocument::Error::None || m_pdf->pageCount() < 1) {
+    // Read through a device, the document loads in the background: a guide
+    // of tens of megabytes is never parsed on this thread.
+    auto *device = new QFile(*file, m_pdf);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
         failed(*file, generation);
+        return;
+    }
+    const QString path = *file;
+    auto settled = std::make_shared<QMetaObject::Connection>();
+    *settled = connect(m_pdf, &QPdfDocument::statusChanged, this,
+                       [this, settled, path, generation](QPdfDocument::Status status) {
+                           if (status == QPdfDocument::Status::Loading)
+                               return;
+                           disconnect(*settled);
+                           loaded(path, generation);
+                       });
+    m_pdf->load(device);
+    if (m_pdf->status() == QPdfDocument::Status::Error) {
+        disconnect(*settled);
+        failed(path, generation);
+    }
+}
+
+void DocumentViewerScreen::loaded(const QString &file, int generation)
+{
+    if (generation != m_generation)
+        return;
+    if (m_pdf->status() != QPdfDocument::Status::Ready || m_pdf->pageCount() < 1) {
+        failed(file, generation);
         return;
     }
     m_loading = false;
     showState();
-    checkRendered(*file, 0, generation);
+    checkRendered(file, 0, generation);
 }
 
 bool DocumentViewerScreen::isBlank(const QImage &page)

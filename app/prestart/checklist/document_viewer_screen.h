@@ -42,6 +42,8 @@ public:
 private:
     void open();
     void showOpened(std::optional<QString> file, int generation);
+    // The document finished loading (or failed to).
+    void loaded(const QString &file, int generation);
     // Renders page `page` small, off the UI thread, to see that it shows.
     void checkRendered(const QString &file, int page, int generation);
     void failed(const QString &file, int generation);

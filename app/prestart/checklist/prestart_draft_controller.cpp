@@ -28,8 +28,7 @@ QString newUuid()
 QCoro::Task<> saveDraft(std::shared_ptr<PrestartDraftStore> store, PrestartDraftScope scope,
                         PrestartDraft draft)
 {
-    store->save(scope, draft);
-    co_return;
+    co_await store->saveInBackground(std::move(scope), std::move(draft));
 }
 
 } // namespace
@@ -74,6 +73,24 @@ void PrestartDraftController::load()
     loadWith(shared_from_this());
 }
 
+QCoro::Task<bool>
+PrestartDraftController::claimWhenFree(std::shared_ptr<PrestartDraftController> self,
+                                       PrestartDraftScope scope)
+{
+    // A checklist of this draft that was just closed still writes its last
+    // answers: the draft is taken once that is done, not refused.
+    const PrestartDraftStore &store = *self->m_inputs.store;
+    while (!store.claim(scope, self.get())) {
+        const std::shared_ptr<Latch<void>> released = store.handingOver(scope);
+        if (!released)
+            co_return false;
+        co_await Latch<void>::wait(released);
+        if (self->m_closing)
+            co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> PrestartDraftController::loadWith(std::shared_ptr<PrestartDraftController> self)
 {
     self->m_loading = true;
@@ -81,9 +98,12 @@ QCoro::Task<> PrestartDraftController::loadWith(std::shared_ptr<PrestartDraftCon
     Q_EMIT self->changed();
     try {
         const std::optional<PrestartDraftScope> scope = co_await self->m_inputs.verifiedScope();
+        bool claimed = false;
+        if (!self->m_closing && scope)
+            claimed = co_await claimWhenFree(self, *scope);
         if (!self->m_closing && scope) {
             const PrestartDraftStore &store = *self->m_inputs.store;
-            if (!store.claim(*scope, self.get())) {
+            if (!claimed) {
                 self->m_claimRefused = true;
                 self->m_message = kClaimRefused;
             } else {
@@ -188,8 +208,10 @@ QCoro::Task<> PrestartDraftController::resumeWith(std::shared_ptr<PrestartDraftC
             self->m_message = kMismatch;
         } else {
             for (const PrestartDraftAnswer &answer : draft.answers) {
-                for (const PrestartDraftPhoto &photo : answer.photos)
-                    copies[answer.key].append(self->m_inputs.photos->store(photo.path));
+                for (const PrestartDraftPhoto &photo : answer.photos) {
+                    const CapturedPhoto copy = co_await self->m_inputs.photos->store(photo.path);
+                    copies[answer.key].append(copy);
+                }
             }
             if (!self->m_closing) {
                 const QList<CapturedPhoto> replaced
@@ -325,6 +347,8 @@ QCoro::Task<> PrestartDraftController::closeWith(std::shared_ptr<PrestartDraftCo
     self->m_closing = true;
     self->m_stopped = true;
     self->m_dirty = false;
+    if (self->m_scope)
+        self->m_inputs.store->handOver(*self->m_scope, self.get(), self->m_closed);
     if (self->m_writeDone)
         co_await Latch<void>::wait(self->m_writeDone);
     bool kept = !lastWrite && !self->m_lastWriteFailed;

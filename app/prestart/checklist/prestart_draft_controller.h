@@ -97,6 +97,8 @@ private:
     explicit PrestartDraftController(PrestartDraftInputs inputs);
 
     static QCoro::Task<> loadWith(std::shared_ptr<PrestartDraftController> self);
+    static QCoro::Task<bool> claimWhenFree(std::shared_ptr<PrestartDraftController> self,
+                                           PrestartDraftScope scope);
     static QCoro::Task<> writeLoop(std::shared_ptr<PrestartDraftController> self,
                                    std::shared_ptr<Latch<void>> done);
     static QCoro::Task<> resumeWith(std::shared_ptr<PrestartDraftController> self);

@@ -1,6 +1,7 @@
 #include "app/prestart/checklist/prestart_draft_store.h"
 
 #include "app/storage/ordered_json.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/foundation/simdjson_text.h"
 
 #include <simdjson.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -33,9 +35,15 @@ constexpr QFile::Permissions kPrivateFolder
     = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 
-QHash<QString, const void *> &editors()
+struct DraftClaim
 {
-    static QHash<QString, const void *> claims;
+    const void *owner = nullptr;
+    std::shared_ptr<Latch<void>> released;
+};
+
+QHash<QString, DraftClaim> &editors()
+{
+    static QHash<QString, DraftClaim> claims;
     return claims;
 }
 
@@ -462,9 +470,44 @@ void prune(const DraftFolder &folder, const QStringList &listed, const QSet<QStr
 
 } // namespace
 
+namespace {
+
+// One file thread for every store of the process: a screen that opens a
+// draft finds the last save of the screen before it done.
+QThreadPool *draftFiles()
+{
+    static QThreadPool *files = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setObjectName(QStringLiteral("prestart-draft-files"));
+        return pool;
+    }();
+    return files;
+}
+
+} // namespace
+
 PrestartDraftStore::PrestartDraftStore(QString supportDirectory)
     : m_root(QDir(supportDirectory).filePath(QStringLiteral("prestart_drafts")))
+    , m_files(draftFiles())
 { }
+
+QCoro::Task<> PrestartDraftStore::saveInBackground(PrestartDraftScope scope,
+                                                   PrestartDraft draft) const
+{
+    // The job owns what it touches: a copy of the store without its thread.
+    PrestartDraftStore files = *this;
+    files.m_files = nullptr;
+    QCoro::Task<> saving = runInBackground(
+        *m_files, [files = std::move(files), scope, draft] { files.save(scope, draft); });
+    co_await std::move(saving);
+}
+
+void PrestartDraftStore::settle() const
+{
+    if (m_files)
+        m_files->waitForDone();
+}
 
 QString PrestartDraftStore::assetDirectory(const PrestartDraftScope &scope) const
 {
@@ -544,6 +587,7 @@ QByteArray PrestartDraftStore::encode(const PrestartDraftScope &scope, const Pre
 
 void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDraft &draft) const
 {
+    settle();
     checkLimits(draft);
     const QString asset = assetDirectory(scope);
     const QString path = QDir(asset).filePath(scope.guideVersion());
@@ -591,6 +635,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
 
 std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &scope) const
 {
+    settle();
     const QDir directory(versionDirectory(scope));
     QFile file(directory.filePath(kDraftFile));
     if (!file.exists())
@@ -605,22 +650,36 @@ std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &
 bool PrestartDraftStore::claim(const PrestartDraftScope &scope, const void *owner) const
 {
     const QString key = versionDirectory(scope);
-    const void *holder = editors().value(key);
-    if (holder && holder != owner)
-        return false;
-    editors().insert(key, owner);
+    const auto held = editors().constFind(key);
+    if (held != editors().cend())
+        return held->owner == owner;
+    editors().insert(key, {owner, nullptr});
     return true;
 }
 
 void PrestartDraftStore::release(const PrestartDraftScope &scope, const void *owner) const
 {
     const QString key = versionDirectory(scope);
-    if (editors().value(key) == owner)
+    if (editors().value(key).owner == owner)
         editors().remove(key);
+}
+
+void PrestartDraftStore::handOver(const PrestartDraftScope &scope, const void *owner,
+                                  std::shared_ptr<Latch<void>> released) const
+{
+    const auto held = editors().find(versionDirectory(scope));
+    if (held != editors().end() && held->owner == owner)
+        held->released = std::move(released);
+}
+
+std::shared_ptr<Latch<void>> PrestartDraftStore::handingOver(const PrestartDraftScope &scope) const
+{
+    return editors().value(versionDirectory(scope)).released;
 }
 
 void PrestartDraftStore::discard(const PrestartDraftScope &scope) const
 {
+    settle();
     QDir directory(assetDirectory(scope));
     if (directory.exists() && !directory.removeRecursively())
         fileFailure(QStringLiteral("Could not remove"), directory.path());

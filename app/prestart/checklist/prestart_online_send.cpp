@@ -203,7 +203,6 @@ bool PrestartOnlineSend::freeze(const QString &clientUuid, bool draftKept)
         payload.takingOver = m_inputs.takingOver;
         Payload frozen;
         frozen.text = prestartPayloadJson(payload);
-        frozen.object = QJsonDocument::fromJson(frozen.text).object();
         frozen.clientUuid = clientUuid;
         frozen.completedAt = payload.completedAt;
         frozen.guideSyncedAt = payload.guideSyncedAt;
@@ -305,7 +304,7 @@ QCoro::Task<> PrestartOnlineSend::send(QPointer<PrestartOnlineSend> self)
     if (!controller)
         co_return;
     const QString uuid = self->m_payload->clientUuid;
-    const QJsonObject body = self->m_payload->object;
+    const QByteArray body = self->m_payload->text;
     const std::shared_ptr<OutboundQueue> queue = self->m_inputs.queue;
     self->m_retryTimer.reset();
     self->m_sending = true;

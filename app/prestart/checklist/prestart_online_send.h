@@ -130,7 +130,6 @@ private:
     struct Payload
     {
         QByteArray text;
-        QJsonObject object;
         QString clientUuid;
         QDateTime completedAt;
         std::optional<QString> guideSyncedAt;

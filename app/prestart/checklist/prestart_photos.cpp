@@ -1,5 +1,7 @@
 #include "app/prestart/checklist/prestart_photos.h"
 
+#include "toolkit/foundation/background_task.h"
+
 #include "app/prestart/checklist/prestart_draft.h"
 #include "platform/file_picker/file_picker.h"
 #include "toolkit/engine/method_channel.h"
@@ -78,7 +80,7 @@ PrestartPhotos::captureWith(std::shared_ptr<PrestartPhotos> self)
     std::optional<CapturedPhoto> photo;
     std::exception_ptr failure;
     try {
-        photo = self->store(path.toString());
+        photo = co_await self->store(path.toString());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -104,22 +106,28 @@ QCoro::Task<std::optional<CapturedPhoto>> PrestartPhotos::pick(std::shared_ptr<P
     QImageReader reader(*chosen);
     if (!info.isFile() || !reader.canRead())
         throw PlatformException(QStringLiteral("capture_failed"), kNotOpened);
-    co_return self->store(*chosen);
+    CapturedPhoto photo = co_await self->store(*chosen);
+    co_return photo;
 }
 
-CapturedPhoto PrestartPhotos::store(const QString &source) const
+QCoro::Task<CapturedPhoto> PrestartPhotos::store(QString source) const
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(m_folder))
-        throw PhotoStoreError("The photo folder could not be created.");
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString target = QDir(m_folder).filePath(draftPhotoFileName(id, source));
-    if (!QFile::copy(source, target)) {
-        QFile::remove(target);
-        throw PhotoStoreError("The photo could not be copied.");
-    }
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return {id, QFileInfo(target).absoluteFilePath()};
+    QCoro::Task<CapturedPhoto> copying
+        = runInBackground(backgroundWorkers(), [folder = m_folder, source] {
+              const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+              if (!QDir().mkpath(folder))
+                  throw PhotoStoreError("The photo folder could not be created.");
+              QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+              const QString target = QDir(folder).filePath(draftPhotoFileName(id, source));
+              if (!QFile::copy(source, target)) {
+                  QFile::remove(target);
+                  throw PhotoStoreError("The photo could not be copied.");
+              }
+              QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+              return CapturedPhoto {id, QFileInfo(target).absoluteFilePath()};
+          });
+    CapturedPhoto photo = co_await std::move(copying);
+    co_return photo;
 }
 
 void PrestartPhotos::discard(const CapturedPhoto &photo)

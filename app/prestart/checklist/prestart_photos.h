@@ -51,7 +51,8 @@ public:
     // (the picker's refusals too, with the host's texts), copy failures as
     // PhotoStoreError.
     QCoro::Task<std::optional<CapturedPhoto>> capture();
-    CapturedPhoto store(const QString &source) const;
+    // The copy of `source`, made on a worker: a photo is tens of megabytes.
+    QCoro::Task<CapturedPhoto> store(QString source) const;
     // Never fails.
     static void discard(const CapturedPhoto &photo);
 

@@ -7,8 +7,10 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QAbstractButton>
+#include <QCache>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +33,26 @@ QLabel *plainText(QLabel *label)
     return label;
 }
 
-// A 54-point square of a photo file, read once; a placeholder when it
-// cannot be read or decoded.
+// The thumbnails already decoded, by size and file: a card drawn again
+// shows its photos at once.
+QCache<QString, QImage> &decodedThumbnails()
+{
+    static QCache<QString, QImage> kept(400);
+    return kept;
+}
+
+QImage decodeThumbnail(const QString &file, int side)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+// A 54-point square of a photo file, decoded once on a worker (a photo is
+// tens of megabytes); a placeholder while it decodes and when it cannot be
+// read or decoded.
 class PhotoThumbnail : public QWidget
 {
 public:
@@ -39,12 +60,13 @@ public:
         : QWidget(parent)
     {
         setFixedSize(54, 54);
-        QImageReader reader(file);
-        const QSize size = reader.size();
         const int side = int(std::ceil(54 * devicePixelRatioF()));
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-        m_image = reader.read();
+        const QString key = QString::number(side) + u'|' + file;
+        if (const QImage *kept = decodedThumbnails().object(key)) {
+            m_image = *kept;
+            return;
+        }
+        decode(this, file, side, key);
     }
 
 protected:
@@ -67,6 +89,24 @@ protected:
     }
 
 private:
+    static QCoro::Task<> decode(QPointer<PhotoThumbnail> self, QString file, int side, QString key)
+    {
+        QCoro::Task<QImage> decoding = runInBackground(
+            backgroundWorkers(), [file, side] { return decodeThumbnail(file, side); });
+        QImage image;
+        try {
+            image = co_await std::move(decoding);
+        } catch (const std::exception &) {
+            co_return;
+        }
+        if (!image.isNull())
+            decodedThumbnails().insert(key, new QImage(image));
+        if (!self)
+            co_return;
+        self->m_image = image;
+        self->update();
+    }
+
     QImage m_image;
 };
 

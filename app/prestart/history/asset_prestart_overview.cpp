@@ -104,9 +104,10 @@ QCoro::Task<AssetHistorySource> AssetPrestartOverview::historySource()
         const AssetHistorySource kept = **m_source;
         co_return kept;
     }
+    const QPointer<AssetPrestartOverview> self(this);
     const std::shared_ptr<std::optional<AssetHistorySource>> kept = m_source;
-    AssetHistorySource source = co_await createSource(this, m_generation);
-    if (kept == m_source)
+    AssetHistorySource source = co_await createSource(self, m_generation);
+    if (self && kept == self->m_source)
         *kept = source;
     co_return source;
 }

@@ -2,6 +2,7 @@
 
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/outbound_queue.h"
+#include "toolkit/foundation/background_task.h"
 
 #include <QJsonArray>
 
@@ -53,10 +54,11 @@ void CompletedHistoryController::refresh()
     m_nextCursor.reset();
     m_seenCursors.clear();
     m_serverLoading = true;
+    m_localLoading = true;
     m_loadingMore = false;
     m_serverMessage.reset();
     Q_EMIT changed();
-    loadLocal(generation);
+    loadLocal(this, generation);
     fetchPage(this, generation, std::nullopt);
 }
 
@@ -78,37 +80,53 @@ void CompletedHistoryController::retry()
         refresh();
 }
 
-void CompletedHistoryController::loadLocal(int generation)
+QCoro::Task<> CompletedHistoryController::loadLocal(QPointer<CompletedHistoryController> self,
+                                                    int generation)
 {
-    QList<QueuedSubmission> shown;
-    QHash<qint64, CachedAsset> assets;
+    const SubmissionFilter filter = self->m_inputs.historyFilter;
+    QList<QueuedSubmission> all;
     try {
-        if (m_inputs.historyFilter) {
-            for (const QueuedSubmission &row : m_inputs.queue->completedSubmissions()) {
-                if (m_inputs.historyFilter(row))
-                    shown.append(row);
-            }
-        }
-        for (const QueuedSubmission &row : shown) {
-            if (assets.contains(row.assetId))
-                continue;
-            if (const std::optional<CachedAsset> asset = m_inputs.cache->assetById(row.assetId))
-                assets.insert(row.assetId, *asset);
+        if (filter) {
+            const QString path = self->m_inputs.queue->databasePath();
+            QCoro::Task<QList<QueuedSubmission>> reading = runInBackground(
+                backgroundWorkers(), [path] { return OutboundQueue::completedSummaries(path); });
+            all = co_await std::move(reading);
         }
     } catch (const std::exception &) {
-        if (generation != m_generation || m_signInRequired)
-            return;
-        m_localLoading = false;
-        m_localMessage = QStringLiteral("Could not read saved pre-starts on this device.");
-        Q_EMIT changed();
-        return;
+        if (self)
+            self->localFailed(generation);
+        co_return;
     }
+    if (!self || generation != self->m_generation || self->m_signInRequired)
+        co_return;
+    QList<QueuedSubmission> shown;
+    QList<qint64> assetIds;
+    for (const QueuedSubmission &row : std::as_const(all)) {
+        if (!filter(row))
+            continue;
+        shown.append(row);
+        assetIds.append(row.assetId);
+    }
+    QHash<qint64, CachedAsset> assets;
+    try {
+        assets = self->m_inputs.cache->assetsById(assetIds);
+    } catch (const std::exception &) {
+        self->localFailed(generation);
+        co_return;
+    }
+    self->m_local = shown;
+    self->m_assets = assets;
+    self->m_localLoading = false;
+    self->m_localMessage.reset();
+    Q_EMIT self->changed();
+}
+
+void CompletedHistoryController::localFailed(int generation)
+{
     if (generation != m_generation || m_signInRequired)
         return;
-    m_local = shown;
-    m_assets = assets;
     m_localLoading = false;
-    m_localMessage.reset();
+    m_localMessage = QStringLiteral("Could not read saved pre-starts on this device.");
     Q_EMIT changed();
 }
 
@@ -169,7 +187,7 @@ void CompletedHistoryController::acceptPage(const QJsonObject &reply,
     m_loadingMore = false;
     Q_EMIT changed();
     if (hadSignIn)
-        loadLocal(m_generation);
+        loadLocal(this, m_generation);
 }
 
 void CompletedHistoryController::failPage(const std::exception_ptr &error,

@@ -77,7 +77,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void loadLocal(int generation);
+    // This device's submissions, read on a worker (thousands of them hold
+    // hundreds of megabytes of answers), their assets in one read.
+    static QCoro::Task<> loadLocal(QPointer<CompletedHistoryController> self, int generation);
+    void localFailed(int generation);
     static QCoro::Task<> fetchPage(QPointer<CompletedHistoryController> self, int generation,
                                    std::optional<QString> cursor);
     void acceptPage(const QJsonObject &reply, const std::optional<QString> &cursor);

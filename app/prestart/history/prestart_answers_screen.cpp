@@ -30,17 +30,6 @@ constexpr int kLabelWidth = 104;
 constexpr int kIndent = 30;
 constexpr int kImageHeight = 220;
 
-QString textOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
 AnswersRow field(const QString &label, const QString &value)
 {
     AnswersRow row;
@@ -91,7 +80,7 @@ QString questionTitle(const QJsonObject &answer)
         return title.toString();
     const QJsonValue id = answer.value(u"question_id");
     return QStringLiteral("Question ")
-        + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : textOf(id));
+        + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : historyValueText(id));
 }
 
 } // namespace
@@ -103,18 +92,19 @@ QList<AnswersRow> answersPageRows(const QJsonObject &record, bool loadsMedia)
     rows.append(field(QStringLiteral("Operator"),
                       operatorName.isEmpty() ? QStringLiteral("Unknown") : operatorName));
     if (record.contains(u"asset_name"))
-        rows.append(field(QStringLiteral("Asset"), textOf(record.value(u"asset_name"))));
-    if (const QString reference = textOf(record.value(u"asset_reference")); !reference.isEmpty())
+        rows.append(field(QStringLiteral("Asset"), historyValueText(record.value(u"asset_name"))));
+    if (const QString reference = historyValueText(record.value(u"asset_reference"));
+        !reference.isEmpty())
         rows.append(field(QStringLiteral("Reference"), reference));
     rows.append(field(QStringLiteral("Outcome"), outcomeText(record)));
     if (record.value(u"operator_source").toString() == u"guest")
         rows.append(
             field(QStringLiteral("Signed in"), QStringLiteral("As a guest — name typed in")));
-    rows.append(
-        field(QStringLiteral("Started"), historyTimeText(textOf(record.value(u"start_datetime")))));
+    rows.append(field(QStringLiteral("Started"),
+                      historyTimeText(historyValueText(record.value(u"start_datetime")))));
     QString finished = record.value(u"in_use").toBool()
         ? QStringLiteral("Still in use")
-        : historyTimeText(textOf(record.value(u"end_datetime")));
+        : historyTimeText(historyValueText(record.value(u"end_datetime")));
     rows.append(
         field(QStringLiteral("Finished"), finished.isEmpty() ? QStringLiteral("—") : finished));
     for (const auto &[label, key] :
@@ -122,7 +112,7 @@ QList<AnswersRow> answersPageRows(const QJsonObject &record, bool loadsMedia)
           std::pair {"Kilometres", "kilometres"}, std::pair {"Observer", "observer_name"}}) {
         const QJsonValue value = record.value(QLatin1StringView(key));
         if (!value.isUndefined() && !value.isNull())
-            rows.append(field(QLatin1StringView(label), textOf(value)));
+            rows.append(field(QLatin1StringView(label), historyReadingText(value)));
     }
     if (record.value(u"has_signature").toBool())
         rows.append(field(QStringLiteral("Signature"), QStringLiteral("Captured")));
@@ -189,9 +179,10 @@ QList<AnswersRow> answersPageRows(const QJsonObject &record, bool loadsMedia)
                 continue;
             const QJsonObject document = value.toObject();
             const QJsonValue title = document.value(u"title");
-            rows.append(field(document.value(u"is_signed").toBool() ? QStringLiteral("Signed")
-                                                                    : QStringLiteral("Recorded"),
-                              title.isUndefined() ? QStringLiteral("Document") : textOf(title)));
+            rows.append(
+                field(document.value(u"is_signed").toBool() ? QStringLiteral("Signed")
+                                                            : QStringLiteral("Recorded"),
+                      title.isUndefined() ? QStringLiteral("Document") : historyValueText(title)));
         }
         closeCard(rows, start);
     }
@@ -433,9 +424,10 @@ private:
                                    : QStringLiteral("Asset cannot be operated"),
                           tone});
         }
-        if (const QString context = textOf(answer.value(u"question_context")); !context.isEmpty())
+        if (const QString context = historyValueText(answer.value(u"question_context"));
+            !context.isEmpty())
             lines.append({context, small});
-        if (const QString fault = textOf(answer.value(u"answer_no_description"));
+        if (const QString fault = historyValueText(answer.value(u"answer_no_description"));
             !fault.isEmpty()) {
             CVTextStyle red = small;
             red.colour = historyToneColour(HistoryTone::fail);

@@ -5,9 +5,12 @@
 #include "toolkit/foundation/json_integer.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,25 @@ QString assetHistoryTimeText(const QString &iso)
 QString recentIssueTimeText(const QString &iso)
 {
     return localText(iso, QStringLiteral("d/M/yyyy · HH:mm"));
+}
+
+QString historyValueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+QString historyReadingText(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return historyValueText(value);
+    static const QLocale australian(QLocale::English, QLocale::Australia);
+    return australian.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 std::optional<qint64> historyRowId(const QJsonValue &value)
@@ -228,21 +250,32 @@ QList<CompletedHistoryEntry> mergeCompletedHistory(const QList<QueuedSubmission>
         if (!uuid.isEmpty())
             serverUuids.insert(uuid);
     }
+    // The range's local days as instants, found once: thousands of stored
+    // pre-starts are compared, not converted.
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 until = std::numeric_limits<qint64>::max();
+    if (range) {
+        from = range->first.startOfDay(zone).toMSecsSinceEpoch();
+        until = range->last.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+    }
     QList<CompletedHistoryEntry> entries;
+    entries.reserve(local.size() + server.size());
     QSet<qint64> shownIds;
     QSet<QString> shownUuids;
     for (const QueuedSubmission &submission : local) {
-        const QDate day = submission.completedAt.toTimeZone(zone).date();
-        if (range && (day < range->first || day > range->last))
+        const qint64 at = submission.completedAt.toMSecsSinceEpoch();
+        if (at < from || at >= until)
             continue;
         const bool held = submission.state == QueueState::uploaded
             && ((submission.serverId && serverIds.contains(*submission.serverId))
                 || serverUuids.contains(submission.clientUuid));
         if (held)
             continue;
-        if (submission.serverId)
-            shownIds.insert(*submission.serverId);
-        shownUuids.insert(submission.clientUuid);
+        if (!server.isEmpty()) {
+            if (submission.serverId)
+                shownIds.insert(*submission.serverId);
+            shownUuids.insert(submission.clientUuid);
+        }
         entries.append({submission.completedAt, submission, {}});
     }
     for (const QJsonObject &row : server) {
@@ -255,8 +288,16 @@ QList<CompletedHistoryEntry> mergeCompletedHistory(const QList<QueuedSubmission>
             at = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
         entries.append({at, std::nullopt, row});
     }
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const CompletedHistoryEntry &a, const CompletedHistoryEntry &b) { return a.at > b.at; });
-    return entries;
+    // Newest first, by instants read once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        order.emplace_back(entries[i].at.toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<CompletedHistoryEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto &[at, index] : order)
+        sorted.append(std::move(entries[index]));
+    return sorted;
 }

@@ -68,6 +68,14 @@ QString assetHistoryTimeText(const QString &iso);
 // "5/3/2024 · 07:09" on the recent-issues card.
 QString recentIssueTimeText(const QString &iso);
 
+// A record's value as the history screens write it: text as it stands, a
+// number with every digit it needs ("1000001", "123456.7"), a truth value
+// as "true" or "false"; empty for anything else. Also what keys a card.
+QString historyValueText(const QJsonValue &value);
+// A meter reading for people: grouped in thousands the app's way, with the
+// fraction it has ("1,234,567", "123,456.7"); text as it stands.
+QString historyReadingText(const QJsonValue &value);
+
 // An id given as a number or as decimal text.
 std::optional<qint64> historyRowId(const QJsonValue &value);
 

@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/completed_history_rows.h"
 #include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
@@ -96,15 +97,6 @@ CVCard *toneCard(QColor tone, const QList<QWidget *> &lines, std::function<void(
     return card;
 }
 
-QString shownTextOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    return {};
-}
-
 QString assetTitle(const std::optional<CachedAsset> &asset, qint64 assetId)
 {
     if (asset && !asset->name.isEmpty())
@@ -192,12 +184,12 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
         0, Qt::AlignTop);
     const QJsonValue title = answer.value(u"question_title");
     const QJsonValue id = answer.value(u"question_id");
-    head->addWidget(
-        styled(&CV::body,
-               title.isString() ? title.toString()
-                                : QStringLiteral("Question ")
-                       + (id.isUndefined() || id.isNull() ? QStringLiteral("—") : shownTextOf(id))),
-        1);
+    head->addWidget(styled(&CV::body,
+                           title.isString() ? title.toString()
+                                            : QStringLiteral("Question ")
+                                   + (id.isUndefined() || id.isNull() ? QStringLiteral("—")
+                                                                      : historyValueText(id))),
+                    1);
     head->addWidget(
         styled(&CV::body, yes ? QStringLiteral("Yes") : QStringLiteral("No"), tone, 700), 0,
         Qt::AlignTop);
@@ -213,13 +205,14 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
                                : QStringLiteral("Asset cannot be operated"),
                       historyToneColour(operates ? HistoryTone::defect : HistoryTone::fail)));
     }
-    if (const QString context = shownTextOf(answer.value(u"question_context")); !context.isEmpty())
+    if (const QString context = historyValueText(answer.value(u"question_context"));
+        !context.isEmpty())
         indent(styled(&CV::small, context));
     const QJsonValue fault = answer.value(u"answer_no_description").isString()
         ? answer.value(u"answer_no_description")
         : answer.value(u"description");
-    if (!shownTextOf(fault).isEmpty())
-        indent(styled(&CV::small, QStringLiteral("Fault: ") + shownTextOf(fault),
+    if (!historyValueText(fault).isEmpty())
+        indent(styled(&CV::small, QStringLiteral("Fault: ") + historyValueText(fault),
                       historyToneColour(HistoryTone::fail)));
     auto *card = new CVCard(body, parent);
     card->setPadding({14, 14, 14, 14});
@@ -255,58 +248,80 @@ QCoro::Task<QVariant> pushHistoryPage(QWidget *from, QString name, QWidget *page
     co_return co_await navigator->push(new Route(std::move(name), host));
 }
 
+HistoryTileTexts localHistoryTexts(const QueuedSubmission &submission,
+                                   const std::optional<CachedAsset> &asset)
+{
+    const HistoryTone tone = toneOfOutcome(submissionOutcome(submissionPayload(submission)));
+    return {tone, assetTitle(asset, submission.assetId),
+            outcomeLabel(tone) + QStringLiteral("  ·  ") + historyTimeText(submission.completedAt),
+            uploadStateText(submission)};
+}
+
+namespace {
+
+// A tile's three lines on a card with its tone's bar.
+CVCard *historyTextsCard(const HistoryTileTexts &texts, QWidget *parent)
+{
+    const QColor colour = historyToneColour(texts.tone);
+    QList<QWidget *> lines {styled(&CV::heading, texts.title),
+                            styled(&CV::small, texts.status, colour),
+                            styled(&CV::small, texts.detail)};
+    return toneCard(colour, lines, {}, parent);
+}
+
+} // namespace
+
+void openLocalHistory(QWidget *from, const QueuedSubmission &submission,
+                      const std::optional<CachedAsset> &asset, std::shared_ptr<OutboundQueue> queue,
+                      std::function<void()> onChanged, std::function<void(qint64)> onStartNew)
+{
+    // The row as stored: a list may hold it without its answers.
+    QueuedSubmission record = submission;
+    try {
+        record = queue->submissionFor(submission.clientUuid).value_or(submission);
+    } catch (const std::exception &) { }
+    [](QPointer<QWidget> from, QueuedSubmission record, std::optional<CachedAsset> asset,
+       std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
+       std::function<void(qint64)> onStartNew) -> QCoro::Task<> {
+        auto *detail = new HistoryDetailScreen(record, asset, queue, bool(onStartNew));
+        const QVariant result
+            = co_await pushHistoryPage(from, QStringLiteral("/prestart/history/local"), detail);
+        if (!from)
+            co_return;
+        if (result.isValid() && onStartNew)
+            onStartNew(result.toLongLong());
+        else if (onChanged)
+            onChanged();
+    }(from, record, asset, queue, onChanged, onStartNew);
+}
+
 QWidget *historyTile(const QueuedSubmission &submission, const std::optional<CachedAsset> &asset,
                      std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
                      std::function<void(qint64)> onStartNew, QWidget *parent)
 {
-    const QJsonObject payload = submissionPayload(submission);
-    const HistoryTone tone = toneOfOutcome(submissionOutcome(payload));
-    const QColor colour = historyToneColour(tone);
-    QList<QWidget *> lines {styled(&CV::heading, assetTitle(asset, submission.assetId)),
-                            styled(&CV::small,
-                                   outcomeLabel(tone) + QStringLiteral("  ·  ")
-                                       + historyTimeText(submission.completedAt),
-                                   colour),
-                            styled(&CV::small, uploadStateText(submission))};
-    CVCard *card = nullptr;
-    card = toneCard(colour, lines, {}, parent);
+    CVCard *card = historyTextsCard(localHistoryTexts(submission, asset), parent);
     card->setObjectName(QStringLiteral("prestart-history-local-") + submission.clientUuid);
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, submission, asset, queue, onChanged, onStartNew] {
-        if (!guard)
-            return;
-        [](QPointer<CVCard> guard, QueuedSubmission submission, std::optional<CachedAsset> asset,
-           std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
-           std::function<void(qint64)> onStartNew) -> QCoro::Task<> {
-            auto *detail = new HistoryDetailScreen(submission, asset, queue, bool(onStartNew));
-            const QVariant result = co_await pushHistoryPage(
-                guard, QStringLiteral("/prestart/history/local"), detail);
-            if (!guard)
-                co_return;
-            if (result.isValid() && onStartNew)
-                onStartNew(result.toLongLong());
-            else if (onChanged)
-                onChanged();
-        }(guard, submission, asset, queue, onChanged, onStartNew);
+        if (guard)
+            openLocalHistory(guard, submission, asset, queue, onChanged, onStartNew);
     });
     return card;
 }
 
-QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetailLoader loadDetail,
-                           PrestartMediaLoader loadMedia, QWidget *parent)
+HistoryTileTexts serverHistoryTexts(const QJsonObject &row, bool showAsset)
 {
     const QJsonValue outcome = row.value(u"outcome");
     const HistoryTone tone
         = toneOfOutcome(outcome.isString() ? outcome.toString() : QStringLiteral("success"));
-    const QColor colour = historyToneColour(tone);
     QString title;
-    const QString operatorName = shownTextOf(row.value(u"operator_name"));
+    const QString operatorName = historyValueText(row.value(u"operator_name"));
     if (showAsset) {
-        title = shownTextOf(row.value(u"asset_name"));
+        title = historyValueText(row.value(u"asset_name"));
         if (title.isEmpty())
-            title = shownTextOf(row.value(u"asset_reference"));
+            title = historyValueText(row.value(u"asset_reference"));
         if (title.isEmpty()) {
-            const QString id = shownTextOf(row.value(u"asset_id"));
+            const QString id = historyValueText(row.value(u"asset_id"));
             title = QStringLiteral("Asset ") + (id.isEmpty() ? QStringLiteral("—") : id);
         }
     } else {
@@ -321,23 +336,32 @@ QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetai
         parts.append(QStringLiteral("Still in use"));
     if (parts.isEmpty())
         parts.append(QStringLiteral("On ") + brandName());
-    QList<QWidget *> lines {styled(&CV::heading, title),
-                            styled(&CV::small,
-                                   outcomeLabel(tone) + QStringLiteral("  ·  ")
-                                       + historyTimeText(shownTextOf(row.value(u"start_datetime"))),
-                                   colour),
-                            styled(&CV::small, parts.join(QStringLiteral("  ·  ")))};
-    CVCard *card = toneCard(colour, lines, {}, parent);
-    card->setObjectName(QStringLiteral("prestart-history-server-") + shownTextOf(row.value(u"id")));
+    return {tone, title,
+            outcomeLabel(tone) + QStringLiteral("  ·  ")
+                + historyTimeText(historyValueText(row.value(u"start_datetime"))),
+            parts.join(QStringLiteral("  ·  "))};
+}
+
+void openServerHistory(QWidget *from, const QJsonObject &row, PrestartDetailLoader loadDetail,
+                       PrestartMediaLoader loadMedia)
+{
+    QWidget *page = loadDetail
+        ? static_cast<QWidget *>(new ServerHistoryDetailLoaderScreen(row, loadDetail, loadMedia))
+        : new PrestartAnswersScreen(row);
+    [[maybe_unused]] QCoro::Task<QVariant> shown
+        = pushHistoryPage(from, QStringLiteral("/prestart/history/answers"), page);
+}
+
+QWidget *serverHistoryTile(const QJsonObject &row, bool showAsset, PrestartDetailLoader loadDetail,
+                           PrestartMediaLoader loadMedia, QWidget *parent)
+{
+    CVCard *card = historyTextsCard(serverHistoryTexts(row, showAsset), parent);
+    card->setObjectName(QStringLiteral("prestart-history-server-")
+                        + historyValueText(row.value(u"id")));
     QPointer<CVCard> guard(card);
     card->setOnTap([guard, row, loadDetail, loadMedia] {
-        if (!guard)
-            return;
-        QWidget *page = loadDetail ? static_cast<QWidget *>(
-                            new ServerHistoryDetailLoaderScreen(row, loadDetail, loadMedia))
-                                   : new PrestartAnswersScreen(row);
-        [[maybe_unused]] QCoro::Task<QVariant> shown
-            = pushHistoryPage(guard, QStringLiteral("/prestart/history/answers"), page);
+        if (guard)
+            openServerHistory(guard, row, loadDetail, loadMedia);
     });
     return card;
 }
@@ -397,7 +421,7 @@ HistoryDetailScreen::HistoryDetailScreen(QueuedSubmission record, std::optional<
                                      std::pair {"Kilometres", "reported_asset_kms"}}) {
         const QJsonValue value = payload.value(QLatin1StringView(key));
         if (!value.isUndefined() && !value.isNull())
-            column->addWidget(summaryRow(QLatin1StringView(label), shownTextOf(value)));
+            column->addWidget(summaryRow(QLatin1StringView(label), historyReadingText(value)));
     }
     if (payload.contains(u"observer_id") && !payload.value(u"observer_id").isNull())
         column->addWidget(summaryRow(QStringLiteral("Observer"), QStringLiteral("Recorded")));
@@ -628,6 +652,8 @@ CompletedHistoryView::CompletedHistoryView(CompletedHistoryInputs inputs, QWidge
     m_progress = progress;
     aboveColumn->addWidget(m_progress);
     m_rows = scrollingPage(this, bar, above);
+    m_list = new CompletedHistoryRows(m_rows->parentWidget());
+    m_list->onOpen = [this](const CompletedHistoryEntry &entry) { open(entry); };
     connect(m_controller, &CompletedHistoryController::changed, this,
             &CompletedHistoryView::rebuild);
     // The rows' icons take their colours once.
@@ -676,6 +702,32 @@ CompletedHistoryView::pickRange(QWidget *context, std::optional<HistoryRange> cu
     co_return HistoryRange {qMin(*first, *last), qMax(*first, *last)};
 }
 
+void CompletedHistoryView::open(const CompletedHistoryEntry &entry)
+{
+    const CompletedHistoryController &c = *m_controller;
+    if (!entry.local) {
+        openServerHistory(this, entry.server, c.inputs().loadDetail, c.inputs().loadMedia);
+        return;
+    }
+    QPointer<CompletedHistoryView> self(this);
+    std::function<void(qint64)> startNew;
+    if (c.inputs().offerNewPrestart)
+        startNew = [self](qint64 assetId) {
+            if (self)
+                Navigator::of(self)->maybePop(QVariant(assetId));
+        };
+    const std::optional<CachedAsset> asset = c.assets().contains(entry.local->assetId)
+        ? std::optional<CachedAsset>(c.assets().value(entry.local->assetId))
+        : std::nullopt;
+    openLocalHistory(
+        this, *entry.local, asset, c.inputs().queue,
+        [self] {
+            if (self)
+                self->m_controller->refresh();
+        },
+        startNew);
+}
+
 QCoro::Task<> CompletedHistoryView::choose(QPointer<CompletedHistoryView> self,
                                            HistoryPeriod period)
 {
@@ -722,6 +774,8 @@ void CompletedHistoryView::rebuild()
     filters->addWidget(styled(&CV::small, rangeCaption(c.range())));
     m_progress->setVisible(c.serverLoading());
 
+    // The painted tiles stay one widget through every rebuild.
+    m_rows->removeWidget(m_list);
     clearRows(m_rows);
     if (c.serverMessage()) {
         m_rows->addWidget(new CVBanner(*c.serverMessage(), historyToneColour(HistoryTone::defect),
@@ -753,29 +807,8 @@ void CompletedHistoryView::rebuild()
                 : QStringLiteral("Connect and retry to see pre-starts from the platform.");
         m_rows->addWidget(emptyState(QStringLiteral("history"), heading, note, this));
     }
-    std::function<void(qint64)> startNew;
-    if (c.inputs().offerNewPrestart)
-        startNew = [self](qint64 assetId) {
-            if (self)
-                Navigator::of(self)->maybePop(QVariant(assetId));
-        };
-    for (const CompletedHistoryEntry &entry : entries) {
-        if (entry.local) {
-            const std::optional<CachedAsset> asset = c.assets().contains(entry.local->assetId)
-                ? std::optional<CachedAsset>(c.assets().value(entry.local->assetId))
-                : std::nullopt;
-            m_rows->addWidget(historyTile(
-                *entry.local, asset, c.inputs().queue,
-                [self] {
-                    if (self)
-                        self->m_controller->refresh();
-                },
-                startNew, this));
-        } else {
-            m_rows->addWidget(serverHistoryTile(entry.server, true, c.inputs().loadDetail,
-                                                c.inputs().loadMedia, this));
-        }
-    }
+    m_list->setEntries(entries, c.assets());
+    m_rows->addWidget(m_list);
     if (c.nextCursor()) {
         auto *more = new CVButton(
             c.loadingMore() ? QStringLiteral("Loading…") : QStringLiteral("Load more"),

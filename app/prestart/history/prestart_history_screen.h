@@ -11,6 +11,7 @@
 
 class AssetCache;
 class CVButton;
+class CompletedHistoryRows;
 class OutboundQueue;
 class QVBoxLayout;
 
@@ -78,6 +79,26 @@ private:
     int m_generation = 0;
 };
 
+// What a history tile says: its tone, its title, the outcome with its time,
+// and a line of detail.
+struct HistoryTileTexts
+{
+    HistoryTone tone = HistoryTone::pass;
+    QString title;
+    QString status;
+    QString detail;
+};
+HistoryTileTexts localHistoryTexts(const QueuedSubmission &submission,
+                                   const std::optional<CachedAsset> &asset);
+HistoryTileTexts serverHistoryTexts(const QJsonObject &row, bool showAsset);
+// What a tap on a tile opens: the stored submission's detail, or the
+// platform's record.
+void openLocalHistory(QWidget *from, const QueuedSubmission &submission,
+                      const std::optional<CachedAsset> &asset, std::shared_ptr<OutboundQueue> queue,
+                      std::function<void()> onChanged, std::function<void(qint64)> onStartNew);
+void openServerHistory(QWidget *from, const QJsonObject &row, PrestartDetailLoader loadDetail,
+                       PrestartMediaLoader loadMedia);
+
 // A local submission: outcome bar, asset, outcome and time, upload state.
 QWidget *historyTile(const QueuedSubmission &submission, const std::optional<CachedAsset> &asset,
                      std::shared_ptr<OutboundQueue> queue, std::function<void()> onChanged,
@@ -126,10 +147,12 @@ public:
 
 private:
     void rebuild();
+    void open(const CompletedHistoryEntry &entry);
     static QCoro::Task<> choose(QPointer<CompletedHistoryView> self, HistoryPeriod period);
 
     CompletedHistoryController *m_controller = nullptr;
     QWidget *m_filters = nullptr;
     QWidget *m_progress = nullptr;
     QVBoxLayout *m_rows = nullptr;
+    CompletedHistoryRows *m_list = nullptr;
 };

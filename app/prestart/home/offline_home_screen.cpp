@@ -1,7 +1,10 @@
 #include "app/prestart/home/offline_home_screen.h"
 
+#include "app/map_preferences/native_preferences_sync.h"
+
 #include "app/bridges/scanner_screen.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/prestart/cache/prestart_log.h"
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/history/history_layout.h"
@@ -15,6 +18,8 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "toolkit/foundation/app_exception.h"
+#include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/notifier.h"
 
@@ -290,8 +295,14 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
 
-    if (m_inputs.favouritesChanged)
-        m_inputs.favouritesChanged->addListener(this, [this] { loadFavourites(); });
+    if (m_inputs.accountSync)
+        m_inputs.accountSync->addListener(this, [this] {
+            ++m_favouriteGeneration;
+            m_favourites.clear();
+            attachAccountSync();
+            refreshList();
+            loadFavourites();
+        });
     if (m_inputs.revision)
         m_inputs.revision->addListener(this, [this] {
             load();
@@ -365,6 +376,7 @@ void OfflineHomeScreen::load()
         ++m_favouriteGeneration;
         m_favourites.clear();
     }
+    attachAccountSync();
     applySearch();
     refreshChrome();
     loadFavourites();
@@ -385,10 +397,39 @@ void OfflineHomeScreen::applySearch()
     refreshList();
 }
 
+NativePreferencesSync *OfflineHomeScreen::matchingSync() const
+{
+    NativePreferencesSync *sync
+        = m_inputs.accountSync ? m_inputs.accountSync->value().data() : nullptr;
+    const QUrl origin(m_inputs.gate.platformOrigin);
+    const std::optional<AccountScope> cached
+        = m_account ? AccountScope::make(origin, *m_account, origin) : std::nullopt;
+    return sync && cached && sync->scope() == *cached ? sync : nullptr;
+}
+
+void OfflineHomeScreen::attachAccountSync()
+{
+    NativePreferencesSync *sync = matchingSync();
+    if (sync == m_attachedSync && (sync || !m_syncStatus))
+        return;
+    disconnect(m_syncStatus);
+    m_attachedSync = sync;
+    if (sync)
+        m_syncStatus = connect(sync, &NativePreferencesSync::statusChanged, this, [this] {
+            if (m_attachedSync
+                && m_attachedSync->status().state == NativePreferencesSyncState::Synced)
+                loadFavourites();
+        });
+}
+
 void OfflineHomeScreen::loadFavourites()
 {
     const int generation = ++m_favouriteGeneration;
-    if (!m_account || !m_inputs.loadFavouriteAssetIds) {
+    // No sync at all still lets the stored favourites show; another
+    // account's sync does not.
+    const bool otherAccount
+        = m_inputs.accountSync && m_inputs.accountSync->value() && !matchingSync();
+    if (!m_account || !m_inputs.loadFavouriteAssetIds || otherAccount) {
         if (!m_favourites.isEmpty()) {
             m_favourites.clear();
             refreshChrome();
@@ -500,13 +541,18 @@ QCoro::Task<> OfflineHomeScreen::refreshWith(QPointer<OfflineHomeScreen> self)
     self->m_message.reset();
     self->refreshChrome();
     const auto refreshData = self->m_inputs.refreshOfflineData;
-    std::optional<QString> message;
+    const QString failed = QStringLiteral("Could not sync pre-starts. Please try again.");
+    std::optional<QString> message = failed;
     try {
-        if (!refreshData)
-            throw std::runtime_error("no refresh");
-        message = co_await refreshData();
-    } catch (...) {
-        message = QStringLiteral("Could not sync pre-starts. Please try again.");
+        if (refreshData)
+            message = co_await refreshData();
+    } catch (const std::exception &error) {
+        // The operator reads the one sentence; the log keeps why.
+        const auto *appError = dynamic_cast<const AppException *>(&error);
+        debugPrint(lcPrestart(),
+                   QStringLiteral("[CV-PRESTART] pre-start refresh failed: ")
+                       + (appError ? appError->message() : QString::fromUtf8(error.what())));
+        message = failed;
     }
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "app/prestart/home/prestart_gate.h"
 #include "app/prestart_data/store/cache_rows.h"
 #include "app/prestart_data/store/queue_rows.h"
+#include "toolkit/widgets/notifier.h"
 
 #include <QHash>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 class CVBanner;
+class NativePreferencesSync;
 class CVButton;
 class CVIconButton;
 class OfflineHomeModel;
@@ -31,8 +33,11 @@ struct OfflineHomeInputs
     std::function<void()> openWebPrestarts;
     std::function<void()> openWebInductions;
     std::function<QCoro::Task<QSet<qint64>>(qint64 websiteUserId)> loadFavouriteAssetIds;
-    // Favourites may have changed (the account's preferences synced).
-    QPointer<ChangeNotifier> favouritesChanged;
+    // The signed-in account's preference sync. Followed while it is the
+    // cached assets' own account on this platform: each round that ends
+    // synced reads the favourites again; a sync of another account shows
+    // none.
+    QPointer<ValueNotifier<QPointer<NativePreferencesSync>>> accountSync;
     // The account or the handset's credential changed: the list is read
     // again.
     QPointer<ChangeNotifier> revision;
@@ -63,6 +68,7 @@ public:
     const QList<CachedAsset> &assets() const { return m_assets; }
     const std::optional<QString> &message() const { return m_message; }
     bool syncing() const { return m_syncing; }
+    const QSet<qint64> &favourites() const { return m_favourites; }
     QList<CVBanner *> banners() const;
 
     void load();
@@ -79,6 +85,10 @@ private:
     static QCoro::Task<> loadFavouritesWith(QPointer<OfflineHomeScreen> self, int generation,
                                             qint64 account);
     void loadFavourites();
+    // The account sync that belongs to the cached account, or none.
+    NativePreferencesSync *matchingSync() const;
+    // Moves the synced listener to the matching sync.
+    void attachAccountSync();
     // The held list filtered by the search text, by the cache's own rule.
     void applySearch();
     void refreshList();
@@ -99,6 +109,8 @@ private:
     QueueUiSummary m_summary;
     QSet<qint64> m_favourites;
     std::optional<qint64> m_account;
+    QPointer<NativePreferencesSync> m_attachedSync;
+    QMetaObject::Connection m_syncStatus;
     int m_listGeneration = 0;
     int m_favouriteGeneration = 0;
     bool m_syncing = false;

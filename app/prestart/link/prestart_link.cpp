@@ -105,9 +105,11 @@ std::optional<PrestartLink> PrestartLink::fromUri(const QUrl &uri, const QString
         QString serial = given->toUpper();
         serial.remove(QRegularExpression(QStringLiteral("\\s")));
         static const QRegularExpression form(QStringLiteral("^(CPS)?[0-9]+$"));
-        if (!form.match(serial).hasMatch())
+        // A blank code names no sticker: the asset id may still.
+        if (!serial.isEmpty() && !form.match(serial).hasMatch())
             return std::nullopt;
-        link.prestartId = serial;
+        if (!serial.isEmpty())
+            link.prestartId = serial;
     }
     if (!link.prestartId && !link.assetId)
         return std::nullopt;

@@ -675,6 +675,7 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
                                            : QStringLiteral("/prestart/online");
     AssetPrestartOverviewInputs frame;
     frame.asset = asset;
+    frame.cache = context.cache;
     frame.historySource = context.historySource;
     frame.accessChanges = context.accessChanges;
     // Until a preparation names whose history this is.

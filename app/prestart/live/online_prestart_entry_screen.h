@@ -59,6 +59,9 @@ struct OnlinePrestartEntryContext
     OnlineChecklistOpener openChecklist;
     // The asset's previous pre-starts; none without them.
     AssetHistorySourceFactory historySource;
+    // The offline cache: its account reads the history when a preparation
+    // names none.
+    std::shared_ptr<AssetCache> cache;
     // Fires when the account or handset may have changed.
     QPointer<ChangeNotifier> accessChanges;
 };

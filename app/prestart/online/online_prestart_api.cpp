@@ -1,5 +1,9 @@
 #include "app/prestart/online/online_prestart_api_p.h"
 
+#include "app/storage/ordered_json.h"
+
+#include <QJsonDocument>
+
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -33,14 +37,17 @@ QCoro::Task<OnlinePrestartPreparation> prepareOf(std::shared_ptr<Core> core, qin
     if (templateId)
         body.insert(QStringLiteral("template_id"), *templateId);
     body.insert(QStringLiteral("taking_over"), takingOver);
-    outgoing.body = body;
+    outgoing.body = compactJson(body);
     outgoing.extra = co_await personHeaders(core, identity);
     const QJsonObject reply = co_await request(core, outgoing);
     co_return parsed<OnlinePrestartPreparation>(reply, false);
 }
 
-QCoro::Task<OnlinePrestartSubmission> submitOf(std::shared_ptr<Core> core, QJsonObject body)
+QCoro::Task<OnlinePrestartSubmission> submitOf(std::shared_ptr<Core> core, QByteArray text)
 {
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonObject body
+        = online_prestart::object(document.isObject() ? document.object() : QJsonValue());
     const QJsonObject identity = online_prestart::object(body.value(QStringLiteral("identity")));
     checkIdentity(identity, false);
     const auto assetId = online_prestart::integer(body.value(QStringLiteral("asset_id")));
@@ -48,11 +55,10 @@ QCoro::Task<OnlinePrestartSubmission> submitOf(std::shared_ptr<Core> core, QJson
     const QJsonValue uuid = body.value(QStringLiteral("client_uuid"));
     if (!uuid.isString() || uuid.toString().isEmpty())
         fail(QStringLiteral("A pre-start UUID is required."));
-    body.insert(QStringLiteral("submitted_offline"), false);
     Outgoing outgoing;
     outgoing.method = "POST";
     outgoing.path = QStringLiteral("submissions/");
-    outgoing.body = body;
+    outgoing.body = withJsonMembers(text, {{QStringLiteral("submitted_offline"), "false"}});
     outgoing.mutation = true;
     outgoing.extra = co_await personHeaders(core, identity);
     const QJsonObject reply = co_await request(core, outgoing);
@@ -76,7 +82,7 @@ QCoro::Task<OnlinePrestartState> stateCall(std::shared_ptr<Core> core, QString p
     Outgoing outgoing;
     outgoing.method = "POST";
     outgoing.path = path;
-    outgoing.body = body;
+    outgoing.body = compactJson(body);
     outgoing.mutation = true;
     outgoing.extra = co_await personHeaders(core, identity);
     const QJsonObject reply = co_await request(core, outgoing);
@@ -94,7 +100,7 @@ QCoro::Task<KioskPinAuthentication> kioskPinOf(std::shared_ptr<Core> core, qint6
     Outgoing outgoing;
     outgoing.method = "POST";
     outgoing.path = QStringLiteral("assets/%1/pin-signin/").arg(assetId);
-    outgoing.body = QJsonObject {{QStringLiteral("pin"), pin}};
+    outgoing.body = compactJson(QJsonObject {{QStringLiteral("pin"), pin}});
     QJsonObject reply;
     try {
         reply = co_await request(core, outgoing);
@@ -172,7 +178,7 @@ OnlinePrestartApi::prepare(qint64 assetId, QJsonObject identity, bool takingOver
     return prepareOf(m_core, assetId, std::move(identity), takingOver, templateId);
 }
 
-QCoro::Task<OnlinePrestartSubmission> OnlinePrestartApi::submit(QJsonObject body) const
+QCoro::Task<OnlinePrestartSubmission> OnlinePrestartApi::submit(QByteArray body) const
 {
     return submitOf(m_core, std::move(body));
 }

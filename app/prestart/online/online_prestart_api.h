@@ -92,6 +92,9 @@ struct OnlinePrestartTimeouts
 class OnlinePrestartApi
 {
 public:
+    // The largest reply kept: a pre-start photo at the platform's own limit.
+    static constexpr qint64 kReplyLimit = 20 * 1024 * 1024;
+
     // Throws std::invalid_argument ("Invalid platform origin").
     OnlinePrestartApi(QUrl origin, HandsetIdentity handset, SessionReader webSession,
                       OnlinePrestartTimeouts timeouts = {});
@@ -103,8 +106,9 @@ public:
     QCoro::Task<OnlinePrestartPreparation> prepare(qint64 assetId, QJsonObject identity,
                                                    bool takingOver,
                                                    std::optional<qint64> templateId) const;
-    // `body` names "identity", "asset_id" and "client_uuid".
-    QCoro::Task<OnlinePrestartSubmission> submit(QJsonObject body) const;
+    // `body`, a JSON object's text, names "identity", "asset_id" and
+    // "client_uuid"; it goes out as it is, with "submitted_offline" false.
+    QCoro::Task<OnlinePrestartSubmission> submit(QByteArray body) const;
     QCoro::Task<OnlinePrestartSubmission> lookup(QString clientUuid, QJsonObject identity) const;
     QCoro::Task<OnlinePrestartState> signOut(QString clientUuid, QJsonObject identity) const;
     QCoro::Task<OnlinePrestartState> signOutAsset(qint64 assetId, QJsonObject identity,

@@ -35,6 +35,8 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 using Core = OnlinePrestartApi::Core;
 
 inline const QString kClosed = QStringLiteral("Pre-start API is closed.");
+inline const QString kTooLarge
+    = QStringLiteral("The platform sent a larger reply than this app accepts (20 MiB).");
 
 [[noreturn]] void fail(const QString &message);
 void checkAsset(qint64 id);
@@ -55,7 +57,8 @@ struct Outgoing
     // Encoded, below the API root (or absolute when `absolute`).
     QString path;
     bool absolute = false;
-    std::optional<QJsonObject> body;
+    // The JSON text sent, as it is.
+    std::optional<QByteArray> body;
     Headers extra;
     bool mutation = false;
     std::optional<QUrlQuery> query;
@@ -64,7 +67,9 @@ struct Outgoing
 
 struct Received
 {
+    // Set with `tooLarge` too: whoever reads only `lost` still fails.
     bool lost = false;
+    bool tooLarge = false;
     int status = 0;
     QByteArray contentType;
     QByteArray body;

@@ -1,6 +1,9 @@
 #include "app/prestart/online/online_prestart_controller.h"
 #include "app/prestart/online/online_prestart_api_p.h"
+#include "app/storage/ordered_json.h"
 #include "toolkit/foundation/live_stream_rules.h"
+
+#include <QJsonDocument>
 
 #include <QPointer>
 
@@ -599,11 +602,12 @@ void OnlinePrestartController::acceptReceipt(const OnlinePrestartSubmission &rec
         completeCommandIfConfirmed();
 }
 
-QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObject body)
+QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QByteArray payload)
 {
     if (m_disposed || m_suspended)
         inactive();
-    const QJsonValue uuidValue = body.value(QStringLiteral("client_uuid"));
+    const QJsonObject stored = QJsonDocument::fromJson(payload).object();
+    const QJsonValue uuidValue = stored.value(QStringLiteral("client_uuid"));
     if (!uuidValue.isString() || uuidValue.toString().isEmpty())
         throw OnlinePrestartException(QStringLiteral("A pre-start UUID is required."));
     const QString uuid = uuidValue.toString();
@@ -622,11 +626,14 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartController::submit(QJsonObje
     m_sentUuids.insert(uuid);
     beginRequest(PendingCommand::submit);
 
-    body.insert(QStringLiteral("asset_id"), m_assetId);
-    body.insert(QStringLiteral("identity"), m_identity);
-    body.insert(QStringLiteral("capture_token"), *m_preparation->captureToken);
-    if (!body.contains(QStringLiteral("taking_over")))
-        body.insert(QStringLiteral("taking_over"), m_takingOver);
+    OrderedJsonMembers session {
+        {QStringLiteral("asset_id"), QByteArray::number(m_assetId)},
+        {QStringLiteral("identity"), compactJson(m_identity)},
+        {QStringLiteral("capture_token"), jsonString(*m_preparation->captureToken)},
+    };
+    if (!stored.contains(QStringLiteral("taking_over")))
+        session.append({QStringLiteral("taking_over"), m_takingOver ? "true" : "false"});
+    const QByteArray body = withJsonMembers(payload, session).value_or(QByteArray());
 
     QPointer<OnlinePrestartController> self(this);
     const std::shared_ptr<OnlinePrestartApi> api = m_api;

@@ -68,8 +68,10 @@ public:
     QCoro::Task<> reconnect();
     // After a refusal: prepares again and reconnects. Never throws.
     QCoro::Task<> askAgain();
-    // `body` is the checklist's payload with its "client_uuid".
-    QCoro::Task<OnlinePrestartSubmission> submit(QJsonObject body);
+    // `payload` is the checklist's stored payload text with its
+    // "client_uuid"; it goes out as stored, with this session's asset,
+    // identity and capture token set in it.
+    QCoro::Task<OnlinePrestartSubmission> submit(QByteArray payload);
     QCoro::Task<OnlinePrestartSubmission> reconcile(QString clientUuid);
     QCoro::Task<OnlinePrestartState> signOut(std::optional<QString> pin = std::nullopt);
     QCoro::Task<OnlinePrestartState> resendStart(std::optional<QString> pin = std::nullopt);

@@ -42,6 +42,8 @@ QCoro::Task<QByteArray> mediaOf(std::shared_ptr<Core> core, QString path,
         outgoing.query = operatorQuery(*assetIdentity);
     const Received received
         = co_await exchange(core, urlFor(*core, outgoing), headers, "GET", std::nullopt);
+    if (received.tooLarge)
+        throw OnlinePrestartException(kTooLarge);
     if (received.lost)
         throw OnlinePrestartException(
             QStringLiteral("Could not load the pre-start image. Check your connection and retry."),

@@ -1,12 +1,12 @@
 #include "app/prestart/online/online_prestart_api_p.h"
 
+#include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 namespace online_prestart_api {
@@ -201,14 +201,12 @@ QCoro::Task<Received> exchange(std::shared_ptr<Core> core, QUrl url, Headers hea
             co_return Received {true};
         }
     }
-    if (!reply->isFinished()) {
-        // Awaited on its own: g++ 12 mishandles a co_await inside &&.
-        const bool finished = co_await qCoro(reply).waitForFinished(core->timeouts.read);
-        if (!finished) {
-            reply->abort();
-            co_return Received {true};
-        }
-    }
+    const CappedReplyEnd end
+        = co_await waitForCappedReply(reply, core->timeouts.read, OnlinePrestartApi::kReplyLimit);
+    if (end == CappedReplyEnd::timedOut)
+        co_return Received {true};
+    if (end == CappedReplyEnd::tooLarge)
+        co_return Received {.lost = true, .tooLarge = true};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200))
@@ -245,11 +243,13 @@ QCoro::Task<QJsonObject> request(std::shared_ptr<Core> core, Outgoing outgoing)
     headers = merged(headers, outgoing.extra);
     std::optional<QByteArray> body;
     if (outgoing.body) {
-        body = QJsonDocument(*outgoing.body).toJson(QJsonDocument::Compact);
+        body = *outgoing.body;
         headers = merged(headers, {{"Content-Type", "application/json"}});
     }
     const QUrl url = urlFor(*core, outgoing);
     const Received received = co_await exchange(core, url, headers, outgoing.method, body);
+    if (received.tooLarge)
+        throw OnlinePrestartException(kTooLarge, std::nullopt, std::nullopt, outgoing.mutation);
     if (received.lost)
         throw OnlinePrestartException(
             outgoing.mutation

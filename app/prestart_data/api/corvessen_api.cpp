@@ -1,5 +1,6 @@
 #include "app/prestart_data/api/corvessen_api.h"
 
+#include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimeZone>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
 
@@ -49,12 +48,17 @@ Outgoing makeOutgoing(QByteArray method, QUrl url, ApiEndpointGroup group)
     return outgoing;
 }
 
-Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
+Outgoing jsonPost(QUrl url, ApiEndpointGroup group, QByteArray body)
 {
     Outgoing outgoing = makeOutgoing("POST", std::move(url), group);
     outgoing.headers = {{"Content-Type", "application/json"}};
-    outgoing.body = jsonBody(body);
+    outgoing.body = std::move(body);
     return outgoing;
+}
+
+Outgoing jsonPost(QUrl url, ApiEndpointGroup group, const QJsonObject &body)
+{
+    return jsonPost(std::move(url), group, jsonBody(body));
 }
 
 QNetworkRequest networkRequest(const Outgoing &outgoing)
@@ -125,12 +129,14 @@ QCoro::Task<ApiResult> exchange(std::shared_ptr<QNetworkAccessManager> network, 
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> held(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
-    const bool finished = co_await qCoro(reply).waitForFinished(kExchangeLimit);
-    if (!finished) {
-        reply->abort();
+    const CappedReplyEnd end
+        = co_await waitForCappedReply(reply, kExchangeLimit, CorvessenApi::kReplyLimit);
+    if (end == CappedReplyEnd::timedOut)
         co_return failure(UploadOutcome::retry,
                           QStringLiteral("The platform did not answer within 30 seconds."));
-    }
+    if (end == CappedReplyEnd::tooLarge)
+        co_return failure(UploadOutcome::retry,
+                          QStringLiteral("The platform's reply was larger than 32 MiB."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200))
@@ -249,10 +255,11 @@ QCoro::Task<ApiResult> CorvessenApi::sync(std::optional<QString> etag, int pendi
     return authorised(m_network, m_identity, std::move(outgoing));
 }
 
-QCoro::Task<ApiResult> CorvessenApi::submit(QJsonObject payload) const
+QCoro::Task<ApiResult> CorvessenApi::submit(QByteArray payloadJson) const
 {
     const QUrl url = m_base.resolved(QUrl(QStringLiteral("prestart/submissions/")));
-    return authorised(m_network, m_identity, jsonPost(url, ApiEndpointGroup::upload, payload));
+    return authorised(m_network, m_identity,
+                      jsonPost(url, ApiEndpointGroup::upload, std::move(payloadJson)));
 }
 
 QCoro::Task<ApiResult> CorvessenApi::uploadPhoto(qint64 answerId, QString clientUuid,

@@ -30,6 +30,10 @@ class QNetworkAccessManager;
 class CorvessenApi
 {
 public:
+    // The largest reply kept: a sync of a large fleet's checklists fits many
+    // times over.
+    static constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
+
     CorvessenApi(HandsetIdentity identity, QString platformOrigin, QString appVersion);
 
     const QUrl &baseUrl() const { return m_base; }
@@ -42,7 +46,9 @@ public:
     QCoro::Task<ApiResult> history(qint64 assetId) const;
     // "If-None-Match" carries `etag` when there is one.
     QCoro::Task<ApiResult> sync(std::optional<QString> etag, int pendingUploadCount) const;
-    QCoro::Task<ApiResult> submit(QJsonObject payload) const;
+    // The payload's JSON text goes out as it is: the platform reads its
+    // members in their order and its numbers as written.
+    QCoro::Task<ApiResult> submit(QByteArray payloadJson) const;
     // The file is streamed, not read into memory.
     QCoro::Task<ApiResult> uploadPhoto(qint64 answerId, QString clientUuid, QString photoFile,
                                        QString photoUuid) const;

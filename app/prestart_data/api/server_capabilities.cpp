@@ -37,8 +37,12 @@ ServerCapabilities &ServerCapabilities::current()
 
 QCoro::Task<bool> ServerCapabilities::nativeLivePrestarts()
 {
-    if (!m_nativeLivePrestarts)
-        m_nativeLivePrestarts = (co_await readValue(m_storage)).value_or(0);
+    if (!m_nativeLivePrestarts) {
+        const qint64 stored = (co_await readValue(m_storage)).value_or(0);
+        // A sync recorded while the keychain answered holds the newer value.
+        if (!m_nativeLivePrestarts)
+            m_nativeLivePrestarts = stored;
+    }
     co_return *m_nativeLivePrestarts == 1;
 }
 

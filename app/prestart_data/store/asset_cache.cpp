@@ -346,6 +346,20 @@ std::optional<CachedAsset> AssetCache::assetById(qint64 assetId) const
                                              assetFrom, assetId);
 }
 
+QHash<qint64, CachedAsset> AssetCache::assetsById(const QList<qint64> &assetIds) const
+{
+    QHash<qint64, CachedAsset> assets;
+    const QSet<qint64> distinct(assetIds.begin(), assetIds.end());
+    if (distinct.isEmpty())
+        return assets;
+    for (const CachedAsset &asset :
+         rowsForIds(m_database->connection(),
+                    QStringLiteral(R"(SELECT * FROM "cached_assets" WHERE "id" IN (%1))"),
+                    QList<qint64>(distinct.begin(), distinct.end()), assetFrom))
+        assets.insert(asset.id, asset);
+    return assets;
+}
+
 std::optional<CachedAsset> AssetCache::assetBySerial(const QString &text) const
 {
     const QString normal = normaliseSerial(text);

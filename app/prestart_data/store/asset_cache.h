@@ -31,6 +31,8 @@ public:
 
     std::optional<SyncMetaRow> meta() const;
     std::optional<CachedAsset> assetById(qint64 assetId) const;
+    // The cached ones of `assetIds`, by id, in one read.
+    QHash<qint64, CachedAsset> assetsById(const QList<qint64> &assetIds) const;
     // A scanned sticker or typed serial, tried with and without "CPS".
     std::optional<CachedAsset> assetBySerial(const QString &text) const;
     // By reference; an empty query lists every asset.

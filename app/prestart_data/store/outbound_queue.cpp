@@ -1,8 +1,10 @@
 #include "app/prestart_data/store/outbound_queue.h"
 
 #include "app/prestart_data/store/queue_database.h"
+#include "app/storage/ordered_json.h"
 #include "toolkit/foundation/json_integer.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -287,13 +289,16 @@ void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
 {
     StoreConnection &db = m_database->connection();
     db.transaction([&] {
-        if (const std::optional<QueuedSubmission> row = submissionFor(clientUuid)) {
-            QJsonObject payload = storedJsonObject(row->payloadJson).value_or(QJsonObject());
-            payload.insert(QStringLiteral("server_outcome"), serverOutcome);
+        // The stored text keeps its bytes; one it cannot read stays as it is
+        // rather than give way to the outcome alone.
+        const std::optional<QueuedSubmission> row = submissionFor(clientUuid);
+        const std::optional<QByteArray> payload = row
+            ? withJsonMembers(row->payloadJson.toUtf8(),
+                              {{QStringLiteral("server_outcome"), jsonString(serverOutcome)}})
+            : std::nullopt;
+        if (payload)
             db.run("UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?",
-                   QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-                   clientUuid);
-        }
+                   QString::fromUtf8(*payload), clientUuid);
         markSubmissionUploaded(clientUuid, answerIds, serverId);
     });
 }
@@ -472,6 +477,36 @@ QList<QueuedSubmission> OutboundQueue::completedSubmissions() const
     return m_database->connection().rows(
         "SELECT * FROM queued_submissions ORDER BY completed_at DESC, created_at DESC",
         submissionFrom);
+}
+
+QList<QueuedSubmission> OutboundQueue::completedSummaries(const QString &databasePath)
+{
+    // Every column as stored but the payload, which SQLite cuts down where
+    // the rows lie, and which reads as an empty object where it is no JSON.
+    static const std::string sql = [] {
+        QStringList columns;
+        for (const StoreColumn &column : QueueDatabase::queuedSubmissions().columns)
+            columns.append(column.name == u"payload_json" ? QStringLiteral(
+                               "CASE WHEN json_valid(payload_json) THEN json_object("
+                               "'outcome', json_extract(payload_json, '$.outcome'), "
+                               "'server_outcome', json_extract(payload_json, "
+                               "'$.server_outcome')) ELSE '{}' END AS payload_json")
+                                                          : column.name);
+        return (QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM queued_submissions "
+                                 "ORDER BY completed_at DESC, created_at DESC"))
+            .toStdString();
+    }();
+    SQLite::Database database(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY,
+                              5000);
+    SQLite::Statement statement(database, sql);
+    return readRows(statement, submissionFrom);
+}
+
+QString OutboundQueue::databasePath() const
+{
+    m_database->connection();
+    return m_database->path();
 }
 
 QList<QueuedSubmission> OutboundQueue::recentForAsset(qint64 assetId) const

@@ -85,6 +85,13 @@ public:
     // The history of this device: every submission, newest "completed_at"
     // first; the five newest of one asset.
     QList<QueuedSubmission> completedSubmissions() const;
+    // The same, read on a connection of its own to the file at
+    // `databasePath` (so any thread may call it), each payload cut down to
+    // the members that name its outcome ("outcome", "server_outcome"): the
+    // view of thousands of pre-starts reads no answers.
+    static QList<QueuedSubmission> completedSummaries(const QString &databasePath);
+    // The queue file, opened and brought to its version first.
+    QString databasePath() const;
     QList<QueuedSubmission> recentForAsset(qint64 assetId) const;
     // Stamps the acknowledgement of a rejected submission not yet
     // acknowledged: whether a row changed.

@@ -47,7 +47,7 @@ QCoro::Task<UploadOutcome> sendSubmission(Pass pass, QueuedSubmission row)
                                             UploadOutcome::deadLetter);
         co_return UploadOutcome::deadLetter;
     }
-    const ApiResult result = co_await pass.api->submit(*payload);
+    const ApiResult result = co_await pass.api->submit(row.payloadJson.toUtf8());
     if (result.outcome != UploadOutcome::accepted) {
         pass.queue->recordSubmissionFailure(row, result.describe(), pass.now, result.outcome);
         co_return result.outcome;
@@ -92,7 +92,7 @@ QCoro::Task<UploadOutcome> repairAnswerIds(Pass pass, QueuedPhoto photo)
         co_return UploadOutcome::retry;
     if (!photo.questionId && !onlyQuestionlessAnswer(*payload))
         co_return UploadOutcome::retry;
-    const ApiResult result = co_await pass.api->submit(*payload);
+    const ApiResult result = co_await pass.api->submit(submission->payloadJson.toUtf8());
     if (result.outcome != UploadOutcome::accepted)
         co_return result.outcome;
     QMap<qint64, qint64> answerIds

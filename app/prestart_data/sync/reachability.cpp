@@ -1,10 +1,10 @@
 #include "app/prestart_data/sync/reachability.h"
 
+#include "toolkit/foundation/timed_wait.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -22,7 +22,7 @@ QCoro::Task<ReachabilityResult> probe(std::shared_ptr<QNetworkAccessManager> net
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
-    const bool finished = co_await qCoro(raw).waitForFinished(kProbeLimit);
+    const bool finished = co_await waitForReply(raw, kProbeLimit);
     ReachabilityResult result;
     if (!finished) {
         raw->abort();

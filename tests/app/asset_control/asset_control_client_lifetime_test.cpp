@@ -93,4 +93,23 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
     }
 }
 
+// The tag page holds the enrolment operations past the client.
+TEST_F(AssetControlClientLifetimeTest, TheTagServiceOfADeletedClientFailsAsClosed)
+{
+    auto api = client();
+    const BeaconEnrollmentApi tags = api->beaconEnrollment();
+    EXPECT_FALSE(awaitTask(tags.options({})).isEmpty()) << "it works while the client lives";
+    api.reset();
+    const auto closed = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const AppException &error) {
+            return error.message();
+        }
+        return u"(no failure)"_qs;
+    };
+    EXPECT_EQ(closed([&] { awaitTask(tags.options({})); }), u"Live map API is closed."_qs);
+    EXPECT_EQ(closed([&] { awaitTask(tags.enroll({})); }), u"Live map API is closed."_qs);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/asset_control/asset_page/asset_control_asset_page.h"
 #include "app/asset_control/data/native_asset_control_history_api.h"
 #include "app/asset_control/views/asset_control_history_panel.h"
+#include "app/bluetooth_tags/receiver_bluetooth_assets.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/asset_control/asset_control_test_support.h"
@@ -120,6 +121,28 @@ TEST_F(AssetPageTest, OpensOnTheOverviewWithTheTabsTheAssetOffers)
     QSignalSpy back(page, &AssetControlAssetPage::backRequested);
     button(u"asset-control-page-back"_s)->click();
     EXPECT_EQ(back.size(), 1);
+}
+
+// A tracker that reads tags lists what it detects on the asset's page.
+TEST_F(AssetPageTest, TheBluetoothTabListsWhatTheTrackerDetects)
+{
+    for (int index = 0;; ++index) {
+        assetId = managerAsset(index);
+        detail = awaitTask(api->detail(assetId));
+        if (LiveMapAsset::fromJson(assetId, detail.asset.snapshot()).bluetoothReaderCapable())
+            break;
+    }
+    AssetControlAssetPage *page = open();
+    page->setTab(AssetPageTab::bluetooth);
+    ASSERT_EQ(page->shownTab(), AssetPageTab::bluetooth);
+    ReceiverBluetoothAssets *detected = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        detected = host->findChild<ReceiverBluetoothAssets *>();
+        return detected && !detected->loading() && !detected->shown().isEmpty();
+    }));
+    EXPECT_TRUE(detected->polling());
+    host->hide();
+    EXPECT_FALSE(detected->polling()) << "hidden, it reads nothing";
 }
 
 TEST_F(AssetPageTest, ARefusedDeviceLogReloadsOnceThenShowsTheOverview)

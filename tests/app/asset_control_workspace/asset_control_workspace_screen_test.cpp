@@ -1,4 +1,5 @@
 #include "app/asset_control/asset_page/asset_control_asset_page.h"
+#include "app/asset_control/data/asset_control_favourites.h"
 #include "app/asset_control/hierarchy/asset_control_hierarchy_pane.h"
 #include "app/asset_control/views/asset_control_bulk_dialog.h"
 #include "app/asset_control/views/asset_control_bulk_model.h"
@@ -7,7 +8,10 @@
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/asset_inspector/insights/asset_insights_panel_state.h"
+#include "app/asset_inspector/insights/native_asset_insights_panel.h"
 #include "app/asset_inspector/native_asset_inspector.h"
+#include "app/bluetooth_tags/beacon_enrollment_screen.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv_theme.h"
@@ -16,6 +20,7 @@
 #include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/asset_control_fixture.h"
+#include "tools/demo_platform/routes/map_endpoint_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -58,6 +64,8 @@ protected:
             made.onOpenMapAssets = [this](const QStringList &ids, const QString &label) {
                 mapsOpened.append({ids, label});
             };
+            if (adjustInputs)
+                adjustInputs(made);
             return made;
         }));
         WebviewShellOptions options = shellOptions(std::nullopt);
@@ -137,6 +145,7 @@ protected:
 
     QList<QPair<QStringList, QString>> mapsOpened;
     QStringList messages;
+    std::function<void(AssetControlWorkspaceInputs &)> adjustInputs;
 
     // Borrowed for its client factory and stores.
     struct Fixture : AssetControlWorkspaceTest
@@ -711,6 +720,11 @@ TEST_F(AssetControlScreenTest, ACreatedAssetShowsWhateverTheFilters)
     open(NativeAssetControlTabRequest {u"site"_qs, u"111"_qs, std::nullopt});
     AssetControlWorkspaceController &controller = workspace()->controller();
     ASSERT_EQ(controller.status(), AssetControlStatus::active);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return controller.favourites() && controller.favourites()->loaded(); }));
+    awaitTask(controller.changeFavouritesOnly(true));
+    settle();
+    ASSERT_TRUE(controller.favouritesOnly());
     named<QPushButton>(u"asset-control-add"_qs)->click();
     AssetControlEditor *editor = nullptr;
     ASSERT_TRUE(awaitCondition([&] {
@@ -732,6 +746,11 @@ TEST_F(AssetControlScreenTest, ACreatedAssetShowsWhateverTheFilters)
     EXPECT_EQ(controller.detail()->asset.status, AssetControlStatus::activationReady);
     EXPECT_EQ(controller.status(), AssetControlStatus::all);
     EXPECT_EQ(controller.scope(), AssetControlScope::all());
+    EXPECT_FALSE(controller.favouritesOnly());
+    const QList<AssetControlAsset> &listed = controller.page()->items;
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const AssetControlAsset &asset) {
+        return asset.id == created.value("id").toString();
+    })) << "the new asset is in the list";
 }
 
 TEST_F(AssetControlScreenTest, TheHeaderNamesTheScopeAndItsFiltersAndClearsThemAll)
@@ -781,6 +800,130 @@ TEST_F(AssetControlScreenTest, TheHeaderNamesTheScopeAndItsFiltersAndClearsThemA
     EXPECT_EQ(controller.status(), AssetControlStatus::active);
     EXPECT_TRUE(search()->text().isEmpty());
     EXPECT_FALSE(named(u"asset-control-active-filters"_qs)->isVisible());
+}
+
+// The tag page covers the window and borrows the tab's client: it must not
+// outlive either.
+TEST_F(AssetControlScreenTest, TheTagPageLeavesWithTheSessionAndWithItsTab)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    const auto openPage = [&] {
+        workspace()->addBluetoothTag();
+        QPointer<BeaconEnrollmentScreen> page;
+        EXPECT_TRUE(awaitCondition([&] {
+            page = navigator->findChild<BeaconEnrollmentScreen *>();
+            return page && page->isVisible() && !page->findChild<QProgressBar *>();
+        }));
+        EXPECT_TRUE(controller.dialogOpen());
+        return page;
+    };
+
+    QPointer<BeaconEnrollmentScreen> page = openPage();
+    ASSERT_TRUE(page);
+    // What the live feed reports when another account signed in meanwhile.
+    const QString changed = u"Your account changed. Reopen Asset Control."_qs;
+    controller.sessionError(
+        AssetControlException(changed, {.sessionExpired = true, .accountChanged = true}));
+    ASSERT_TRUE(awaitCondition([&] { return !page && !controller.dialogOpen(); }))
+        << "the page leaves with the session";
+    EXPECT_EQ(controller.error().value_or(QString()), changed) << "the session's message stays";
+    EXPECT_FALSE(controller.repository());
+
+    awaitTask(controller.initialize());
+    settle();
+    page = openPage();
+    ASSERT_TRUE(page);
+    QPointer<AssetControlWorkspace> tab(workspace());
+    state().closeTab(state().selectedTab()->id);
+    ASSERT_TRUE(awaitCondition([&] { return !tab; }));
+    EXPECT_TRUE(awaitCondition([&] { return !page; })) << "the page leaves with its tab";
+}
+
+// A live gauges panel loads its layout and history and opens its stream:
+// the page's refreshes keep it.
+TEST_F(AssetControlScreenTest, ThePageKeepsItsGaugesThroughRefreshes)
+{
+    int builds = 0;
+    adjustInputs = [&](AssetControlWorkspaceInputs &inputs) {
+        inputs.gaugesBuilder = [&](LiveMapApi &, const LiveMapAsset &, QWidget *parent) {
+            ++builds;
+            auto *panel = new QWidget(parent);
+            panel->setObjectName(u"test-gauges-panel"_qs);
+            return panel;
+        };
+    };
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    controller.openAssetPage();
+    QPointer<QWidget> panel;
+    ASSERT_TRUE(awaitCondition([&] {
+        panel = named(u"test-gauges-panel"_qs);
+        return panel && panel->isVisible();
+    }));
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int minutes : {1, 2}) {
+        // A later minute: the overview is drawn again around the same panel.
+        AssetControlWorkspaceController::clock
+            = [start, minutes] { return start.addSecs(60 * minutes); };
+        awaitTask(controller.refreshDetailQuietly());
+        ASSERT_TRUE(awaitCondition([&] { return panel && panel->isVisible(); }));
+    }
+    EXPECT_EQ(builds, 1);
+}
+
+TEST_F(AssetControlScreenTest, TheTablesSelectLoadedBoxIsOneChangeOver200Rows)
+{
+    fixture.fleet().regenerate(900);
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    controller.changeStatus(AssetControlStatus::all);
+    settle();
+    while (controller.page()->items.size() < 200 && controller.page()->nextCursor)
+        awaitTask(controller.loadMore());
+    ASSERT_GE(controller.page()->items.size(), 200);
+    controller.setTableView(true);
+    ASSERT_TRUE(awaitCondition([&] { return workspace()->table()->isVisible(); }));
+    int changes = 0;
+    QObject::connect(&controller, &AssetControlWorkspaceController::changed, [&] { ++changes; });
+    workspace()->table()->toggleSelectLoaded();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller.checked().size(), controller.page()->items.size());
+    workspace()->table()->toggleSelectLoaded();
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(controller.checked().isEmpty());
+}
+
+// Insights beside the list keep their result through a tab switch: it
+// shows again once the session is checked, before any new reply.
+TEST_F(AssetControlScreenTest, TheInspectorsInsightsKeepTheirResultThroughATabSwitch)
+{
+    open();
+    clickCard(0);
+    AssetControlAssetPage *inspector = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
+        return inspector && inspector->isVisible();
+    }));
+    NativeAssetInspector *frame = inspector->inspector();
+    frame->setCurrentTab(NativeAssetInspectorTab::insights);
+    NativeAssetInsightsPanel *insights = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        insights = inspector->findChild<NativeAssetInsightsPanel *>();
+        return insights && insights->state().shown();
+    }));
+    // Every further reply takes longer than the result may take to show.
+    auto &knobs = DemoPlatformFixture::instance().state().feature<DemoMapEndpoints>();
+    knobs.delays.insert(u"/map-view/native-asset-insights/"_qs, 4s);
+    frame->setCurrentTab(NativeAssetInspectorTab::overview);
+    ASSERT_TRUE(awaitCondition([&] { return !insights->state().shown(); }));
+    frame->setCurrentTab(NativeAssetInspectorTab::insights);
+    EXPECT_TRUE(awaitCondition([&] { return insights->state().shown() != nullptr; }, 2s));
+    knobs.delays.clear();
+    // The held reply goes out before the platform is torn down.
+    awaitCondition([&] { return !insights->state().loading(); }, 10s);
 }
 
 } // namespace

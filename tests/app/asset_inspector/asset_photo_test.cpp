@@ -1,6 +1,7 @@
 // The asset photo against the demo platform's photos: what a preview-less
 // thumbnail offers, the size cap, and the full view's zoom bounds.
 #include "app/asset_inspector/asset_photo.h"
+#include "app/asset_inspector/asset_photo_loader.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 
@@ -32,6 +33,15 @@ protected:
     void TearDown() override { demo().platform().router().addAsync("GET", kPhotos, m_original); }
 
     static QString photoUrl() { return demo().origin().toString() + u"/asset-photos/truck.png"_s; }
+    // Counts the requests for photos from now on.
+    void countRequests()
+    {
+        demo().platform().router().addAsync("GET", kPhotos, [this](DemoRequest request) {
+            ++requests;
+            return m_original(std::move(request));
+        });
+    }
+    int requests = 0;
 
 private:
     Router::AsyncHandler m_original;
@@ -62,12 +72,28 @@ TEST_F(AssetPhotoTest, AFetchStopsAtTheSizeCap)
 {
     QNetworkAccessManager client;
     const QUrl url(photoUrl());
-    const QImage fits
-        = awaitTask(fetchAssetPhoto(client, url, 20 * 1024 * 1024, nullptr), kPhotoWait);
-    EXPECT_EQ(fits.size(), QSize(240, 240));
-    QPointer<QNetworkReply> reply;
-    const QImage over = awaitTask(fetchAssetPhoto(client, url, 1000, &reply), kPhotoWait);
-    EXPECT_TRUE(over.isNull());
+    const QByteArray fits
+        = awaitTask(fetchAssetPhotoBytes(client, url, 20 * 1024 * 1024), kPhotoWait);
+    EXPECT_EQ(QImage::fromData(fits).size(), QSize(240, 240));
+    EXPECT_TRUE(awaitTask(fetchAssetPhotoBytes(client, url, 1000), kPhotoWait).isEmpty());
+}
+
+// A view made again, as a page rebuilds its header, shows the photo at once
+// and asks nothing of the network; its thumbnail is the size it shows at.
+TEST_F(AssetPhotoTest, APhotoShownBeforeShowsAgainAtOnceWithoutAFetch)
+{
+    countRequests();
+    const QString url = photoUrl() + u"?again"_s;
+    auto first = std::make_unique<AssetPhoto>(56, true, u"local_shipping"_s);
+    first->setPhoto(url, demo().origin(), u"Truck 7"_s);
+    ASSERT_TRUE(awaitCondition([&] { return first->hasImage(); }, kPhotoWait));
+    first.reset();
+    AssetPhoto again(56, true, u"local_shipping"_s);
+    again.setPhoto(url, demo().origin(), u"Truck 7"_s);
+    EXPECT_TRUE(again.hasImage());
+    EXPECT_EQ(requests, 1);
+    const QImage thumbnail = *AssetPhotoLoader::shared().thumbnail(QUrl(url), 56);
+    EXPECT_EQ(thumbnail.size(), QSize(56, 56)) << "never the photo's own 240 pixels";
 }
 
 TEST(AssetPhotoZoomTest, TheFullViewZoomsFromOneToSixTimesAndShowsItsStates)

@@ -12,6 +12,7 @@
 
 #include <QTest>
 #include <QUuid>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 
 using namespace auth_test;
@@ -192,6 +193,26 @@ TEST_F(AuthGateTest, aSignOutWhileARestoreWaitsLeavesNoCookieBehind)
     auto signOut = gate.clearSessionCookie();
     EXPECT_FALSE(awaitTask(std::move(restore)));
     awaitTask(std::move(signOut));
+    EXPECT_EQ(cookies.session(), std::nullopt);
+    EXPECT_EQ(stored(keychain, kSessionCookieKey), std::nullopt);
+}
+
+TEST_F(AuthGateTest, aSignOutWhileTheRestoreSetsTheCookieRestoresNothing)
+{
+    signedIn(gate);
+    store(keychain, kSessionCookieKey, QStringLiteral("savedcookievalue12"));
+
+    std::optional<QCoro::Task<>> signOut;
+    QObject watch;
+    // After the store's own mirror, which was connected first.
+    QObject::connect(cookies.engineStore(), &QWebEngineCookieStore::cookieAdded, &watch,
+                     [&](const QNetworkCookie &cookie) {
+                         if (cookie.name() == "sessionid" && !signOut)
+                             signOut.emplace(gate.clearSessionCookie());
+                     });
+    EXPECT_FALSE(awaitTask(gate.restoreSessionCookie(), 10s));
+    ASSERT_TRUE(signOut) << "the cookie was never set";
+    awaitTask(std::move(*signOut));
     EXPECT_EQ(cookies.session(), std::nullopt);
     EXPECT_EQ(stored(keychain, kSessionCookieKey), std::nullopt);
 }

@@ -73,6 +73,7 @@ class PrivateCookies
 {
 public:
     WebCookieStore &store() { return *m_store; }
+    QWebEngineCookieStore *engineStore() { return m_profile.cookieStore(); }
 
     // Sets a cookie as the platform would, and waits until the store has it.
     bool put(const QNetworkCookie &cookie)

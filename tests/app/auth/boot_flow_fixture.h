@@ -12,6 +12,7 @@
 #include "app/launcher/launcher_screen.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
+#include "platform/connectivity/connectivity.h"
 #include "platform/local_auth/pam_local_authentication.h"
 #include "platform/local_auth/password_prompt_dialog.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
@@ -53,6 +54,22 @@ inline std::optional<QString> primarySession()
     return std::nullopt;
 }
 
+// The machine's connection as the test sets it: on or off line, or on
+// line through another network.
+class ScriptedConnectivity : public Connectivity
+{
+public:
+    bool isOnline() const override { return m_online; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        Q_EMIT connectionsChanged(online);
+    }
+
+private:
+    bool m_online = true;
+};
+
 // The host as the library meets it: one engine with the platform services
 // registered, and a "corvessen/web_tabs" menu that records what it is told.
 class BootFlowTest : public DemoPlatformTest
@@ -91,10 +108,10 @@ protected:
         platformTheme().setValue(std::nullopt);
     }
 
-    static QCoro::Task<QVariant> recordMenuCall(MethodCall call, QList<bool> *availability)
+    static QCoro::Task<QVariant> recordMenuCall(MethodCall call, QVariantList *availability)
     {
         if (call.method == u"setAvailable")
-            availability->append(call.arguments.toBool());
+            availability->append(call.arguments);
         co_return QVariant();
     }
 
@@ -214,7 +231,8 @@ protected:
     UiEngine engine;
     MethodChannel webTabsMenu {QStringLiteral("corvessen/web_tabs"), MethodChannel::Side::Host,
                                &engine};
-    QList<bool> menuAvailability;
+    // What each "setAvailable" said: true, false, or the commands that apply.
+    QVariantList menuAvailability;
     QPointer<KeychainSecureStorage> keychain;
     QPointer<WebEngineAuthSession> signInWindow;
     QPointer<QWebEnginePage> signInPage;

@@ -14,7 +14,10 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/webview_tabs_bar.h"
+#include "host/main_window.h"
 #include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
 #include "platform/local_auth/pam_local_authentication.h"
@@ -54,22 +57,6 @@ public:
     QUrl initialLink() const override { return {}; }
 };
 
-// The machine's connection as the test sets it: on or off line, or on
-// line through another network.
-class ScriptedConnectivity : public Connectivity
-{
-public:
-    bool isOnline() const override { return m_online; }
-    void setOnline(bool online)
-    {
-        m_online = online;
-        Q_EMIT connectionsChanged(online);
-    }
-
-private:
-    bool m_online = true;
-};
-
 } // namespace
 
 TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
@@ -107,10 +94,10 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit));
-    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(QVariant(true)); }));
     EXPECT_TRUE(evaluateIn(*boot()->shell()->page(),
                            QStringLiteral("localStorage.setItem('left-behind', 'account 101');"
                                           "localStorage.getItem('left-behind') !== null"))
@@ -132,7 +119,7 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << "the restored session did not reach the platform";
@@ -153,8 +140,21 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
                                        QVariantMap {{QStringLiteral("viewId"), 0}}));
     ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
 
+    // On the home the File menu offers a new tab and the saved tabs; a new
+    // tab opens in the workspace, which comes to the front.
+    const QVariant onHome = QVariantList {QStringLiteral("newTab"), QStringLiteral("savedTabs")};
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(onHome); }));
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("newTab"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !boot()->homeShown() && boot()->shell()->state()->openTabCount() == 2; }));
+    EXPECT_NE(boot()->shell()->state()->selectedTab()->id, dashboard);
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
+
     // Log out from the home: the flag, the backup and the cookie go.
-    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(false); }));
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(onHome); }));
     launcherButton(QStringLiteral("Log out"))->click();
     CVButton *confirm = nullptr;
     ASSERT_TRUE(awaitCondition([&] {
@@ -225,7 +225,7 @@ TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << shownTitle().toStdString();
@@ -257,7 +257,7 @@ TEST_F(BootFlowTest, theNextAccountsFirstPageWaitsForTheLastOnesSiteDataToGo)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << shownTitle().toStdString();
@@ -365,7 +365,7 @@ TEST_F(BootFlowTest, aRefusedUnlockAsksAgainOrSignsInAfresh)
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit))
         << "the new sign-in did not open a working workspace";
@@ -481,4 +481,49 @@ TEST_F(BootFlowTest, theEntryRoutineShowsTheAppInTheMainWindowsView)
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->bootScreen());
     delete view;
+}
+
+// The title band of the host's window answers as soon as the workspace shows
+// after a sign-in, and again after a theme switch: a press on a tab selects
+// it, where the host's menu bar, restyled for the theme, used to spread over
+// the band and take every press until the window was resized.
+TEST_F(BootFlowTest, aClickOnATabSelectsItAfterSignInAndAfterAThemeSwitch)
+{
+    useLocalAuthentication(PamServices::permit);
+    MainWindow window(engine, QSize(1200, 800));
+    window.installMenus(engine);
+    window.show();
+    awaitTask(corvessen::main());
+    app = qobject_cast<CorvessenApp *>(window.engineView()->content());
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
+    pressCardButton();
+    signInInWindow();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->shell() && !boot()->homeShown(); }));
+    WebviewShellState &state = *boot()->shell()->state();
+    const QString first = state.selectedTab()->id;
+    state.newTab();
+    ASSERT_TRUE(awaitCondition([&] { return state.selectedTab()->id != first; }));
+    const QString second = state.selectedTab()->id;
+
+    // A press where the user sees the tab, as the window gets it.
+    const auto clickTab = [&](const QString &tabId) {
+        auto *strip = qobject_cast<WebviewTabsBar *>(boot()->shell()->header()->tabStrip());
+        std::optional<QRectF> rect;
+        if (!awaitCondition([&] { return strip && (rect = strip->tabGlobalRect(tabId)); }))
+            return false;
+        const QPoint at = window.mapFromGlobal(rect->center().toPoint());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        return awaitCondition([&] { return state.selectedTab()->id == tabId; });
+    };
+    EXPECT_TRUE(clickTab(first)) << "the tab strip did not take the press after sign-in";
+    shoot(&window, QStringLiteral("title-band-after-sign-in"));
+
+    platformTheme().setValue(CVTheme::dark);
+    EXPECT_TRUE(clickTab(second)) << "the tab strip did not take the press after a theme switch";
+    shoot(&window, QStringLiteral("title-band-after-theme-switch"));
+    platformTheme().setValue(CVTheme::light);
+    EXPECT_TRUE(clickTab(first));
 }

@@ -22,6 +22,7 @@
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
+#include "tools/demo_platform/routes/preferences_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,32 @@ TEST_F(BootHomeTest, anOnlineOnlyAssetsLinkOpensItsLivePrestartOnlyWhileThePlatf
         kPageLimit));
     navigator->maybePop();
     EXPECT_TRUE(awaitTask(std::move(opening), kPageLimit));
+}
+
+TEST_F(BootHomeTest, thePrestartHomesStarsFollowTheAccountsPreferenceSync)
+{
+    engine.registerPlugin(new StandardAppDirectories);
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *home = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible() && home->assets().size() > 2 && !home->syncing();
+        },
+        kPageLimit));
+    const qint64 starred = home->assets().at(2).id;
+    ASSERT_FALSE(home->favourites().contains(starred));
+
+    // Starred on another device; this one syncs as it comes to the front.
+    demo().state().feature<DemoNativePreferences>().put(
+        DemoPlatformFixture::kDemoManagerId, QStringLiteral("favourite"),
+        QStringLiteral("account:") + QString::number(starred),
+        QJsonObject {{QStringLiteral("asset_id"), QString::number(starred)},
+                     {QStringLiteral("client_id"), QJsonValue()}});
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(awaitCondition([&] { return home->favourites().contains(starred); }, kPageLimit));
 }
 
 TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)

@@ -149,7 +149,7 @@ TEST_F(BootHubTest, withoutTheNativeInboxThePagesBellOpensThePlatformsNotificati
     ASSERT_TRUE(awaitCondition(
         [&] {
             return boot()->shell() && boot()->shell()->page()
-                && boot()->shell()->page()->title() == QStringLiteral("Home");
+                && boot()->shell()->page()->title() == QStringLiteral("Dashboard");
         },
         kPageLimit));
     EXPECT_FALSE(boot()->shell()->state()->options().onOpenNativeInbox)

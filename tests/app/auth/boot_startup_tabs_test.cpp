@@ -3,6 +3,7 @@
 // never another account's; and the shell's "save tabs as a set" goes through
 // the save dialog into the account's saved tabs.
 #include "app/account/saved_tabs_account.h"
+#include "app/prestart_data/api/handset_identity.h"
 #include "app/saved_tabs/saved_tabs_form_field.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
@@ -84,8 +85,11 @@ protected:
     {
         BootFlowTest::SetUp();
         engine.registerPlugin(new TemporaryDirectories(folder.path()));
-        useLocalAuthentication(PamServices::permit);
+        useLocalAuthentication(localAuthenticationService());
     }
+
+    // The PAM service that checks the local password at a resume.
+    virtual QString localAuthenticationService() const { return PamServices::permit; }
 
     SupportDirectoryProvider directory() const
     {
@@ -234,6 +238,17 @@ protected:
 
     QTemporaryDir folder;
     QStringList messages;
+};
+
+// A computer that cannot check the account's password (root, whose password
+// is locked): a relaunch shows the locked card.
+class BootStartupTabsWithoutUnlockTest : public BootStartupTabsTest
+{
+protected:
+    QString localAuthenticationService() const override
+    {
+        return QStringLiteral("no-such-service");
+    }
 };
 
 } // namespace
@@ -426,4 +441,51 @@ TEST_F(BootStartupTabsTest, anAccountResetClosesTheSaveDialog)
     SavedTabsStore store(nullptr, directory());
     EXPECT_TRUE(awaitTask(store.load(accountOf(demoAccount(DemoPlatformFixture::kDemoManagerId))))
                     .sets.isEmpty());
+}
+
+// Signing in again as the same account confirms the session as the password
+// would have: the tabs of the last run come back, even when the account was
+// checked (a connection coming back) while the sign-in's first page loaded,
+// and while the handset enrols for the person who signed in.
+TEST_F(BootStartupTabsWithoutUnlockTest, signingInAgainAfterARelaunchBringsBackTheTabs)
+{
+    auto *connectivity = new ScriptedConnectivity;
+    engine.registerPlugin(connectivity);
+    signInFromWelcome();
+    if (HasFatalFailure())
+        return;
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->shell() && !boot()->homeShown(); }));
+    shellState().openTab(platformPage(QStringLiteral("/guides/")));
+    const QStringList lastRun {QStringLiteral("/"), QStringLiteral("/guides/")};
+    ASSERT_TRUE(workspaceShows(lastRun));
+    ASSERT_TRUE(pagesLoaded());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return recoveredPaths(DemoPlatformFixture::kDemoManagerId) == lastRun; },
+        kPageLimit));
+
+    // The handset was enrolled in that run (its pre-starts were opened): the
+    // new sign-in retires that credential and enrols anew.
+    awaitTask(HandsetIdentity(keychain.data()).storeToken(QStringLiteral("last-runs-handset")));
+    closeApp();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+    connectivity->setOnline(false);
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
+    pressCardButton();
+    demo().state().knobs.dashboardPause = 1500ms;
+    const DemoAccountSessionKnobs &accountCheck = demo().state().feature<DemoAccountSessionKnobs>();
+    const int checks = accountCheck.requests;
+    signInInWindow();
+    ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }, kPageLimit));
+    connectivity->setOnline(true);
+    ASSERT_TRUE(awaitCondition([&] { return accountCheck.requests > checks; }, kPageLimit));
+
+    EXPECT_TRUE(workspaceShows(lastRun))
+        << (boot()->shell() ? openPaths(shellState()).join(u' ').toStdString() : "no shell");
+    EXPECT_EQ(recoveredPaths(DemoPlatformFixture::kDemoManagerId), lastRun);
+    // The account was checked before its workspace came back: the home offers
+    // its native screens already.
+    EXPECT_TRUE(launcherCard(QStringLiteral("Asset Control")));
+    EXPECT_TRUE(launcherCard(QStringLiteral("Maintenance")));
 }

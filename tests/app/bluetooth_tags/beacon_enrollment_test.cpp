@@ -216,4 +216,16 @@ TEST_F(BeaconEnrollmentTest, aSiteThatMayNotCreateAssetsNeedsAnAssetForEveryTag)
     const QJsonObject tag = screen->enrollBody()["tags"].toArray().first().toObject();
     EXPECT_FALSE(tag.contains("pair_beacon_id"));
     EXPECT_EQ(tag["name"], u"Kept"_s) << "typed names outlive a change of site";
+
+    // A platform row whose tags do not read is refused with the reason; the
+    // page and its Save stay.
+    QJsonObject broken = asset;
+    broken.insert("unpaired_tags", QJsonArray {QJsonObject {{"beacon_id", 3}}, 7});
+    screen->setAsset(0, broken);
+    EXPECT_FALSE(screen->enrollBody()["tags"].toArray().first().toObject().contains("asset_id"));
+    EXPECT_TRUE(screen->message().has_value());
+    const auto *message = screen->findChild<QLabel *>(u"beacon-enrollment-message"_s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), *screen->message());
+    EXPECT_TRUE(screen->findChild<QPushButton *>(u"beacon-enrollment-save"_s));
 }

@@ -5,6 +5,9 @@
 #include "tools/demo_platform/routes/beacon_routes.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -117,4 +120,45 @@ TEST_F(BeaconLocationHistoryTest, sightingsListAndPinTheWindowLightAndDark)
     EXPECT_EQ(BeaconLocationHistory::mapboxStyleFor(u"mapbox/../x?"_s, false, true), u"dark-v11");
     EXPECT_EQ(BeaconLocationHistory::mapboxStyleFor(u"user/style.1"_s, true, true),
               u"user/style.1");
+}
+
+// A further page, a selection and a closed card patch the list: its rows
+// stay the same widgets and the list stays where the user scrolled it.
+TEST_F(BeaconLocationHistoryTest, theListKeepsItsRowsAndPlaceAcrossPagesAndSelections)
+{
+    auto api = signedInApi();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new BeaconLocationHistory(inputs(api), &window);
+    layout->addWidget(view);
+    window.resize(1100, 640);
+    window.show();
+    const QDate today = QDate::currentDate();
+    awaitTask(view->chooseWindow(
+        AssetHistoryWindow::range(AssetHistoryWindow::forDay(today.addDays(-2)).start(),
+                                  AssetHistoryWindow::forDay(today).end())));
+    ASSERT_EQ(view->sightings().size(), 25);
+    const QString first = view->sightings().first().id;
+    const QPointer<QWidget> firstRow
+        = view->findChild<QWidget *>(u"beacon-location-sighting-"_s + first);
+    ASSERT_TRUE(firstRow);
+    auto *scroll = view->findChild<QScrollArea *>(u"beacon-location-rows"_s);
+    ASSERT_TRUE(awaitCondition([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const int scrolled = scroll->verticalScrollBar()->value();
+
+    awaitTask(view->load());
+    ASSERT_EQ(view->sightings().size(), 50);
+    view->select(view->sightings().at(30).id);
+    auto *close = view->findChild<QToolButton *>(u"beacon-location-close-sighting"_s);
+    ASSERT_TRUE(close);
+    close->click();
+    ASSERT_TRUE(awaitCondition([&] { return !view->selectedId(); }));
+    EXPECT_EQ(view->findChild<QWidget *>(u"beacon-location-sighting-"_s + first), firstRow.data());
+    EXPECT_EQ(scroll, view->findChild<QScrollArea *>(u"beacon-location-rows"_s));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << "no jump to the top";
+    int rows = 0;
+    for (QWidget *row : view->findChildren<QWidget *>())
+        rows += row->objectName().startsWith(u"beacon-location-sighting-"_s);
+    EXPECT_EQ(rows, 50);
 }

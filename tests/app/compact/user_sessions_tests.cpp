@@ -284,6 +284,11 @@ TEST_F(IsolatedSessionTest, withAnIsolatingHostThePlatformsTicketOpensTheUser)
               "has been kept.");
     demo().state().feature<DemoIsolatedSessionKnobs>().status = 500;
     EXPECT_EQ(failureOf(service.createSession(1)), "Could not open this user session.");
+    const DemoRouteOverride large(
+        "POST", QStringLiteral("/app-isolated-session/ticket/"),
+        demoJsonReplyOf(PlatformWebSessionService::kTicketReplyLimit + 1));
+    EXPECT_EQ(failureOf(service.createSession(1)),
+              "The platform's answer to the user session request was too large.");
 }
 
 // The platform grants the session after the workspace went: nothing will

@@ -39,7 +39,7 @@ TEST_F(CategoryCatalogTest, LoadsOncePerSessionAndSharesARunningLoad)
     EXPECT_GE(changed.size(), 4);
 }
 
-TEST_F(CategoryCatalogTest, AFailedLoadIsTriedAgainAtTheNextUse)
+TEST_F(CategoryCatalogTest, AFailedLoadWaitsForAForcedLoad)
 {
     auto api = signedInApi();
     MapCategoryCatalogNotifier catalog(*api);
@@ -47,7 +47,11 @@ TEST_F(CategoryCatalogTest, AFailedLoadIsTriedAgainAtTheNextUse)
     awaitTask(catalog.load());
     EXPECT_TRUE(catalog.categories().isEmpty());
     fleet().failures.clear();
+    // Every fleet change asks: a failure is not asked again each time.
     awaitTask(catalog.load());
+    EXPECT_EQ(fleet().requestArrivals.value(kAllOtherData), 1);
+    EXPECT_TRUE(catalog.categories().isEmpty());
+    awaitTask(catalog.load(true));
     EXPECT_EQ(catalog.categories().size(), 5);
 
     // Overtaken by invalidate(): the result is dropped.

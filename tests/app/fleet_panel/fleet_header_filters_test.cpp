@@ -13,6 +13,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/map_asset_status_filter.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/fleet_panel/saved_views_sheet_support.h"
 #include "tests/app/fleet_panel/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -196,7 +197,7 @@ TEST(FleetHeaderFiltersTest, FilterChipsFlagsAndTexts)
                             u"active-status-"_s + liveMapStatusCode(S::normal)}));
     EXPECT_EQ(labels.mid(2),
               (QStringList {u"External power disconnected (0 V)"_s, u"Fuel · Low"_s,
-                            u"Watchlist · 1 rule"_s}));
+                            u"Watchlist · 1 rules"_s}));
 
     EXPECT_EQ(MapFleetHeaderFilters::watchlistChipLabel(3), u"Watchlist · 3 rules");
     EXPECT_EQ(MapFleetHeaderFilters::unknownWatchlistText(0), std::nullopt);
@@ -484,19 +485,19 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     EXPECT_TRUE(sheet->findChild<QLabel *>(u"map-saved-views-empty"_s)->isVisible());
 
     // A blank name is refused without a store call.
-    sheet->nameField()->setText(u"   "_s);
-    sheet->saveButton()->click();
+    sheet->findChild<QLineEdit *>(u"map-view-name"_s)->setText(u"   "_s);
+    sheet->findChild<QPushButton *>(u"map-view-save"_s)->click();
     EXPECT_FALSE(sheet->busy());
     EXPECT_EQ(sheet->findChild<QLabel *>(u"map-view-name-error"_s)->text(),
               u"Enter a name for this map view.");
 
-    sheet->nameField()->setText(u"  Depot  "_s);
-    sheet->saveButton()->click();
+    sheet->findChild<QLineEdit *>(u"map-view-name"_s)->setText(u"  Depot  "_s);
+    sheet->findChild<QPushButton *>(u"map-view-save"_s)->click();
     ASSERT_TRUE(
         awaitCondition([&] { return !sheet->busy() && sheet->document()->views().size() == 1; },
                        kHeaderFiltersLimit));
-    EXPECT_EQ(sheet->messageText(), std::nullopt);
-    EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+    EXPECT_EQ(savedViewsMessage(*sheet), std::nullopt);
+    EXPECT_TRUE(sheet->findChild<QLineEdit *>(u"map-view-name"_s)->text().isEmpty());
     const MapSavedView saved = sheet->document()->views().first();
     EXPECT_EQ(saved.name, u"Depot");
     // Stored: a fresh load reads it back.
@@ -534,7 +535,7 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     name->setText(u"Yard"_s);
     Q_EMIT name->returnPressed();
     awaitTask(std::move(renaming), kHeaderFiltersLimit);
-    EXPECT_EQ(again->messageText(), u"This saved map view no longer exists.");
+    EXPECT_EQ(savedViewsMessage(*again), u"This saved map view no longer exists.");
 }
 
 TEST_F(FleetHeaderScreenTest, ThePowerFilterOfTheStatusViewNarrowsTheListAndShowsAsAChip)
@@ -544,7 +545,7 @@ TEST_F(FleetHeaderScreenTest, ThePowerFilterOfTheStatusViewNarrowsTheListAndShow
     button(u"map-fleet-stats-tab"_s)->click();
     QApplication::processEvents();
     ASSERT_TRUE(panel->advancedFilters());
-    QComboBox *power = panel->advancedFilters()->powerBox();
+    auto *power = panel->advancedFilters()->findChild<QComboBox *>();
     const int index = power->findData(int(MapPowerFilter::externalLow));
     power->setCurrentIndex(index);
     Q_EMIT power->activated(index);

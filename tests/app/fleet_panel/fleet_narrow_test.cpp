@@ -103,7 +103,6 @@ TEST(MapMobileFleetHeaderTest, SearchingPutsTheFieldInPlaceOfTheTabsAndEachButto
 
     // Too narrow for the labels: icons only, the names stay for tooltips.
     header.resize(240, 49);
-    EXPECT_FALSE(header.tabsShowText());
     EXPECT_TRUE(button(u"map-fleet-assets-tab"_s)->text().isEmpty());
     EXPECT_EQ(button(u"map-fleet-assets-tab"_s)->toolTip(), u"Assets"_s);
 }

@@ -172,7 +172,7 @@ TEST_F(FleetPanelTest, ASelectionMadeBeforeTheFirstListCountsNothingHidden)
     selection.toggle(u"7"_s);
     alone.setMultiSelection(selection);
     const FleetSelectionBar &bar = *alone.header()->selectionBar();
-    EXPECT_EQ(bar.summaryText(), u"1 selected");
+    EXPECT_EQ(bar.findChild<QLabel *>(u"map-selection-summary"_s)->text(), u"1 selected");
 
     const auto record = [](const QString &id) {
         return LiveMapAsset::fromJson(id, QJsonObject {{"name", u"Asset "_s + id}});
@@ -181,10 +181,11 @@ TEST_F(FleetPanelTest, ASelectionMadeBeforeTheFirstListCountsNothingHidden)
     data.replaceAssets({record(u"7"_s), record(u"8"_s)}, true);
     alone.setFleet(data, now);
     ASSERT_EQ(alone.visibleAssets().size(), 2);
-    EXPECT_EQ(bar.summaryText(), u"1 selected");
+    EXPECT_EQ(bar.findChild<QLabel *>(u"map-selection-summary"_s)->text(), u"1 selected");
     data.replaceAssets({record(u"8"_s)}, true);
     alone.setFleet(data, now);
-    EXPECT_EQ(bar.summaryText(), u"1 selected · 1 hidden by filters");
+    EXPECT_EQ(bar.findChild<QLabel *>(u"map-selection-summary"_s)->text(),
+              u"1 selected · 1 hidden by filters");
 }
 
 TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelection)
@@ -352,7 +353,7 @@ TEST_F(FleetPanelTest, AFailedMetadataLoadKeepsCategoryIdsAndSaysSoUntilARetryLo
     auto *notice = panel->header()->findChild<QWidget *>(u"map-fleet-metadata-error"_s);
     ASSERT_TRUE(notice->isVisible());
     // Within the header's bounded viewport, not scrolled away under it.
-    EXPECT_GE(panel->headerViewport()->height(),
+    EXPECT_GE(panel->findChild<QScrollArea *>(u"map-fleet-header-viewport"_s)->height(),
               notice->mapTo(panel->header(), QPoint(0, 0)).y() + notice->height());
     EXPECT_EQ(notice->findChild<QLabel *>()->text(), *panel->metadata().errorText());
     EXPECT_FALSE(panel->metadata().errorText()->isEmpty());

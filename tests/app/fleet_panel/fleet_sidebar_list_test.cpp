@@ -739,7 +739,8 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));
     bar.setState(selection, QSet {u"1"_s, u"2"_s}, false);
-    EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
+    EXPECT_EQ(bar.findChild<QLabel *>(u"map-selection-summary"_s)->text(),
+              u"3 selected · 1 hidden by filters");
     EXPECT_TRUE(clear->isEnabled());
     EXPECT_FALSE(circle->isEnabled());
     EXPECT_FALSE(selectAll->isEnabled()) << "every visible asset is selected already";
@@ -793,15 +794,17 @@ TEST(FleetSelectionBarTest, TheFirstSelectedAssetMovesNothing)
 TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)
 {
     FleetAdvancedFilters filters;
-    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-all");
-    EXPECT_EQ(filters.powerBox()->currentText(), u"Any power");
+    auto *power = filters.findChild<QComboBox *>();
+    ASSERT_TRUE(power);
+    EXPECT_EQ(power->objectName(), u"status-power-all");
+    EXPECT_EQ(power->currentText(), u"Any power");
     QList<MapPowerFilter> chosen;
     QObject::connect(&filters, &FleetAdvancedFilters::powerFilterChosen,
                      [&](MapPowerFilter filter) { chosen.append(filter); });
-    Q_EMIT filters.powerBox()->activated(3);
+    Q_EMIT power->activated(3);
     EXPECT_EQ(chosen, QList<MapPowerFilter> {MapPowerFilter::internalLow});
-    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-internalLow");
-    EXPECT_EQ(filters.powerBox()->itemText(1), u"External power disconnected (0 V)");
+    EXPECT_EQ(power->objectName(), u"status-power-internalLow");
+    EXPECT_EQ(power->itemText(1), u"External power disconnected (0 V)");
     filters.setPowerFilter(MapPowerFilter::externalLow);
     EXPECT_EQ(filters.powerFilter(), MapPowerFilter::externalLow);
 }
@@ -837,7 +840,8 @@ TEST(FleetPanelContentTest, TheHeaderFollowsAScopeWithoutAHost)
     content->resize(400, 700);
     window.show();
     QApplication::processEvents();
-    auto *field = content->headerViewport()->findChild<QLineEdit *>(u"map-search"_s);
+    auto *field = content->findChild<QScrollArea *>(u"map-fleet-header-viewport"_s)
+                      ->findChild<QLineEdit *>(u"map-search"_s);
     ASSERT_TRUE(field);
 
     // Back and forth on one window: a ground filled once would keep the first.
@@ -845,7 +849,8 @@ TEST(FleetPanelContentTest, TheHeaderFollowsAScopeWithoutAHost)
         scope->setData({.theme = theme});
         QApplication::processEvents();
         const CVTokens tokens = CVTokens::resolve(theme, false);
-        const QImage shot = content->headerViewport()->grab().toImage();
+        const QImage shot
+            = content->findChild<QScrollArea *>(u"map-fleet-header-viewport"_s)->grab().toImage();
         EXPECT_EQ(commonestColour(shot).name(), tokens.surface.name())
             << cvThemeName(theme).toStdString();
         EXPECT_EQ(field->palette().color(QPalette::Text), tokens.ink)
@@ -893,7 +898,8 @@ TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
     EXPECT_TRUE(content->freshnessStrip()->isVisible());
     EXPECT_EQ(content->freshnessStrip()->content().text, u"Live · Updated 1m ago");
     // A tall header scrolls inside its viewport instead of pushing the list.
-    EXPECT_LE(content->headerViewport()->height(), 760 - 112);
+    EXPECT_LE(content->findChild<QScrollArea *>(u"map-fleet-header-viewport"_s)->height(),
+              760 - 112);
     EXPECT_GT(content->list()->height(), 0);
 
     platformTheme().setValue(CVTheme::light);

@@ -20,15 +20,16 @@ TEST(FleetStatsTest, BucketsKeepKnownAssetsAndClampTheirCount)
         parseObject(R"({"metric": "moving", "count": 12, "resolved": false})"), known);
     EXPECT_EQ(unresolved.count(), 5);
     EXPECT_EQ(unresolved.label(), u"moving");
+    // Cut to fewer known assets, the count follows.
+    EXPECT_EQ(unresolved.intersect({u"5"_qs, u"6"_qs}).count(), 2);
     const MapFleetBucket resolved = MapFleetBucket::fromJson(
         parseObject(R"({"label": "Idle", "tile": "fleet_status", "metric": "idling",
                         "count": "3.9", "ids": [7, "7", "5", "42"]})"),
         known);
     EXPECT_EQ(resolved.ids(), (QStringList {u"7"_qs, u"5"_qs}));
     EXPECT_EQ(resolved.count(), 2);
-    EXPECT_EQ(resolved.reportedCount(), 3);
     EXPECT_EQ(resolved.intersect({u"5"_qs}).ids(), QStringList {u"5"_qs});
-    EXPECT_EQ(resolved.intersect({u"5"_qs}).reportedCount(), 1);
+    EXPECT_EQ(resolved.intersect({u"5"_qs}).count(), 1);
     EXPECT_EQ(MapFleetStats::display(QJsonValue(20.0)), u"20");
     EXPECT_EQ(MapFleetStats::display(QJsonValue(12.5)), u"12.5");
     EXPECT_EQ(MapFleetStats::display(QJsonValue()), u"—");

@@ -23,6 +23,19 @@ namespace {
 
 // A shown table of three assets with the columns reference, name, status,
 // site and speed; none of them frozen, so every cell is in the main view.
+// The copy button and menu opener of the table's scrolling view.
+FleetCopyCell *tableCopyCell(const MapFleetTable &table)
+{
+    return table.view()->findChild<FleetCopyCell *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The cell whose copy button shows; invalid when none does.
+QModelIndex copyButtonCell(const FleetCopyCell &cell, QTableView *view)
+{
+    const QToolButton *button = cell.button();
+    return button->isVisible() ? view->indexAt(button->geometry().center()) : QModelIndex();
+}
+
 struct ShownTable
 {
     ShownTable()
@@ -42,7 +55,7 @@ struct ShownTable
     {
         return view()->visualRect(table.model()->index(row, column)).center();
     }
-    FleetCopyCell *copyCell() const { return table.copyCells().first(); }
+    FleetCopyCell *copyCell() const { return tableCopyCell(table); }
 
     MapFleetTable table;
 };
@@ -86,9 +99,9 @@ TEST(FleetTableExtrasTest, CopyButtonFollowsTheHoveredCellAndCopiesItsText)
 {
     ShownTable shown;
     shown.view()->clearFocus();
-    EXPECT_FALSE(shown.copyCell()->buttonCell().isValid());
+    EXPECT_FALSE(copyButtonCell(*shown.copyCell(), shown.view()).isValid());
     QTest::mouseMove(shown.view()->viewport(), shown.centreOf(1, 3));
-    ASSERT_EQ(shown.copyCell()->buttonCell(), shown.table.model()->index(1, 3));
+    ASSERT_EQ(copyButtonCell(*shown.copyCell(), shown.view()), shown.table.model()->index(1, 3));
     QToolButton *button = shown.copyCell()->button();
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->accessibleName(), u"Copy Site");
@@ -111,7 +124,7 @@ TEST(FleetTableExtrasTest, CopyButtonFollowsTheHoveredCellAndCopiesItsText)
     shown.view()->setFocus();
     shown.view()->setCurrentIndex(shown.table.model()->index(2, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
-    EXPECT_EQ(shown.copyCell()->buttonCell(), shown.table.model()->index(2, 1));
+    EXPECT_EQ(copyButtonCell(*shown.copyCell(), shown.view()), shown.table.model()->index(2, 1));
     EXPECT_EQ(button->accessibleName(), u"Copy Name");
 }
 
@@ -279,8 +292,8 @@ TEST(FleetTableExtrasTest, TwentyThousandDemoAssetsAndTheCopyButton)
 
     const QModelIndex cell = table.model()->index(3, 3);
     QTest::mouseMove(table.view()->viewport(), table.view()->visualRect(cell).center());
-    EXPECT_EQ(table.copyCells().first()->buttonCell(), cell);
-    EXPECT_TRUE(table.copyCells().first()->button()->isVisible());
+    EXPECT_EQ(copyButtonCell(*tableCopyCell(table), table.view()), cell);
+    EXPECT_TRUE(tableCopyCell(table)->button()->isVisible());
     EXPECT_EQ(table.model()->rowCount(), 20000);
     saveScreenshot(&table, u"fleetui-table-20000-copy"_qs);
 }

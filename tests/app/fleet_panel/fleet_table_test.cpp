@@ -101,7 +101,6 @@ TEST(FleetTableTest, HeaderMenuReordersAndResizesAndReports)
     EXPECT_EQ(widths.size(), 3);
     table.resetWidth(u"status"_qs);
     EXPECT_EQ(table.columnWidth(u"status"_qs), 185);
-    EXPECT_TRUE(table.columnWidths().isEmpty());
 
     table.view()->horizontalHeader()->sectionClicked(2);
     ASSERT_EQ(sorts.size(), 1);

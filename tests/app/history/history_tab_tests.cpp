@@ -5,14 +5,19 @@
 // no longer use.
 #include "app/bluetooth_tags/beacon_location_history.h"
 #include "app/history/asset_history_screen.h"
+#include "app/history/controls/history_event_strip.h"
+#include "app/history/controls/history_look.h"
+#include "app/history/dock/history_usage_replay_toolbar.h"
 #include "app/history/map/history_map_selection.h"
 #include "app/history/map/history_map_view.h"
 #include "app/history/native_history_workspace.h"
 #include "app/history/replay/history_speeding.h"
+#include "app/history/trips_stops/history_trips_stops_content.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/tile_routes.h"
 
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -321,6 +326,10 @@ TEST_F(HistoryTabTest, aBluetoothTagHistoryShowsTheTagsSightingsInsteadOfTrips)
     ASSERT_TRUE(awaitCondition([&] { return !sightings->loading(); }, kLoadLimit));
     EXPECT_FALSE(sightings->message());
     EXPECT_EQ(endpoints().requestCounts.value(kTrips), 0);
+    // Over the Mapbox tiles, Mapbox's credit.
+    auto *credit = sightings->findChild<QWidget *>(u"history-map-attribution"_s);
+    ASSERT_TRUE(credit);
+    EXPECT_TRUE(credit->isVisible());
 }
 
 TEST_F(HistoryTabTest, theSpeedingViewDrawsTheReportForItsLimitAndOtherViewsDoNot)
@@ -375,6 +384,112 @@ TEST_F(HistoryTabTest, aFilterChipTurnsToTheDataListAndClearingKeepsIt)
         return chip && !chip->isChecked() && clear && !clear->isVisible();
     }));
     EXPECT_EQ(state->view(), HistoryPanelType::dataList);
+}
+
+// The usage graph's replay bar draws the filtered records as ticks; a tap
+// selects the record nearest the tapped moment.
+TEST_F(HistoryTabTest, aTickTappedOnTheUsageReplayBarSelectsItsRecord)
+{
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    HistoryScreenController *state = screen->controller();
+    screen->setEventControlsShown(true);
+    QAbstractButton *ignition = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        ignition = screen->findChild<QAbstractButton *>(u"history-event-ignition"_s);
+        return ignition && ignition->isEnabled();
+    }));
+    ignition->click();
+    screen->choosePanel(HistoryPanelType::usageGraph);
+    HistoryEventStrip *strip = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        auto *bar = screen->findChild<HistoryUsageReplayToolbar *>();
+        strip = bar ? bar->findChild<HistoryEventStrip *>() : nullptr;
+        return strip && strip->isVisible() && !strip->kept().isEmpty() && strip->width() > 100;
+    }));
+    screen->selection()->clearRecord();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, strip->height() / 2));
+    const AssetHistoryRecord *selected = screen->selection()->selectedRecord();
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(state->eventIndex()->matches(*selected, {HistoryEventFilter::ignition}));
+    // The nearest of the filtered records to the middle of the replay.
+    const HistoryInstant start = state->history()->records().front().time();
+    const HistoryInstant middle = start + (state->history()->records().back().time() - start) / 2;
+    for (const AssetHistoryRecord &record : state->history()->records()) {
+        if (!state->eventIndex()->matches(record, {HistoryEventFilter::ignition}))
+            continue;
+        EXPECT_GE(std::chrono::abs(record.time() - middle),
+                  std::chrono::abs(selected->time() - middle) - std::chrono::seconds(1));
+    }
+}
+
+// A place the trips and stops report highlighted on the map belongs to that
+// view: choosing another takes its pin away.
+TEST_F(HistoryTabTest, aReportPlaceLeavesTheMapWithItsView)
+{
+    NativeHistoryWorkspace *workspace = openHistory(DemoFleet::kManagerClientId, {}, {1400, 900});
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    screen->choosePanel(HistoryPanelType::tripsAndStops);
+    screen->selection()->setHighlightedLocation(
+        HistoryHighlightedLocation {u"Start"_s, LatLng {-27.47, 153.02}});
+    // The same view keeps it.
+    screen->choosePanel(HistoryPanelType::tripsAndStops);
+    EXPECT_TRUE(screen->selection()->highlightedLocation());
+    QAbstractButton *gauges = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        gauges = screen->findChild<QAbstractButton *>(u"history-tab-gauges"_s);
+        return gauges && gauges->isVisible();
+    }));
+    gauges->click();
+    EXPECT_EQ(screen->controller()->view(), HistoryPanelType::gauges);
+    EXPECT_FALSE(screen->selection()->highlightedLocation());
+}
+
+// The compact layout heads the records with the history's summary; the
+// desktop puts the view's title over it, and its actions end with export
+// and the markers.
+TEST_F(HistoryTabTest, theSummaryHeadsTheRecordsInBothLayoutsAndTheActionsKeepTheirOrder)
+{
+    NativeHistoryWorkspace *workspace = openHistory(DemoFleet::kManagerClientId, {}, {1300, 800});
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    screen->choosePanel(HistoryPanelType::assetDetails);
+    const auto shown = [&](const QString &key) {
+        const auto *label = screen->findChild<QLabel *>(key);
+        return label && label->isVisible() && !label->text().isEmpty();
+    };
+    ASSERT_TRUE(awaitCondition([&] { return shown(u"history-records-summary"_s); }));
+    EXPECT_TRUE(shown(u"history-records-title"_s));
+    QWidget *actions = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        actions = screen->findChild<QWidget *>(u"history-desktop-actions"_s);
+        return actions && actions->isVisible();
+    }));
+    const auto left = [&](const QString &key) {
+        const auto *button = actions->findChild<QWidget *>(key);
+        return button ? button->geometry().left() : -1;
+    };
+    EXPECT_GT(left(u"history-markers"_s), left(u"history-export"_s));
+    EXPECT_GT(left(u"history-export"_s), left(u"history-compare"_s));
+
+    workspace = openHistory(DemoFleet::kManagerClientId, {}, {600, 900});
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    screen = workspace->screen();
+    ASSERT_TRUE(awaitCondition([&] { return screen->body() != HistoryLayout::Body::desktop; }));
+    ASSERT_TRUE(awaitCondition([&] { return shown(u"history-records-summary"_s); }));
+    EXPECT_FALSE(shown(u"history-records-title"_s));
+    EXPECT_EQ(screen->findChild<QLabel *>(u"history-records-summary"_s)->text(),
+              HistoryTripsStopsContent::summaryLine(screen->controller()->history(),
+                                                    screen->controller()->analysis()));
+    // Its "Date & time" button is outlined in the theme's line colour.
+    auto *range = screen->findChild<QToolButton *>(u"history-range"_s);
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(range->styleSheet().contains(HistoryLook::of(range).line.name(QColor::HexArgb),
+                                             Qt::CaseInsensitive))
+        << range->styleSheet().toStdString();
+    EXPECT_FALSE(range->styleSheet().contains(u"rgba(255, 255, 255"_s));
 }
 
 TEST_F(HistoryTabTest, failingTilesSayTheMapCouldNotLoad)

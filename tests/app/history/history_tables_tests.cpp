@@ -222,6 +222,23 @@ TEST(HistoryLayout, widthsChooseTheLayoutRailAndInspector)
     }
 }
 
+// Least heights and the one-row toolbar grow with larger text; smaller
+// text keeps the least heights.
+TEST(HistoryLayout, leastHeightsAndTheOneRowToolbarFollowTheTextScale)
+{
+    using HistoryLayout::scaled;
+    EXPECT_EQ(scaled(HistoryLayout::kInspectorLeastHeight, 1.0), 360);
+    EXPECT_EQ(scaled(HistoryLayout::kInspectorLeastHeight, 0.5), 360);
+    EXPECT_EQ(scaled(HistoryLayout::kMapColumnLeastHeight, 1.5), 630);
+    EXPECT_EQ(scaled(HistoryLayout::kMapColumnLeastHeight, 3.0), 840);
+    EXPECT_EQ(scaled(HistoryLayout::kUsageWorkspaceLeastHeight, 2.0, 1.5), 900);
+    EXPECT_TRUE(HistoryLayout::toolbarOneRow(1050, 1.0));
+    EXPECT_FALSE(HistoryLayout::toolbarOneRow(1049, 1.0));
+    EXPECT_FALSE(HistoryLayout::toolbarOneRow(900, 0.86));
+    EXPECT_FALSE(HistoryLayout::toolbarOneRow(1300, 1.5));
+    EXPECT_TRUE(HistoryLayout::toolbarOneRow(1575, 1.5));
+}
+
 // The font's pixel size decides the scale, so a larger system font moves a
 // small window from the split to the scrolling layout.
 TEST(HistoryLayout, theFontsPixelSizeOver14ScalesTheLayout)

@@ -33,6 +33,8 @@ AssetHistory records(int count)
     return history(shapes);
 }
 
+bool listed(HistoryDataList &list);
+
 struct Shown
 {
     QTemporaryDir dir;
@@ -54,10 +56,16 @@ struct Shown
         list->resize(1000, 500);
         list->show(loaded, nullptr);
         list->QWidget::show();
-        QApplication::processEvents();
+        EXPECT_TRUE(listed(*list));
         return list;
     }
 };
+
+// Waits for the rows of what the list was last asked, made off the UI thread.
+bool listed(HistoryDataList &list)
+{
+    return awaitCondition([&] { return list.model().rowsCurrent(); });
+}
 
 QStringList headers(HistoryDataList &list)
 {
@@ -83,23 +91,39 @@ TEST(HistoryDataList, SearchesSortsAndSelects)
     auto list = shown.open(loaded);
     auto *status = list->findChild<QLabel *>(u"history-data-status"_s);
     EXPECT_EQ(status->text(), u"500 of 500 records. Select a row to show it on the map."_s);
+    // The chooser offers every key path of the properties, nested ones too.
+    ASSERT_TRUE(awaitCondition(
+        [&] { return list->model().available().size() > HistoryDataColumn::builtIn().size(); }));
+    QStringList titles;
+    for (const HistoryDataColumn &column : list->model().available())
+        titles << column.title();
+    EXPECT_TRUE(titles.contains(u"Raw: [\"can\"][\"rpm\"]"_s)) << titles.join(u", ").toStdString();
+    EXPECT_TRUE(titles.contains(u"Raw: [\"can\"]"_s));
     auto *search = list->findChild<QLineEdit *>(u"history-data-search"_s);
     search->setText(u"   "_s);
+    ASSERT_TRUE(listed(*list));
     EXPECT_TRUE(status->text().startsWith(u"500 of 500"_s));
     // Ids 1100, 1101, ..., and 1010 and 1110 hold "110"; raw fields count.
     search->setText(u" \"rpm\": 1299 "_s);
+    ASSERT_TRUE(listed(*list));
     EXPECT_TRUE(status->text().startsWith(u"1 of 500"_s));
     search->setText(u"nowhere at all"_s);
+    ASSERT_TRUE(listed(*list));
     EXPECT_FALSE(list->findChild<QTableView *>()->isVisible());
-    search->setText(u"QUEEN"_s);
+    // A burst of keystrokes lists what the last one asked.
+    for (const QString &typed : {u"Q"_s, u"QU"_s, u"QUE"_s, u"QUEE"_s, u"QUEEN"_s})
+        search->setText(typed);
+    ASSERT_TRUE(listed(*list));
     EXPECT_TRUE(status->text().startsWith(u"250 of 500"_s));
 
     QHeaderView *header = list->findChild<QTableView *>()->horizontalHeader();
     EXPECT_EQ(headers(*list).front(), u"Time (GPS/display) ↑"_s);
     Q_EMIT header->sectionClicked(0);
+    ASSERT_TRUE(listed(*list));
     EXPECT_EQ(headers(*list).front(), u"Time (GPS/display) ↓"_s);
     EXPECT_EQ(cell(*list, 0, 0), historyDataLocalTime(loaded.records()[499].time()));
     Q_EMIT header->sectionClicked(1);
+    ASSERT_TRUE(listed(*list));
     EXPECT_EQ(headers(*list)[1], u"Speed ↑"_s);
     EXPECT_EQ(cell(*list, 0, 1), u"1 km/h"_s);
 
@@ -157,11 +181,13 @@ TEST(HistoryDataList, ListsTheFilteredRecordsOfTheWholeHistory)
     list->show(
         loaded, nullptr,
         std::vector<const AssetHistoryRecord *> {&loaded.records()[7], &loaded.records()[2]});
+    ASSERT_TRUE(listed(*list));
     EXPECT_EQ(list->findChild<QLabel *>(u"history-data-status"_s)->text(),
               u"2 of 10 records. Select a row to show it on the map."_s);
     // Sorted by time like every list.
     EXPECT_EQ(cell(*list, 0, 0), historyDataLocalTime(loaded.records()[2].time()));
     list->show(loaded, nullptr);
+    ASSERT_TRUE(listed(*list));
     EXPECT_TRUE(
         list->findChild<QLabel *>(u"history-data-status"_s)->text().startsWith(u"10 of 10"_s));
 }

@@ -3,6 +3,7 @@
 #include "app/history/panels/history_panel.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/history/history_fixtures.h"
+#include "tests/support/async.h"
 #include "tests/support/screenshots.h"
 
 #include <QApplication>
@@ -78,8 +79,15 @@ struct Shown
             &window);
         window.resize(900, 700);
         graph->setGeometry(0, 0, 900, 700);
-        graph->show(loaded, std::nullopt);
         window.show();
+        show(loaded, std::nullopt);
+    }
+
+    // Shows `loaded`, and waits for its series when they are new.
+    void show(const AssetHistory &loaded, std::optional<HistoryInstant> time)
+    {
+        graph->show(loaded, time);
+        EXPECT_TRUE(awaitCondition([this] { return !graph->preparing(); }));
         QApplication::processEvents();
     }
 
@@ -123,8 +131,19 @@ TEST(HistoryUsageGraph, ZoomsUndoesAndReplaysTheVisibleInterval)
 
     // The same history keeps the zoom; another one starts at its full range.
     shown.graph->show(loaded, localTime(10, 20));
+    EXPECT_FALSE(shown.graph->preparing());
     EXPECT_FALSE(shown.graph->model().controller()->isFullRange());
-    shown.graph->show(hour(), localTime(10, 20));
+    // Meanwhile the placeholder shows; a history shown again before its
+    // series came keeps what it had.
+    const AssetHistory other = hour();
+    shown.graph->show(other, localTime(10, 20));
+    EXPECT_TRUE(shown.graph->preparing());
+    EXPECT_TRUE(w.findChild<QLabel *>(u"history-chart-preparing"_s));
+    shown.graph->show(loaded, localTime(10, 20));
+    EXPECT_FALSE(shown.graph->preparing());
+    EXPECT_FALSE(shown.graph->model().controller()->isFullRange());
+    shown.show(other, localTime(10, 20));
+    EXPECT_TRUE(shown.graph->model().shows(other));
     EXPECT_TRUE(shown.graph->model().controller()->isFullRange());
 }
 
@@ -192,15 +211,15 @@ TEST(HistoryUsageGraph, HostShowsThePlaceholderOrTheGraphInBothThemes)
     inputs.type = HistoryPanelType::usageGraph;
     inputs.history = history({{localTime(9, 0), 1, 1, {}}});
     panel.show(inputs);
-    EXPECT_TRUE(panel.findChild<QLabel *>(u"history-chart-empty"_s));
+    EXPECT_TRUE(
+        awaitCondition([&] { return panel.findChild<QLabel *>(u"history-chart-empty"_s); }));
 
     Shown dark(hour(), CVTheme::dark);
     auto *add = dark.window.findChild<QPushButton *>(u"history-chart-add-comparison"_s);
     ASSERT_TRUE(add);
     add->click();
     QApplication::processEvents();
-    dark.graph->show(hour(), localTime(10, 25));
-    QApplication::processEvents();
+    dark.show(hour(), localTime(10, 25));
     saveScreenshot(&dark.window, u"history-usage-graph-dark"_s);
 }
 

@@ -51,26 +51,31 @@ TEST(LauncherTexts, prestartCardShowsCountsBadgesAndTheFootnoteOnlyWithoutWarnin
 {
     const QDateTime now = at(0);
     OfflineStatus status;
-    EXPECT_EQ(offlineOptionTexts(status, now).subtitle,
+    // Never synced: online, opening it once prepares it; offline, it needs a
+    // connection first.
+    EXPECT_EQ(offlineOptionTexts(status, now, true).subtitle,
+              QStringLiteral("Not set up yet — open once to prepare"));
+    EXPECT_EQ(offlineOptionTexts(status, now, false).subtitle,
               QStringLiteral("Not set up yet — connect once to prepare"));
-    EXPECT_EQ(offlineOptionTexts(status, now).footnote, QStringLiteral("Offline where supported"));
+    EXPECT_EQ(offlineOptionTexts(status, now, true).footnote,
+              QStringLiteral("Offline where supported"));
 
     status.lastSyncAt = at(120);
     status.assetCount = 1;
-    EXPECT_EQ(offlineOptionTexts(status, now).subtitle,
+    EXPECT_EQ(offlineOptionTexts(status, now, true).subtitle,
               QStringLiteral("1 asset  ·  synced 2 min ago"));
     status.assetCount = 0;
-    EXPECT_EQ(offlineOptionTexts(status, now).subtitle,
+    EXPECT_EQ(offlineOptionTexts(status, now, true).subtitle,
               QStringLiteral("0 assets  ·  synced 2 min ago"));
 
     status.notAcceptedCount = 1;
-    OfflineOptionTexts texts = offlineOptionTexts(status, now);
+    OfflineOptionTexts texts = offlineOptionTexts(status, now, true);
     EXPECT_EQ(texts.errorBadge, QStringLiteral("1 not accepted — needs attention"));
     EXPECT_EQ(texts.footnote, QStringLiteral("Offline where supported"));
 
     status.waitingCount = 2;
     status.awaitingConfirmationCount = 3;
-    texts = offlineOptionTexts(status, now);
+    texts = offlineOptionTexts(status, now, true);
     EXPECT_EQ(texts.firstWarning, QStringLiteral("2 waiting to upload"));
     EXPECT_EQ(texts.secondWarning, QStringLiteral("3 awaiting online confirmation"));
     EXPECT_EQ(texts.footnote, std::nullopt);
@@ -362,6 +367,23 @@ TEST_F(LauncherScreenTest, sidebarDocksWhenWideAndAChoiceInANarrowWindowHidesItF
     EXPECT_EQ(visibleWhenOpened, false);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_FALSE(screen->sidebarVisible());
+}
+
+// The catalogue the home shows was read from a page of the workspace, which
+// marked itself: beside the home, no page is the current one.
+TEST_F(LauncherScreenTest, theHomesSidebarMarksNoPageWhateverTheCatalogueWasReadFrom)
+{
+    LauncherInputs given = inputs();
+    const std::shared_ptr<const NavigationCatalog> sample = sampleCatalog();
+    QList<NavigationPage> favourites = sample->favourites();
+    favourites.first().active = true;
+    given.catalog = std::make_shared<const NavigationCatalog>(
+        sample->apps(), favourites, sample->allApps(), true, QStringList {});
+    LauncherScreen *screen = show(given, {1100, 760});
+    ASSERT_TRUE(awaitCondition([&] { return screen->drawer() && screen->drawer()->isVisible(); }));
+    const MobileWorkspaceDrawerState &menu = screen->drawer()->state();
+    for (int index : menu.visibleRows())
+        EXPECT_FALSE(menu.rows().at(index).active) << menu.rows().at(index).label.toStdString();
 }
 
 TEST_F(LauncherScreenTest, sidebarTellsOfALoadAndItsFailureAndRetries)

@@ -208,6 +208,18 @@ TEST_F(KioskIdentityTest, aRefusedOrUnreadableProvisionGivesNoneAndStoresNothing
     EXPECT_FALSE(lines.contains(token.toUtf8()));
 }
 
+TEST_F(KioskIdentityTest, aReplyOneByteOverTheCapIsNoProvisioning)
+{
+    const QString token = kioskToken('g');
+    const DemoRouteOverride large("POST", QStringLiteral("/kiosk/<token>/provision/"),
+                                  demoJsonReplyOf(KioskApi::kReplyLimit + 1));
+    StandardErrorCapture log;
+    EXPECT_FALSE(awaitTask(api.provision(token), 20s));
+    const QByteArray lines = log.finish();
+    EXPECT_TRUE(lines.contains("[CV-KIOSK] provision failed: reply over 1 MiB (token: 40 chars)"))
+        << lines.data();
+}
+
 TEST_F(KioskIdentityTest, theScreenStateOfAToken)
 {
     const QString token = kioskToken('g');

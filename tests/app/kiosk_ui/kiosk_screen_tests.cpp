@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -131,7 +132,7 @@ protected:
                           {QStringLiteral("answers"), QJsonArray {}}};
         // Sent once the live status arrived.
         EXPECT_TRUE(awaitCondition([&] { return controller->canSubmit(); }, 10s));
-        awaitTask(controller->submit(body), 10s);
+        awaitTask(controller->submit(QJsonDocument(body).toJson(QJsonDocument::Compact)), 10s);
         return controller;
     }
 

@@ -312,6 +312,8 @@ TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
     EXPECT_TRUE(written->path.endsWith(u"/resources/suppliers/"_qs)) << "no record id";
 
     ASSERT_TRUE(inventoryState()->showsSelected());
+    // The details are built on the turn after the selection.
+    ASSERT_TRUE(awaitCondition([this] { return detailsTitle(); }, kMaintenanceWait));
     EXPECT_EQ(detailsTitle()->text(), u"Harbour Bearings"_qs);
     EXPECT_FALSE(child<QAbstractButton>(u"maintenance-inventory-row-851"_qs))
         << "narrow, the details replace the list";

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -21,6 +25,16 @@ template<typename T> QString failureOf(QCoro::Task<T> task)
         return error.message();
     }
     return QStringLiteral("(no failure)");
+}
+
+// A sync closed while a change or load waits refuses it, or the store
+// finds it gone first.
+::testing::AssertionResult oneOfTheSyncsRefusals(const QString &failure)
+{
+    if (failure == u"Map sync account is closed."
+        || failure == u"Your map sync account could not be verified.")
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failure.toStdString();
 }
 
 QStringList viewNames(const MapViewDocument &document)
@@ -242,7 +256,9 @@ TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWa
     ASSERT_TRUE(awaitCondition([] { return SerialFileChain::activePaths() == 2; }));
     laptop.device.sync->dispose();
     busy.reset();
-    EXPECT_EQ(failureOf(std::move(removing)), QStringLiteral("Map sync account is closed."));
+    // Whether the store's own check or the sync sees it first depends on
+    // where the file's read on its thread lets the sync's close land.
+    EXPECT_TRUE(oneOfTheSyncsRefusals(failureOf(std::move(removing))));
 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -270,8 +286,7 @@ TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoa
     std::unique_ptr<SerialFileChain::Turn> held = awaitTask(std::move(next));
     laptop.device.sync.reset();
     held.reset();
-    EXPECT_EQ(failureOf(std::move(loading)),
-              QStringLiteral("Your map sync account could not be verified."));
+    EXPECT_TRUE(oneOfTheSyncsRefusals(failureOf(std::move(loading))));
 }
 
 TEST_F(MapViewPreferencesStoreTest, MoreSyncedViewsThanAFileHoldsFailTheLoad)
@@ -323,4 +338,48 @@ TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)
     EXPECT_EQ(onLaptop.sidebarWidth, 420);
     EXPECT_TRUE(onLaptop.fleetTable);
     EXPECT_EQ(onLaptop.fleetColumns, fields.fleetColumns);
+}
+
+// A pan of the map saves the remembered view: the file's read and write,
+// fsync and all, wait on the store's file threads, and the window goes on
+// answering meanwhile.
+TEST_F(MapViewPreferencesStoreTest, TheRememberedViewIsReadAndWrittenOnTheFileThreads)
+{
+    SyncDevice device(demo());
+    QSemaphore busy;
+    QSemaphore held;
+    QThreadPool files;
+    files.setMaxThreadCount(1);
+    MapViewPreferencesStore store(demo().origin(), StoreDevice::resolverOf(&device, false),
+                                  directoryAt(device.folder.path()), &files);
+    const MapViewScope scope = store.scope(demo().origin(), kUser);
+    // The one file thread is busy until the test lets it go.
+    files.start([&] {
+        held.release();
+        busy.acquire();
+    });
+    held.acquire();
+    // Let go however the test ends, so that the pool can finish.
+    const auto letGo = qScopeGuard([&] { busy.release(); });
+
+    bool saved = false;
+    const auto save
+        = [](MapViewPreferencesStore *store, MapViewScope scope, bool *saved) -> QCoro::Task<> {
+        MapViewPreferences::Fields fields;
+        fields.satellite = true;
+        co_await store->saveRemembered(scope, MapViewPreferences(fields));
+        *saved = true;
+    };
+    QCoro::Task<> saving = save(&store, scope, &saved);
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(awaitCondition([&] { return answered; }));
+    EXPECT_FALSE(saved) << "the save waits for a file thread";
+
+    busy.release();
+    awaitTask(std::move(saving));
+    EXPECT_TRUE(saved);
+    const std::optional<MapViewPreferences> remembered = awaitTask(store.load(scope)).remembered();
+    ASSERT_TRUE(remembered);
+    EXPECT_TRUE(remembered->fields().satellite);
 }

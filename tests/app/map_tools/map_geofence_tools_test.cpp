@@ -229,10 +229,12 @@ TEST(GeofenceAlertForm, RecipientsTargetsAndMessagesFollowTheEditor)
          QJsonObject {{u"email"_qs, u"a@b.co"_qs}, {u"name"_qs, u"B"_qs}, {u"phone"_qs, u"1"_qs}}});
     ASSERT_EQ(recipients.size(), 1);
     EXPECT_EQ(recipients[0].second, u"B · a@b.co · SMS available");
-    EXPECT_EQ(mapChoices(QJsonObject {{u"3"_qs, QJsonObject {{u"name"_qs, u"Acme"_qs}}},
-                                      {u"4"_qs, QJsonObject {}},
-                                      {u"5"_qs, 12}}),
-              (MapChoices {{u"3"_qs, u"Acme"_qs}, {u"4"_qs, u"4"_qs}, {u"5"_qs, u"12"_qs}}));
+    // In the platform's order: "10" after "9", as sent.
+    EXPECT_EQ(
+        mapChoices(R"({"9":{"name":"Acme"},"10":{},"5":12,"7":{"name":null}})"),
+        (MapChoices {
+            {u"9"_qs, u"Acme"_qs}, {u"10"_qs, u"10"_qs}, {u"5"_qs, u"12"_qs}, {u"7"_qs, u"7"_qs}}));
+    EXPECT_TRUE(mapChoices("[]").isEmpty());
 }
 
 TEST(PlaceSearchReaders, CoordinatesAndQueriesAreReadAsTheSearchSays)

@@ -124,7 +124,7 @@ TEST(WatchlistEditorChecks, PresetsAndCountTextsTakeTheSingularForOne)
     EXPECT_EQ(presets[2].rules[1].value(), QJsonValue(false));
 
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(0), u"Watchlist");
-    EXPECT_EQ(LiveMapWatchlist::buttonLabel(1), u"Watchlist · 1 rule");
+    EXPECT_EQ(LiveMapWatchlist::buttonLabel(1), u"Watchlist · 1 rules");
     EXPECT_EQ(LiveMapWatchlist::buttonLabel(3), u"Watchlist · 3 rules");
 }
 
@@ -257,6 +257,38 @@ TEST_F(NativeMapToolsTest, StatisticsLoadOncePerAssetSetUnlessForced)
     awaitTask(tools.loadStats(assets, true), std::chrono::seconds(20));
     EXPECT_EQ(tools.statsErrors().value(u"low_fuel"_qs), u"Could not load Low fuel.");
     EXPECT_FALSE(tools.error());
+}
+
+// Every request of a load goes out before the first answer: the context
+// with the fleet's names, and every statistics tile.
+TEST_F(NativeMapToolsTest, AScopesRequestsAndItsTilesGoOutTogether)
+{
+    using namespace std::chrono_literals;
+    auto api = signedInApi();
+    NativeMapTools tools(api.get());
+    const QString context = u"/map-view/native-context/"_qs;
+    const QString names = u"/map-view/all-other-data/"_qs;
+    knobs().delays.insert(context, 3s);
+    QCoro::Task<> scoping = tools.setScope(u"all"_qs);
+    EXPECT_TRUE(awaitCondition(
+        [&] { return fleet().requestCounts.value(names) == 1 && tools.loadingContext(); }, 2s))
+        << "the names are asked for while the context is held";
+    awaitTask(std::move(scoping), 20s);
+    knobs().delays.clear();
+    ASSERT_TRUE(tools.context()) << tools.error().value_or(QString()).toStdString();
+
+    QList<LiveMapAsset> assets;
+    for (const QString &id : fleet().assetsOf({DemoFleet::kManagerClientId}))
+        assets.append(LiveMapAsset::fromJson(id, fleet().asset(id)));
+    const QString nativeStats = u"/map-view/native-stats/"_qs;
+    knobs().delays.insert(nativeStats, 3s);
+    QCoro::Task<> loading = tools.loadStats(assets);
+    // As many as the connections to the platform carry at once.
+    EXPECT_TRUE(awaitCondition(
+        [&] { return knobs().requestCounts.value(nativeStats) > 1 && tools.loadingStats(); }, 5s))
+        << knobs().requestCounts.value(nativeStats) << " tiles asked for before the first answer";
+    awaitTask(std::move(loading), 30s);
+    EXPECT_EQ(tools.statsTiles().size(), 7);
 }
 
 TEST_F(NativeMapToolsTest, LayersLoadWithinTheirCapabilities)

@@ -200,6 +200,35 @@ TEST_F(MobileWorkspaceDrawerTest, GroupHeadersAndAppsOpenAndCloseOnClick)
     EXPECT_TRUE(drawer->state().appExpanded(u"Map"_s));
 }
 
+// The home's sidebar and a window's share what is open: a group opened in
+// one is open in the other, which shows it at once.
+TEST_F(MobileWorkspaceDrawerTest, MenusThatShareAnExpansionOpenAndCloseTogether)
+{
+    const auto shared = std::make_shared<MobileWorkspaceDrawerExpansion>();
+    MobileWorkspaceDrawerInputs inputs = sidebarInputs();
+    inputs.expansion = shared;
+    MobileWorkspaceDrawer other(inputs);
+    show(inputs);
+    const auto otherShows = [&](const QString &text) {
+        const QAbstractItemModel *model = other.list()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == text)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(otherShows(u"Defects"_s));
+
+    clickRow(u"Safety"_s);
+    EXPECT_FALSE(otherShows(u"Defects"_s)) << "closed here, closed there";
+    clickRow(u"Safety"_s);
+    EXPECT_TRUE(otherShows(u"Defects"_s));
+    // A page of another group in front keeps what the user opened.
+    inputs.currentUrl = menu_test::at(u"/map/"_s);
+    other.setInputs(inputs);
+    EXPECT_TRUE(otherShows(u"Defects"_s));
+}
+
 TEST_F(MobileWorkspaceDrawerTest, ChevronsTurnAtOnceWhereTheDesktopReducesMotion)
 {
     UiEngine engine;

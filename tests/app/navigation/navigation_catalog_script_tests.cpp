@@ -6,11 +6,10 @@
 #include "app/navigation/navigation_catalog_script.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <QJsonArray>
 #include <QNetworkCookie>
@@ -42,7 +41,7 @@ QCoro::Task<bool> loadPage(QWebEnginePage *page, QUrl url)
 {
     page->load(url);
     const std::optional<bool> loaded
-        = co_await qCoro(page, &QWebEnginePage::loadFinished, std::chrono::seconds(30));
+        = co_await waitForSignal(page, &QWebEnginePage::loadFinished, std::chrono::seconds(30));
     co_return loaded.value_or(false);
 }
 

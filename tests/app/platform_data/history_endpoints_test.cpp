@@ -176,6 +176,32 @@ TEST_F(HistoryEndpointsTest, ADemoDayHasTripsStopsAndRefuels)
     EXPECT_EQ(liveMapFailureOf(fetchHistoryRange(*api, asset, tooLong)).statusCode(), 400);
 }
 
+// A parked tracker sleeps between its heartbeats: its night is a report an
+// hour, the silences a replay skips, while it drives it reports every
+// minute.
+TEST_F(HistoryEndpointsTest, AParkedTrackerReportsOnItsHeartbeat)
+{
+    history().parkedHeartbeatSeconds = 3600;
+    auto api = signedInApi();
+    api->setTimeouts({.head = detail::scaledLimit(30s), .body = detail::scaledLimit(30s)});
+    const AssetHistory day
+        = awaitTask(fetchHistoryRange(*api, assetOf(DemoFleet::kManagerClientId), days(1)), 60s);
+    std::vector<HistoryInstant> night;
+    int driving = 0;
+    for (const AssetHistoryRecord &record : day.records()) {
+        if (record.time() < kMay1 + std::chrono::hours(6) + std::chrono::minutes(59))
+            night.push_back(record.time());
+        const auto sinceMidnight = record.time() - kMay1;
+        if (sinceMidnight >= std::chrono::minutes(7 * 60 + 10)
+            && sinceMidnight < std::chrono::minutes(7 * 60 + 20))
+            ++driving;
+    }
+    ASSERT_EQ(night.size(), 7u);
+    for (std::size_t i = 1; i < night.size(); ++i)
+        EXPECT_EQ(night[i] - night[i - 1], std::chrono::hours(1));
+    EXPECT_GE(driving, 10);
+}
+
 TEST_F(HistoryEndpointsTest, AnalysisSectionsSpeedLimitsAndKnobs)
 {
     auto api = signedInApi();

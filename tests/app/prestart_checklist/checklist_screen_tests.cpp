@@ -249,6 +249,10 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
 {
     PrestartScreen *screen = open();
     fillIn(screen, true);
+    // A whole reading: the platform reads it as written, with its fraction.
+    auto *hours = child<QLineEdit>(screen, QStringLiteral("prestart-meter-h"));
+    hours->clear();
+    QTest::keyClicks(hours, QStringLiteral("1240"));
     EXPECT_EQ(discarded.size(), 2) << "each host capture is handed back";
     EXPECT_EQ(reason(screen), u"Documents outstanding");
     EXPECT_FALSE(child(screen, QStringLiteral("prestart-submit"))->isEnabled())
@@ -284,7 +288,7 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     EXPECT_TRUE(stored->payloadJson.startsWith(QStringLiteral("{\"client_uuid\":\"") + clientUuid))
         << "members in their fixed order";
     EXPECT_TRUE(stored->payloadJson.contains(u"\"outcome\":\"success-no\""));
-    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1234.5"));
+    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1240.0"));
     EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("prestart_drafts")}).isEmpty()
                 || QDir(QDir(folder()).filePath(QStringLiteral("prestart_drafts")))
                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -302,6 +306,9 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
     EXPECT_EQ(report.submissionsUploaded, 1);
     EXPECT_EQ(report.photosUploaded, 3);
+    ASSERT_EQ(handsetApi().submissionTexts.size(), 1);
+    EXPECT_EQ(handsetApi().submissionTexts.first(), stored->payloadJson.toUtf8())
+        << "the platform receives the stored bytes";
     // Sent while the operator still looks at it: it says so.
     EXPECT_TRUE(awaitCondition([&] { return result->showsSent(); }));
     EXPECT_EQ(note->text(), PrestartResultScreen::sentNoteOf(PrestartOutcome::successNo));
@@ -553,6 +560,23 @@ TEST_F(ChecklistScreenTest, TheWheelScrollsTheChecklistPastEveryInput)
     EXPECT_EQ(formWheelFaults(screen), QStringList());
     EXPECT_EQ(observer->currentIndex(), -1) << "the wheel chose an observer";
     EXPECT_FALSE(screen->checklist().observerId.has_value());
+}
+
+// The autosave writes off this thread: what is typed while a draft is on
+// its way to the disk goes into one further write, not one write a key.
+TEST_F(ChecklistScreenTest, TypingWhileADraftSavesMakesOneMoreSave)
+{
+    PrestartScreen *screen = open();
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().loading(); }));
+    answer(screen, 2, QStringLiteral("No, but still operational"));
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->drafts().savedAt() && !screen->drafts().writing(); }));
+    const int before = screen->drafts().writeCount();
+    auto *notes = child<QPlainTextEdit>(card(screen, 2), QStringLiteral("prestart-notes"));
+    QTest::keyClicks(notes, QStringLiteral("Small drip"));
+    EXPECT_TRUE(screen->drafts().writing()) << "the first key's save is still under way";
+    ASSERT_TRUE(awaitCondition([&] { return !screen->drafts().writing(); }));
+    EXPECT_EQ(screen->drafts().writeCount(), before + 2);
 }
 
 // A document whose pages render white has shown the operator nothing: it

@@ -137,7 +137,7 @@ protected:
 TEST_F(BootOfflineTest, thePrestartsCardFromNeverSyncedToBadges)
 {
     signInFromWelcome();
-    ASSERT_TRUE(waitForCardText(QStringLiteral("Not set up yet — connect once to prepare")))
+    ASSERT_TRUE(waitForCardText(QStringLiteral("Not set up yet — open once to prepare")))
         << cardText().toStdString();
     EXPECT_EQ(handsetApi().enrolments, 0) << "nothing enrols before the card is opened";
     shootBoth(QStringLiteral("prestart-card-never-synced"));

@@ -8,18 +8,22 @@
 #include "tests/app/prestart_data/crash_kill_child.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "toolkit/foundation/leftover_delivery.h"
+#include "toolkit/foundation/timed_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
@@ -62,6 +66,34 @@ QCoro::Task<> runChild()
     QCoreApplication::exit(code);
 }
 
+// Whether every thread that Qt's network access made has exited, polled
+// within `limit`. Such a thread ends after the manager that owns it is
+// deleted, and nothing joins it.
+bool networkThreadsEnded(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        bool running = false;
+        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile name(tasks.next() + QStringLiteral("/comm"));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QNetworkAccessM"))
+                running = true;
+        }
+        if (!running)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+}
+
+QCoro::Task<> finishing(QProcess &child, std::chrono::milliseconds limit)
+{
+    if (child.state() != QProcess::NotRunning)
+        co_await waitForSignal(&child, &QProcess::finished, limit);
+}
+
 struct Seeded
 {
     QString clientUuid;
@@ -100,14 +132,14 @@ protected:
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kDrainChildArgument)});
-            auto process = qCoro(child);
-            const bool started = co_await process.waitForStarted(10s);
-            if (!started)
+            if (child.state() == QProcess::Starting)
+                co_await waitForSignal(&child, &QProcess::started, 10s);
+            if (child.state() != QProcess::Running)
                 co_return -1;
             // Each step of a round has its own bound, so that the whole run
             // is bounded by its rounds rather than by a quiet machine's time.
             while (!child.canReadLine() && child.state() == QProcess::Running) {
-                const bool read = co_await process.waitForReadyRead(10s);
+                const auto read = co_await waitForSignal(&child, &QIODevice::readyRead, 10s);
                 if (!read && child.state() == QProcess::Running)
                     co_return -1;
             }
@@ -117,10 +149,10 @@ protected:
                     child.kill();
                     ++killed;
                 }
-                co_await process.waitForFinished(10s);
+                co_await finishing(child, 10s);
                 continue;
             }
-            co_await process.waitForFinished(90s);
+            co_await finishing(child, 90s);
             if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
                 co_return -2;
         }
@@ -142,6 +174,11 @@ int runDrainChild(int argc, char **argv)
     // The drain's network objects were deleted later, with their TLS state:
     // freed here, or the leak check fails the last child.
     deliverLeftovers();
+    // Qt does not wait for its network thread to exit, and OpenSSL frees the
+    // thread's own state (its error queue) only as the thread exits: were
+    // the leak check at exit first, that state would count as leaked.
+    if (!networkThreadsEnded(std::chrono::seconds(20)))
+        std::cerr << "a network thread outlived the drain" << std::endl;
     return code;
 }
 

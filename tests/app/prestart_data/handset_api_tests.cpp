@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
 #include <QNetworkCookie>
 
 using namespace prestart_test;
@@ -171,6 +173,19 @@ TEST_F(HandsetIdentityTest, capabilityIsOnOnlyForOne)
               QStringLiteral("0"));
 }
 
+TEST_F(HandsetIdentityTest, aSyncRecordedWhileTheStoredValueIsReadHoldsTheNewerValue)
+{
+    wait(keychain->write(QStringLiteral("corvessen.server.native_live_prestarts"), u"0"_qs));
+    ServerCapabilities capabilities(keychain.get());
+    QCoro::Task<bool> reading = capabilities.nativeLivePrestarts();
+    SyncSnapshot snapshot;
+    snapshot.nativeLivePrestarts = 1;
+    QCoro::Task<> recording = capabilities.record(snapshot);
+    EXPECT_TRUE(wait(std::move(reading)));
+    wait(std::move(recording));
+    EXPECT_TRUE(wait(capabilities.nativeLivePrestarts()));
+}
+
 class HandsetApiTest : public HandsetTest
 {
 protected:
@@ -245,6 +260,16 @@ TEST_F(HandsetApiTest, aSerialTravelsAsOnePathComponent)
     }
 }
 
+TEST_F(HandsetApiTest, aReplyOneByteOverTheCapIsRefused)
+{
+    enrolDirectly();
+    const DemoRouteOverride large("GET", QStringLiteral("/api/v1/prestart/sync/"),
+                                  demoJsonReplyOf(CorvessenApi::kReplyLimit + 1));
+    const ApiResult result = wait(api()->sync(std::nullopt, 0));
+    EXPECT_EQ(result.outcome, O::retry);
+    EXPECT_EQ(result.describe(), QStringLiteral("The platform's reply was larger than 32 MiB."));
+}
+
 TEST_F(HandsetApiTest, transportFailuresAndRefusals)
 {
     enrolDirectly();
@@ -258,7 +283,8 @@ TEST_F(HandsetApiTest, transportFailuresAndRefusals)
     EXPECT_EQ(revoked.describe(), QStringLiteral("This device has been retired."));
 
     CorvessenApi nowhere(identity, QStringLiteral("https://127.0.0.1:1"), QStringLiteral("1.0.5"));
-    const ApiResult offline = wait(nowhere.submit(payload(QStringLiteral("u"), 1, {11})));
+    const ApiResult offline = wait(nowhere.submit(
+        QJsonDocument(payload(QStringLiteral("u"), 1, {11})).toJson(QJsonDocument::Compact)));
     EXPECT_EQ(offline.outcome, O::retry);
     EXPECT_FALSE(offline.statusCode);
     EXPECT_TRUE(offline.error && !offline.error->isEmpty());

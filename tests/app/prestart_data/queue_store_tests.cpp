@@ -150,6 +150,24 @@ TEST_F(QueueStoreTest, unreadableRowsAreSetAside)
     EXPECT_EQ(queue.uiSummary(), (QueueUiSummary {2, 0, 1}));
 }
 
+// An online receipt's outcome joins the stored text in place; a text the
+// queue cannot read is kept rather than replaced.
+TEST_F(QueueStoreTest, anOnlineReceiptKeepsTheStoredTextAsWritten)
+{
+    const QByteArray written = R"({"client_uuid":"a","asset_id":1,"reported_asset_hours":12.0})";
+    for (const QByteArray &stored : {written, QByteArray("{\"client_uuid\":")}) {
+        const QString uuid = QString::number(stored.size());
+        queue.stageOnlineSubmission(1, uuid, QDateTime::currentDateTime(), std::nullopt,
+                                    std::nullopt, std::nullopt, stored, {});
+        queue.markOnlineUploaded(uuid, {}, 41, QStringLiteral("success"));
+        const QueuedSubmission row = *queue.submissionFor(uuid);
+        EXPECT_EQ(row.state, QueueState::uploaded);
+        EXPECT_EQ(row.payloadJson.toUtf8(),
+                  stored == written ? stored.chopped(1) + R"(,"server_outcome":"success"})"
+                                    : stored);
+    }
+}
+
 namespace {
 
 // A queue file as the build of `version` left it: version 1 without the

@@ -133,6 +133,12 @@ QJsonObject page(qint64 firstId, int count, std::optional<QString> next, qint64 
 class CompletedHistoryControllerTest : public ::testing::Test
 {
 protected:
+    // The platform's page and this device's rows both read.
+    static bool settled(const CompletedHistoryController &controller)
+    {
+        return !controller.serverLoading() && !controller.localLoading();
+    }
+
     void SetUp() override
     {
         cache = std::make_shared<AssetCache>(
@@ -174,7 +180,7 @@ TEST_F(CompletedHistoryControllerTest, AnExpiredLaterPageEndsPagingUntilARefresh
     };
     auto controller = make();
     controller->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*controller); }));
     EXPECT_EQ(history->queries.first().limit, 25);
     EXPECT_TRUE(history->queries.first().start.has_value());
     // The row of another operator is left out; the local row stays.
@@ -199,7 +205,7 @@ TEST_F(CompletedHistoryControllerTest, OtherLaterFailuresRetryThatPage)
     };
     auto controller = make();
     controller->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*controller); }));
     controller->loadMore();
     ASSERT_TRUE(awaitCondition([&] { return !controller->loadingMore(); }));
     EXPECT_EQ(controller->serverMessage(), CompletedHistoryController::kMoreFailed);
@@ -221,13 +227,13 @@ TEST_F(CompletedHistoryControllerTest, ARefusedSessionClearsEverythingUntilAPage
     };
     auto controller = make();
     controller->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*controller); }));
     EXPECT_TRUE(controller->signInRequired());
     EXPECT_TRUE(controller->entries().isEmpty());
     EXPECT_EQ(controller->serverMessage(), CompletedHistoryController::kSignInAgain);
     refused = false;
     controller->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*controller); }));
     EXPECT_FALSE(controller->signInRequired());
     EXPECT_EQ(controller->entries().size(), 2);
 }
@@ -237,6 +243,6 @@ TEST_F(CompletedHistoryControllerTest, APageOfAnotherAccountIsRefused)
     history->answer = [](const CompletedPageQuery &) { return page(30, 1, std::nullopt, 13); };
     auto controller = make();
     controller->refresh();
-    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*controller); }));
     EXPECT_TRUE(controller->signInRequired());
 }

@@ -290,3 +290,27 @@ TEST(HistoryRowIds, WholeNumbersOf64BitsOrTheirDigits)
     for (const auto &[value, id] : cases)
         EXPECT_EQ(historyRowId(value), id) << value.toVariant().toString().toStdString();
 }
+
+TEST(HistoryTexts, NumbersKeepEveryDigitAndReadingsAreGrouped)
+{
+    const struct
+    {
+        QJsonValue value;
+        const char *shown;
+        const char *reading;
+    } cases[] = {
+        {1234567, "1234567", "1,234,567"},
+        {123456.7, "123456.7", "123,456.7"},
+        {1000001, "1000001", "1,000,001"},
+        {12.0, "12", "12"},
+        {0.25, "0.25", "0.25"},
+        {QStringLiteral("1 234 h"), "1 234 h", "1 234 h"},
+        {true, "true", "true"},
+        {QJsonValue(), "", ""},
+    };
+    for (const auto &[value, shown, reading] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(historyValueText(value), QString::fromUtf8(shown));
+        EXPECT_EQ(historyReadingText(value), QString::fromUtf8(reading));
+    }
+}

@@ -8,6 +8,7 @@
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/history/asset_prestart_history_screens.h"
 #include "app/prestart/history/asset_prestart_overview.h"
+#include "app/prestart/history/completed_history_rows.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/native_prestart_workspace.h"
@@ -31,6 +32,7 @@
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -312,7 +315,10 @@ TEST_F(HomeFlowTest, AssetTilesShowTheAssetsPhotoOrAMachine)
     };
     rowOf(home, pictured->id);
     ASSERT_TRUE(awaitCondition(
-        [&] { return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference; }, 10s))
+        [&] {
+            return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference;
+        },
+        10s))
         << described(pictured->id).toStdString();
     rowOf(home, plain->id);
     settle();
@@ -574,6 +580,7 @@ protected:
     }
 
     DemoPrestartHistory &history() { return demo().state().feature<DemoPrestartHistory>(); }
+    PrestartHistoryScreen *openCompletedHistory(const CompletedPrestartsApi &completed);
 
     NativePrestartWorkspace *openTab(CVTheme theme = CVTheme::light)
     {
@@ -654,6 +661,11 @@ TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessG
             titles.append(row.label);
     }
     EXPECT_EQ(titles, (QStringList {"Tyres and wheels", "Hydraulic hoses", "Lights and beacons"}));
+    QHash<QString, QString> fields;
+    for (const AnswersRow &row : tab->answers()->rows())
+        fields.insert(row.label, row.value);
+    EXPECT_EQ(fields.value(u"Hours"_qs), u"1,234,567"_qs);
+    EXPECT_EQ(fields.value(u"Kilometres"_qs), u"123,456.7"_qs);
     ProtectedImages *images = tab->answers()->images();
     ASSERT_TRUE(images);
     QString signature;
@@ -680,11 +692,9 @@ TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessG
     EXPECT_EQ(expired, 0);
 }
 
-TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
+PrestartHistoryScreen *
+PlatformRecordsTest::openCompletedHistory(const CompletedPrestartsApi &completed)
 {
-    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
-    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
-                                          [] { return true; });
     PrestartHistoryInputs inputs;
     inputs.cache = std::make_shared<AssetCache>(
         std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
@@ -699,7 +709,15 @@ TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
     inputs.loadMedia = [&completed](QString path) { return completed.media(std::move(path)); };
     auto *screen = new PrestartHistoryScreen(std::move(inputs));
     shown = navigator->push(new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(screen)));
-    CompletedHistoryController *controller = screen->completed();
+    return screen;
+}
+
+TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
+{
+    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
+    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
+                                          [] { return true; });
+    CompletedHistoryController *controller = openCompletedHistory(completed)->completed();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }, 10s));
     EXPECT_FALSE(controller->serverMessage());
@@ -721,6 +739,47 @@ TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
     EXPECT_EQ(controller->serverMessage(), CompletedHistoryController::kExpiredPage);
     EXPECT_FALSE(controller->nextCursor());
     EXPECT_EQ(controller->entries().size(), 50);
+}
+
+TEST_F(PlatformRecordsTest, AStoredPrestartInTheCompletedListOpensWithItsAnswers)
+{
+    queue()->enqueueSubmission(
+        42, QStringLiteral("uuid-stored"), QDateTime::currentDateTimeUtc(), std::nullopt,
+        std::nullopt, std::nullopt,
+        QJsonObject {
+            {"outcome", "success-no"},
+            {"answers",
+             QJsonArray {QJsonObject {
+                 {"question_id", 7}, {"question_title", "Tyres inflated"}, {"answer", true}}}}},
+        {});
+    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
+    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
+                                          [] { return true; });
+    PrestartHistoryScreen *screen = openCompletedHistory(completed);
+    CompletedHistoryController *controller = screen->completed();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !controller->serverLoading() && !controller->localLoading(); }, 10s));
+    auto *rows = screen->findChild<CompletedHistoryRows *>();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->entries().size(), controller->entries().size());
+    int stored = -1;
+    for (int row = 0; row < rows->entries().size(); ++row) {
+        if (rows->entries().at(row).local)
+            stored = row;
+    }
+    ASSERT_GE(stored, 0);
+    // The list reads only the outcome of what is stored; the page opened
+    // from it reads the whole submission.
+    EXPECT_FALSE(rows->entries().at(stored).local->payloadJson.contains(u"Tyres inflated"));
+    ASSERT_TRUE(awaitCondition([&] { return rows->isVisible() && rows->width() > 0; }));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tileRect(stored).center());
+    ASSERT_TRUE(awaitCondition([&] {
+        return navigator->currentRoute()->name() == QStringLiteral("/prestart/history/local");
+    }));
+    bool answered = false;
+    for (const QLabel *label : navigator->currentRoute()->findChildren<QLabel *>())
+        answered = answered || label->text() == u"Tyres inflated";
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
@@ -770,12 +829,52 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
     }
 }
 
-TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+namespace {
+
+// A history client made once `ready` is released; its loaders hold `token`.
+QCoro::Task<AssetHistorySource> historySourceWhenReady(std::shared_ptr<Latch<>> ready,
+                                                       std::shared_ptr<int> token)
 {
-    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
-    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    co_await Latch<>::wait(ready);
+    AssetHistorySource source;
+    source.list = [token](int, std::optional<QString>) -> QCoro::Task<QJsonObject> {
+        return QCoro::Task<QJsonObject>();
+    };
+    co_return source;
+}
+
+} // namespace
+
+// The client comes after the overview has gone: the overview's frame is not
+// touched, and the client is let go.
+TEST(AssetPrestartOverviewTest, anOverviewClosedWhileItsHistoryClientIsMadeIsLeftAlone)
+{
+    auto ready = Latch<>::create();
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    AssetPrestartOverviewInputs inputs;
+    inputs.asset.id = 7;
+    inputs.personId = DemoPlatformFixture::kDemoManagerId;
+    inputs.historySource = [ready, token](qint64, qint64, std::function<bool()>) {
+        return historySourceWhenReady(ready, token);
+    };
+    auto overview = std::make_unique<AssetPrestartOverview>(std::move(inputs), new QWidget);
+    ASSERT_TRUE(overview->loading());
+    overview.reset();
+    token.reset();
+    ready->complete();
+    EXPECT_TRUE(awaitCondition([&] { return held.expired(); }, 5s));
+}
+
+namespace {
+
+// An online-only asset of the manager's whose history reported issues.
+CachedAsset onlineAssetWithIssues()
+{
+    DemoState &state = DemoPlatformFixture::instance().state();
+    const DemoAccount *manager = state.account(DemoPlatformFixture::kDemoManagerId);
     CachedAsset asset;
-    for (const QJsonValue &value : demoHandsetAssets(demo().state(), *manager)) {
+    for (const QJsonValue &value : demoHandsetAssets(state, *manager)) {
         const QJsonObject row = value.toObject();
         if (!row.value(u"offline_eligible").toBool(true) && row.value(u"id").toInteger() % 2) {
             asset.id = row.value(u"id").toInteger();
@@ -784,6 +883,45 @@ TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPrepa
             break;
         }
     }
+    return asset;
+}
+
+} // namespace
+
+TEST_F(PlatformRecordsTest, AnEntryWhosePreparationNamesNoAccountReadsTheCachesAccount)
+{
+    std::unique_ptr<KeychainSecureStorage> keychain = privateKeychain();
+    ServerCapabilities capabilities {keychain.get()};
+    auto cache = std::make_shared<AssetCache>(
+        std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+    awaitTask(
+        std::make_shared<SyncService>(capabilities, api(), cache, queue(), [] { return true; })
+            ->run(true, QDateTime::currentDateTimeUtc()),
+        60s);
+    ASSERT_EQ(cache->meta()->websiteUserId, DemoPlatformFixture::kDemoManagerId);
+    demo().state().feature<DemoOnlinePrestart>().preparationsNameAccount = false;
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const CachedAsset asset = onlineAssetWithIssues();
+    ASSERT_NE(asset.id, 0);
+    OnlinePrestartEntryContext context;
+    context.api = online;
+    context.historySource = assetHistory(online);
+    context.cache = cache;
+    QCoro::Task<std::optional<PrestartExit>> entry
+        = openOnlinePrestartEntry(*navigator, context, asset, {});
+    auto *frame = qobject_cast<AssetPrestartOverview *>(
+        waitFor<QWidget>(navigator, QStringLiteral("asset-prestart-overview")));
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(awaitCondition([&] { return frame->issuesCard() != nullptr; }, 10s))
+        << frame->error().value_or(QString()).toStdString();
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(entry), 10s), std::nullopt);
+}
+
+TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+{
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const CachedAsset asset = onlineAssetWithIssues();
     ASSERT_NE(asset.id, 0);
     platformTheme().setValue(CVTheme::light);
     OnlinePrestartEntryContext context;

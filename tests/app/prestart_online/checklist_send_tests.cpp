@@ -118,6 +118,13 @@ TEST_F(ChecklistSendTest, sentOnceStagedFirstThenUploadedWithTheReceipt)
     const QJsonObject sent = online().submittedBodies.value(0);
     EXPECT_EQ(sent.value(QStringLiteral("client_uuid")).toString(), kUuid);
     EXPECT_EQ(sent.value(QStringLiteral("identity")).toObject(), userIdentity());
+    // As the checklist wrote it: the stored row is the sent text with the
+    // receipt's outcome after its members.
+    const QByteArray text = online().submittedTexts.value(0);
+    EXPECT_TRUE(text.startsWith("{\"client_uuid\":\"" + kUuid.toUtf8() + "\",\"asset_id\":"))
+        << text.constData();
+    EXPECT_TRUE(row.payloadJson.toUtf8().startsWith(text.chopped(1) + ",\"server_outcome\":"))
+        << row.payloadJson.toStdString();
     EXPECT_TRUE(sending.busy());
 }
 

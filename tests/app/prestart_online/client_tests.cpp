@@ -144,6 +144,18 @@ TEST_F(OnlineApiTest, failuresAreMapped)
               QStringLiteral("The platform returned an unreadable pre-start response."));
 }
 
+TEST_F(OnlineApiTest, aReplyOneByteOverTheCapIsRefused)
+{
+    const DemoRouteOverride large("POST",
+                                  QStringLiteral("/api/v1/prestart/online/assets/<id>/prepare/"),
+                                  demoJsonReplyOf(OnlinePrestartApi::kReplyLimit + 1));
+    const OnlinePrestartException refused
+        = failure(m_api->prepare(onlineOnlyAssets().value(0), userIdentity(), false, std::nullopt));
+    EXPECT_EQ(refused.message(),
+              QStringLiteral("The platform sent a larger reply than this app accepts (20 MiB)."));
+    EXPECT_FALSE(refused.mutation);
+}
+
 TEST_F(OnlineApiTest, aReadThatStallsIsLostButNoMutation)
 {
     auto api = makeApi(m_session, {300ms, 300ms, 300ms, 20s});

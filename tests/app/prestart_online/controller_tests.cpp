@@ -6,6 +6,8 @@
 
 #include "tests/support/qt_printers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,11 +45,12 @@ protected:
         return c;
     }
 
-    QJsonObject checklist(const QString &uuid)
+    QByteArray checklist(const QString &uuid)
     {
-        return {{QStringLiteral("client_uuid"), uuid},
-                {QStringLiteral("outcome"), QStringLiteral("success")},
-                {QStringLiteral("answers"), QJsonArray {}}};
+        return QJsonDocument(QJsonObject {{QStringLiteral("client_uuid"), uuid},
+                                          {QStringLiteral("outcome"), QStringLiteral("success")},
+                                          {QStringLiteral("answers"), QJsonArray {}}})
+            .toJson(QJsonDocument::Compact);
     }
 
     // A live state of the session the receipt started.
@@ -246,7 +249,7 @@ TEST_F(ControllerTest, aRepeatAlreadyReceivedIsUncertain)
     EXPECT_FALSE(refused.mutation);
     EXPECT_FALSE(c->unconfirmedUuid());
     // Meanwhile the same UUID reached the platform another way.
-    QJsonObject sent = body(QStringLiteral("uuid-twice"), *c->preparation());
+    const QByteArray sent = body(QStringLiteral("uuid-twice"), *c->preparation());
     awaitTask(m_api->submit(sent), 10s);
     const auto repeat = failure([&] { awaitTask(c->submit(checklist("uuid-twice")), 10s); });
     EXPECT_EQ(repeat.statusCode, 409);

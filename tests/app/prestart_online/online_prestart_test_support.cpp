@@ -3,6 +3,7 @@
 #include "tools/demo_platform/routes/handset_routes.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace online_test {
 
@@ -49,17 +50,19 @@ QList<qint64> OnlineApiTest::onlineOnlyAssets()
     return ids;
 }
 
-QJsonObject OnlineApiTest::body(const QString &uuid, const OnlinePrestartPreparation &preparation,
-                                const QString &outcome)
+QByteArray OnlineApiTest::body(const QString &uuid, const OnlinePrestartPreparation &preparation,
+                               const QString &outcome)
 {
-    return {{QStringLiteral("client_uuid"), uuid},
-            {QStringLiteral("asset_id"), preparation.asset.id},
-            {QStringLiteral("identity"), userIdentity()},
-            {QStringLiteral("capture_token"), preparation.captureToken.value_or(QString())},
-            {QStringLiteral("outcome"), outcome},
-            {QStringLiteral("answers"),
-             QJsonArray {QJsonObject {{QStringLiteral("question_id"), 11},
-                                      {QStringLiteral("answer"), true}}}}};
+    const QJsonObject members {
+        {QStringLiteral("client_uuid"), uuid},
+        {QStringLiteral("asset_id"), preparation.asset.id},
+        {QStringLiteral("identity"), userIdentity()},
+        {QStringLiteral("capture_token"), preparation.captureToken.value_or(QString())},
+        {QStringLiteral("outcome"), outcome},
+        {QStringLiteral("answers"),
+         QJsonArray {
+             QJsonObject {{QStringLiteral("question_id"), 11}, {QStringLiteral("answer"), true}}}}};
+    return QJsonDocument(members).toJson(QJsonDocument::Compact);
 }
 
 } // namespace online_test

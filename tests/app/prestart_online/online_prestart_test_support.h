@@ -34,8 +34,9 @@ protected:
     // The manager's online-only assets of the demo fleet, in order.
     QList<qint64> onlineOnlyAssets();
     // A checklist body for `assetId`, with the capture token of `preparation`.
-    QJsonObject body(const QString &uuid, const OnlinePrestartPreparation &preparation,
-                     const QString &outcome = QStringLiteral("success"));
+    // A submission body's text, as the checklist stores it.
+    QByteArray body(const QString &uuid, const OnlinePrestartPreparation &preparation,
+                    const QString &outcome = QStringLiteral("success"));
 
     std::unique_ptr<MemorySecureStorage> m_keychain;
     QString m_token;

@@ -34,6 +34,8 @@
 #include <QAbstractButton>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,7 +73,8 @@ QCoro::Task<std::optional<PrestartExit>> submitChecklist(Navigator &,
     // Filled in while the live status arrives.
     for (int i = 0; i < 200 && !request.controller->canSubmit(); ++i)
         co_await QCoro::sleepFor(std::chrono::milliseconds(25));
-    co_await request.controller->submit(body);
+    const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    co_await request.controller->submit(text);
     co_return PrestartExit::onlineRecorded;
 }
 
@@ -269,7 +272,7 @@ TEST_F(ScreenTest, aDroppedSubmitReplyIsReconciledNotResent)
     m_navigator->push(new Route(QStringLiteral("/status"), status));
     sockets.last()->send(stateMessage(m_asset.id, *controller.state()->observedAt));
     online().dropReply.insert(QStringLiteral("submit"));
-    QJsonObject checklist {{"client_uuid", "uuid-dropped"}, {"outcome", "success"}};
+    const QByteArray checklist = R"({"client_uuid":"uuid-dropped","outcome":"success"})";
     EXPECT_THROW(awaitTask(controller.submit(checklist), 10s), OnlinePrestartException);
     const auto bannerShown = [&](const QString &start) {
         for (CVBanner *banner : status->findChildren<CVBanner *>())

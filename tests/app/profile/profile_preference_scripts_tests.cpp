@@ -5,11 +5,10 @@
 #include "app/profile/profile_preferences.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/timed_wait.h"
 #include "tools/demo_platform/routes/profile_routes.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
 
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
@@ -24,7 +23,7 @@ QCoro::Task<bool> loadPage(QWebEnginePage *page, QUrl url)
 {
     page->load(url);
     const std::optional<bool> loaded
-        = co_await qCoro(page, &QWebEnginePage::loadFinished, std::chrono::seconds(30));
+        = co_await waitForSignal(page, &QWebEnginePage::loadFinished, std::chrono::seconds(30));
     co_return loaded.value_or(false);
 }
 

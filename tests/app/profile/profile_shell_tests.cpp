@@ -201,6 +201,26 @@ TEST_F(ProfileShellTest, aThemeChangedThroughAHiddenPageRestylesTheWindowsOwnChr
     saveScreenshot(navigator, QStringLiteral("workspace-header-dark"));
 }
 
+// The page the picker reads from loaded before the theme changed (on another
+// page, another device): its selector still says light, the app is dark.
+TEST_F(ProfileShellTest, theThemePickerMarksTheThemeInForceNotAnOlderPagesChoice)
+{
+    open(DemoPlatformFixture::kDemoManagerId);
+    platform().themes.insert(DemoPlatformFixture::kDemoManagerId, QStringLiteral("dark"));
+    platformTheme().setValue(CVTheme::dark);
+    choose("desktop-profile-theme");
+    ASSERT_TRUE(waitForPicker());
+
+    QStringList selected;
+    for (const ProfileClientOption &row : picker()->rows()) {
+        if (row.selected)
+            selected.append(row.value);
+    }
+    EXPECT_EQ(selected, QStringList {QStringLiteral("dark")});
+    find("profile-preference-close")->click();
+    EXPECT_TRUE(dialogsGone());
+}
+
 TEST_F(ProfileShellTest, aThemeThePlatformSavesByReloadingItsPageIsReportedAsSaved)
 {
     platform().themeSavedByReload = true;

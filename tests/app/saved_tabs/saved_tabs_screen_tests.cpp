@@ -18,9 +18,11 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -317,6 +319,12 @@ TEST_F(SavedTabsScreenTest, TheSaveTabsDialogNamesTheCapturedTabsAndKeepsTheSele
         = showSaveTabsDialog(page, QStringLiteral("gone"), true, {entries.first()}, kOrigin);
     ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
     EXPECT_EQ(window.dialog()->findChild<QLineEdit *>()->text(), QStringLiteral("Reports"));
+    // One page is a tab to the user, not a set.
+    const auto labels = window.dialog()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](const QLabel *label) { return label->text() == u"Tab name"; }));
+    EXPECT_FALSE(std::any_of(labels.cbegin(), labels.cend(),
+                             [](const QLabel *label) { return label->text() == u"Set name"; }));
     QTest::keyClick(window.dialog()->findChild<QLineEdit *>(), Qt::Key_Return);
     EXPECT_EQ(awaitTask(std::move(single))->selectedTabId, QStringLiteral("a"));
 }
@@ -409,14 +417,23 @@ TEST_F(SavedTabsScreenTest, SavingCapturedTabsAppendsASetAndSaysWhatWasLeftOut)
            ::page(QStringLiteral("e2"), QStringLiteral("Gate"), QStringLiteral("/gate/"))};
     snapshot.selectedEntryId = QStringLiteral("e2");
     snapshot.skipped = 3;
+    snapshot.nativeLeftOut = 5;
     QCoro::Task<std::optional<QString>> saving = saveCapturedTabs(page, snapshot, flow);
     ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
+    // Before saving, the dialog says why the other tabs are not in the list.
+    const QLabel *leftOut
+        = window.dialog()->findChild<QLabel *>(QStringLiteral("save-tabs-left-out"));
+    ASSERT_TRUE(leftOut);
+    EXPECT_EQ(leftOut->text(),
+              QStringLiteral("Not in this set: 5 native screens (tab sets hold platform pages "
+                             "only) and 3 pages without a reusable address."));
     QLineEdit *name = window.dialog()->findChild<QLineEdit *>();
     name->setText(QStringLiteral("Evening"));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(
-        awaitTask(std::move(saving)),
-        QStringLiteral("Saved \u201CEvening\u201D. 3 generated or unavailable tabs were skipped."));
+    EXPECT_EQ(awaitTask(std::move(saving)),
+              QStringLiteral("Saved \u201CEvening\u201D. 3 generated or unavailable tabs were "
+                             "skipped. 5 native screens were left out: tab sets hold platform "
+                             "pages only."));
     const SavedTabsDocument after = stored();
     ASSERT_EQ(after.sets.size(), 3);
     EXPECT_EQ(after.sets.last().name, QStringLiteral("Evening"));
@@ -425,6 +442,7 @@ TEST_F(SavedTabsScreenTest, SavingCapturedTabsAppendsASetAndSaysWhatWasLeftOut)
     // The account changed while the dialog was open: nothing is saved.
     *accounts = {account, accountAt(kOrigin, 303)};
     snapshot.skipped = 0;
+    snapshot.nativeLeftOut = 0;
     QCoro::Task<std::optional<QString>> late = saveCapturedTabs(page, snapshot, flow);
     ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
     QTest::keyClick(window.dialog()->findChild<QLineEdit *>(), Qt::Key_Return);

@@ -60,11 +60,14 @@ TEST(SavedTabsShellTest, CaptureKeepsOnlyReusablePagesAndCountsTheRest)
     addPage(*state, QStringLiteral("/orders/submit/"), false);
     addPage(*state, QStringLiteral("/login/"));
     WebviewTab *isolated = addPage(*state, QStringLiteral("/fleet/"), true, isolatedProfile());
+    auto map = state->_makeTab({.native = NativeTabRequest(QStringLiteral("map"), {})});
+    state->setState([&] { state->_addExpressDestination(map); });
     state->selectTab(kept);
 
     const SavedTabsSnapshot snapshot = state->captureTabs();
     ASSERT_EQ(snapshot.entries.size(), 2);
-    EXPECT_EQ(snapshot.skipped, int(state->visibleTabs().size()) - 2);
+    EXPECT_EQ(snapshot.skipped, int(state->visibleTabs().size()) - 3) << "web pages only";
+    EXPECT_EQ(snapshot.nativeLeftOut, 1);
     EXPECT_EQ(snapshot.entries[0].title, QStringLiteral("Page /reports/"));
     EXPECT_EQ(snapshot.selectedEntryId, snapshot.entries[0].id);
     EXPECT_FALSE(snapshot.entries[0].targetWebsiteUserId.has_value());

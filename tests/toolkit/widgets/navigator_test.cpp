@@ -126,6 +126,38 @@ TEST_F(NavigatorTest, maybePopPopsWhatCanBePopped)
     EXPECT_FALSE(navigator->maybePop());
 }
 
+// A page's steps back go first, last added first; one whose owner is gone
+// is no step; the first page takes them too.
+TEST_F(NavigatorTest, maybePopTakesThePagesStepsBackFirst)
+{
+    auto home = pushPage("home");
+    QStringList taken;
+    Route *first = navigator->currentRoute();
+    first->addLocalBack(first, QStringLiteral("Close menu"), [&] { taken << "home"; });
+    auto details = pushPage("details");
+    Route *page = navigator->currentRoute();
+    int changes = 0;
+    QObject::connect(page, &Route::localBackChanged, [&] { ++changes; });
+    auto gone = std::make_unique<QObject>();
+    page->addLocalBack(page, QStringLiteral("Close photo"), [&] { taken << "photo"; });
+    const int removed = page->addLocalBack(page, QStringLiteral("Removed"), [&] { taken << "x"; });
+    page->addLocalBack(gone.get(), QStringLiteral("Gone"), [&] { taken << "gone"; });
+    page->removeLocalBack(removed);
+    gone.reset();
+    EXPECT_EQ(page->localBackLabel(), QStringLiteral("Close photo"));
+
+    EXPECT_TRUE(navigator->maybePop());
+    EXPECT_EQ(taken, QStringList {"photo"});
+    EXPECT_EQ(stackNames(), QStringList({"home", "details"}));
+    EXPECT_FALSE(page->localBackLabel());
+    EXPECT_EQ(changes, 5);
+    EXPECT_TRUE(navigator->maybePop(2));
+    EXPECT_EQ(awaitTask(std::move(details)), QVariant(2));
+    EXPECT_TRUE(navigator->maybePop());
+    EXPECT_EQ(taken, (QStringList {"photo", "home"}));
+    EXPECT_FALSE(navigator->maybePop());
+}
+
 TEST_F(NavigatorTest, theTopmostPageShowsWithThePopupsAboveIt)
 {
     pushPage("home");

@@ -418,6 +418,7 @@ DemoResponse submit(DemoState &state, const DemoRequest &request)
     const Caller caller = handsetCaller(state, request);
     if (caller.refused)
         return *caller.refused;
+    api.submissionTexts.append(request.body);
     const auto body = request.json();
     if (!body || !body->isObject())
         return refusal(400, QStringLiteral("The submission is not a JSON object."));

@@ -105,6 +105,8 @@ struct DemoHandsetApi
     QHash<QString, int> mediaRequests;
 
     // --- What happened ---
+    // Every submission's body as it arrived, in order.
+    QList<QByteArray> submissionTexts;
     // Token -> enrolled account.
     QHash<QString, qint64> tokens;
     QHash<QString, QString> handsetOfToken;

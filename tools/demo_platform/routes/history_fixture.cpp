@@ -172,12 +172,26 @@ QString isoBrisbane(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, 36'000).toString(Qt::ISODate);
 }
 
-std::vector<Report> reportsOf(qint64 startMs, qint64 endMs, int recordsPerDay)
+// Whether the asset stands parked, engine off, at `ms`.
+bool parkedAt(qint64 ms)
+{
+    const qint64 second = floorDiv(ms, 1000);
+    const State state = stateAt({}, second - floorDiv(second, kDay) * kDay);
+    return !state.ignition && !state.movement;
+}
+
+std::vector<Report> reportsOf(qint64 startMs, qint64 endMs, int recordsPerDay,
+                              int parkedHeartbeatSeconds)
 {
     std::vector<Report> reports;
     const qint64 stepMs = std::max<qint64>(1, kDay * 1000 / std::max(1, recordsPerDay));
-    for (qint64 ms = floorDiv(startMs + stepMs - 1, stepMs) * stepMs; ms <= endMs; ms += stepMs)
+    const qint64 heartbeatMs = qint64(parkedHeartbeatSeconds) * 1000;
+    for (qint64 ms = floorDiv(startMs + stepMs - 1, stepMs) * stepMs; ms <= endMs; ms += stepMs) {
+        // A parked tracker sleeps between its heartbeats.
+        if (heartbeatMs > 0 && ms % heartbeatMs != 0 && parkedAt(ms))
+            continue;
         reports.push_back({ms});
+    }
     for (qint64 day = floorDiv(startMs, kDay * 1000); day * kDay * 1000 <= endMs; ++day) {
         for (const DayEvent &event : kEvents) {
             const qint64 ms = (day * kDay + event.second) * 1000;
@@ -419,9 +433,10 @@ Place placeAt(Place home, qint64 ms)
 }
 
 QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
-                      const QString &assetId)
+                      const QString &assetId, int parkedHeartbeatSeconds)
 {
-    const std::vector<Report> reports = reportsOf(startMs, endMs, recordsPerDay);
+    const std::vector<Report> reports
+        = reportsOf(startMs, endMs, recordsPerDay, parkedHeartbeatSeconds);
     QByteArray features;
     features.reserve(qsizetype(reports.size()) * 560 + 64);
     for (std::size_t i = 0; i < reports.size(); ++i) {

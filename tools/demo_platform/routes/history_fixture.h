@@ -32,9 +32,12 @@ Place placeAt(Place home, qint64 ms);
 
 // The reply of "/map-view/trips/" from `startMs` to `endMs` (epoch
 // milliseconds, both included), with `recordsPerDay` regular reports a day
-// besides the day's events; its CAN records name `assetId` when given.
+// besides the day's events; its CAN records name `assetId` when given. With
+// `parkedHeartbeatSeconds`, the regular reports while the asset is parked
+// with its engine off come only on the heartbeat, as a parked tracker sends
+// them; without, as often as while it drives.
 QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
-                      const QString &assetId = {});
+                      const QString &assetId = {}, int parkedHeartbeatSeconds = 0);
 
 // The analysis "trips" items of the window: the ignition and movement trips
 // of each day that lie inside it, with times that carry a zone.

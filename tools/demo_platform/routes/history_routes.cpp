@@ -104,13 +104,14 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
         return *refusal;
     const auto &[assetId, window] = std::get<AssetWindow>(reading);
     // Far more reports than a screen needs: one a second.
-    const int perDay = state.feature<DemoMapEndpoints>().oversize.contains(kTrips)
-        ? 86'400
-        : state.feature<DemoHistory>().recordsPerDay;
+    const bool oversize = state.feature<DemoMapEndpoints>().oversize.contains(kTrips);
+    const DemoHistory &history = state.feature<DemoHistory>();
+    const int perDay = oversize ? 86'400 : history.recordsPerDay;
     DemoResponse response = DemoResponse::json(QJsonObject());
     response.body
         = demohistory::tripsReply(homeOf(state, assetId, window), window.start.toMSecsSinceEpoch(),
-                                  window.end.toMSecsSinceEpoch(), perDay, assetId);
+                                  window.end.toMSecsSinceEpoch(), perDay, assetId,
+                                  oversize ? 0 : history.parkedHeartbeatSeconds);
     return shapedBody(state, kTrips, response);
 }
 

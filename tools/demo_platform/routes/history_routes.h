@@ -15,6 +15,10 @@ struct DemoHistory
 {
     // Regular reports a day of "/map-view/trips/", besides the day's events.
     int recordsPerDay = 1440;
+    // While parked with the engine off, a report only this often, as a
+    // parked tracker sends (the program's --history-parked-heartbeat); 0
+    // reports as often as while driving.
+    int parkedHeartbeatSeconds = 0;
     // The analysis "trips" section answers "pending" to this many requests
     // before it is "ready".
     int pendingTrips = 0;

@@ -198,8 +198,9 @@ DemoResponse prepare(DemoState &state, const DemoRequest &request)
                        {QStringLiteral("requires_full_questions"), true},
                        {QStringLiteral("can_submit"), capture},
                        {QStringLiteral("block_reason"), blockReason},
-                       {QStringLiteral("block_code"), blockCode},
-                       {QStringLiteral("account_website_user_id"), caller.account->websiteUserId}};
+                       {QStringLiteral("block_code"), blockCode}};
+    if (online.preparationsNameAccount)
+        reply.insert(QStringLiteral("account_website_user_id"), caller.account->websiteUserId);
     if (capture) {
         reply.insert(QStringLiteral("capture_token"), asset.captureToken);
         reply.insert(QStringLiteral("expires_at"), zoned(asset.captureExpires));
@@ -261,6 +262,7 @@ DemoResponse submit(DemoState &state, const DemoRequest &request)
         return *caller.refused;
     DemoOnlinePrestart &online = state.feature<DemoOnlinePrestart>();
     online.submittedBodies.append(body);
+    online.submittedTexts.append(request.body);
     const QString uuid = body.value(QStringLiteral("client_uuid")).toString();
     if (online.submissions.contains(uuid))
         return onlinePrestartRefusal(409, QStringLiteral("This pre-start was already received."),

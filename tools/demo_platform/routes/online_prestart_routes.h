@@ -77,6 +77,9 @@ struct DemoOnlinePrestart
     std::chrono::seconds statesOffBy {0};
     // The next mobilise fails with COMMAND_FAILED.
     bool commandFails = false;
+    // Preparations name the account they were made for (an older platform
+    // does not).
+    bool preparationsNameAccount = true;
     std::chrono::milliseconds stateInterval = std::chrono::seconds(20);
     // The ignition comes on by itself this long after a session starts
     // (none: only ignitionOn() turns it on).
@@ -87,6 +90,8 @@ struct DemoOnlinePrestart
     QHash<QString, DemoOnlineSubmission> submissions;
     QHash<QString, int> requests;
     QList<QJsonObject> submittedBodies;
+    // The same bodies as they arrived.
+    QList<QByteArray> submittedTexts;
     // The headers of the last request of each route, names in lower case.
     QHash<QString, QList<QPair<QByteArray, QByteArray>>> lastHeaders;
     int upgrades = 0;

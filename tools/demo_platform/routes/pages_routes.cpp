@@ -187,7 +187,8 @@ QString dashboard(DemoState &state, const DemoAccount &account, const DemoReques
                              QStringLiteral("operating without a check"), "bad"),
                    attentionRows(fleet, assetIds), clientBars(fleet, clients, figures.assets),
                    tiles(kQuickTiles));
-    return platformPage(QStringLiteral("Home"), account, QStringLiteral("/"), content);
+    // Named as the page calls itself: "Home" is the app's own home.
+    return platformPage(QStringLiteral("Dashboard"), account, QStringLiteral("/"), content);
 }
 
 // The all-apps page: its tiles are the apps, not quick-access favourites.
@@ -306,11 +307,29 @@ DemoResponse brandLogo()
     return DemoResponse::image(bytes, "image/png", "max-age=86400");
 }
 
+// The dashboard, held back half-way when a test asks for a slow page.
+DemoResponse dashboardResponse(DemoState &state, const DemoAccount &account,
+                               const DemoRequest &request)
+{
+    DemoResponse response = DemoResponse::html(dashboard(state, account, request));
+    const std::chrono::milliseconds pause = state.knobs.dashboardPause;
+    if (pause.count() <= 0)
+        return response;
+    const qsizetype half = response.body.size() / 2;
+    response.stream = DemoBodyStream {
+        {response.body.left(half), response.body.mid(half)}, pause, response.body.size()};
+    response.body.clear();
+    return response;
+}
+
 } // namespace
 
 void registerPagesRoutes(Router &router, DemoState &state)
 {
-    addPage(router, state, QStringLiteral("/"), dashboard);
+    addSignedInRoute(router, state, QStringLiteral("/"),
+                     [&state](const DemoAccount &account, const DemoRequest &request) {
+                         return dashboardResponse(state, account, request);
+                     });
     addSignedInRoute(router, state, QStringLiteral("/apps/"),
                      [&state](const DemoAccount &account, const DemoRequest &request) {
                          const int status = state.feature<DemoNavigation>().appsPageStatus;

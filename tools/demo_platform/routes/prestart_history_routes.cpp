@@ -143,7 +143,8 @@ QJsonObject detailOf(QJsonObject row, const QString &mediaBase)
                                  {QStringLiteral("is_signed"), true}}});
     row.insert(QStringLiteral("has_signature"), true);
     row.insert(QStringLiteral("signature_url"), mediaBase + QStringLiteral("signature/"));
-    row.insert(QStringLiteral("hours"), 1234.5);
+    row.insert(QStringLiteral("hours"), 1234567);
+    row.insert(QStringLiteral("kilometres"), 123456.7);
     row.insert(QStringLiteral("observer_name"), QJsonValue::Null);
     return row;
 }
@@ -362,6 +363,8 @@ DemoResponse record(DemoState &state, const DemoRequest &request)
         {QStringLiteral("start_datetime"), zoned(start)},
         {QStringLiteral("end_datetime"), zoned(start.addSecs(900))},
         {QStringLiteral("has_signature"), true},
+        {QStringLiteral("hours"), row.value(u"hours")},
+        {QStringLiteral("kilometres"), row.value(u"kilometres")},
         {QStringLiteral("signature_url"), base + QStringLiteral("signature/?asset_id=") + assetId}};
     return withClientScope(
         DemoResponse::json(QJsonObject {

@@ -214,10 +214,22 @@ const QString kPageScript = QStringLiteral(R"JS(
 )JS");
 
 const QString kStyle = QStringLiteral(R"CSS(
+html[data-theme=dark],html[data-theme=glass],
 html[data-theme=dark] body,html[data-theme=glass] body{background:#16181d;color:#e4e7ee}
 html[data-theme=dark] .card,html[data-theme=dark] .kpi,html[data-theme=dark] .card-link,
-html[data-theme=glass] .card,html[data-theme=glass] .kpi,html[data-theme=glass] .card-link{
+html[data-theme=glass] .card,html[data-theme=glass] .kpi,html[data-theme=glass] .card-link,
+html[data-theme=dark] .dropdown-menu,html[data-theme=glass] .dropdown-menu{
   background:#23262e;color:#e4e7ee}
+html[data-theme=dark] .dropdown-item,html[data-theme=glass] .dropdown-item{color:#e4e7ee}
+html[data-theme=dark] .dropdown-item:hover,html[data-theme=glass] .dropdown-item:hover{
+  background:#2e323c}
+html[data-theme=dark] input,html[data-theme=dark] select,
+html[data-theme=glass] input,html[data-theme=glass] select{
+  background:#16181d;color:#e4e7ee;border-color:#3a3f4b}
+html[data-theme=dark] .data th,html[data-theme=dark] .data td,
+html[data-theme=glass] .data th,html[data-theme=glass] .data td{border-bottom-color:#2e323c}
+html[data-theme=dark] .data tr:hover td,html[data-theme=glass] .data tr:hover td{
+  background:#2a2e37}
 .menu-preference{padding:6px 16px}
 .menu-preference label{margin:0 0 4px;font-size:11px;text-transform:uppercase;color:#6b7488}
 .menu-preference select{min-width:0;width:100%}

@@ -37,7 +37,14 @@ void addSignedInRoute(Router &router, DemoState &state, const QString &path,
         const DemoAccount *account = state.sessionAccount(request);
         if (!account)
             return loginRedirect(request);
-        return handler(*account, request);
+        DemoResponse response = handler(*account, request);
+        // As Django does for a page with a CSRF form: a browser that lost
+        // the CSRF cookie (it keeps none on disk) gets it back with the page.
+        const std::optional<QString> key = request.cookie(QStringLiteral("sessionid"));
+        const std::optional<DemoState::Session> session = key ? state.session(*key) : std::nullopt;
+        if (session && !request.cookie(QStringLiteral("csrftoken")) && response.status == 200)
+            response.setCookie("csrftoken", session->csrfToken.toLatin1());
+        return response;
     });
 }
 

@@ -1,6 +1,6 @@
 // Platform pages that exercise the web workspace: links taken over by native
-// tabs, popups, the page bridge, a third-party frame, session endings and a
-// slow page.
+// tabs, popups, the page bridge, a third-party frame, session endings, a
+// slow page and a page of any title.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/account_routes.h"
@@ -128,6 +128,17 @@ DemoResponse frameInner(const DemoAccount &, const DemoRequest &)
     return DemoResponse::html(htmlPage(QStringLiteral("Inner frame"), body));
 }
 
+// A platform page whose title is "?title=" (at most 100 characters), so
+// that tests choose what the tab strip shows.
+DemoResponse titledPage(const DemoAccount &account, const DemoRequest &request)
+{
+    const QString title
+        = request.query.queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded).left(100);
+    return DemoResponse::html(platformPage(
+        title, account, QStringLiteral("/workspace/titled/"),
+        QStringLiteral("<h1>%1</h1>\n<p>A page of the workspace.</p>").arg(escapeHtml(title))));
+}
+
 DemoResponse accountDeleted(DemoState &state, const DemoRequest &request)
 {
     if (state.feature<DemoAccountPages>().accountDeletedRedirectsToLogin)
@@ -185,6 +196,7 @@ void registerWorkspaceRoutes(Router &router, DemoState &state)
     addSignedInRoute(router, state, QStringLiteral("/workspace/popup/child/"), popupChild);
     addSignedInRoute(router, state, QStringLiteral("/workspace/frame/"), framePage);
     addSignedInRoute(router, state, QStringLiteral("/workspace/frame/inner/"), frameInner);
+    addSignedInRoute(router, state, QStringLiteral("/workspace/titled/"), titledPage);
     router.addAsync("GET", QStringLiteral("/workspace/slow/"),
                     [platform = &state](DemoRequest request) {
                         return slowPage(platform, std::move(request));

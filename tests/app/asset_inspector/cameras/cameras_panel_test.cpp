@@ -348,7 +348,7 @@ TEST_F(CamerasPanelTest, EscapeClosesFullScreenAndGivesTheFocusBack)
     EXPECT_TRUE(viewer->file().has_value()) << "closing full screen keeps the file shown";
 }
 
-TEST_F(CamerasPanelTest, BackWhileFullScreenClosesItAsThePageLeaves)
+TEST_F(CamerasPanelTest, BackWhileFullScreenLeavesFullScreenThenThePage)
 {
     NativeCamerasPanel *panel = openPanel(false, QSize(440, 900), true);
     const QString photo = mediaOf(panel, DashcamMediaType::photo);
@@ -362,14 +362,35 @@ TEST_F(CamerasPanelTest, BackWhileFullScreenClosesItAsThePageLeaves)
             return viewer->fullscreen() && overlay && overlay->isVisible();
         },
         kLimit));
+    EXPECT_EQ(m_navigator->currentRoute()->localBackLabel(), QStringLiteral("Close full screen"));
 
-    // Back: the page goes, and full screen with it at once.
+    // Back: full screen goes, the page stays.
     ASSERT_TRUE(m_navigator->maybePop());
     EXPECT_TRUE(!overlay || !overlay->isVisible());
-    EXPECT_TRUE(!viewer || !viewer->fullscreen());
+    EXPECT_FALSE(viewer->fullscreen());
+    EXPECT_EQ(m_navigator->routes().size(), 2);
+    EXPECT_FALSE(m_navigator->currentRoute()->localBackLabel());
+    EXPECT_TRUE(viewer->file().has_value());
+    // Back again: the page goes, and the viewer and its file with it.
+    ASSERT_TRUE(m_navigator->maybePop());
     EXPECT_EQ(m_navigator->routes().size(), 1);
     EXPECT_TRUE(awaitCondition([&] { return !viewer && leftovers().isEmpty(); }, kLimit))
         << "the viewer goes with its page, and its file with it";
+}
+
+// The page leaving otherwise (popped outright) still takes full screen with
+// it.
+TEST_F(CamerasPanelTest, ThePageLeavingClosesFullScreen)
+{
+    NativeCamerasPanel *panel = openPanel(false, QSize(440, 900), true);
+    QPointer<DashcamMediaViewer> viewer = openItem(panel, mediaOf(panel, DashcamMediaType::photo));
+    ASSERT_TRUE(viewer && viewer->file());
+    viewer->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-open"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return viewer->fullscreen(); }, kLimit));
+    ASSERT_TRUE(m_navigator->pop());
+    EXPECT_TRUE(!viewer || !viewer->fullscreen());
+    const QWidget *overlay = m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"));
+    EXPECT_TRUE(!overlay || !overlay->isVisible());
 }
 
 TEST_F(CamerasPanelTest, HidingThePageDeletesTheShownFileAndForgetsTheLibrary)

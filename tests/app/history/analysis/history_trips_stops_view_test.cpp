@@ -88,11 +88,12 @@ TEST_F(HistoryTripsStopsViewTest, calculatedTripsGiveWayToTheServersOnceReady)
     HistoryScreenController *state = screen->controller();
     screen->choosePanel(HistoryPanelType::tripsAndStops);
     ASSERT_TRUE(awaitCondition([&] { return state->pendingAnalysis(); }, kLoadLimit));
-    EXPECT_EQ(notice(screen),
-              u"Preparing trip summaries. Showing calculated trips from loaded history."_s);
     HistoryTripsStopsContent *view = content(screen);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(view->report());
+    // The report is made off the UI thread, and shows once it is.
+    ASSERT_TRUE(awaitCondition([&] { return view->report() != nullptr; }));
+    EXPECT_EQ(notice(screen),
+              u"Preparing trip summaries. Showing calculated trips from loaded history."_s);
     EXPECT_FALSE(view->report()->rows().isEmpty()) << "the history's own trips meanwhile";
     const auto calculated = view->report();
 

@@ -225,6 +225,50 @@ TEST(AssetHistoryReplyTest, TheOtherMembersOfDataAreReadLoosely)
     EXPECT_EQ(history.logbook().trips[0].id(), QStringLiteral("4"));
 }
 
+// What the reply's walk kept of each record's properties is what Qt's reader
+// makes of the same text, read once: escapes, nesting, repeated keys, and
+// numbers Qt holds as integers or doubles.
+TEST(AssetHistoryReplyTest, PropertiesAreReadOnceAsQtReadsThem)
+{
+    const QByteArray properties[] = {
+        R"({"record_time": "2024-05-01T10:00:00Z", "speed": 7.0, "big": 9007199254740993,
+            "wide": 123456789012345678901234567890, "small": 1.5e-300, "tiny": -0.0,
+            "text": "a\"b\\c\u00e9\ud83d\ude00", "empty": "", "none": null, "yes": true,
+            "io": {"din": [1, "two", {"three": [3.25, false]}, []], "empty": {}},
+            "id": 1, "id": "repeated", "caf\u00e9": "key with an escape"})",
+        R"({"record_time": "2024-05-01T10:00:01Z"})",
+        R"({"record_time": "2024-05-01T10:00:02Z", "nested": {"a": {"b": {"c": {"d": [[[]]]}}}},
+            "address": "  12 Demo Street  "})",
+    };
+    QByteArray features;
+    for (const QByteArray &text : properties) {
+        if (!features.isEmpty())
+            features += ',';
+        features += R"({"type": "Feature", "geometry": null, "properties": )" + text + '}';
+    }
+    const AssetHistory history = AssetHistory::fromJson(withFeatures(features));
+    ASSERT_EQ(history.records().size(), std::size(properties));
+    for (std::size_t i = 0; i < std::size(properties); ++i) {
+        const QJsonObject expected = QJsonDocument::fromJson(properties[i]).object();
+        const AssetHistoryRecord &record = history.records()[i];
+        EXPECT_EQ(record.properties(), expected) << i;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(record.property(it.key()), it.value()) << i << " " << it.key().toStdString();
+        EXPECT_TRUE(record.property(u"absent").isUndefined());
+    }
+    const AssetHistoryRecord &first = history.records()[0];
+    EXPECT_EQ(first.id(), QStringLiteral("repeated"));
+    EXPECT_EQ(first.speed(), 7.0);
+    EXPECT_EQ(first.property(u"speed").type(), QJsonValue::Double);
+    EXPECT_EQ(history.records()[2].address(), QStringLiteral("12 Demo Street"));
+
+    // A record made on its own reads its properties by the same rules.
+    const QJsonObject own = QJsonDocument::fromJson(properties[0]).object();
+    const AssetHistoryRecord made(kTen, -27.47, 153.02, own);
+    EXPECT_EQ(made.properties(), own);
+    EXPECT_EQ(made.property(u"io"), own.value(u"io"));
+}
+
 TEST(AssetHistoryReplyTest, LooseTimesAndNumbers)
 {
     const struct

@@ -66,19 +66,29 @@ TEST(HistoryDemoDayTest, bandsFollowTheDaysTripsAndStopFromEitherSource)
     }
 }
 
-// The day starts parked at home until 07:00, reporting every minute.
-TEST(HistoryDemoDayTest, skippingGapsPlaysFromJustBeforeTheMorningDrive)
+// The day starts parked at home until 07:00. A parked tracker reports on
+// its hourly heartbeat, as the demo platform sends: skipping gaps skips the
+// night, to the ignition at 06:59:59. One that reports every minute while
+// parked leaves no silence, and its night plays.
+TEST(HistoryDemoDayTest, skippingGapsSkipsTheNightOfAParkedTracker)
 {
-    HistoryReplayController replay(demoDay());
-    ASSERT_TRUE(replay.skipGaps());
-    ASSERT_EQ(replay.position(), at(0));
-    replay.play();
-    replay.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(replay.position());
-    EXPECT_GT(*replay.position(), at(6, 55))
-        << historyInstantText(*replay.position()).toStdString();
-    EXPECT_LT(*replay.position(), at(7)) << historyInstantText(*replay.position()).toStdString();
-    replay.dispose();
+    HistoryReplayController parked(AssetHistory::fromJson(
+        demohistory::tripsReply(kHome, dayStartMs(), dayEndMs(), 1440, {}, 3600)));
+    ASSERT_TRUE(parked.skipGaps());
+    ASSERT_EQ(parked.position(), at(0));
+    parked.play();
+    parked.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(parked.position());
+    EXPECT_GE(*parked.position(), at(6, 59, 59))
+        << historyInstantText(*parked.position()).toStdString();
+    EXPECT_LE(*parked.position(), at(7)) << historyInstantText(*parked.position()).toStdString();
+    parked.dispose();
+
+    HistoryReplayController awake(demoDay());
+    awake.play();
+    awake.advance(std::chrono::seconds(1));
+    EXPECT_EQ(awake.position(), at(0, 0, 1));
+    awake.dispose();
 }
 
 TEST(HistoryDemoDayTest, speedingStretchesLieOnTheReportsTheyName)

@@ -98,38 +98,23 @@ TEST(HistoryReplayControllerTest, skipsOnlySilencesLongerThanFiveMinutes)
     }
 }
 
-// A tracker reports every minute while parked: no silence, yet nothing to
-// watch. Twenty minutes in one place from 00:00, then it drives off.
-TEST(HistoryReplayControllerTest, skipsParkedStretchesLongerThanFiveMinutes)
+// A tracker that reports every minute while parked leaves no silence: its
+// parked minutes are played, skipping gaps or not. Twenty minutes in one
+// place from 00:00, then it drives off.
+TEST(HistoryReplayControllerTest, reportsWhileParkedAreNoSilence)
 {
-    struct Case
-    {
-        const char *name;
-        int parkedMinutes;
-        bool ignitionOnWhileStill;
-        bool skipGaps;
-        HistoryInstant afterOneSecond;
-    };
-    const Case cases[] = {
-        {"parked hours are skipped to the last report before it moves", 20, false, true,
-         at(0, 19, 1)},
-        {"a short park is played", 4, false, true, at(0, 0, 1)},
-        {"idling with the ignition on is played", 20, true, true, at(0, 0, 1)},
-        {"nothing is skipped when told not to", 20, false, false, at(0, 0, 1)},
-    };
-    for (const Case &c : cases) {
+    for (const bool skipGaps : {true, false}) {
         std::vector<RecordInput> inputs;
-        for (int minute = 0; minute < c.parkedMinutes; ++minute)
-            inputs.push_back(
-                {at(0, minute), Place(), c.ignitionOnWhileStill ? ignitionOn() : QJsonObject()});
-        inputs.push_back({at(0, c.parkedMinutes), Place(), ignitionOn()});
-        inputs.push_back({at(0, c.parkedMinutes + 1), Place().north(2000), ignitionOn()});
+        for (int minute = 0; minute < 20; ++minute)
+            inputs.push_back({at(0, minute), Place(), QJsonObject()});
+        inputs.push_back({at(0, 20), Place(), ignitionOn()});
+        inputs.push_back({at(0, 21), Place().north(2000), ignitionOn()});
         Replay replay(makeHistory(inputs));
-        replay.controller.setSkipGaps(c.skipGaps);
+        replay.controller.setSkipGaps(skipGaps);
         replay.controller.play();
         replay.controller.advance(1s);
-        EXPECT_EQ(replay.controller.position(), c.afterOneSecond) << c.name;
-        EXPECT_TRUE(replay.controller.playing()) << c.name;
+        EXPECT_EQ(replay.controller.position(), at(0, 0, 1)) << skipGaps;
+        EXPECT_TRUE(replay.controller.playing());
     }
 }
 

@@ -3,8 +3,8 @@
 // order, the texts the cards write.
 #include "app/history/records/gauge_time.h"
 #include "app/history/trips/history_operator_timeline.h"
-#include "app/history/trips/history_prestart_answers.h"
 #include "app/history/trips/history_trip_cards.h"
+#include "app/prestart/prestart_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -231,9 +231,9 @@ TEST(HistoryTripCards, theLocationSignatureIgnoresTheItemsOrder)
     EXPECT_NE(historyTripLocationSignature(analysis(u"ready"_s, {moved, b})), ready);
 }
 
-TEST(HistoryPrestartAnswers, theTabNamesTheAssetPlainly)
+TEST(PrestartAnswers, theTabNamesTheAssetPlainly)
 {
-    EXPECT_EQ(historyPrestartLabel(u"\u0001\u001f\u007f"_s, u"42"_s), u"Asset #42"_s);
-    EXPECT_EQ(historyPrestartLabel(u" Truck\t7 "_s, u"42"_s), u"Truck 7"_s);
-    EXPECT_EQ(historyPrestartLabel(QString(600, u'x'), u"42"_s).size(), 512);
+    EXPECT_EQ(prestartAnswersLabel(u"\u0001\u001f\u007f"_s, u"42"_s), u"Asset #42"_s);
+    EXPECT_EQ(prestartAnswersLabel(u" Truck\t7 "_s, u"42"_s), u"Truck 7"_s);
+    EXPECT_EQ(prestartAnswersLabel(QString(600, u'x'), u"42"_s).size(), 512);
 }

@@ -1,14 +1,17 @@
+#include "app/history/controls/history_lazy_list.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 #include "tests/app/history/history_fixtures.h"
+#include "tests/support/async.h"
 #include "tests/support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -72,6 +75,14 @@ struct PanelFixture
             = [this](const AssetActivityLocation &location) { asked << location; };
         inputs.onStopsOnlyChanged = [this](bool on) { stopsOnlyChoices << on; };
         panel.setInputs(inputs);
+        settle();
+    }
+
+    // The rows in view are made over a few turns, and then ask.
+    void settle()
+    {
+        auto *list = panel.findChild<HistoryLazyList *>(u"history-trips-stops-list"_s);
+        EXPECT_TRUE(awaitCondition([list] { return list->settled(); }));
         QApplication::processEvents();
     }
 
@@ -120,16 +131,27 @@ TEST(HistoryTripsStopsPanel, EmptyReportShowsControlsAndTextButNoHeader)
     }
 }
 
+QList<QDate> days(const HistoryTripsStopsPanel &panel)
+{
+    QList<QDate> shown;
+    for (const HistoryTripsStopsEntry &entry : panel.entries()) {
+        if (entry.kind == HistoryTripsStopsEntry::Kind::day)
+            shown << entry.day;
+    }
+    return shown;
+}
+
 TEST(HistoryTripsStopsPanel, DayHeadingsFollowTheShownRows)
 {
     // 00:00, 02:00, ... 22:00 on 3 May and 00:00 on 4 May.
     PanelFixture all(900, trips(13));
-    EXPECT_EQ(namesWithPrefix(all.panel, u"history-trips-stops-day-"_s).size(), 2);
+    EXPECT_EQ(days(all.panel), (QList<QDate> {QDate(2024, 5, 3), QDate(2024, 5, 4)}));
     EXPECT_EQ(namesWithPrefix(all.panel, u"history-trips-stops-table-header"_s).size(), 1);
+    EXPECT_EQ(namesWithPrefix(all.panel, u"history-trips-stops-day-"_s),
+              QStringList {u"history-trips-stops-day-2024-05-03T00:00:00"_s});
     // Stops only: the last parked row ends the 3rd; the 4th has none.
     PanelFixture stops(900, trips(13), true);
-    EXPECT_EQ(namesWithPrefix(stops.panel, u"history-trips-stops-day-"_s),
-              QStringList {u"history-trips-stops-day-2024-05-03T00:00:00"_s});
+    EXPECT_EQ(days(stops.panel), QList<QDate> {QDate(2024, 5, 3)});
     PanelFixture cards(759, trips(2));
     EXPECT_EQ(namesWithPrefix(cards.panel, u"history-trips-stops-card-"_s).size(), 3);
     saveScreenshot(&all.panel, u"history-trips-stops-table"_s);
@@ -144,20 +166,51 @@ TEST(HistoryTripsStopsPanel, OnlyRowsInViewAskForAddresses)
     EXPECT_LT(first, 40) << "rows below the viewport asked too";
     // Asking again for what is shown asks nothing new.
     f.panel.setInputs(f.inputs);
-    QApplication::processEvents();
+    f.settle();
     EXPECT_EQ(f.asked.size(), first);
-    auto *scroll = f.panel.findChild<QScrollArea *>(u"history-trips-stops-list"_s);
+    auto *scroll = f.panel.findChild<QAbstractScrollArea *>(u"history-trips-stops-list"_s);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    EXPECT_GT(f.asked.size(), first);
+    // The rows that come into view are made over the next turns.
+    EXPECT_TRUE(awaitCondition([&] { return f.asked.size() > first; }));
 
     // A new generation asks again; inactive look-ups ask nothing.
     PanelFixture off(900, trips(5));
     off.asked.clear();
     off.inputs.locationsActive = false;
     off.panel.setInputs(off.inputs);
-    QApplication::processEvents();
+    off.settle();
     EXPECT_TRUE(off.asked.isEmpty());
+}
+
+// A year of trips makes the rows in view, and an address that arrives is
+// written into the row that shows it: no row is made again.
+TEST(HistoryTripsStopsPanel, RowsAreMadeAsTheyScrollAndKeptWhenAnAddressArrives)
+{
+    PanelFixture f(900, trips(2000));
+    const QStringList made = namesWithPrefix(f.panel, u"history-trips-stops-row-"_s);
+    EXPECT_GT(made.size(), 0);
+    EXPECT_LT(made.size(), 60) << "rows far below the viewport were made";
+    QPointer<QWidget> first = f.panel.findChild<QWidget *>(u"history-trips-stops-row-0"_s);
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(f.asked.isEmpty());
+    const AssetActivityLocation place = f.asked.front();
+    f.inputs.resolvedLocations.insert(historyTripsStopsLocationKey(place), u"Depot 4"_s);
+    f.panel.setInputs(f.inputs);
+    f.settle();
+    ASSERT_TRUE(first) << "the row was made again";
+    bool written = false;
+    for (const QLabel *label : f.panel.findChildren<QLabel *>(u"history-trips-stops-places"_s))
+        written = written || label->text().contains(u"Depot 4"_s);
+    EXPECT_TRUE(written);
+
+    auto *scroll = f.panel.findChild<QAbstractScrollArea *>(u"history-trips-stops-list"_s);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    f.settle();
+    EXPECT_FALSE(first) << "a row far out of view stays made";
+    const QString last
+        = u"history-trips-stops-row-"_s + QString::number(f.panel.entries().back().row);
+    EXPECT_TRUE(f.panel.findChild<QWidget *>(last))
+        << namesWithPrefix(f.panel, u"history-trips-stops-row-"_s).join(u", ").toStdString();
 }
 
 TEST(HistoryTripsStopsPanel, CollapsedCardsAskNothingUntilExpanded)

@@ -1,4 +1,4 @@
-#include "app/live_map/canvas/map_asset_thumbnail.h"
+#include "app/fleet_panel/map_thumbnail_loader.h"
 #include "app/live_map/canvas/map_marker_sprites.h"
 #include "app/map_engines/map_marker_style.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
@@ -255,21 +255,21 @@ TEST(MapMarkerStyleTest, SpritesBeyondTheBudgetDropTheLeastRecentlyUsed)
     // cannot take a dropped one's address.
     const MapSprite a = sprites.label(u"A"_s, Qt::white, 10);
     const MapSprite b = sprites.label(u"B"_s, Qt::white, 10);
-    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+    EXPECT_EQ(sprites.bytes().labels, 2 * label);
     EXPECT_EQ(sprites.label(u"A"_s, Qt::white, 10).picture(), a.picture())
         << "used again, A is the most recent";
     const MapSprite c = sprites.label(u"C"_s, Qt::white, 10);
-    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+    EXPECT_EQ(sprites.bytes().labels, 2 * label);
     EXPECT_EQ(sprites.label(u"A"_s, Qt::white, 10).picture(), a.picture());
     EXPECT_NE(sprites.label(u"B"_s, Qt::white, 10).picture(), b.picture())
         << "B, the least recent, was dropped and is drawn anew";
-    EXPECT_EQ(sprites.labelBytes(), 2 * label);
+    EXPECT_EQ(sprites.bytes().labels, 2 * label);
 
     // A budget smaller than one picture holds the latest alone.
     const MapClusterLook look = mapClusterLook({u"green"_s, u"red"_s}, true);
     const MapSprite small = sprites.cluster(look, 44);
     EXPECT_EQ(sprites.cluster(look, 44).picture(), small.picture());
     const MapSprite large = sprites.cluster(look, 50);
-    EXPECT_EQ(sprites.clusterBytes(), MapMarkerSprites::clusterPictureBytes(50));
+    EXPECT_EQ(sprites.bytes().clusters, MapMarkerSprites::clusterPictureBytes(50));
     EXPECT_NE(sprites.cluster(look, 44).picture(), small.picture());
 }

@@ -27,8 +27,8 @@ TEST(MapOverlayLayersTest, LayersPresentForTheirInputs)
     ASSERT_EQ(layers.place().markers().size(), 1);
     EXPECT_EQ(layers.place().markers().first().id, u"place"_s);
     EXPECT_EQ(layers.tooltipFor(u"place"_s), u"Depot"_s);
-    EXPECT_FALSE(layers.hasPoints() || layers.hasCircles() || layers.hasRoutes()
-                 || layers.hasTrail());
+    EXPECT_FALSE(layers.drawn().points || layers.drawn().circles || layers.drawn().routes
+                 || layers.drawn().trail);
     // The pin lies under the geofence circles, which lie under the routes.
     const QList<const MapOverlay *> order = layers.overlays();
     ASSERT_EQ(order.size(), 5);
@@ -59,7 +59,7 @@ TEST(MapOverlayLayersTest, DeliveriesSkipShortRoutesAndStopsWithoutAPoint)
                    QJsonObject {{u"lat"_s, u"x"_s}, {u"lng"_s, 153}}};
     inputs.deliveries = {group};
     layers.setInputs(inputs);
-    EXPECT_FALSE(layers.hasRoutes()) << "a one-point route draws no line";
+    EXPECT_FALSE(layers.drawn().routes) << "a one-point route draws no line";
     EXPECT_EQ(ids(layers), QStringList {u"stop:0:0"_s});
     EXPECT_EQ(layers.tooltipFor(u"stop:0:0"_s), u"Run A\n<i>Yard</i> · 10:30"_s);
     EXPECT_EQ(layers.fitPointFor(u"stop:0:0"_s), (LatLng {-27.1, 153.1}));
@@ -74,19 +74,19 @@ TEST(MapOverlayLayersTest, HiddenOverlaysKeepTheTrailAndAnOffWindowDropsIt)
     inputs.recentWindowMinutes = 15;
     inputs.trail = {{{-27, 153}, {-27.01, 153.01}}};
     layers.setInputs(inputs);
-    EXPECT_TRUE(layers.hasCircles());
+    EXPECT_TRUE(layers.drawn().circles);
     EXPECT_EQ(layers.tooltipFor(u"geofence:0"_s), u"Yard · 120 m"_s);
-    EXPECT_TRUE(layers.hasTrail());
+    EXPECT_TRUE(layers.drawn().trail);
 
     inputs.hidden = true;
     layers.setInputs(inputs);
-    EXPECT_FALSE(layers.hasCircles() || layers.hasPoints());
-    EXPECT_TRUE(layers.hasTrail());
+    EXPECT_FALSE(layers.drawn().circles || layers.drawn().points);
+    EXPECT_TRUE(layers.drawn().trail);
     inputs.recentWindowMinutes = 0;
     layers.setInputs(inputs);
-    EXPECT_FALSE(layers.hasTrail());
+    EXPECT_FALSE(layers.drawn().trail);
     inputs.recentWindowMinutes = 15;
     inputs.trail.clear();
     layers.setInputs(inputs);
-    EXPECT_FALSE(layers.hasTrail());
+    EXPECT_FALSE(layers.drawn().trail);
 }

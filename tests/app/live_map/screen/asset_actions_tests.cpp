@@ -136,7 +136,7 @@ protected:
 
     void chooseFromSetMenu(const QString &action)
     {
-        MapSelectedAssetActions *button = controller->selectedAssetActions();
+        MapSelectedAssetActions *button = screen->findChild<MapSelectedAssetActions *>();
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
         QAction *entry = button->menu()->findChild<QAction *>(action);
@@ -174,8 +174,8 @@ TEST_F(AssetActionsTest, categoriesSetForThreeSelectedAssetsAreWrittenOnceAndLis
     if (screenshotsWanted()) {
         // The list follows the fleet once a second.
         awaitTask(QCoro::sleepFor(1500ms));
-        QMenu *menu = controller->selectedAssetActions()->menu();
-        menu->popup(controller->selectedAssetActions()->mapToGlobal(QPoint(0, 40)));
+        QMenu *menu = screen->findChild<MapSelectedAssetActions *>()->menu();
+        menu->popup(screen->findChild<MapSelectedAssetActions *>()->mapToGlobal(QPoint(0, 40)));
         awaitCondition([&] { return menu->isVisible(); });
         saveScreenshot(screen, u"asset-actions-selection"_qs);
         saveScreenshot(menu, u"asset-actions-set-menu"_qs);
@@ -186,7 +186,8 @@ TEST_F(AssetActionsTest, categoriesSetForThreeSelectedAssetsAreWrittenOnceAndLis
     auto *picker = awaitPicker<MapCategoryPicker>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->windowTitle(), u"Set categories for 3 assets");
-    EXPECT_FALSE(controller->selectedAssetActions()->isEnabled()) << "one dialog at a time";
+    EXPECT_FALSE(screen->findChild<MapSelectedAssetActions *>()->isEnabled())
+        << "one dialog at a time";
     picker->findChild<QCheckBox *>(u"map-category-2"_qs)->setChecked(true);
     picker->findChild<QCheckBox *>(u"map-category-4"_qs)->setChecked(true);
     saveScreenshot(picker, u"asset-actions-category-picker"_qs);
@@ -208,7 +209,7 @@ TEST_F(AssetActionsTest, categoriesSetForThreeSelectedAssetsAreWrittenOnceAndLis
                                [&](const QString &id) { return groupsOf(id) == wanted; });
         },
         kActionsLimit));
-    EXPECT_TRUE(controller->selectedAssetActions()->isEnabled());
+    EXPECT_TRUE(screen->findChild<MapSelectedAssetActions *>()->isEnabled());
 }
 
 TEST_F(AssetActionsTest, aConflictingWriteShowsWhyAndLeavesTheDialogToCancel)

@@ -340,6 +340,60 @@ TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
         << "another asset hides the tab until its own answer";
 }
 
+// The map's details sit on the tab's first page, which never leaves: a back
+// while a camera photo shows full screen leaves full screen first and gives
+// the focus back, and the details stay until the next back.
+TEST_F(AssetInspectorSupportsTest, BackWhileACameraPhotoIsFullScreenLeavesFullScreenFirst)
+{
+    const QString id = select(1);
+    const auto tabs = [&] { return details()->inspector()->tabs(); };
+    ASSERT_TRUE(awaitCondition([&] { return tabs().contains(NativeAssetInspectorTab::cameras); },
+                               kSupportsLimit));
+    details()->inspector()->setCurrentTab(NativeAssetInspectorTab::cameras);
+    auto *panel = details()->findChild<NativeCamerasPanel *>();
+    ASSERT_TRUE(
+        awaitCondition([&] { return panel->library() && panel->isVisible(); }, kSupportsLimit));
+    QString photo;
+    for (const DashcamMedia &media : panel->library()->media) {
+        if (media.mediaType == DashcamMediaType::photo && media.mediaPath)
+            photo = media.id;
+    }
+    ASSERT_FALSE(photo.isEmpty());
+    auto *tap = panel->findChild<QPushButton *>(QStringLiteral("dashcam-capture-") + photo);
+    ASSERT_TRUE(tap);
+    tap->click();
+    QAbstractButton *open = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            open = panel->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-open"));
+            return open && open->isVisible() && open->isEnabled();
+        },
+        kSupportsLimit));
+    const auto fullScreen = [&] {
+        const auto *overlay = navigator->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"));
+        return overlay && overlay->isVisible();
+    };
+    tap->setFocus();
+    ASSERT_TRUE(awaitCondition([tap] { return tap->hasFocus(); }, kSupportsLimit));
+    open->click();
+    ASSERT_TRUE(awaitCondition(fullScreen, kSupportsLimit));
+    EXPECT_EQ(screen->state()._localBackLabel(), QStringLiteral("Close full screen"));
+
+    // The map's back, as the workspace's back action and the map's own
+    // back button and keys run it.
+    EXPECT_TRUE(awaitTask(screen->state()._handleLocalBack()));
+    EXPECT_FALSE(fullScreen());
+    EXPECT_EQ(screen->state().selectedAsset() ? screen->state().selectedAsset()->id() : QString(),
+              id);
+    EXPECT_TRUE(details()->isVisible());
+    EXPECT_TRUE(awaitCondition([tap] { return tap->hasFocus(); }, kSupportsLimit));
+    EXPECT_NE(screen->state()._localBackLabel(), QStringLiteral("Close full screen"));
+
+    // The next back closes the details.
+    EXPECT_TRUE(awaitTask(screen->state()._handleLocalBack()));
+    EXPECT_TRUE(awaitCondition([&] { return !screen->state().selectedAsset(); }, kSupportsLimit));
+}
+
 TEST_F(AssetInspectorSupportsTest, TheImmobiliserOpensItsSheetWhichCommandsAfterConfirming)
 {
     const QString id = select(0);

@@ -384,7 +384,7 @@ TEST_F(LiveMapBasemapScreenTest, googleLoadsTheDemoStandInPageWaitsForItAndFollo
 
     ASSERT_TRUE(awaitCondition([&] { return layer->isReady(); }, 30s));
     ASSERT_TRUE(awaitCondition([&] { return !controller->basemap().googleLoading; }));
-    EXPECT_FALSE(basemaps->googleLoadingIndicator()->isVisible());
+    EXPECT_FALSE(screen->findChild<QLabel *>(QStringLiteral("map-google-loading"))->isVisible());
     EXPECT_GE(demo().state().feature<DemoGoogleMaps>().loaderRequests, 1);
     EXPECT_EQ(googleMapType(), QStringLiteral("roadmap"));
     EXPECT_FALSE(screen->canvas().markers().isEmpty());
@@ -406,14 +406,15 @@ TEST_F(LiveMapBasemapScreenTest, whileGoogleIsAwaitedAWaitShowsAndAFailedScriptF
     choose(QStringLiteral("map-provider-apple"));
     choose(QStringLiteral("map-provider-google"));
     EXPECT_TRUE(controller->basemap().googleLoading);
-    EXPECT_TRUE(basemaps->googleLoadingIndicator()->isVisible());
-    EXPECT_EQ(basemaps->googleLoadingIndicator()->text(), QStringLiteral("Loading Google Maps…"));
+    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("map-google-loading"))->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("map-google-loading"))->text(),
+              QStringLiteral("Loading Google Maps…"));
 
     ASSERT_TRUE(
         awaitCondition([&] { return controller->basemap().provider != MapProvider::google; }, 30s));
     EXPECT_EQ(controller->basemap().provider, MapProvider::apple) << "the provider before Google";
     EXPECT_FALSE(controller->basemap().googleLoading);
-    EXPECT_FALSE(basemaps->googleLoadingIndicator()->isVisible());
+    EXPECT_FALSE(screen->findChild<QLabel *>(QStringLiteral("map-google-loading"))->isVisible());
     EXPECT_TRUE(showsMessage(LiveMapBasemapController::kGoogleFailed))
         << screen->shownMessage().toStdString();
     saveScreenshot(screen, QStringLiteral("live-map-basemap-google-failed"));

@@ -107,7 +107,7 @@ TEST_F(LiveMapScreenTest, aFollowedAssetsBannerStopsTheFollowingAndAHiddenSideba
     state._toggleFollow(asset);
     LiveMapMapChrome *chrome = screen->mapChrome();
     ASSERT_TRUE(awaitCondition([&] { return chrome->followBanner()->isVisible(); }));
-    EXPECT_EQ(chrome->followBannerText(), u"Following "_qs + asset.reference());
+    EXPECT_EQ(followBannerText(*screen), u"Following "_qs + asset.reference());
     // Panels and fits keep clear of it.
     EXPECT_TRUE(screen->geometry().inputs().fixedOverlayRects.contains(
         QRectF(chrome->followBanner()->geometry())));

@@ -18,6 +18,8 @@
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/platform_data/live_map_api.h"
+#include "tests/app/fleet_panel/saved_views_sheet_support.h"
+#include "tests/app/live_map/screen/live_map_scope_fixture.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -41,162 +43,15 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using namespace live_map_scope_fixture;
 
 namespace {
-
-constexpr auto kClientScopeLimit = 20s;
-
-TileUrlTemplate scopeTiles(const QString &, const LiveMapBootstrap &)
-{
-    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
-                           + u"/tiles/standard/{z}/{x}/{y}.png"_s);
-}
 
 QCoro::Task<QJsonObject> neverFetched(QString, std::optional<QJsonArray>)
 {
     throw AppException(u"Not reached."_s);
     co_return QJsonObject();
 }
-
-// A screen of one demo account in a navigator, so that its sheets have
-// somewhere to go, over a map view store whose account sync the test can
-// swap.
-class LiveMapClientScopeTest : public DemoPlatformTest
-{
-protected:
-    void SetUp() override
-    {
-        DemoPlatformTest::SetUp();
-        fleet().setPushInterval(0ms);
-        ASSERT_TRUE(cacheDir.isValid() && support.isValid());
-    }
-
-    void TearDown() override
-    {
-        delete navigator.data();
-        delete api.data();
-    }
-
-    static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
-
-    static MapViewPreferences viewOf(const QString &clientId, bool tree = false)
-    {
-        MapViewPreferences::Fields fields;
-        fields.clientId = clientId;
-        fields.fleetTree = tree;
-        return MapViewPreferences(fields);
-    }
-
-    // Waits for the fleet unless `withFleet` is false (a view that leaves
-    // none to show).
-    void open(qint64 user, std::optional<MapViewPreferences> initialView = std::nullopt,
-              std::optional<MapFavouriteRef> focusedAsset = std::nullopt, bool withFleet = true)
-    {
-        *slot = demo().signIn(user).key;
-        scope = *AccountScope::make(demo().origin(), user, demo().origin());
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
-        LiveMapScreenInputs inputs;
-        inputs.api = api;
-        inputs.viewStore = &store;
-        inputs.verifyAccount = [scope = *scope] { return verifiedAs(scope); };
-        inputs.initialView = std::move(initialView);
-        inputs.focusedAsset = std::move(focusedAsset);
-        LiveMapScreenOptions options;
-        options.basemap = &scopeTiles;
-        options.tileCacheParent = cacheDir.path();
-        screen = new LiveMapScreen(std::move(inputs), options);
-        navigator = new Navigator;
-        root = navigator->push(new Route(u"/"_s, screen));
-        navigator->resize(1280, 800);
-        navigator->show();
-        panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
-        QObject::connect(panel, &FleetPanel::message, panel,
-                         [this](const QString &text) { messages.append(text); });
-        QObject::connect(&screen->state(), &LiveMapScreenState::message, panel,
-                         [this](const QString &text) { messages.append(text); });
-        ASSERT_TRUE(awaitCondition(
-            [&] {
-                const LiveMapScreenState &state = screen->state();
-                return state.active() && state.accountScope() && !state.preferencesLoading()
-                    && state.data().bootstrap() && !state.data().loading() && !state.applyingView()
-                    && (!withFleet || !state.data().assets().isEmpty());
-            },
-            kClientScopeLimit));
-    }
-
-    // The client `clientId` is in force and its fleet is in, on the map and
-    // in the panel.
-    bool showsClient(const QString &clientId)
-    {
-        return awaitCondition(
-            [&] {
-                const LiveMapController &data = screen->state().data();
-                if (data.selectedClientId() != clientId || data.loading() || data.switchingClient()
-                    || data.assets().isEmpty())
-                    return false;
-                return std::all_of(
-                    data.assets().cbegin(), data.assets().cend(),
-                    [&](const LiveMapAsset &asset) { return asset.clientId() == clientId; });
-            },
-            kClientScopeLimit);
-    }
-
-    MapSavedViewsSheet *openSavedViews()
-    {
-        auto *button = qobject_cast<QAbstractButton *>(
-            screen->toolbar()->toolbar()->control(u"map-saved-views"_s));
-        if (!button)
-            return nullptr;
-        button->click();
-        MapSavedViewsSheet *sheet = nullptr;
-        const bool shown = awaitCondition(
-            [&] {
-                sheet = topSheet() ? topSheet()->findChild<MapSavedViewsSheet *>() : nullptr;
-                return sheet && sheet->document() && !sheet->busy();
-            },
-            kClientScopeLimit);
-        return shown ? sheet : nullptr;
-    }
-
-    QWidget *topSheet() const
-    {
-        return navigator->routes().size() > 1 ? navigator->currentRoute() : nullptr;
-    }
-
-    // The row of the tree whose accessible text begins with `label`.
-    static int treeRow(MapFleetTreeView *tree, const QString &label)
-    {
-        for (int row = 0; row < tree->model()->rowCount(); ++row) {
-            const QString text = tree->model()->item(row)->data(Qt::AccessibleTextRole).toString();
-            if (text.startsWith(label + u','))
-                return row;
-        }
-        return -1;
-    }
-
-    QTemporaryDir cacheDir;
-    QTemporaryDir support;
-    // The account sync the store writes through; none by default.
-    std::shared_ptr<QPointer<NativePreferencesSync>> sync
-        = std::make_shared<QPointer<NativePreferencesSync>>();
-    // Set, finding the sync fails with a plain standard exception.
-    std::shared_ptr<bool> syncFault = std::make_shared<bool>(false);
-    MapViewPreferencesStore store {demo().origin(),
-                                   [sync = sync, fault = syncFault](const MapViewScope &) {
-                                       if (*fault)
-                                           throw std::runtime_error("no sync");
-                                       return *sync;
-                                   },
-                                   [path = support.path()] { return readPath(path); }};
-    std::optional<MapViewScope> scope;
-    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
-    QPointer<LiveMapApi> api;
-    QPointer<LiveMapScreen> screen;
-    QPointer<Navigator> navigator;
-    QCoro::Task<QVariant> root;
-    FleetPanel *panel = nullptr;
-    QStringList messages;
-};
 
 TEST_F(LiveMapClientScopeTest, aSearchHitOfAnotherClientLoadsThatClientBeforeItFilters)
 {
@@ -253,8 +108,8 @@ TEST_F(LiveMapClientScopeTest, aSavedViewOfAnotherClientOpensThatClientOrSaysWhy
     ASSERT_TRUE(sheet);
     sheet->open(viewNamed(sheet, u"Gone"_s));
     ASSERT_TRUE(
-        awaitCondition([&] { return sheet->messageText().has_value(); }, kClientScopeLimit));
-    EXPECT_EQ(sheet->messageText(), u"This saved view's client is no longer available."_s);
+        awaitCondition([&] { return savedViewsMessage(*sheet).has_value(); }, kClientScopeLimit));
+    EXPECT_EQ(savedViewsMessage(*sheet), u"This saved view's client is no longer available."_s);
     EXPECT_EQ(screen->state().data().selectedClientId(), DemoFleet::kManagerClientId);
     saveScreenshot(navigator, u"live-map-saved-view-refused"_s);
 

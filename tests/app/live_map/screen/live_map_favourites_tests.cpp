@@ -202,7 +202,7 @@ TEST_F(LiveMapFavouritesTest, theFavouritesOfEveryClientSayHowManyStarsThePlatfo
     awaitTask(store.setFavourite(scope, mine, DemoFleet::kManagerClientId, true));
     awaitTask(store.setFavourite(scope, u"999999"_s, DemoFleet::kManagerClientId, true));
     open(scope);
-    LiveMapFavouritesAndSearch &favourites = *screen->favouritesAndSearch();
+    LiveMapFavouritesAndSearch &favourites = *screen->findChild<LiveMapFavouritesAndSearch *>();
     ASSERT_TRUE(awaitCondition(
         [&] { return screen->state().allClientFavourites() && favourites.status().has_value(); },
         kFavouritesLimit));

@@ -122,7 +122,8 @@ TEST_F(LiveMapScreenTest, inSelectionModeAMarkerTapSelectsItsAssetAndTheSelectio
     };
     EXPECT_TRUE(highlighted());
     FleetSelectionBar *bar = panel.header()->selectionBar();
-    EXPECT_EQ(bar->summaryText(), QStringLiteral("1 selected"));
+    EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("map-selection-summary"))->text(),
+              QStringLiteral("1 selected"));
     // The sidebar's "Select" button ends select mode: the bar has no second
     // "Done".
     EXPECT_TRUE(button(bar, QStringLiteral("map-selection-done"))->isHidden());

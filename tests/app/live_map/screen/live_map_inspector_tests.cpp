@@ -169,7 +169,7 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     ASSERT_TRUE(awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); },
                                kInspectorLimit))
         << trail.error().value_or(QString()).toStdString();
-    EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_TRUE(screen->canvas().overlayLayers().drawn().trail);
     EXPECT_EQ(button->inputs().badgeText(), QStringLiteral("15m"));
     // The last 15 minutes of this asset, in its client. The inspector asks
     // the same route for its day of activity, so the trail's request is one
@@ -198,7 +198,7 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     endpoints().failures.insert(kTrips, 500);
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
     EXPECT_TRUE(trail.segments().isEmpty());
-    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_FALSE(screen->canvas().overlayLayers().drawn().trail);
     ASSERT_TRUE(awaitCondition([&] { return trail.error().has_value(); }, kInspectorLimit));
     EXPECT_FALSE(trail.loading());
     EXPECT_TRUE(trail.segments().isEmpty());
@@ -221,7 +221,7 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
     // Off clears the trail.
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-option-0")));
     ASSERT_TRUE(awaitCondition([&] { return trail.segments().isEmpty(); }, kInspectorLimit));
-    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_FALSE(screen->canvas().overlayLayers().drawn().trail);
     EXPECT_EQ(button->inputs().minutes, 0);
 }
 
@@ -275,7 +275,7 @@ TEST_F(LiveMapInspectorTest, applyingAViewTakesItsTrailWindowAndDropsTheOldTrail
     EXPECT_FALSE(screen->state().selectedAsset());
     EXPECT_TRUE(trail.segments().isEmpty());
     EXPECT_FALSE(trail.loading());
-    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_FALSE(screen->canvas().overlayLayers().drawn().trail);
 }
 
 TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)

@@ -269,9 +269,9 @@ TEST_F(LiveMapNarrowTest, allAssetsDropsItsResultWhenTheFleetScopeChangedMeanwhi
     data.pause();
     fleet().delays.insert(kFleetRoute, 800ms);
     QCoro::Task<LiveMapShowAllOutcome> run = showAll->run();
-    const quint64 generation = showAll->fleetRequestGeneration();
+    const quint64 generation = screen->state().fleetRequestGeneration();
     find(narrow->controls(), u"map-mobile-favourites-filter"_s)->click();
-    EXPECT_GT(showAll->fleetRequestGeneration(), generation);
+    EXPECT_GT(screen->state().fleetRequestGeneration(), generation);
     EXPECT_EQ(awaitTask(std::move(run), kNarrowLimit), LiveMapShowAllOutcome::dropped);
     // What the user chose stands.
     EXPECT_TRUE(screen->state().favouritesOnly());

@@ -24,6 +24,7 @@
 #include "app/map_tools/map_measurement_panel.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_theme.h"
+#include "tests/app/live_map/screen/live_map_screen_fixture.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -105,7 +106,7 @@ protected:
     MapToolPanels *toolPanels() const { return screen->tools().panels(); }
     MapFloatingToolbar *controlsBar() const
     {
-        return screen->floatingPanels()->floatingControls().toolbar();
+        return screen->findChild<LiveMapFloatingControls *>()->toolbar();
     }
     void setLegend(bool on)
     {
@@ -450,9 +451,10 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     screen->setGeometry(0, 0, 1280, 800);
     window.show();
     screen->show();
-    // Shown again, the screen reads its fleet again.
+    // Shown again, the screen reads its fleet again: as long as any fleet read.
     ASSERT_TRUE(awaitCondition(
-        [&] { return screen->state().active() && !screen->state().data().loading(); }));
+        [&] { return screen->state().active() && !screen->state().data().loading(); },
+        live_map_screen_fixture::kFleetLimit));
     shot(QStringLiteral("map-measurement-area-light"));
     theme->setData({.theme = CVTheme::dark});
     ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));
@@ -473,7 +475,10 @@ TEST_F(LiveMapPanelsTest, theColourLegendFloatsUnderItsShowRule)
     auto *view = legend->findChild<MapLegendView *>(QStringLiteral("map-colour-legend"));
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_FALSE(view->rows().isEmpty());
-    EXPECT_FALSE(view->titleShown()) << "the frame's header names it";
+    // The frame's header names it: no title of its own.
+    MapLegendView titled;
+    titled.setRows(view->rows());
+    EXPECT_LT(view->sizeHint().height(), titled.sizeHint().height());
     EXPECT_EQ(legend->inputs().title, QStringLiteral("Legend"));
     // 300 x 230 on the bottom of the default bounds, beside the sidebar.
     const MapPanelGeometry geometry = screen->geometry();

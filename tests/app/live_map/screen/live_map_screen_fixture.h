@@ -17,6 +17,7 @@
 #include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/live_map/screen/live_map_map_chrome.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -163,6 +164,25 @@ inline bool sameCamera(const MapCamera &a, const MapCamera &b)
 {
     return qAbs(a.center.latitude - b.center.latitude) < 1e-6
         && qAbs(a.center.longitude - b.center.longitude) < 1e-6 && qAbs(a.zoom - b.zoom) < 1e-6;
+}
+
+// The texts of the labels `widget` shows, top to bottom.
+inline QStringList shownTexts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(widget) && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+// The follow banner's text, or the empty text while it is hidden.
+inline QString followBannerText(LiveMapScreen &screen)
+{
+    const QWidget *banner = screen.mapChrome()->followBanner();
+    const auto *text = banner->findChild<QLabel *>(QStringLiteral("map-follow-banner-text"));
+    return banner->isVisible() && text ? text->text() : QString();
 }
 
 inline void pressEscape(QWidget *widget)

@@ -49,14 +49,15 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     LiveMapScreenState &state = screen->state();
     awaitTask(state._toggleKeepAwake());
     ASSERT_TRUE(state.keepAwake());
-    EXPECT_TRUE(keepAwake.isClaimed(state.keepAwakeToken()));
+    EXPECT_TRUE(keepAwake.hostState() == MapKeepAwake::HostState::Awake);
     EXPECT_TRUE(state.timersRunning());
 
     screen->hide();
     EXPECT_FALSE(state.active());
     EXPECT_FALSE(state.timersRunning());
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
-    ASSERT_TRUE(awaitCondition([&] { return !keepAwake.isClaimed(state.keepAwakeToken()); }));
+    ASSERT_TRUE(
+        awaitCondition([&] { return keepAwake.hostState() != MapKeepAwake::HostState::Awake; }));
     // What was shown stays while paused.
     EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
 
@@ -71,7 +72,8 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     QApplication::setActiveWindow(screen);
     EXPECT_TRUE(awaitCondition([&] { return screen->map()->hasFocus(); }));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
-    ASSERT_TRUE(awaitCondition([&] { return keepAwake.isClaimed(state.keepAwakeToken()); }));
+    ASSERT_TRUE(
+        awaitCondition([&] { return keepAwake.hostState() == MapKeepAwake::HostState::Awake; }));
     EXPECT_TRUE(state.keepAwake());
     EXPECT_EQ(keepAwakeCalls, (QList<bool> {true, false, true}));
 }
@@ -119,8 +121,7 @@ TEST_F(LiveMapScreenTest, aMinimisedWindowPausesTheMapButLosingFocusDoesNot)
     LiveMapScreenState &state = screen->state();
 
     screen->setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(awaitCondition([&] { return !state.appResumed(); }));
-    EXPECT_FALSE(state.active());
+    ASSERT_TRUE(awaitCondition([&] { return !state.active(); }));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
 
     screen->setWindowState(Qt::WindowNoState);

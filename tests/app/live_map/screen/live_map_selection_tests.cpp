@@ -35,7 +35,7 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
     const QPointF shown
         = onMap(*screen, picked.mapPosition()->latitude, picked.mapPosition()->longitude);
     EXPECT_LT(shown.x(), details->mapTo(screen.data(), QPoint()).x());
-    EXPECT_TRUE(details->shownTexts().contains(picked.reference()))
+    EXPECT_TRUE(shownTexts(details).contains(picked.reference()))
         << picked.reference().toStdString();
     EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to assets"));
 
@@ -474,17 +474,13 @@ TEST_F(LiveMapScreenTest, theFollowBannerReadsTheNameTheStreamGivesTheFollowedAs
     const std::optional<LiveMapAsset> asset = state.data().assetById(visible.first());
     ASSERT_TRUE(asset);
     state._toggleFollow(*asset);
-    ASSERT_TRUE(awaitCondition([&] {
-        return screen->mapChrome()->followBannerText() == LiveMapMapChrome::followText(*asset);
-    }));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return followBannerText(*screen) == LiveMapMapChrome::followText(*asset); }));
 
     const QString renamed = QStringLiteral("Renamed on the road");
     fleet().pushToStreams({{asset->id(), QJsonObject {{"reference", renamed}}}});
     EXPECT_TRUE(awaitCondition(
-        [&] {
-            return screen->mapChrome()->followBannerText()
-                == QStringLiteral("Following ") + renamed;
-        },
+        [&] { return followBannerText(*screen) == QStringLiteral("Following ") + renamed; },
         kFleetLimit))
-        << screen->mapChrome()->followBannerText().toStdString();
+        << followBannerText(*screen).toStdString();
 }

@@ -12,6 +12,20 @@
 
 using namespace live_map_screen_fixture;
 
+namespace {
+
+// The map's toolbar docked in its tab's chip: the row outside the map.
+MapToolbarRow *dockedRow(const WebviewShell &shell, const LiveMapScreen &map)
+{
+    for (MapToolbarRow *row : shell.findChildren<MapToolbarRow *>()) {
+        if (!map.isAncestorOf(row))
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
 {
     QTemporaryDir support;
@@ -284,7 +298,7 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
 
     const auto docked = [&] {
         auto *target = shell->findChild<NativeMapTabToolbarTarget *>();
-        const MapToolbarRow *row = toolbar->dockedToolbar();
+        const MapToolbarRow *row = dockedRow(*shell, *map);
         if (!target || !row || !row->isVisible() || header->isVisible())
             return false;
         const QWidget *box = row->parentWidget();
@@ -299,7 +313,7 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
     EXPECT_TRUE(chip->toolTip().contains(QStringLiteral(" · "))) << chip->toolTip().toStdString();
 
     // The controls act on the map from the chip.
-    MapToolbarRow *row = toolbar->dockedToolbar();
+    MapToolbarRow *row = dockedRow(*shell, *map);
     auto *options
         = qobject_cast<QAbstractButton *>(row->control(QStringLiteral("map-type-toggle")));
     ASSERT_NE(options, nullptr);

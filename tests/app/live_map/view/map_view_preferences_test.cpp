@@ -68,7 +68,19 @@ TEST(MapViewPreferencesTest, ANewViewWritesEveryKeyWithItsDefault)
 TEST(MapViewPreferencesTest, TheKeysSplitIntoSyncedViewKeysAndDeviceLayout)
 {
     const QStringList &synced = MapViewPreferences::syncedViewKeys();
-    const QStringList &device = MapViewPreferences::deviceLayoutKeys();
+    const QStringList device {QStringLiteral("sidebar_width"),
+                              QStringLiteral("sidebar_collapsed"),
+                              QStringLiteral("details_width"),
+                              QStringLiteral("panel_layouts"),
+                              QStringLiteral("fleet_table"),
+                              QStringLiteral("fleet_tree"),
+                              QStringLiteral("fleet_columns_version"),
+                              QStringLiteral("fleet_columns"),
+                              QStringLiteral("fleet_sort"),
+                              QStringLiteral("fleet_sort_ascending"),
+                              QStringLiteral("map_density"),
+                              QStringLiteral("panel_edge_snapping"),
+                              QStringLiteral("fleet_column_widths")};
     EXPECT_EQ(synced.size(), 24);
     EXPECT_EQ(device.size(), 13);
     const QStringList all = MapViewPreferences().toJson().keys();

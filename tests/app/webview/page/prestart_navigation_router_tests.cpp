@@ -46,6 +46,9 @@ TEST(PrestartLinkTest, readsOnlyWellFormedPrestartLinksOfThePlatformHost)
          "&action=take_over",
          expect(QStringLiteral("42"), {}, 3, true)},
         {"https://fleet.example.com/pre-start/?asset_id=7&taking_over=1", expect({}, 7, {}, true)},
+        // A blank sticker code counts as none.
+        {"https://fleet.example.com/pre-start/?pre_start_id=&asset_id=7", expect({}, 7)},
+        {"https://fleet.example.com/pre-start/?pre_start_id=%20%09&asset_id=7", expect({}, 7)},
         {"https://fleet.example.com/pre-start/?asset_id=7&no_login=false&action=", expect({}, 7)},
         {"https://fleet.example.com:443/pre-start/?asset_id=2147483647", expect({}, 2147483647)},
         // Not the platform's address.

@@ -312,7 +312,7 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
 
     ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/"))) << describe(shown).toStdString();
     const WebviewPageStatus status = shown->status();
-    EXPECT_EQ(status.title, QStringLiteral("Home"));
+    EXPECT_EQ(status.title, QStringLiteral("Dashboard"));
     EXPECT_FALSE(status.hasError);
     // The home page always opens with the whole dashboard.
     EXPECT_EQ(QUrlQuery(*status.url).queryItemValue(QStringLiteral("app_dashboard_scope")),
@@ -515,6 +515,36 @@ TEST_F(WebviewPageTest, exchangesTheLoginTokenAndShowsAnEarlierDeepLinkAfterIt)
     EXPECT_FALSE(QUrlQuery(first).queryItemValue(QStringLiteral("token")).isEmpty());
 }
 
+// The page an exchange without a target lands on stays the tab's page: no
+// load follows it, yet it takes the desktop chrome like any loaded page.
+TEST_F(WebviewPageTest, thePageAnExchangeLandsOnTakesTheDesktopChrome)
+{
+    WebviewPageOptions options = optionsFor(std::nullopt, reports);
+    options.options.loginToken
+        = demo().state().issueSignInToken(DemoPlatformFixture::kDemoManagerId);
+    // Loaded while the exchange still finishes, the page stays under the
+    // splash: the home comes next, and the page would only flash by.
+    std::optional<bool> coveredWhenLoaded;
+    const auto report = options.onPageChanged;
+    options.onPageChanged = [&, report](const WebviewPageStatus &status) {
+        report(status);
+        if (!coveredWhenLoaded && !status.loading && status.url && status.url->path() == u"/"
+            && page)
+            coveredWhenLoaded = page->findChild<BrandSplash *>()->isVisible();
+    };
+    WebviewPage *shown = open(std::move(options));
+
+    ASSERT_TRUE(awaitCondition([&] { return reports.exchangeDone == 1; }, kPageLimit))
+        << describe(shown).toStdString();
+    EXPECT_EQ(coveredWhenLoaded, true);
+    EXPECT_FALSE(shown->findChild<BrandSplash *>()->isVisible());
+    EXPECT_EQ(reports.signedIn, 1);
+    EXPECT_TRUE(awaitCondition([&] { return shown->desktopChromeState().ready; }, kPageLimit))
+        << "the landing page kept the platform's own top bar";
+    EXPECT_TRUE(shown->canUseDesktopChrome());
+    EXPECT_GE(reports.sessionReady, 1);
+}
+
 TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
 {
     WebviewPageOptions options = optionsFor(std::nullopt, reports);
@@ -587,8 +617,14 @@ TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
         },
         kPageLimit))
         << describe(shown).toStdString();
+    // A slow engine announces the refused address as the page's only after
+    // the refusal (a page that never showed a document shows what it was
+    // asked for): the page's address stays.
+    Q_EMIT shown->webPage()->urlChanged(platformUrl(QStringLiteral("/login/")));
     QCoreApplication::processEvents();
 
+    EXPECT_NE(shown->status().url.value_or(QUrl()).path(), QStringLiteral("/login/"))
+        << describe(shown).toStdString();
     EXPECT_EQ(reports.authExpired, 1);
     EXPECT_FALSE(shown->status().hasError);
     EXPECT_FALSE(shown->status().restorable);

@@ -131,8 +131,11 @@ TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
     const int unread = demoNotificationCount(
         demo().state(), *demo().state().account(DemoPlatformFixture::kDemoManagerId));
     EXPECT_EQ(notifications->toolTip(), QStringLiteral("Notifications (%1)").arg(unread));
-    EXPECT_EQ(chrome()->button(DesktopWebChromeAction::navigation), nullptr)
-        << "the workspace hides the page's navigation";
+    // The workspace's sidebar stands in for the page's own menu: the apps
+    // button opens the account's All apps.
+    QAbstractButton *apps = chrome()->button(DesktopWebChromeAction::navigation);
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->toolTip(), QStringLiteral("All apps"));
     EXPECT_NE(chrome()->button(DesktopWebChromeAction::ai), nullptr)
         << "the account has the platform's assistant";
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('nav.navbar'))"
@@ -150,6 +153,15 @@ TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
         },
         kPageLimit));
     saveScreenshot(shell, QStringLiteral("desktop-web-chrome-account-menu"));
+
+    apps->click();
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = shown();
+            return tab && tab->status.url && tab->status.url->path() == u"/apps/";
+        },
+        kPageLimit))
+        << "the apps button did not open All apps";
 
     // A narrow window shows the account as an icon.
     resizeWindow(900);

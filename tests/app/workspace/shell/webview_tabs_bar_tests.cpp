@@ -59,13 +59,13 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
     };
     const Case cases[] = {
         {"roomy strip caps at 220", {false, false, false}, 812, {220, 220, 220}, 128},
-        {"crowded strip floors at 120", QList<bool>(10, false), 600, QList<qreal>(10, 120), 0},
+        {"crowded strip floors at 148", QList<bool>(10, false), 600, QList<qreal>(10, 148), 0},
         // The gaps come out of the room: the last tab ends at the strip's end.
         {"shared evenly, gaps and all", {false, false, false, false}, 812, {196, 196, 196, 196}, 0},
         {"the selected tab keeps room for its actions",
          {false, false, false},
          420,
-         {120, 168, 120},
+         {148, 212, 148},
          0,
          {},
          1},
@@ -82,12 +82,12 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
         {"a crowded strip docks nothing",
          {true, false, false},
          412,
-         {129.33, 129.33, 129.33},
+         {148, 148, 148},
          0,
          {false, false, false}},
         {"unbounded strip counts as 220", {false}, kInf, {220}, 0},
         {"an unbounded strip docks", {true}, kInf, {458}, 0, {true}},
-        {"width not a number counts as 220", {false, false}, kNaN, {120, 120}, 0},
+        {"width not a number counts as 220", {false, false}, kNaN, {148, 148}, 0},
         {"no tabs leaves all filler", {}, 300, {}, 288},
     };
     for (const Case &c : cases) {
@@ -105,8 +105,10 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
 TEST(TabsBarLayout, scrollingKeepsTheSelectedTabWholeAndStartsAtATab)
 {
     const QList<qreal> widths {120, 168, 120, 120};
-    EXPECT_FALSE(webviewTabsOverflow({false, false, false, false}, 556, 1));
-    EXPECT_TRUE(webviewTabsOverflow({false, false, false, false}, 555, 1));
+    // At their least widths four tabs take 148 + 212 + 148 + 148, gaps and
+    // margins 28 more.
+    EXPECT_FALSE(webviewTabsOverflow({false, false, false, false}, 684, 1));
+    EXPECT_TRUE(webviewTabsOverflow({false, false, false, false}, 683, 1));
 
     using Range = std::pair<qreal, qreal>;
     EXPECT_EQ(webviewTabKeepInViewRange(widths, 1, 250, 302), (Range {50, 132}));
@@ -234,7 +236,8 @@ TEST(TabsBarLayout, trailingButtonsNeedRoomAndControls)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const WebviewTabsBarButtons buttons = webviewTabsBarButtons(c.width, c.controls, c.saved);
+        const WebviewTabsBarButtons buttons
+            = webviewTabsBarButtons(c.width, c.controls && c.saved, c.controls);
         EXPECT_EQ(buttons.newTab, c.newTab);
         EXPECT_EQ(buttons.savedTabs, c.savedTabs);
         EXPECT_EQ(buttons.reopen, c.reopen);
@@ -469,14 +472,14 @@ TEST_F(TabsBarWidget, updatesKeepTheScrollOffsetAndRevealTheSelection)
     QApplication::processEvents();
     EXPECT_EQ(bar->scrollOffset(), 200);
 
-    // Tab 9, selected and so 168 wide, ends at 8 + 9 * 124 + 168 = 1292, the
+    // Tab 9, selected and so 212 wide, ends at 8 + 9 * 152 + 212 = 1588, the
     // end of the row; the strip is 800 - 48 - 40 - 88 = 624 wide. Whole tabs
-    // from tab 6 on fill it: tab 6 starts the view at 128 + 5 * 124.
+    // from tab 7 on fill it: tab 7 starts the view at 156 + 6 * 152.
     options.selectedId = QStringLiteral("t9");
     bar->setOptions(options);
     EXPECT_TRUE(awaitCondition([this] { return bar->scrollOffset() != 200; }));
-    EXPECT_EQ(bar->scrollOffset(), 748);
-    EXPECT_EQ(bar->maxScrollOffset(), 748);
+    EXPECT_EQ(bar->scrollOffset(), 1068);
+    EXPECT_EQ(bar->maxScrollOffset(), 1068);
 }
 
 // Twelve tabs in an 800-point bar: the strip scrolls, its controls say so,
