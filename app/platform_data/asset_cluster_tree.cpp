@@ -9,7 +9,7 @@ using namespace asset_cluster_detail;
 
 namespace {
 
-constexpr std::uint32_t kLeafSize = 4;
+constexpr std::uint32_t kLeafSize = 16;
 // Boxes up to this side in view pixels gather the clusters that reach
 // them; larger ones cannot lie within one cluster's reach anyway.
 constexpr double kGatherSide = 150;
