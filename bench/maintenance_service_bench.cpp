@@ -55,7 +55,7 @@ MaintenanceServiceTable::Content content()
                       {QStringLiteral("remaining"), 30}}));
         shown.sortable = true;
         shown.dueSortable = true;
-        shown.footerText = QStringLiteral("5000 records loaded · 200 coming up");
+        shown.footer.loaded = QStringLiteral("5000 records loaded · 200 coming up");
         return shown;
     }();
     return made;

@@ -11,6 +11,8 @@
 #include "app/maintenance/maintenance_record_list.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/records/maintenance_evidence_viewer.h"
+#include "app/maintenance/records/maintenance_record_editor.h"
+#include "app/maintenance/records/maintenance_record_form.h"
 #include "app/map_engines/tiles/disk_cached_tile_provider.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/native_account/screens/native_account_document_text.h"
@@ -53,9 +55,11 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -70,6 +74,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -1261,6 +1266,134 @@ void BM_HistoryGaugesDraggedBackwards(benchmark::State &state)
         [] { return dragHistoryGaugesBackwards(); }, std::chrono::minutes(10));
 }
 
+// --- A completion answer with 20 photos attached ---------------------------
+
+constexpr int kCompletionQuestions = 4;
+constexpr int kCompletionPhotos = 20;
+
+// A photo as the picker hands it over (1600 × 1200, quality 80): a
+// gradient with some grain, about as hard to decode as a real one.
+const QList<QString> &completionPhotos()
+{
+    static const QList<QString> photos = [] {
+        QList<QString> made;
+        QRandomGenerator random(87);
+        for (int i = 0; i < kCompletionPhotos; ++i) {
+            QImage image(1600, 1200, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int grain = int(random.bounded(32u)) - 16;
+                    const int red = std::clamp(x * 255 / 1600 + grain, 0, 255);
+                    const int green = std::clamp(y * 255 / 1200 + grain, 0, 255);
+                    const int blue = std::clamp((x + y + i * 40) % 256 + grain, 0, 255);
+                    line[x] = qRgb(red, green, blue);
+                }
+            }
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPEG", 80);
+            made.append(QString::fromLatin1(jpeg.toBase64()));
+        }
+        return made;
+    }();
+    return photos;
+}
+
+struct CompletionEditor
+{
+    std::unique_ptr<QWidget> host;
+    MaintenanceRecordEditor *editor = nullptr;
+    bool yes = false;
+};
+
+// A work order being completed: four checks with five new photos each.
+CompletionEditor &completionEditor()
+{
+    static std::unique_ptr<CompletionEditor> slot;
+    return scene(slot, [] {
+        auto made = std::make_unique<CompletionEditor>();
+        MaintenanceValue::List questions;
+        for (int i = 0; i < kCompletionQuestions; ++i)
+            questions.push_back(MaintenanceValue::map({
+                {u"id"_s, qint64(700 + i)},
+                {u"title"_s, u"Check %1"_s.arg(i + 1)},
+            }));
+        MaintenanceRecord order;
+        order.id = u"1900"_s;
+        order.section = MaintenanceSection::orders;
+        order.title = u"Pre-summer check – TRK-003"_s;
+        order.revision = u"r1"_s;
+        order.canEdit = true;
+        order.actions = {u"save"_s, u"complete"_s, u"save_draft"_s};
+        order.data = MaintenanceValue::map({{u"questions"_s, MaintenanceValue::list(questions)},
+                                            {u"allow_hours_update"_s, false},
+                                            {u"allow_kms_update"_s, false}});
+        MaintenanceEditorRequest request;
+        request.section = MaintenanceSection::orders;
+        request.record = order;
+        request.action = u"complete"_s;
+        made->host = std::make_unique<QWidget>();
+        CVThemeScope::attach(made->host.get(), CVThemeScopeData {.theme = CVTheme::light});
+        auto *layout = new QVBoxLayout(made->host.get());
+        made->editor = new MaintenanceRecordEditor({}, request, made->host.get());
+        layout->addWidget(made->editor);
+        made->host->resize(1200, 900);
+        made->host->show();
+        const QList<QString> &photos = completionPhotos();
+        for (int i = 0; i < kCompletionPhotos; ++i)
+            made->editor->form()->addPhoto(QString::number(700 + i % kCompletionQuestions),
+                                           photos.at(i));
+        return made;
+    });
+}
+
+// Every photo of the form shows its thumbnail.
+bool thumbnailsShown(const MaintenanceRecordEditor *editor)
+{
+    int shown = 0;
+    for (const QLabel *label : editor->findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(u"maintenance-photo-") && !label->pixmap().isNull())
+            ++shown;
+    }
+    return shown == kCompletionPhotos;
+}
+
+QCoro::Task<void> thumbnailsReady(CompletionEditor *scene)
+{
+    QCoro::Task<void> shown = untilTrue([scene] { return thumbnailsShown(scene->editor); });
+    co_await std::move(shown);
+}
+
+// Yes or No on the first check, until the form built again shows it.
+QCoro::Task<void> answerCheck(CompletionEditor *scene)
+{
+    scene->yes = !scene->yes;
+    const QString name = u"maintenance-answer-700-"_s + (scene->yes ? u"true"_s : u"false"_s);
+    auto *button = scene->editor->findChild<QPushButton *>(name);
+    if (!button)
+        throw std::runtime_error("the answer button is missing");
+    button->click();
+    QPointer<QPushButton> answered;
+    QCoro::Task<void> rebuilt = untilTrue([scene, name, &answered] {
+        answered = scene->editor->findChild<QPushButton *>(name);
+        return answered && answered->isChecked() && answered->isVisible();
+    });
+    co_await std::move(rebuilt);
+    auto *counter = new PaintCounter(answered);
+    answered->update();
+    QCoro::Task<void> painted = untilTrue([counter] { return counter->paints > 0; });
+    co_await std::move(painted);
+}
+
+void BM_CompletionAnswerWith20Photos(benchmark::State &state)
+{
+    CompletionEditor &editor = completionEditor();
+    measureGaps(
+        state, "a completion answer, 20 photos attached", [&] { return thumbnailsReady(&editor); },
+        [&] { return answerCheck(&editor); });
+}
 } // namespace
 
 // Five runs of each by default, for the table's medians.
@@ -1282,6 +1415,7 @@ BENCHMARK(BM_HistoryWeekOf200kRecordsRead)->Apply(gapRuns);
 BENCHMARK(BM_BookmarkSavedInto4MiBFile)->Apply(gapRuns);
 BENCHMARK(BM_AccountText4MiB)->Apply(gapRuns);
 BENCHMARK(BM_PointerEventsOverThreeMaintenanceTabs)->Apply(gapRuns);
+BENCHMARK(BM_CompletionAnswerWith20Photos)->Apply(gapRuns);
 BENCHMARK(BM_ChecklistAnswerWith60MiBPhoto)->Apply(gapRuns);
 BENCHMARK(BM_AssetPhoto20MiB)->Apply(gapRuns);
 BENCHMARK(BM_CompletedPrestarts5000Stored)->Apply(gapRuns);

@@ -1,8 +1,8 @@
 #include "app/maintenance/maintenance_record_list.h"
 
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
-#include "app/maintenance/maintenance_menu.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
@@ -13,13 +13,13 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int kPadding = 12;
 constexpr int kLine = 20;
 constexpr int kSmallLine = 17;
-constexpr int kFooterHeight = 64;
 constexpr int kHeadingHeight = 36;
 constexpr int kMenuButton = 32;
 
@@ -60,12 +60,11 @@ MaintenanceRecordList::MaintenanceRecordList(QWidget *parent)
 
 void MaintenanceRecordList::setContent(Content content, const QString &key)
 {
-    const bool sameList = key == m_key;
+    const QPoint at(0, verticalScrollBar()->value());
+    const QString shown = std::exchange(m_key, key);
     m_content = std::move(content);
-    m_key = key;
     rebuildRows();
-    if (!sameList)
-        verticalScrollBar()->setValue(0);
+    m_scrolls.change(*this, shown, at, key);
     viewport()->update();
 }
 
@@ -116,8 +115,9 @@ void MaintenanceRecordList::rebuildRows()
         top += row.height + 1;
         m_rows.push_back(std::move(row));
     }
-    m_rows.push_back({Kind::footer, 0, top, kFooterHeight, {}, {}, {}, {}, {}, {}, 0});
-    m_totalHeight = top + kFooterHeight;
+    const int footer = maintenanceListFooterHeight(m_content.footer);
+    m_rows.push_back({Kind::footer, 0, top, footer, {}, {}, {}, {}, {}, {}, 0});
+    m_totalHeight = top + footer;
     updateScrollBar();
 }
 
@@ -174,12 +174,12 @@ void MaintenanceRecordList::revealRecord(const QString &id, bool leading)
 
 QRect MaintenanceRecordList::loadMoreRect() const
 {
-    if (m_rows.empty() || !m_content.hasMore || m_content.loadingMore)
+    if (m_rows.empty())
         return {};
     const Row &footer = m_rows.back();
-    const int top = footer.top - verticalScrollBar()->value();
-    const int width = 180;
-    return {(viewport()->width() - width) / 2, top + 14, width, 36};
+    return maintenanceLoadMoreRect(
+        QRect(0, footer.top - verticalScrollBar()->value(), viewport()->width(), footer.height),
+        m_content.footer);
 }
 
 QRect MaintenanceRecordList::upcomingMenuRect(int upcomingIndex) const
@@ -190,18 +190,6 @@ QRect MaintenanceRecordList::upcomingMenuRect(int upcomingIndex) const
                     row.top - verticalScrollBar()->value() + kPadding, kMenuButton, kMenuButton};
     }
     return {};
-}
-
-QString MaintenanceRecordList::footerText() const
-{
-    const qsizetype loaded = m_content.records.size();
-    const qsizetype upcoming = m_content.upcoming.size();
-    QStringList parts;
-    if (loaded > 0 || upcoming == 0)
-        parts.append(QString::number(loaded) + QStringLiteral(" records loaded"));
-    if (upcoming > 0)
-        parts.append(QString::number(upcoming) + QStringLiteral(" coming up"));
-    return parts.join(QStringLiteral(" · "));
 }
 
 void MaintenanceRecordList::paintEvent(QPaintEvent *)
@@ -228,17 +216,14 @@ void MaintenanceRecordList::paintEvent(QPaintEvent *)
             paintUpcoming(painter, row, rect);
             break;
         case Kind::footer:
-            paintFooter(painter, rect);
+            paintMaintenanceListFooter(painter, this, rect, m_content.footer);
             break;
         }
         if (row.kind != Kind::footer)
             painter.fillRect(QRect(0, rect.bottom() + 1, rect.width(), 1), CV::border(this));
     }
-    if (m_content.loading) {
-        painter.fillRect(QRect(0, 0, viewport()->width(), 2), CV::withAlpha(CV::brand(), 0.25));
-        const int span = viewport()->width() / 3;
-        painter.fillRect(QRect(span, 0, span, 2), CV::brand());
-    }
+    if (m_content.loading)
+        paintMaintenanceLoadingBar(painter, viewport()->width());
 }
 
 void MaintenanceRecordList::paintRecord(QPainter &painter, const Row &row, const QRect &rect) const
@@ -376,45 +361,6 @@ void MaintenanceRecordList::paintUpcoming(QPainter &painter, const Row &row,
                            kMenuButton);
         paintCVIcon(painter, QRectF(button), QStringLiteral("more_horiz"), CV::muted(this), 20);
     }
-}
-
-void MaintenanceRecordList::paintFooter(QPainter &painter, const QRect &rect) const
-{
-    int y = rect.top() + 8;
-    CVTextStyle small = CV::small(this);
-    small.size = 12;
-    painter.setFont(small.font());
-    if (m_content.error) {
-        painter.setPen(kRed);
-        painter.drawText(QRect(rect.left() + 16, y, rect.width() - 32, kSmallLine), Qt::AlignCenter,
-                         *m_content.error);
-        y += kSmallLine;
-    }
-    if (m_content.loadingMore) {
-        painter.setPen(CV::muted(this));
-        painter.drawText(QRect(rect.left(), y + 8, rect.width(), 24), Qt::AlignCenter,
-                         QStringLiteral("Loading…"));
-        return;
-    }
-    if (!m_content.hasMore) {
-        painter.setPen(CV::muted(this));
-        painter.drawText(QRect(rect.left(), y + 8, rect.width(), 24), Qt::AlignCenter,
-                         footerText());
-        return;
-    }
-    const QRect button = loadMoreRect();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(CV::border(this), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    CVTextStyle label = CV::body(this);
-    label.size = 13;
-    label.weight = 600;
-    painter.setFont(label.font());
-    painter.setPen(maintenanceAccent(this));
-    painter.drawText(button, Qt::AlignCenter,
-                     m_content.error ? QStringLiteral("Retry loading more")
-                                     : QStringLiteral("Load more"));
 }
 
 void MaintenanceRecordList::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_views.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -30,17 +31,16 @@ public:
         QList<MaintenanceValue> upcoming;
         std::optional<MaintenanceBootstrap> bootstrap;
         std::optional<QString> selectedId;
+        // A first page is loading over the rows shown.
         bool loading = false;
-        bool loadingMore = false;
-        bool hasMore = false;
-        std::optional<QString> error;
+        MaintenanceListFooter footer;
         // Records with an action in flight.
         QSet<QString> busy;
     };
 
     explicit MaintenanceRecordList(QWidget *parent = nullptr);
 
-    // Keeps the scroll position when the list is the same one (`key`).
+    // Each list (`key`) keeps where it was scrolled to.
     void setContent(Content content, const QString &key);
     const Content &content() const { return m_content; }
 
@@ -57,8 +57,6 @@ public:
     QRect loadMoreRect() const;
     // The menu button of an upcoming row, in viewport coordinates.
     QRect upcomingMenuRect(int upcomingIndex) const;
-    // What the footer line reads.
-    QString footerText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,11 +90,11 @@ private:
     void paintRecord(QPainter &painter, const Row &row, const QRect &rect) const;
     void paintUpcoming(QPainter &painter, const Row &row, const QRect &rect) const;
     void paintHeading(QPainter &painter, const QRect &rect) const;
-    void paintFooter(QPainter &painter, const QRect &rect) const;
     void openUpcomingMenu(int index, const QPoint &at);
 
     Content m_content;
     QString m_key;
+    MaintenanceScrollPositions m_scrolls;
     std::vector<Row> m_rows;
     int m_totalHeight = 0;
     int m_hovered = -1;

@@ -101,16 +101,17 @@ bool showMaintenanceServiceTable(MaintenanceServiceTable &table,
     content.notifications = shown.records;
     content.upcoming = shown.upcoming;
     content.bootstrap = shown.bootstrap;
-    content.selectedId = shown.selectedId;
+    // The row stays marked only while its details show.
+    if (controller.detailsOpen())
+        content.selectedId = shown.selectedId;
     content.sort = controller.serviceSort();
     content.sortable = controller.supports(u"service_filters");
     content.dueSortable = controller.supports(u"service_due_sort");
     content.busy = shown.busy;
-    content.footerText = list.footerText();
-    content.hasMore = shown.hasMore;
-    content.loadingMore = shown.loadingMore;
-    // A new search starts at the top.
+    content.loading = shown.loading;
+    content.footer = shown.footer;
     table.setContent(std::move(content),
-                     QStringLiteral("maintenance-service-") + controller.search().trimmed());
+                     QStringLiteral("maintenance-service-") + controller.search().trimmed() + u'-'
+                         + controller.filter());
     return true;
 }

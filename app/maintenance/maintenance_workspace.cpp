@@ -3,13 +3,14 @@
 #include "app/maintenance/maintenance_workspace.h"
 
 #include "app/desktop/app_lifecycle.h"
+#include "app/desktop/window_activity.h"
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/maintenance_client_picker.h"
 #include "app/maintenance/maintenance_details_pane.h"
 #include "app/maintenance/maintenance_filter_chips.h"
 #include "app/maintenance/maintenance_layout.h"
-#include "app/maintenance/maintenance_menu.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
 #include "app/maintenance/maintenance_service_screens.h"
@@ -163,6 +164,8 @@ MaintenanceWorkspace::MaintenanceWorkspace(MaintenanceWorkspaceInputs inputs, QW
             });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, m_controller,
             &MaintenanceWorkspaceController::setAppResumed);
+    connect(new WindowActivity(this), &WindowActivity::activeChanged, m_controller,
+            &MaintenanceWorkspaceController::setWindowActive);
     qApp->installEventFilter(this);
     applyMaintenanceTheme(this);
     new CVThemeDependency(this, [this] { restyle(); });

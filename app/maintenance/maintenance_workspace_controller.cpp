@@ -139,6 +139,19 @@ QList<QPair<QString, QString>> MaintenanceWorkspaceController::tools() const
     return offered;
 }
 
+MaintenanceListFooter MaintenanceWorkspaceController::listFooter() const
+{
+    MaintenanceListFooter footer;
+    footer.error = _listError;
+    footer.loadingMore = _loadingMore;
+    if (!_page)
+        return footer;
+    footer.hasMore = _page->nextCursor.has_value();
+    const qsizetype upcoming = _section == MaintenanceSection::service ? _page->upcoming.size() : 0;
+    footer.loaded = maintenanceLoadedText(_page->items.size(), upcoming);
+    return footer;
+}
+
 const MaintenanceRuleFilters &MaintenanceWorkspaceController::listFilters() const
 {
     return _section == MaintenanceSection::rules ? _ruleFilters : _serviceFilters;
@@ -881,8 +894,14 @@ void MaintenanceWorkspaceController::setVisible(bool visible)
 void MaintenanceWorkspaceController::setAppResumed(bool resumed)
 {
     _resumed = resumed;
+    if (resumed)
+        autoRefresh();
+}
+
+void MaintenanceWorkspaceController::setWindowActive(bool active)
+{
     _resumeTimer.stop();
-    if (resumed) {
+    if (active) {
         _resumeTimer.start();
         autoRefresh();
         return;

@@ -105,6 +105,9 @@ public:
     bool loadingMore() const { return _loadingMore; }
     bool detailsOpen() const { return _detailsOpen; }
     const std::optional<QDateTime> &loadedAt() const { return _loadedAt; }
+    // What the current list's footer shows: the loaded records (in service
+    // with the services coming up), "Load more" and why a load failed.
+    MaintenanceListFooter listFooter() const;
     const MaintenanceRuleFilters &listFilters() const;
     bool hasListFilters() const;
     const std::optional<QString> &ruleSort() const { return _ruleSort; }
@@ -167,7 +170,13 @@ public:
 
     // The tab is shown (its animations are enabled).
     void setVisible(bool visible);
+    // One of the app's windows shows (AppLifecycle): auto refresh waits
+    // while none does.
     void setAppResumed(bool resumed);
+    // The workspace's window has the focus (WindowActivity): in every other
+    // state the focus-click guard is on, so that the click that brings the
+    // window back does not act on the screen.
+    void setWindowActive(bool active);
     // The quiet reload of a small rules list that is 5 minutes old.
     void autoRefresh();
     // The focus-click guard: input is swallowed while it is on.

@@ -9,6 +9,7 @@
 #include "app/maintenance/maintenance_shortcuts.h"
 #include "app/maintenance/service/maintenance_service_table.h"
 #include "app/workspace/native_tab_scopes.h"
+#include "toolkit/widgets/route.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,17 @@
 #include <algorithm>
 
 namespace {
+
+// Whether a dialog or page of the tab lies over the workspace: the tab's
+// back step is then theirs.
+bool covered(const QWidget *workspace)
+{
+    for (const QWidget *at = workspace; at; at = at->parentWidget()) {
+        if (const auto *route = qobject_cast<const Route *>(at))
+            return route->navigator() && !route->isCurrent();
+    }
+    return false;
+}
 
 QCoro::Task<bool> takePageBack(QPointer<MaintenanceWorkspace> workspace,
                                std::function<QCoro::Task<bool>()> step)
@@ -60,8 +72,9 @@ void MaintenanceWorkspace::registerBackAction()
         + maintenanceSectionText(m_controller->section()).title.toLower();
     action.handler
         = std::make_shared<const std::function<QCoro::Task<bool>()>>([self]() -> QCoro::Task<bool> {
-              if (self)
-                  self->m_controller->setDetailsOpen(false);
+              if (!self || covered(self))
+                  co_return false;
+              self->m_controller->setDetailsOpen(false);
               co_return true;
           });
     scope->registerBackAction(action);

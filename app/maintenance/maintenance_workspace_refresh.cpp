@@ -3,12 +3,12 @@
 // record list or a section's table, the details, and the split by width.
 #include "app/maintenance/maintenance_workspace.h"
 
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/maintenance_details_pane.h"
 #include "app/maintenance/maintenance_filter_chips.h"
 #include "app/maintenance/maintenance_layout.h"
-#include "app/maintenance/maintenance_menu.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
 #include "app/maintenance/maintenance_service_screens.h"
@@ -318,9 +318,7 @@ void MaintenanceWorkspace::refreshCollection()
     content.bootstrap = state.bootstrap();
     content.selectedId = state.selectedId();
     content.loading = state.loadingList();
-    content.loadingMore = state.loadingMore();
-    content.hasMore = page->nextCursor.has_value();
-    content.error = state.listError();
+    content.footer = state.listFooter();
     content.busy = state.busyRuleIds() + state.busyServiceIds();
     m_list->setContent(std::move(content),
                        QStringLiteral("maintenance-records-") + maintenanceSectionName(current)
@@ -476,9 +474,12 @@ bool MaintenanceWorkspace::showRulesTable()
     content.activeBusyIds = state.busyRuleIds();
     content.checkedIds = state.checkedIds();
     content.sort = state.ruleSort();
+    content.sortable = state.supports(u"rule_sort");
     content.canCopy = state.canCopyRules();
-    content.hasMore = state.page()->nextCursor.has_value();
-    content.loadingMore = state.loadingMore();
+    content.loading = state.loadingList();
+    content.footer = state.listFooter();
+    content.stateKey
+        = QStringLiteral("maintenance-rules-") + state.search().trimmed() + u'-' + state.filter();
     m_rulesTable->setContent(std::move(content));
     m_collection->setCurrentWidget(m_rulesTable->widget());
     return true;

@@ -205,7 +205,7 @@ QCoro::Task<> WebviewShellState::handleBack()
         Navigator *root = Navigator::of(shown->content, true);
         const Route *workspace = root ? routeHolding(root, shown->content) : nullptr;
         if (workspace && !workspace->isCurrent()) {
-            root->maybePop();
+            root->requestPop();
             co_return;
         }
     }
@@ -237,8 +237,10 @@ QCoro::Task<> WebviewShellState::handleBack()
     WebviewTab *selected = self->selectedTab();
     if (!selected || selected->id != id)
         co_return;
-    // The page's own steps back (a photo it shows full screen) before it.
-    if (selected->navigator && selected->navigator->maybePop())
+    // The page's own steps back (a photo it shows full screen) come first;
+    // a dialog of the tab decides as its Escape does: one that is saving
+    // stays, and the step ends there.
+    if (selected->navigator && selected->navigator->requestPop())
         co_return;
     self->_returnToPreviousContext(id);
 }

@@ -89,6 +89,27 @@ bool Navigator::maybePop(QVariant result)
     return pop(std::move(result));
 }
 
+bool Navigator::requestPop()
+{
+    Route *top = currentRoute();
+    if (top && top->takeLocalBack())
+        return true;
+    if (!canPop())
+        return false;
+    if (!top->isPopup())
+        return pop();
+    // Where Escape typed in the route lands (its content when nothing in it
+    // has the focus); it goes up to us when nothing there takes it.
+    QWidget *target = top->focusWidget();
+    if (!target || target == top || !top->isAncestorOf(target))
+        target = top->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!target)
+        target = top;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &escape);
+    return true;
+}
+
 QCoro::Task<QVariant> Navigator::pushReplacement(Route *route, QVariant result)
 {
     if (m_routes.isEmpty())

@@ -50,6 +50,14 @@ public:
 
     bool canPop() const { return m_routes.size() > 1; }
 
+    // A back step on the stack (a tab's Back, Ctrl+[): the topmost route's
+    // last step back when it has one; else the topmost page pops, and a
+    // popup route is asked as Escape asks it, so a barrier-dismissible one
+    // pops and any other closes its own way or stays (a dialog that is
+    // saving, one that reports what it changed as it closes). False when
+    // none of these happened.
+    bool requestPop();
+
     // Puts `route` in place of the topmost route, which completes with
     // `result`. Pushes when the stack is empty. Throws as push().
     QCoro::Task<QVariant> pushReplacement(Route *route, QVariant result = {});

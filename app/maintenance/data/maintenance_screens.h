@@ -184,6 +184,20 @@ struct MaintenanceDetailsActions
     std::function<void()> editNotes;
 };
 
+// What a list's footer shows, the plain list's and both tables' alike: why
+// the last load failed (in red, over the rest); then "Loading…" while a
+// further page loads, "Load more" ("Retry loading more" after a failure)
+// while there is one, else the loaded counts.
+struct MaintenanceListFooter
+{
+    std::optional<QString> error;
+    bool loadingMore = false;
+    bool hasMore = false;
+    QString loaded;
+
+    bool operator==(const MaintenanceListFooter &) const = default;
+};
+
 // What the rules table shows; the workspace sets it again on every change.
 struct MaintenanceRulesTableContent
 {
@@ -196,9 +210,15 @@ struct MaintenanceRulesTableContent
     // A sort key, the key with a leading "-" (descending), or none (newest
     // first).
     std::optional<QString> sort;
+    // The headings sort only where the server sorts rules.
+    bool sortable = false;
     bool canCopy = false;
-    bool hasMore = false;
-    bool loadingMore = false;
+    // A first page is loading over the rows shown.
+    bool loading = false;
+    MaintenanceListFooter footer;
+    // The list shown (its search and quick filter): each keeps where it was
+    // scrolled to.
+    QString stateKey;
 };
 // What the rules table asks of the workspace.
 struct MaintenanceRulesTableActions
@@ -210,7 +230,7 @@ struct MaintenanceRulesTableActions
     // Shows a maintenance menu at `at` (global).
     std::function<void(QList<MaintenanceMenuItem> items, QPoint at)> showMenu;
     std::function<void(MaintenanceRecord rule)> openNotifications;
-    // Empty when sorting is not offered.
+    // Asked only while the content is sortable.
     std::function<void(std::optional<QString> sort)> sort;
     std::function<void(QString id, bool checked)> check;
     std::function<void(bool checked)> checkAll;

@@ -664,3 +664,13 @@ QColor maintenanceStatusTextColour(const QColor &tone, const QColor &card, bool 
         text = mixed(tone, target, step / 20.0);
     return text;
 }
+
+QString maintenanceLoadedText(qsizetype records, qsizetype upcoming)
+{
+    QStringList parts;
+    if (records > 0 || upcoming == 0)
+        parts.append(QString::number(records) + QStringLiteral(" records loaded"));
+    if (upcoming > 0)
+        parts.append(QString::number(upcoming) + QStringLiteral(" coming up"));
+    return parts.join(QStringLiteral(" · "));
+}

@@ -84,6 +84,11 @@ const MaintenanceSectionText &maintenanceSectionText(MaintenanceSection section)
 // The section's quick filters, key and label, in their order.
 QList<QPair<QString, QString>> maintenanceSectionFilters(MaintenanceSection section);
 
+// A list's loaded counts: "12 records loaded · 3 coming up"; the records
+// part shows when any loaded or nothing is coming up, the upcoming part
+// when anything is.
+QString maintenanceLoadedText(qsizetype records, qsizetype upcoming = 0);
+
 // Status tones of every maintenance screen.
 enum class MaintenanceTone { red, amber, green, neutral };
 QColor maintenanceToneColour(MaintenanceTone tone, const QColor &neutral);

@@ -5,10 +5,12 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
 
+#include <QAbstractScrollArea>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -187,11 +189,17 @@ MaintenanceBlock::MaintenanceBlock(const QString &title, QWidget *child, QWidget
     layout->setSpacing(10);
     CVTextStyle heading = CV::body(this);
     heading.weight = 600;
-    QLabel *label = heading.label(title, this);
+    m_title = heading.label(title, this);
+    QLabel *label = m_title;
     new CVThemeDependency(label, [label] { setMaintenanceTextColour(label, CV::ink(label)); });
     layout->addWidget(label);
     if (child)
         layout->addWidget(child);
+}
+
+void MaintenanceBlock::setTitle(const QString &title)
+{
+    m_title->setText(title);
 }
 
 void MaintenanceBlock::paintEvent(QPaintEvent *)
@@ -275,4 +283,84 @@ void MaintenanceServiceDue::paintEvent(QPaintEvent *)
     painter.setPen(tone);
     painter.drawText(QRectF(30, 0, width() - 36, height()), Qt::AlignVCenter | Qt::TextWordWrap,
                      m_summary);
+}
+
+namespace {
+
+constexpr int kFooterHeight = 64;
+constexpr int kFooterErrorLine = 22;
+
+} // namespace
+
+int maintenanceListFooterHeight(const MaintenanceListFooter &footer)
+{
+    return kFooterHeight + (footer.error ? kFooterErrorLine : 0);
+}
+
+QRect maintenanceLoadMoreRect(const QRect &area, const MaintenanceListFooter &footer)
+{
+    if (!footer.hasMore || footer.loadingMore)
+        return {};
+    const int top = area.top() + (footer.error ? kFooterErrorLine : 0) + 14;
+    const int width = 180;
+    return {area.left() + (area.width() - width) / 2, top, width, 36};
+}
+
+void paintMaintenanceListFooter(QPainter &painter, const QWidget *context, const QRect &area,
+                                const MaintenanceListFooter &footer)
+{
+    painter.save();
+    CVTextStyle small = CV::small(context);
+    small.size = 12;
+    painter.setFont(small.font());
+    int top = area.top();
+    if (footer.error) {
+        painter.setPen(kMaintenanceRed);
+        const QRect line(area.left() + 16, top + 8, area.width() - 32, kFooterErrorLine - 4);
+        painter.drawText(
+            line, Qt::AlignCenter,
+            QFontMetrics(small.font()).elidedText(*footer.error, Qt::ElideRight, line.width()));
+        top += kFooterErrorLine;
+    }
+    const QRect line(area.left(), top + 14, area.width(), 36);
+    if (footer.loadingMore || !footer.hasMore) {
+        painter.setPen(CV::muted(context));
+        painter.drawText(line, Qt::AlignCenter,
+                         footer.loadingMore ? QStringLiteral("Loading…") : footer.loaded);
+        painter.restore();
+        return;
+    }
+    const QRect button = maintenanceLoadMoreRect(area, footer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(CV::border(context), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    CVTextStyle label = CV::body(context);
+    label.size = 13;
+    label.weight = 600;
+    painter.setFont(label.font());
+    painter.setPen(maintenanceAccent(context));
+    painter.drawText(button, Qt::AlignCenter,
+                     footer.error ? QStringLiteral("Retry loading more")
+                                  : QStringLiteral("Load more"));
+    painter.restore();
+}
+
+void paintMaintenanceLoadingBar(QPainter &painter, int width)
+{
+    painter.fillRect(QRect(0, 0, width, 2), CV::withAlpha(CV::brand(), 0.25));
+    const int span = width / 3;
+    painter.fillRect(QRect(span, 0, span, 2), CV::brand());
+}
+
+void MaintenanceScrollPositions::change(QAbstractScrollArea &area, const QString &from, QPoint at,
+                                        const QString &to)
+{
+    if (from == to)
+        return;
+    if (!from.isEmpty())
+        m_positions.insert(from, at);
+    const QPoint kept = m_positions.value(to);
+    area.horizontalScrollBar()->setValue(kept.x());
+    area.verticalScrollBar()->setValue(kept.y());
 }

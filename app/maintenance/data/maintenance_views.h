@@ -1,16 +1,24 @@
 #pragma once
 
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_screens.h"
 #include "app/maintenance/data/maintenance_texts.h"
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPair>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QAbstractScrollArea;
+class QLabel;
+class QPainter;
 
 // The maintenance screens' signal colours: a problem or an overdue service,
 // a service done or in good time, one coming due.
@@ -37,6 +45,31 @@ QString maintenanceButtonSheet(const QWidget *context, bool filled);
 
 // The centred progress indicator of loading areas, in the accent.
 QWidget *maintenanceSpinner(QWidget *parent);
+
+// A list's footer (see MaintenanceListFooter): its height, its "Load more"
+// button within it (empty when it shows none), and its paint.
+int maintenanceListFooterHeight(const MaintenanceListFooter &footer);
+QRect maintenanceLoadMoreRect(const QRect &area, const MaintenanceListFooter &footer);
+void paintMaintenanceListFooter(QPainter &painter, const QWidget *context, const QRect &area,
+                                const MaintenanceListFooter &footer);
+// The 2-pixel bar across the top of a list while a first page loads over
+// the rows shown.
+void paintMaintenanceLoadingBar(QPainter &painter, int width);
+
+// Where each list a view has shown was scrolled to, by the list's key (its
+// section, search and quick filter): a list shown again comes back where
+// it was left, a new one starts at the top.
+class MaintenanceScrollPositions
+{
+public:
+    // Notes where `area` stands for the list it showed under `from` and
+    // moves it to where the one under `to` was left; nothing for one key.
+    // Call it once the new list is laid out.
+    void change(QAbstractScrollArea &area, const QString &from, QPoint at, const QString &to);
+
+private:
+    QHash<QString, QPoint> m_positions;
+};
 
 // Gives `root` the maintenance theme: in the dark and glass themes the
 // palette's highlight becomes the accent (its text readable on it) and the
@@ -92,8 +125,13 @@ class MaintenanceBlock : public QWidget
 public:
     MaintenanceBlock(const QString &title, QWidget *child, QWidget *parent = nullptr);
 
+    void setTitle(const QString &title);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title = nullptr;
 };
 
 // Label and value rows, values right-aligned; entries without text are left

@@ -9,16 +9,21 @@
 #include "app/signature/signature_pad.h"
 #include "app/widgets/cv.h"
 
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -26,59 +31,112 @@ using Form = MaintenanceRecordForm;
 
 constexpr int kThumbnail = 88;
 
-QWidget *progress(const Form &form)
+// How far the checklist is: the block's title, the bar and the line under it.
+struct Progress
+{
+    int answered = 0;
+    int total = 0;
+    QString title;
+    QString remaining;
+};
+
+Progress progressOf(const Form &form)
+{
+    Progress now;
+    now.total = int(form.questions().size());
+    now.answered = int(std::count_if(
+        form.questions().begin(), form.questions().end(),
+        [](const MaintenanceValue &question) { return !question[u"answer"].isNull(); }));
+    now.title = QString::number(now.answered) + QStringLiteral(" of ") + QString::number(now.total)
+        + QStringLiteral(" checks answered");
+    const int left = now.total - now.answered;
+    now.remaining = left == 0
+        ? QStringLiteral("Checklist answered. Review the outcome and evidence before sign-off.")
+        : QString::number(left) + (left == 1 ? QStringLiteral(" check") : QStringLiteral(" checks"))
+            + QStringLiteral(" remaining");
+    return now;
+}
+
+// A No that keeps the asset out of use.
+bool keepsOutOfUse(const MaintenanceValue &question)
+{
+    const MaintenanceValue &answer = question[u"answer"];
+    const MaintenanceValue &operates = question[u"no_still_operates"];
+    return answer.isBool() && !answer.isTrue() && operates.isBool() && !operates.isTrue();
+}
+
+bool needsPhoto(const MaintenanceValue &question)
+{
+    return question[u"photo_required_on_yes"].isTrue() && question[u"answer"].isTrue();
+}
+
+// What an answer changes, updated where it shows: building the form again
+// for one tap takes longer than a frame once photos are attached.
+struct AnswerViews
+{
+    struct Question
+    {
+        QPointer<QPushButton> yes;
+        QPointer<QPushButton> no;
+        QPointer<QWidget> outOfUse;
+        QPointer<QWidget> photoNeeded;
+    };
+
+    QPointer<MaintenanceBlock> progress;
+    QPointer<QProgressBar> bar;
+    QPointer<QLabel> remaining;
+    QList<Question> questions;
+
+    void show(Form &form, qsizetype index) const
+    {
+        const Progress now = progressOf(form);
+        if (progress)
+            progress->setTitle(now.title);
+        if (bar)
+            bar->setValue(now.answered);
+        if (remaining)
+            remaining->setText(now.remaining);
+        const MaintenanceValue &entry = form.questions().at(index);
+        const MaintenanceValue &answer = entry[u"answer"];
+        const Question shown = questions.value(index);
+        if (shown.yes)
+            shown.yes->setChecked(answer.isBool() && answer.isTrue());
+        if (shown.no)
+            shown.no->setChecked(answer.isBool() && !answer.isTrue());
+        if (shown.outOfUse)
+            shown.outOfUse->setVisible(keepsOutOfUse(entry));
+        if (shown.photoNeeded)
+            shown.photoNeeded->setVisible(needsPhoto(entry));
+        form.refreshChecks();
+    }
+};
+using SharedAnswerViews = std::shared_ptr<AnswerViews>;
+
+QWidget *progress(const Form &form, AnswerViews &views)
 {
     QWidget *host = form.host();
-    const qsizetype total = form.questions().size();
-    const auto answered = std::count_if(
-        form.questions().begin(), form.questions().end(),
-        [](const MaintenanceValue &question) { return !question[u"answer"].isNull(); });
+    const Progress now = progressOf(form);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto *bar = new QProgressBar(body);
-    bar->setRange(0, int(total));
-    bar->setValue(int(answered));
+    bar->setRange(0, now.total);
+    bar->setValue(now.answered);
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
     bar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:3px}"
                                       "QProgressBar::chunk{background:%2;border-radius:3px}")
                            .arg(CV::border(host).name(), maintenanceAccent(host).name()));
     column->addWidget(bar);
-    const qsizetype left = total - answered;
-    const QString remaining = left == 0
-        ? QStringLiteral("Checklist answered. Review the outcome and evidence before sign-off.")
-        : QString::number(left) + (left == 1 ? QStringLiteral(" check") : QStringLiteral(" checks"))
-            + QStringLiteral(" remaining");
-    column->addWidget(maintenanceRuleText(remaining, body, 12, 400, CV::muted(host)));
-    auto *block
-        = new MaintenanceBlock(QString::number(answered) + QStringLiteral(" of ")
-                                   + QString::number(total) + QStringLiteral(" checks answered"),
-                               body, host);
+    QLabel *remaining = maintenanceRuleText(now.remaining, body, 12, 400, CV::muted(host));
+    column->addWidget(remaining);
+    auto *block = new MaintenanceBlock(now.title, body, host);
     block->setObjectName(QStringLiteral("maintenance-checklist-progress"));
+    views.progress = block;
+    views.bar = bar;
+    views.remaining = remaining;
     return block;
-}
-
-// An 88 by 88 thumbnail of the picture, cropped to fill, with rounded corners.
-QPixmap thumbnail(const QString &base64)
-{
-    QImage image;
-    image.loadFromData(QByteArray::fromBase64(base64.toLatin1()));
-    QPixmap rounded(kThumbnail, kThumbnail);
-    rounded.fill(Qt::transparent);
-    if (image.isNull())
-        return rounded;
-    const QImage filled = image.scaled(kThumbnail, kThumbnail, Qt::KeepAspectRatioByExpanding,
-                                       Qt::SmoothTransformation);
-    QPainter painter(&rounded);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, kThumbnail, kThumbnail), 7, 7);
-    painter.setClipPath(clip);
-    painter.drawImage(
-        QPointF((kThumbnail - filled.width()) / 2.0, (kThumbnail - filled.height()) / 2.0), filled);
-    return rounded;
 }
 
 QWidget *photoStrip(Form &form, const QString &id)
@@ -87,19 +145,30 @@ QWidget *photoStrip(Form &form, const QString &id)
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const QStringList photos = form.photosOf(id);
+    // One sheet for every remove button of the strip: a sheet per widget
+    // costs a parse and a style of its own on every build.
+    strip->setStyleSheet(
+        QStringLiteral("QToolButton{background:rgba(0,0,0,150);border:none;border-radius:11px}"));
+    const QList<Form::NewPhoto> &photos = form.photosOf(id);
     for (qsizetype i = 0; i < photos.size(); ++i) {
         auto *picture = new QLabel(strip);
         picture->setObjectName(QStringLiteral("maintenance-photo-") + id + u'-'
                                + QString::number(i));
         picture->setFixedSize(kThumbnail, kThumbnail);
-        picture->setPixmap(thumbnail(photos.at(i)));
+        // Until its thumbnail is decoded, the photo's place shows.
+        const Form::NewPhoto &photo = photos.at(i);
+        if (!photo.thumbnail.isNull())
+            picture->setPixmap(photo.thumbnail);
+        else
+            QObject::connect(&form, &Form::thumbnailReady, picture,
+                             [picture, shown = photo.id](quint64 ready, const QPixmap &thumbnail) {
+                                 if (ready == shown)
+                                     picture->setPixmap(thumbnail);
+                             });
         auto *remove = new QToolButton(picture);
         remove->setToolTip(QStringLiteral("Remove photo"));
         remove->setAccessibleName(QStringLiteral("Remove photo"));
         remove->setIcon(maintenanceIcon(QStringLiteral("close"), Qt::white, 14));
-        remove->setStyleSheet(QStringLiteral(
-            "QToolButton{background:rgba(0,0,0,150);border:none;border-radius:11px}"));
         remove->setFixedSize(22, 22);
         remove->move(kThumbnail - 26, 4);
         QObject::connect(remove, &QToolButton::clicked, &form,
@@ -111,29 +180,23 @@ QWidget *photoStrip(Form &form, const QString &id)
 }
 
 QPushButton *answerButton(Form &form, qsizetype index, const QString &id, bool yes,
-                          const MaintenanceValue &answer, QWidget *parent)
+                          const MaintenanceValue &answer, const SharedAnswerViews &views,
+                          QWidget *parent)
 {
     auto *button = new QPushButton(yes ? QStringLiteral("Yes") : QStringLiteral("No"), parent);
     button->setObjectName(QStringLiteral("maintenance-answer-") + id
                           + (yes ? QStringLiteral("-true") : QStringLiteral("-false")));
     button->setCheckable(true);
     button->setChecked(answer.isBool() && answer.isTrue() == yes);
-    const QColor accent = maintenanceAccent(form.host());
-    button->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
-                       "border-radius:8px;min-height:34px}"
-                       "QPushButton:checked{background:%3;color:%4;border-color:%3;"
-                       "font-weight:600}")
-            .arg(CV::ink(form.host()).name(), CV::border(form.host()).name(), accent.name(),
-                 CV::onColour(accent).name()));
-    QObject::connect(button, &QPushButton::clicked, &form, [&form, index, yes] {
+    // A tap on the answer given unticks the button: showing the answer
+    // ticks it again.
+    QObject::connect(button, &QPushButton::clicked, &form, [&form, index, yes, views] {
         const MaintenanceValue &current = form.questions().at(index)[u"answer"];
-        if (current.isBool() && current.isTrue() == yes) {
-            form.restructured();
-            return;
+        if (!current.isBool() || current.isTrue() != yes) {
+            form.setQuestion(index, QStringLiteral("answer"), yes);
+            form.changed();
         }
-        form.setQuestion(index, QStringLiteral("answer"), yes);
-        form.restructured();
+        views->show(form, index);
     });
     return button;
 }
@@ -160,7 +223,8 @@ QPushButton *attachButton(Form &form, const QString &id, const MaintenanceCheckl
     return button;
 }
 
-void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hooks)
+void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hooks,
+              const SharedAnswerViews &views)
 {
     QWidget *host = form.host();
     const MaintenanceValue &entry = form.questions().at(index);
@@ -173,11 +237,24 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
     const QString context = maintenanceText(entry[u"context"]);
     if (!context.isEmpty())
         column->addWidget(maintenanceRuleText(context, body, 13, 400, CV::muted(host)));
-    auto *answers = new QHBoxLayout;
-    answers->setSpacing(8);
-    answers->addWidget(answerButton(form, index, id, true, answer, body), 1);
-    answers->addWidget(answerButton(form, index, id, false, answer, body), 1);
-    column->addLayout(answers);
+    auto *answers = new QWidget(body);
+    const QColor accent = maintenanceAccent(host);
+    answers->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
+                       "border-radius:8px;min-height:34px}"
+                       "QPushButton:checked{background:%3;color:%4;border-color:%3;"
+                       "font-weight:600}")
+            .arg(CV::ink(host).name(), CV::border(host).name(), accent.name(),
+                 CV::onColour(accent).name()));
+    auto *answerRow = new QHBoxLayout(answers);
+    answerRow->setContentsMargins(0, 0, 0, 0);
+    answerRow->setSpacing(8);
+    AnswerViews::Question shown;
+    shown.yes = answerButton(form, index, id, true, answer, views, answers);
+    shown.no = answerButton(form, index, id, false, answer, views, answers);
+    answerRow->addWidget(shown.yes, 1);
+    answerRow->addWidget(shown.no, 1);
+    column->addWidget(answers);
     form.addCheck(
         body,
         [&form, index] {
@@ -191,11 +268,11 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
             maintenanceRuleText(QStringLiteral("This check must pass before the asset can return "
                                                "to use."),
                                 body, 13, 400, CV::muted(host)));
-    const MaintenanceValue &operates = entry[u"no_still_operates"];
-    if (answer.isBool() && !answer.isTrue() && operates.isBool() && !operates.isTrue())
-        column->addWidget(
-            maintenanceRuleText(QStringLiteral("A No response keeps the asset out of use."), body,
-                                13, 400, CV::muted(host)));
+    shown.outOfUse
+        = maintenanceRuleText(QStringLiteral("A No response keeps the asset out of use."), body, 13,
+                              400, CV::muted(host));
+    shown.outOfUse->setVisible(keepsOutOfUse(entry));
+    column->addWidget(shown.outOfUse);
     column->addWidget(
         maintenanceRuleText(QStringLiteral("Inspection notes"), body, 12, 600, CV::muted(host)));
     auto *notes = new QPlainTextEdit(maintenanceText(entry[u"notes"]), body);
@@ -208,10 +285,12 @@ void question(Form &form, qsizetype index, const MaintenanceChecklistHooks &hook
         form.changed();
     });
     column->addWidget(notes);
-    if (entry[u"photo_required_on_yes"].isTrue() && answer.isTrue())
-        column->addWidget(
-            maintenanceRuleText(QStringLiteral("Photo evidence is required for this Yes response."),
-                                body, 13, 400, CV::muted(host)));
+    shown.photoNeeded
+        = maintenanceRuleText(QStringLiteral("Photo evidence is required for this Yes response."),
+                              body, 13, 400, CV::muted(host));
+    shown.photoNeeded->setVisible(needsPhoto(entry));
+    column->addWidget(shown.photoNeeded);
+    views->questions.append(shown);
     if (!form.photosOf(id).isEmpty())
         column->addWidget(photoStrip(form, id));
     const double saved = maintenanceRowNumber(entry[u"photo_count"]);
@@ -255,19 +334,49 @@ void signature(Form &form, const MaintenanceChecklistHooks &hooks)
 
 } // namespace
 
+QImage maintenanceChecklistThumbnail(const QByteArray &picture)
+{
+    QImage rounded(kThumbnail, kThumbnail, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QBuffer buffer;
+    buffer.setData(picture);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isEmpty()
+        || qint64(size.width()) * size.height() > kMaintenanceChecklistThumbnailPixels)
+        return rounded;
+    // Read at the size that fills the square: a JPEG decodes several
+    // times faster when scaled as it is read.
+    reader.setScaledSize(size.scaled(kThumbnail, kThumbnail, Qt::KeepAspectRatioByExpanding));
+    const QImage filled = reader.read();
+    if (filled.isNull())
+        return rounded;
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, kThumbnail, kThumbnail), 7, 7);
+    painter.setClipPath(clip);
+    painter.drawImage(
+        QPointF((kThumbnail - filled.width()) / 2.0, (kThumbnail - filled.height()) / 2.0), filled);
+    return rounded;
+}
+
 void buildMaintenanceCompletionChecklist(MaintenanceRecordForm &form,
                                          const MaintenanceChecklistHooks &hooks)
 {
     const MaintenanceValue &data = form.data();
+    const auto views = std::make_shared<AnswerViews>();
     if (!form.questions().isEmpty())
-        form.add(progress(form));
+        form.add(progress(form, *views));
     form.hint(form.hasAction(u"save_draft")
                   ? QStringLiteral("Save your progress at any time. Complete every check, evidence "
                                    "requirement and sign-off when the work is finished.")
                   : QStringLiteral("Answer every inspection question and record the repair "
                                    "outcome before completing this work order."));
     for (qsizetype i = 0; i < form.questions().size(); ++i)
-        question(form, i, hooks);
+        question(form, i, hooks, views);
     form.heading(QStringLiteral("Repair outcome"),
                  QStringLiteral("Record the asset condition and work carried out."));
     if (form.completion())

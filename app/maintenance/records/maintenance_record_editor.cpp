@@ -128,7 +128,7 @@ QCoro::Task<bool> editorBackStep(QPointer<MaintenanceRecordEditor> editor, QPoin
     if (!editor || !route || !route->navigator())
         co_return false;
     if (!route->isCurrent()) {
-        route->navigator()->maybePop();
+        route->navigator()->requestPop();
         co_return true;
     }
     co_await editor->closeEditor();

@@ -2,11 +2,13 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/records/maintenance_completion_checklist.h"
 #include "app/maintenance/records/maintenance_field_checks.h"
 #include "app/maintenance/records/maintenance_record_rows.h"
 #include "app/maintenance/rules/maintenance_rule_widgets.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_sheet.h"
+#include "toolkit/foundation/background_task.h"
 #include "toolkit/widgets/navigator.h"
 
 #include <QAction>
@@ -227,15 +229,54 @@ void MaintenanceRecordForm::setQuestion(qsizetype index, const QString &key, Mai
     m_questions[index] = maintenanceWithMember(m_questions.at(index), key, std::move(value));
 }
 
+const QList<MaintenanceRecordForm::NewPhoto> &
+MaintenanceRecordForm::photosOf(const QString &questionId) const
+{
+    static const QList<NewPhoto> none;
+    const auto found = m_newPhotos.constFind(questionId);
+    return found == m_newPhotos.cend() ? none : *found;
+}
+
 void MaintenanceRecordForm::addPhoto(const QString &questionId, const QString &base64)
 {
-    m_newPhotos[questionId].append(base64);
+    const quint64 id = ++m_lastPhotoId;
+    m_newPhotos[questionId].append({id, base64, {}});
+    makeThumbnail(id, base64);
     restructured();
+}
+
+QCoro::Task<void> MaintenanceRecordForm::makeThumbnail(quint64 photoId, QString base64)
+{
+    QPointer<MaintenanceRecordForm> self(this);
+    // A photo takes longer to decode than a frame, and the form is built
+    // again on every answer: each is decoded once, away from the UI thread.
+    QCoro::Task<QImage> decoding = runInBackground(backgroundWorkers(), [base64] {
+        return maintenanceChecklistThumbnail(QByteArray::fromBase64(base64.toLatin1()));
+    });
+    QImage decoded;
+    try {
+        decoded = co_await std::move(decoding);
+    } catch (const std::runtime_error &) {
+        // The pool went with the application.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QPixmap thumbnail = QPixmap::fromImage(decoded);
+    for (QList<NewPhoto> &photos : m_newPhotos) {
+        for (NewPhoto &photo : photos) {
+            if (photo.id != photoId)
+                continue;
+            photo.thumbnail = thumbnail;
+            Q_EMIT thumbnailReady(photoId, thumbnail);
+            co_return;
+        }
+    }
 }
 
 void MaintenanceRecordForm::removePhoto(const QString &questionId, qsizetype index)
 {
-    QStringList &photos = m_newPhotos[questionId];
+    QList<NewPhoto> &photos = m_newPhotos[questionId];
     if (index < 0 || index >= photos.size())
         return;
     photos.removeAt(index);
@@ -271,6 +312,13 @@ void MaintenanceRecordForm::end()
         m_shownChecks.clear();
         return;
     }
+    refreshChecks();
+}
+
+void MaintenanceRecordForm::refreshChecks()
+{
+    if (m_shownChecks.size() != m_checks.size())
+        return;
     for (qsizetype i = 0; i < m_checks.size(); ++i) {
         const Check &check = m_checks.at(i);
         if (!m_shownChecks.at(i) || !check.message)
@@ -588,7 +636,11 @@ MaintenanceEditorForm MaintenanceRecordForm::snapshot(bool signatureDrawn) const
     form.selectKeys = m_selectKeys;
     form.touchedSelects = m_touchedSelects;
     form.questions = m_questions;
-    form.newPhotos = m_newPhotos;
+    for (auto photos = m_newPhotos.cbegin(); photos != m_newPhotos.cend(); ++photos) {
+        QStringList &sent = form.newPhotos[photos.key()];
+        for (const NewPhoto &photo : *photos)
+            sent.append(photo.base64);
+    }
     form.signatureDrawn = signatureDrawn;
     return form;
 }

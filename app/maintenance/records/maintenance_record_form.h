@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -76,7 +77,15 @@ public:
     const QList<MaintenanceValue> &questions() const { return m_questions; }
     // Replaces `key` of question `index`.
     void setQuestion(qsizetype index, const QString &key, MaintenanceValue value);
-    QStringList photosOf(const QString &questionId) const { return m_newPhotos.value(questionId); }
+    // A photo picked for a question in this editor: its thumbnail is made
+    // once, on a worker, and stays null until then (thumbnailReady tells).
+    struct NewPhoto
+    {
+        quint64 id = 0;
+        QString base64;
+        QPixmap thumbnail;
+    };
+    const QList<NewPhoto> &photosOf(const QString &questionId) const;
     void addPhoto(const QString &questionId, const QString &base64);
     void removePhoto(const QString &questionId, qsizetype index);
 
@@ -99,6 +108,9 @@ public:
     // answering one field moves no other under the pointer.
     void begin(QWidget *host, QVBoxLayout *column);
     void end();
+    // The messages the last validation showed, for the values now (what
+    // `end` does for a new build), when a value changed in place.
+    void refreshChecks();
     QWidget *host() const { return m_host; }
     void add(QWidget *widget);
 
@@ -158,6 +170,7 @@ public:
 Q_SIGNALS:
     void dirtyChanged();
     void rebuildRequested();
+    void thumbnailReady(quint64 photoId, const QPixmap &thumbnail);
 
 private:
     struct Check
@@ -171,6 +184,7 @@ private:
     void ensureText(const QString &key, const QString &defaultValue);
     QWidget *labelled(const QString &label, QWidget *field);
     QCoro::Task<void> pickDate(QPointer<QLineEdit> field, QString key);
+    QCoro::Task<void> makeThumbnail(quint64 photoId, QString base64);
 
     MaintenanceRecordFormInputs m_inputs;
     MaintenanceValue m_data;
@@ -179,7 +193,8 @@ private:
     QStringList m_selectKeys;
     QSet<QString> m_touchedSelects;
     QList<MaintenanceValue> m_questions;
-    QHash<QString, QStringList> m_newPhotos;
+    QHash<QString, QList<NewPhoto>> m_newPhotos;
+    quint64 m_lastPhotoId = 0;
     bool m_dirty = false;
     bool m_savingDraft = false;
 

@@ -89,7 +89,7 @@ QCoro::Task<std::optional<QString>> showMaintenanceToolPage(MaintenanceToolPage 
 void MaintenanceToolPage::dismissOver()
 {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->maybePop();
+        navigator->requestPop();
 }
 
 void MaintenanceToolPage::paintEvent(QPaintEvent *event)

@@ -27,7 +27,8 @@ public:
     virtual bool canPrepareUpdate() const = 0;
     // Closes the page as its back control does (it may refuse or ask).
     virtual QCoro::Task<void> requestClose() = 0;
-    // The tab's back step while a dialog is open over the page: it goes.
+    // The tab's back step while a dialog is open over the page: the dialog
+    // is asked to close, as Escape asks it.
     virtual void dismissOver();
 
 protected:

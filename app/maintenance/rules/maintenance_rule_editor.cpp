@@ -234,12 +234,20 @@ QWidget *MaintenanceRuleEditor::detailsStep()
         m_errors.append(label);
         return label;
     };
-    m_active = new QCheckBox(QStringLiteral("Active"));
+    m_active = new QCheckBox;
     m_active->setObjectName(QStringLiteral("maintenance-rule-active"));
     m_active->setChecked(m_state->active);
-    connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
+    const auto describe = [this](bool on) {
+        m_active->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+        m_active->setToolTip(
+            on ? QStringLiteral("Raises service notifications when each service is due.")
+               : QStringLiteral("Keeps its settings but raises no service notifications."));
+    };
+    describe(m_state->active);
+    connect(m_active, &QCheckBox::toggled, this, [this, describe](bool on) {
         m_state->active = on;
         m_state->markChanged();
+        describe(on);
     });
     QFrame *details
         = panel(QStringLiteral("label"), QStringLiteral("Rule details"),
@@ -728,7 +736,7 @@ QCoro::Task<bool> ruleEditorBackStep(QPointer<MaintenanceRuleEditor> editor)
     if (!editor || !route || !route->navigator())
         co_return false;
     if (!route->isCurrent()) {
-        route->navigator()->maybePop();
+        route->navigator()->requestPop();
         co_return true;
     }
     co_await editor->requestClose();

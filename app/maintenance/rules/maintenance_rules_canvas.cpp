@@ -21,7 +21,6 @@ constexpr int kCheckHeader = 44;
 constexpr int kCheckRow = 41;
 constexpr int kBorder = 3;
 constexpr int kActions = 128;
-constexpr int kFooter = 56;
 
 // Fonts by size and weight, made once: rows ask for the same few on
 // every frame.
@@ -151,6 +150,8 @@ MaintenanceRulesCanvas::MaintenanceRulesCanvas(MaintenanceRulesTableActions acti
 
 void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
 {
+    const QPoint at(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QString shown = m_content.stateKey;
     m_content = std::move(content);
     m_hasMenu.clear();
     m_views.clear();
@@ -172,6 +173,7 @@ void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
         = std::any_of(m_content.rules.begin(), m_content.rules.end(), maintenanceRuleCheckable);
     m_checkAll = maintenanceRuleCheckAll(m_content.rules, m_content.checkedIds);
     relayout();
+    m_scrolls.change(*this, shown, at, m_content.stateKey);
 }
 
 void MaintenanceRulesCanvas::relayout()
@@ -231,7 +233,8 @@ int MaintenanceRulesCanvas::columnLeft(MaintenanceRuleColumn wanted) const
 
 void MaintenanceRulesCanvas::updateScrollBars()
 {
-    const int contentHeight = m_tops.value(m_tops.size() - 1) + kFooter;
+    const int contentHeight
+        = m_tops.value(m_tops.size() - 1) + maintenanceListFooterHeight(m_content.footer);
     const int visible = std::max(0, viewport()->height() - headerHeight());
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - visible));
     verticalScrollBar()->setPageStep(visible);
@@ -302,6 +305,18 @@ QRect MaintenanceRulesCanvas::checkAllRect() const
     return QRect(-horizontalScrollBar()->value(), 0, kCheckHeader, headerHeight());
 }
 
+QRect MaintenanceRulesCanvas::footerRect() const
+{
+    // Under the rows, but in view whichever way the table is scrolled.
+    return QRect(0, headerHeight() + m_tops.last() - verticalScrollBar()->value(),
+                 viewport()->width(), maintenanceListFooterHeight(m_content.footer));
+}
+
+QRect MaintenanceRulesCanvas::loadMoreRect() const
+{
+    return maintenanceLoadMoreRect(footerRect(), m_content.footer);
+}
+
 QRect MaintenanceRulesCanvas::headerRect(const QString &sortKey) const
 {
     int x = kCheckHeader - horizontalScrollBar()->value();
@@ -318,7 +333,7 @@ MaintenanceRulesCanvas::Hit MaintenanceRulesCanvas::hitAt(QPoint point) const
     if (point.y() < headerHeight()) {
         if (checkAllRect().contains(point))
             return {Part::checkAll};
-        if (!m_actions.sort)
+        if (!m_actions.sort || !m_content.sortable)
             return {};
         for (const auto &[column, width] : m_columns) {
             const std::optional<QString> key = maintenanceRuleSortKey(column);
@@ -331,7 +346,7 @@ MaintenanceRulesCanvas::Hit MaintenanceRulesCanvas::hitAt(QPoint point) const
     const auto found = std::upper_bound(m_tops.begin(), m_tops.end(), y);
     const int row = int(found - m_tops.begin()) - 1;
     if (row < 0 || row >= m_content.rules.size())
-        return {y < m_tops.last() + kFooter ? Part::more : Part::none};
+        return {loadMoreRect().contains(point) ? Part::more : Part::none};
     const MaintenanceRecord &rule = m_content.rules.at(row);
     for (Part part : {Part::check, Part::active, Part::complete, Part::notifications, Part::menu,
                       Part::outstanding}) {
@@ -476,7 +491,7 @@ void MaintenanceRulesCanvas::activate(const Hit &hit)
                                viewport()->mapToGlobal(partRect(hit.row, Part::menu).bottomLeft()));
         return;
     case Part::more:
-        if (m_content.hasMore && !m_content.loadingMore && m_actions.loadMore)
+        if (m_actions.loadMore)
             m_actions.loadMore();
         return;
     case Part::row:
@@ -531,14 +546,11 @@ void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
         if (rect.intersects(event->rect()))
             painter.drawPixmap(rect.topLeft(), rowImage(row, rect));
     }
-    const int footerTop = headerHeight() + m_tops.last() - scroll;
-    if (m_content.hasMore || m_content.loadingMore) {
-        line(painter, fontOf(font(), 13, 600), m_colours.accent, 16, footerTop + 18,
-             viewport()->width() - 32,
-             m_content.loadingMore ? QStringLiteral("Loading\u2026") : QStringLiteral("Load more"));
-    }
+    paintMaintenanceListFooter(painter, this, footerRect(), m_content.footer);
     painter.restore();
     paintHeader(painter);
+    if (m_content.loading)
+        paintMaintenanceLoadingBar(painter, viewport()->width());
 }
 
 void MaintenanceRulesCanvas::dropRowImagesIfStale()
@@ -605,7 +617,7 @@ void MaintenanceRulesCanvas::paintHeader(QPainter &painter)
     const QFont font = fontOf(this->font(), 11 * 1.2, 600);
     for (const auto &[column, width] : m_columns) {
         const std::optional<QString> key
-            = m_actions.sort ? maintenanceRuleSortKey(column) : std::nullopt;
+            = m_actions.sort && m_content.sortable ? maintenanceRuleSortKey(column) : std::nullopt;
         const bool active = key && (m_content.sort == *key || m_content.sort == u'-' + *key);
         const QColor colour = active ? m_colours.accent : m_colours.muted;
         const QString label = maintenanceRuleColumnLabel(column);

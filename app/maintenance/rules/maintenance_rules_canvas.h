@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/maintenance/data/maintenance_screens.h"
+#include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/rules/maintenance_rule_list.h"
 
 #include <QAbstractScrollArea>
@@ -55,6 +56,9 @@ public:
     QRect partRect(int row, Part part) const;
     QRect headerRect(const QString &sortKey) const;
     QRect checkAllRect() const;
+    // The footer under the last row, and its "Load more" (empty when none).
+    QRect footerRect() const;
+    QRect loadMoreRect() const;
     Hit hitAt(QPoint viewportPoint) const;
     QString toolTipAt(QPoint viewportPoint) const;
     void revealRule(const QString &id);
@@ -99,6 +103,7 @@ private:
 
     MaintenanceRulesTableActions m_actions;
     MaintenanceRulesTableContent m_content;
+    MaintenanceScrollPositions m_scrolls;
     QList<QPair<MaintenanceRuleColumn, int>> m_columns;
     // The top of each row and the end of the last, in content coordinates.
     QList<int> m_tops;

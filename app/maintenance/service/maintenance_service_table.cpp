@@ -1,5 +1,6 @@
 #include "app/maintenance/service/maintenance_service_table.h"
 
+#include "app/maintenance/data/maintenance_menu.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/service/maintenance_service_cells.h"
@@ -8,7 +9,6 @@
 
 #include <QFontInfo>
 #include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -106,18 +107,15 @@ MaintenanceServiceTable::MaintenanceServiceTable(QWidget *parent)
 
 void MaintenanceServiceTable::setContent(Content content, const QString &key)
 {
-    const bool same = key == m_key;
-    m_key = key;
+    const QPoint at(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QString shown = std::exchange(m_key, key);
     m_content = std::move(content);
     if (m_content.busy.isEmpty())
         m_spin.stop();
     else if (!m_spin.isActive())
         m_spin.start();
     relayout();
-    if (!same) {
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-    }
+    m_scrolls.change(*this, shown, at, key);
     viewport()->update();
 }
 
@@ -153,8 +151,9 @@ void MaintenanceServiceTable::relayout()
         m_rows.push_back({Kind::upcoming, i, top, height});
         top += height;
     }
-    m_rows.push_back({Kind::footer, 0, top, 64});
-    top += 64;
+    const int footer = maintenanceListFooterHeight(m_content.footer);
+    m_rows.push_back({Kind::footer, 0, top, footer});
+    top += footer;
     m_rowsHeight = top;
     const int rowsViewport = viewport()->height() - headerHeight() - 1;
     verticalScrollBar()->setRange(0, std::max(0, contentHeight() - rowsViewport));
@@ -228,11 +227,12 @@ QRect MaintenanceServiceTable::headingRect(ServiceColumn column) const
 
 QRect MaintenanceServiceTable::loadMoreRect() const
 {
-    if (!m_content.hasMore || m_rows.empty())
+    if (m_rows.empty())
         return {};
     const Row &footer = m_rows.back();
     const int top = headerHeight() + 1 + footer.top - verticalScrollBar()->value();
-    return QRect(viewport()->width() / 2 - 70, top + 12, 140, 40);
+    return maintenanceLoadMoreRect(QRect(0, top, viewport()->width(), footer.height),
+                                   m_content.footer);
 }
 
 void MaintenanceServiceTable::revealRecord(const QString &id, bool leading)
@@ -292,6 +292,8 @@ void MaintenanceServiceTable::paintEvent(QPaintEvent *)
     painter.translate(-scrollX, 0);
     paintHeader(painter, spots);
     painter.restore();
+    if (m_content.loading)
+        paintMaintenanceLoadingBar(painter, viewport()->width());
     m_spots = std::move(spots);
 }
 
@@ -559,22 +561,9 @@ void MaintenanceServiceTable::paintHeading(QPainter &painter, const Row &row)
 
 void MaintenanceServiceTable::paintFooter(QPainter &painter, const Row &row)
 {
-    const QRectF rect(horizontalScrollBar()->value(), row.top, viewport()->width(), row.height);
-    if (!m_content.hasMore) {
-        painter.setFont(fontOf(font(), 12, 400));
-        painter.setPen(CV::muted(this));
-        painter.drawText(rect, Qt::AlignCenter, m_content.footerText);
-        return;
-    }
-    const QRectF button(rect.center().x() - 70, rect.top() + 12, 140, 40);
-    painter.setPen(QPen(CV::border(this), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.setFont(fontOf(font(), 13, 600));
-    painter.setPen(maintenanceAccent(this));
-    painter.drawText(button, Qt::AlignCenter,
-                     m_content.loadingMore ? QStringLiteral("Loading…")
-                                           : QStringLiteral("Load more"));
+    // Under the rows, but in view whichever way the table is scrolled.
+    const QRect rect(horizontalScrollBar()->value(), row.top, viewport()->width(), row.height);
+    paintMaintenanceListFooter(painter, this, rect, m_content.footer);
 }
 
 void MaintenanceServiceTable::paintMenu(QPainter &painter, const QRectF &cell, bool busy,
@@ -595,21 +584,10 @@ void MaintenanceServiceTable::paintMenu(QPainter &painter, const QRectF &cell, b
     paintCVIcon(painter, QRectF(button.center().x() - 10, button.center().y() - 10, 20, 20),
                 QStringLiteral("more_vert"), CV::muted(this), 20);
     spots.push_back({button, tooltip, [this, items, button] {
-                         const QList<MaintenanceMenuItem> entries = items();
-                         QMenu menu(this);
-                         menu.setMinimumWidth(250);
-                         menu.setMaximumWidth(300);
-                         for (const MaintenanceMenuItem &item : entries) {
-                             QAction *action = menu.addAction(item.label);
-                             action->setToolTip(item.detail);
-                             connect(action, &QAction::triggered, &menu, [run = item.action] {
-                                 if (run)
-                                     run();
-                             });
-                         }
                          const QPoint below(int(button.left()) - horizontalScrollBar()->value(),
                                             int(button.bottom()));
-                         menu.exec(viewport()->mapToGlobal(below));
+                         showMaintenanceMenu(this, items(), viewport()->mapToGlobal(below),
+                                             QStringLiteral("maintenance-service-menu"));
                      }});
 }
 
@@ -886,7 +864,7 @@ void MaintenanceServiceTable::mousePressEvent(QMouseEvent *event)
     viewport()->grab();
     const QPoint at = event->position().toPoint();
     if (loadMoreRect().contains(at)) {
-        if (onLoadMore && !m_content.loadingMore)
+        if (onLoadMore)
             onLoadMore();
         return;
     }

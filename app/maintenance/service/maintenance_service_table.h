@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_views.h"
 #include "app/maintenance/service/maintenance_service_columns.h"
 
 #include <QAbstractScrollArea>
@@ -37,14 +38,14 @@ public:
         bool sortable = false;
         bool dueSortable = false;
         QSet<QString> busy;
-        QString footerText;
-        bool hasMore = false;
-        bool loadingMore = false;
+        // A first page is loading over the rows shown.
+        bool loading = false;
+        MaintenanceListFooter footer;
     };
 
     explicit MaintenanceServiceTable(QWidget *parent = nullptr);
 
-    // Keeps the scroll positions while `key` stays the same.
+    // Each list (`key`) keeps where it was scrolled to.
     void setContent(Content content, const QString &key);
     const Content &content() const { return m_content; }
 
@@ -115,6 +116,7 @@ private:
 
     Content m_content;
     QString m_key;
+    MaintenanceScrollPositions m_scrolls;
     QList<ServiceColumnWidth> m_columns;
     std::vector<Row> m_rows;
     int m_rowsHeight = 0;

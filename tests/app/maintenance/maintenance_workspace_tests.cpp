@@ -1,10 +1,14 @@
+#include "app/desktop/app_lifecycle.h"
 #include "app/maintenance/data/maintenance_preferences.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/maintenance_client_picker.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
+#include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_status_tiles.h"
 #include "app/maintenance/maintenance_workspace.h"
+#include "app/maintenance/rules/maintenance_rules_canvas.h"
+#include "app/maintenance/service/maintenance_service_table.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -20,6 +24,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -100,6 +106,47 @@ protected:
 
 } // namespace
 
+// The click that brings the window back to the front (from another
+// program, or another window of ours) only focuses it. The window stays
+// visible meanwhile, which still counts as resumed.
+TEST_F(MaintenanceWorkspaceTest, theClickThatBringsAVisibleInactiveWindowBackOnlyFocusesIt)
+{
+    auto shown = show();
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    QWindow *window = shown->navigator->windowHandle();
+    ASSERT_TRUE(awaitCondition([&] { return window->isActive(); }, kLimit));
+    EXPECT_FALSE(state->absorbing());
+    MaintenanceRecordList *list = shown->workspace->recordList();
+    const QString other = state->page()->items.at(2).id;
+    ASSERT_NE(state->selectedId(), other);
+
+    QWidget elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.show();
+    ASSERT_TRUE(awaitCondition([&] { return !window->isActive(); }, kLimit));
+    EXPECT_TRUE(shown->navigator->isVisible());
+    EXPECT_TRUE(AppLifecycle::instance().resumed());
+    EXPECT_TRUE(state->absorbing());
+    click(list->viewport(), list->recordRect(other).center());
+    EXPECT_NE(state->selectedId(), other) << "the focus click acted on the list";
+    EXPECT_FALSE(state->absorbing()) << "the click's release ends the guard";
+    click(list->viewport(), list->recordRect(other).center());
+    EXPECT_EQ(state->selectedId(), other);
+
+    // Focused again without a click, the guard lifts on its own.
+    for (const bool active : {true, false, true}) {
+        (active ? static_cast<QWidget *>(shown->navigator.get()) : &elsewhere)->activateWindow();
+        ASSERT_TRUE(awaitCondition([&] { return window->isActive() == active; }, kLimit));
+        if (!active) {
+            EXPECT_TRUE(state->absorbing());
+        }
+    }
+    EXPECT_TRUE(awaitCondition([&] { return !state->absorbing(); }, kLimit));
+    click(list->viewport(), list->recordRect(state->page()->items.at(3).id).center());
+    EXPECT_EQ(state->selectedId(), state->page()->items.at(3).id);
+}
+
 TEST_F(MaintenanceWorkspaceTest, sectionsKeepTheirStateAndTheTabFollows)
 {
     auto shown = show();
@@ -156,7 +203,131 @@ TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
     click(list->viewport(), list->loadMoreRect().center());
     ASSERT_TRUE(awaitCondition(
         [&] { return settled(*shown) && list->content().records.size() == 33; }, kLimit));
-    EXPECT_EQ(list->footerText(), QStringLiteral("33 records loaded"));
+    EXPECT_EQ(list->content().footer.loaded, QStringLiteral("33 records loaded"));
+}
+
+// From 560 wide the rules and service tables take the list area. Their
+// footer says what the plain list's does: a "Load more" that fails keeps
+// the rows and shows its error with the retry, the retry appends the page,
+// and an exhausted list says how many records loaded.
+TEST_F(MaintenanceWorkspaceTest, aFailedLoadMoreShowsItsErrorAndRetryInTheTables)
+{
+    addMaintenanceServiceScreens(screens);
+    knobs().pageSize = 4;
+    knobs().errorText = QStringLiteral("The maintenance service is busy.");
+    for (const MaintenanceSection section :
+         {MaintenanceSection::rules, MaintenanceSection::service}) {
+        SCOPED_TRACE(maintenanceSectionName(section).toStdString());
+        auto shown = show(section, {}, {}, {1400, 900});
+        MaintenanceWorkspaceController *state = shown->workspace->controller();
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        auto *rules = shown->workspace->findChild<MaintenanceRulesCanvas *>();
+        MaintenanceServiceTable *service = shown->workspace->serviceTable();
+        const bool inRules = section == MaintenanceSection::rules;
+        QAbstractScrollArea *table = inRules ? static_cast<QAbstractScrollArea *>(rules) : service;
+        ASSERT_TRUE(table && table->isVisible());
+        const auto footer
+            = [&] { return inRules ? rules->content().footer : service->content().footer; };
+        const auto loadMore = [&] {
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+            const QRect button = inRules ? rules->loadMoreRect() : service->loadMoreRect();
+            if (button.isEmpty())
+                return false;
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
+            return true;
+        };
+        const qsizetype first = state->page()->items.size();
+        ASSERT_EQ(first, 4);
+
+        knobs().status.insert(QStringLiteral("list"), 503);
+        ASSERT_TRUE(loadMore());
+        ASSERT_TRUE(
+            awaitCondition([&] { return footer().error && !footer().loadingMore; }, kLimit));
+        EXPECT_EQ(footer().error, state->listError());
+        EXPECT_EQ(state->page()->items.size(), first) << "the rows shown stay";
+        saveScreenshot(table,
+                       QStringLiteral("maintenance-") + maintenanceSectionName(section)
+                           + QStringLiteral("-table-load-more-failed"));
+        knobs().status.remove(QStringLiteral("list"));
+        ASSERT_TRUE(loadMore()) << "no retry";
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return !footer().error && state->page()->items.size() > first && settled(*shown);
+            },
+            kLimit));
+        while (loadMore())
+            ASSERT_TRUE(
+                awaitCondition([&] { return !footer().loadingMore && settled(*shown); }, kLimit));
+        const qsizetype upcoming = inRules ? 0 : state->page()->upcoming.size();
+        EXPECT_EQ(footer().loaded, maintenanceLoadedText(state->page()->items.size(), upcoming));
+        EXPECT_TRUE(footer().loaded.startsWith(QString::number(state->page()->items.size())
+                                               + QStringLiteral(" records loaded")));
+
+        // A reload that fails over the rows shown: the bar while it runs,
+        // then its error under the rows.
+        const auto loading
+            = [&] { return inRules ? rules->content().loading : service->content().loading; };
+        const qsizetype shownRows = state->page()->items.size();
+        knobs().status.insert(QStringLiteral("list"), 503);
+        knobs().stall.insert(QStringLiteral("list"), 300ms);
+        QCoro::Task<void> reload = state->loadList();
+        EXPECT_TRUE(awaitCondition(loading, kLimit));
+        awaitTask(std::move(reload), kLimit);
+        EXPECT_TRUE(awaitCondition([&] { return !loading() && footer().error; }, kLimit));
+        EXPECT_EQ(footer().error, state->listError());
+        EXPECT_EQ(state->page()->items.size(), shownRows) << "the rows shown stay";
+        knobs().status.remove(QStringLiteral("list"));
+        knobs().stall.remove(QStringLiteral("list"));
+    }
+}
+
+// The service table marks a notification only while its details show; the
+// rules headings sort only where the server sorts rules.
+TEST_F(MaintenanceWorkspaceTest, theTablesMarkAndSortOnlyWhatTheyMay)
+{
+    addMaintenanceServiceScreens(screens);
+    auto service = show(MaintenanceSection::service, {}, {}, {1400, 900});
+    MaintenanceWorkspaceController *state = service->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*service); }, kLimit));
+    const QString id = state->page()->items.first().id;
+    state->openRecord(id);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*service) && state->record(); }, kLimit));
+    EXPECT_EQ(service->workspace->serviceTable()->content().selectedId, id);
+    state->setDetailsOpen(false);
+    EXPECT_EQ(service->workspace->serviceTable()->content().selectedId, std::nullopt);
+    EXPECT_EQ(state->selectedId(), id) << "the selection stays for the keys";
+    service.reset();
+
+    knobs().withheldFeatures = {QStringLiteral("rule_sort")};
+    auto rules = show(MaintenanceSection::rules, {}, {}, {1400, 900});
+    ASSERT_TRUE(awaitCondition([&] { return settled(*rules); }, kLimit));
+    auto *canvas = rules->workspace->findChild<MaintenanceRulesCanvas *>();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    EXPECT_FALSE(canvas->content().sortable);
+    const qsizetype lists = knobs().requestsOf(QStringLiteral("list")).size();
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
+                      canvas->headerRect(QStringLiteral("due")).center());
+    EXPECT_EQ(rules->workspace->controller()->ruleSort(), std::nullopt);
+    EXPECT_EQ(knobs().requestsOf(QStringLiteral("list")).size(), lists);
+}
+
+// Each list keeps where it was scrolled to: back from another section, the
+// list shows where it was left.
+TEST_F(MaintenanceWorkspaceTest, aListShownAgainComesBackWhereItWasLeft)
+{
+    auto shown = show();
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceRecordList *list = shown->workspace->recordList();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(300);
+    state->changeSection(MaintenanceSection::parts);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    EXPECT_EQ(bar->value(), 0) << "another list starts at the top";
+    state->changeSection(MaintenanceSection::orders);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    EXPECT_EQ(bar->value(), 300);
 }
 
 TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)

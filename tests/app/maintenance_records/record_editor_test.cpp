@@ -4,6 +4,7 @@
 #include "app/maintenance/maintenance_tab.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/maintenance_workspace_controller.h"
+#include "app/maintenance/records/maintenance_completion_checklist.h"
 #include "app/maintenance/records/maintenance_record_editor.h"
 #include "app/maintenance/records/maintenance_record_form.h"
 #include "app/maintenance/rules/maintenance_rule_editor.h"
@@ -124,8 +125,19 @@ protected:
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
 
+    // A tab that keeps the back step its screen registers in `back`.
+    static NativeWorkspaceTabScopeData
+    backRegisteredIn(std::optional<NativeWorkspaceBackAction> &back)
+    {
+        NativeWorkspaceTabScopeData data;
+        data.onRegisterBackAction
+            = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+                [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+        return data;
+    }
+
     // The workspace as the tab builder makes it, inside a tab of `data`.
-    void showInTab(const NativeWorkspaceTabScopeData &data)
+    void showInTab(const NativeWorkspaceTabScopeData &data, QSize size = {1400, 900})
     {
         navigator = std::make_unique<Navigator>();
         auto *tab = new QWidget;
@@ -143,7 +155,7 @@ protected:
         workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
         ASSERT_TRUE(workspace);
         (new QVBoxLayout(tab))->addWidget(workspace);
-        navigator->resize(1400, 900);
+        navigator->resize(size);
         navigator->show();
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kMaintenanceWait));
     }
@@ -175,6 +187,17 @@ protected:
     {
         Route *top = navigator->currentRoute();
         return top ? top->findChild<MaintenanceRecordEditor *>() : nullptr;
+    }
+
+    // A question answered by the tab's back step goes with its route, which
+    // is deleted later: the one on show.
+    QAbstractButton *shownButton(const QString &name) const
+    {
+        for (QAbstractButton *button : navigator->findChildren<QAbstractButton *>(name)) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
     }
 
     template<typename T> T *child(const QString &name) const
@@ -326,8 +349,8 @@ TEST_F(RecordEditorTest, CompletionRefusesFailedSafetyAndMissingPhotoThenSendsTh
     EXPECT_EQ(maintenanceText(read(MaintenanceSection::orders, u"1900"_qs).data[u"status"]), u"3");
 }
 
-// "Choose Yes or No." under each open question after a refused submit: the
-// answer to one rebuilds the form, and the others must stay where they are.
+// "Choose Yes or No." under each open question after a refused submit: an
+// answer to one shows in place, and the others must stay where they are.
 TEST_F(RecordEditorTest, AnsweringAfterARefusedSubmitMovesNothingBelowIt)
 {
     show();
@@ -367,6 +390,83 @@ TEST_F(RecordEditorTest, AnsweringAfterARefusedSubmitMovesNothingBelowIt)
         return label->isVisible() && label->text() == u"Choose Yes or No.";
     })) << "the question still open keeps its message";
     saveScreenshot(shown, u"maintenance-completion-answered"_qs);
+}
+
+// A photo is decoded once, off the UI thread; an answer shows where it was
+// given, and the form with its thumbnails is not built again for it.
+TEST_F(RecordEditorTest, AnAnswerShowsInPlaceAndKeepsThePhotosDecoded)
+{
+    show();
+    MaintenanceRecordEditor *shown
+        = open(u"complete"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    awaitTask(shown->pickPhoto(u"72"_qs));
+    const auto thumbnail = [this] {
+        auto *label = child<QLabel>(u"maintenance-photo-72-0"_qs);
+        return label ? label->pixmap() : QPixmap();
+    };
+    ASSERT_TRUE(awaitCondition([&] { return !thumbnail().isNull(); }, kMaintenanceWait));
+    // The fields of the builds before go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qint64 decoded = thumbnail().cacheKey();
+    QWidget *fields = child<QWidget>(u"maintenance-editor-fields"_qs);
+    auto *progress = child<QWidget>(u"maintenance-checklist-progress"_qs);
+    ASSERT_TRUE(fields && progress);
+
+    press(u"maintenance-answer-71-false"_qs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QWidget>(u"maintenance-editor-fields"_qs), fields) << "built again";
+    EXPECT_TRUE(child<QPushButton>(u"maintenance-answer-71-false"_qs)->isChecked());
+    const QList<QLabel *> texts = progress->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QLabel *label) {
+        return label->text() == u"1 of 2 checks answered";
+    }));
+    const auto visible = [&](const QString &text) {
+        const QList<QLabel *> labels = fields->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return label->text() == text && label->isVisible();
+        });
+    };
+    EXPECT_TRUE(visible(u"A No response keeps the asset out of use."_qs));
+    // The answer given, again: it stays given.
+    press(u"maintenance-answer-71-false"_qs);
+    EXPECT_TRUE(child<QPushButton>(u"maintenance-answer-71-false"_qs)->isChecked());
+    press(u"maintenance-answer-71-true"_qs);
+    EXPECT_FALSE(child<QPushButton>(u"maintenance-answer-71-false"_qs)->isChecked());
+    EXPECT_FALSE(visible(u"A No response keeps the asset out of use."_qs));
+    press(u"maintenance-answer-72-true"_qs);
+    EXPECT_TRUE(visible(u"Photo evidence is required for this Yes response."_qs));
+    EXPECT_TRUE(
+        visible(u"Checklist answered. Review the outcome and evidence before sign-off."_qs));
+
+    // A second photo builds the form again; the first keeps its thumbnail.
+    awaitTask(shown->pickPhoto(u"72"_qs));
+    ASSERT_TRUE(awaitCondition([this] { return child<QLabel>(u"maintenance-photo-72-1"_qs); },
+                               kMaintenanceWait));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(thumbnail().cacheKey(), decoded);
+    EXPECT_TRUE(child<QPushButton>(u"maintenance-answer-72-true"_qs)->isChecked());
+}
+
+TEST(MaintenanceChecklistThumbnail, FillsTheSquareOrStaysEmpty)
+{
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 80);
+    const QImage made = maintenanceChecklistThumbnail(jpeg);
+    ASSERT_EQ(made.size(), QSize(88, 88));
+    const QColor centre = made.pixelColor(44, 44);
+    EXPECT_NEAR(centre.green(), QColor(Qt::darkGreen).green(), 6);
+    EXPECT_EQ(made.pixelColor(0, 0).alpha(), 0) << "rounded corners";
+
+    for (const QByteArray &unreadable : {QByteArray("not a picture"), QByteArray()}) {
+        const QImage empty = maintenanceChecklistThumbnail(unreadable);
+        ASSERT_EQ(empty.size(), QSize(88, 88));
+        EXPECT_EQ(empty.pixelColor(44, 44).alpha(), 0);
+    }
 }
 
 TEST_F(RecordEditorTest, SavingProgressSendsUnansweredQuestionsAsNull)
@@ -537,18 +637,14 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
 TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
 {
     std::optional<NativeWorkspaceBackAction> back;
-    NativeWorkspaceTabScopeData data;
-    data.onRegisterBackAction
-        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
-            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
     ASSERT_NO_FATAL_FAILURE(showInTab(data));
     std::vector<QCoro::Task<bool>> steps;
     const auto stepBack = [&] {
         ASSERT_TRUE(back && back->handler);
         steps.push_back((*back->handler)());
     };
-    const auto question
-        = [this](const QString &answer) { return navigator->findChild<QAbstractButton *>(answer); };
+    const auto question = [this](const QString &answer) { return shownButton(answer); };
 
     MaintenanceRecordEditor *shown
         = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
@@ -581,22 +677,40 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
     EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
 }
 
+// Narrow, the details are a page whose back step the tab holds; a dialog
+// over the workspace goes first, as the tab then asks its navigator.
+TEST_F(RecordEditorTest, TheDetailsPageWaitsBehindADialog)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
+    ASSERT_NO_FATAL_FAILURE(showInTab(data, {800, 800}));
+    state()->openRecord(state()->page()->items.first().id);
+    ASSERT_TRUE(
+        awaitCondition([&] { return workspace->showsDetailsPage() && back; }, kMaintenanceWait));
+    EXPECT_EQ(back->label, u"Back to work orders");
+    QCoro::Task<void> shortcuts = workspace->showShortcuts();
+    ASSERT_TRUE(
+        awaitCondition([this] { return navigator->routes().size() == 2; }, kMaintenanceWait));
+
+    EXPECT_FALSE(awaitTask((*back->handler)())) << "the details closed under the dialog";
+    EXPECT_TRUE(workspace->showsDetailsPage());
+    EXPECT_TRUE(navigator->requestPop());
+    awaitTask(std::move(shortcuts), kMaintenanceWait);
+    EXPECT_TRUE(awaitTask((*back->handler)()));
+    EXPECT_FALSE(workspace->showsDetailsPage());
+}
+
 TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
 {
     std::optional<NativeWorkspaceBackAction> back;
-    NativeWorkspaceTabScopeData data;
-    data.onRegisterBackAction
-        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
-            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    const NativeWorkspaceTabScopeData data = backRegisteredIn(back);
     ASSERT_NO_FATAL_FAILURE(showInTab(data));
     std::vector<QCoro::Task<bool>> steps;
     const auto stepBack = [&] {
         ASSERT_TRUE(back && back->handler);
         steps.push_back((*back->handler)());
     };
-    const auto discard = [this] {
-        return navigator->findChild<QAbstractButton *>(u"maintenance-rule-discard"_qs);
-    };
+    const auto discard = [this] { return shownButton(u"maintenance-rule-discard"_qs); };
     const auto ruleEditor = [this] { return navigator->findChild<MaintenanceRuleEditor *>(); };
 
     runs.push_back(

@@ -183,6 +183,7 @@ TEST_F(RuleDialogTest, RulesTableSendsEachPartToItsAction)
                          "schedule":{"service_state":"outstanding","next_due":{"text":"In 40 h"}}})"),
                      numberedRule(QStringLiteral("2"), R"({"active":false})")};
     content.sort = QStringLiteral("due");
+    content.sortable = true;
     content.checkedIds = {QStringLiteral("2")};
     content.activeBusyIds = {QStringLiteral("2")};
     table->setContent(content);
@@ -205,6 +206,12 @@ TEST_F(RuleDialogTest, RulesTableSendsEachPartToItsAction)
               QStringList({"check 1 on", "active 1 off", "complete 1", "notes 1", "notes 1",
                            "menu Edit rule", "open 2", "all on", "sort -due"}));
     saveScreenshot(table, QStringLiteral("maintenance-rules-table-1400-light"));
+
+    calls.clear();
+    content.sortable = false;
+    table->setContent(content);
+    click(viewport, canvas->headerRect(QStringLiteral("due")).center());
+    EXPECT_TRUE(calls.isEmpty()) << "a heading sorted where the server does not sort rules";
 }
 
 // Rows drawn once are kept while they show: a frame after scrolling back

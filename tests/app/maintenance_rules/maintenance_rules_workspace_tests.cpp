@@ -18,10 +18,12 @@
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -92,6 +94,16 @@ protected:
     }
 
     DemoMaintenanceRules &rules() { return demo().state().feature<DemoMaintenanceRules>(); }
+
+    // The last rule listed that a service can be recorded against.
+    static std::optional<MaintenanceRecord> ruleToComplete(const Shown &shown)
+    {
+        std::optional<MaintenanceRecord> found;
+        for (const MaintenanceRecord &rule : shown.workspace->controller()->page()->items)
+            if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
+                found = rule;
+        return found;
+    }
 
     // The editor of the first rule listed, loaded, with the rule renamed.
     MaintenanceRuleEditor *renameFirstRule(const Shown &shown)
@@ -393,15 +405,29 @@ TEST_F(RulesWorkspaceTest, BulkDeactivateKeepsTheFailedRuleTicked)
     EXPECT_EQ(state->checkedIds(), QSet<QString> {active.at(1)});
 }
 
+TEST_F(RulesWorkspaceTest, TheActiveSwitchSaysWhatEachStateDoes)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    shown->workspace->controller()->edit();
+    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    ASSERT_TRUE(editor);
+    auto *active = editor->findChild<QCheckBox *>(QStringLiteral("maintenance-rule-active"));
+    ASSERT_TRUE(active && active->isChecked());
+    EXPECT_EQ(active->text(), u"Active");
+    EXPECT_EQ(active->toolTip(), u"Raises service notifications when each service is due.");
+    active->click();
+    EXPECT_FALSE(editor->state()->active);
+    EXPECT_EQ(active->text(), u"Inactive");
+    EXPECT_EQ(active->toolTip(), u"Keeps its settings but raises no service notifications.");
+}
+
 TEST_F(RulesWorkspaceTest, RecordingAServiceCompletesAndReloads)
 {
     auto shown = show();
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
     MaintenanceWorkspaceController *state = shown->workspace->controller();
-    std::optional<MaintenanceRecord> meterRule;
-    for (const MaintenanceRecord &rule : state->page()->items)
-        if (rule.canEdit && rule.hasAction(u"complete_early") && !rule.data[u"draft"].isTrue())
-            meterRule = rule;
+    const std::optional<MaintenanceRecord> meterRule = ruleToComplete(*shown);
     ASSERT_TRUE(meterRule);
     QCoro::Task<bool> completing = state->completeService(*meterRule);
     auto *dialog = find<MaintenanceCompleteServiceDialog>(*shown);
@@ -413,6 +439,44 @@ TEST_F(RulesWorkspaceTest, RecordingAServiceCompletesAndReloads)
     EXPECT_TRUE(
         std::any_of(shown->messages.begin(), shown->messages.end(),
                     [](const QString &text) { return text.endsWith(u" recorded as completed."); }));
+}
+
+// The tab's Back (and Ctrl+[) asks the dialog as its Escape does: while
+// the service is being recorded it stays, and the recording ends as it
+// would have, reported and reloaded.
+TEST_F(RulesWorkspaceTest, TheTabsBackKeepsTheServiceDialogWhileItSaves)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    const std::optional<MaintenanceRecord> meterRule = ruleToComplete(*shown);
+    ASSERT_TRUE(meterRule);
+    knobs().holdNextWrite = 1500ms;
+    QCoro::Task<bool> completing = state->completeService(*meterRule);
+    QPointer<MaintenanceCompleteServiceDialog> dialog
+        = find<MaintenanceCompleteServiceDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return dialog->selected().has_value(); }, kLimit));
+    const qsizetype lists = knobs().requestsOf(QStringLiteral("list")).size();
+    button(dialog, QStringLiteral("maintenance-complete-save"))->click();
+    ASSERT_TRUE(dialog->saving());
+    EXPECT_TRUE(shown->navigator->requestPop());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible() && dialog->saving());
+    EXPECT_TRUE(awaitTask(std::move(completing), kLimit));
+    EXPECT_TRUE(
+        std::any_of(shown->messages.begin(), shown->messages.end(),
+                    [](const QString &text) { return text.endsWith(u" recorded as completed."); }));
+    EXPECT_TRUE(awaitCondition(
+        [&] { return knobs().requestsOf(QStringLiteral("list")).size() > lists; }, kLimit))
+        << "the rules reload";
+
+    QCoro::Task<bool> again = state->completeService(*meterRule);
+    dialog = find<MaintenanceCompleteServiceDialog>(*shown);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(awaitCondition([&] { return dialog->selected().has_value(); }, kLimit));
+    EXPECT_TRUE(shown->navigator->requestPop());
+    EXPECT_FALSE(awaitTask(std::move(again), kLimit)) << "idle, it closes as Escape closes it";
 }
 
 TEST_F(RulesWorkspaceTest, TheTimelineRetriesAfterAFailure)

@@ -405,8 +405,11 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
                   .value("interval_id")
                   .toString(),
               interval);
-    dialog->closeDialog();
+    // The tab's Back closes it as Done does: the rules show the change.
+    const qsizetype lists = knobs().requestsOf(QStringLiteral("list")).size();
+    EXPECT_TRUE(shown->navigator->requestPop());
     awaitTask(std::move(running), kMaintenanceWait);
+    EXPECT_GT(knobs().requestsOf(QStringLiteral("list")).size(), lists);
 }
 
 TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/async.h"
+
 #include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QWidgetAction>
 
 namespace {
 
@@ -80,7 +86,7 @@ protected:
         content.sortable = true;
         content.dueSortable = true;
         content.selectedId = QStringLiteral("41");
-        content.footerText = QStringLiteral("2 records loaded");
+        content.footer.loaded = QStringLiteral("2 records loaded");
         table.setContent(std::move(content), QStringLiteral("service"));
         table.resize(width, 600);
         table.show();
@@ -170,6 +176,47 @@ TEST_F(ServiceTableTest, BusyNotificationShowsARingInsteadOfItsMenu)
     content.busy.clear();
     table.setContent(content, QStringLiteral("service"));
     EXPECT_EQ(table.viewport()->grab(menu).toImage(), idle);
+}
+
+// A row's menu does not hold up the event loop; its entry runs once it has
+// closed, and a menu whose table goes while it is open (a sign-out, a
+// closing tab) goes with it, once.
+TEST_F(ServiceTableTest, ARowMenuRunsItsEntryOnceClosedAndGoesWithItsTable)
+{
+    auto *host = new QWidget;
+    auto *owned = new MaintenanceServiceTable(host);
+    int ran = 0;
+    owned->notificationMenu = [&ran](const MaintenanceRecord &) {
+        return QList<MaintenanceMenuItem> {
+            {QStringLiteral("Edit notes"), {}, {}, [&ran] { ++ran; }}};
+    };
+    MaintenanceServiceTable::Content content;
+    content.notifications = notifications();
+    owned->setContent(content, QStringLiteral("service"));
+    owned->resize(1700, 600);
+    host->show();
+    QApplication::processEvents();
+    const QRect row = owned->recordRect(QStringLiteral("41"));
+    const QPoint button(owned->headingRect(ServiceColumn::status).right() + 27, row.center().y());
+    const auto openMenu = [&] {
+        QTest::mouseClick(owned->viewport(), Qt::LeftButton, {}, button);
+        return QPointer<QMenu>(
+            host->findChild<QMenu *>(QStringLiteral("maintenance-service-menu")));
+    };
+
+    QPointer<QMenu> menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    EXPECT_EQ(ran, 0) << "the entry ran inside the menu";
+    EXPECT_TRUE(awaitCondition([&] { return ran == 1 && !menu; }));
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    QPointer<QWidget> shown(host);
+    QTimer::singleShot(0, [host] { delete host; });
+    EXPECT_TRUE(awaitCondition([&] { return !shown && !menu; }));
+    EXPECT_EQ(ran, 1);
 }
 
 } // namespace

@@ -277,9 +277,12 @@ TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoa
     awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences()));
     std::unique_ptr<SerialFileChain::Turn> busy
         = awaitTask(SerialFileChain::turn(laptop.device.filePath()));
-    // The load's import waits for the sync's file, and the views' read waits
+    // The load reads its own file on a file thread first; once that turn
+    // ends, its import waits for the sync's file, and the views' read waits
     // behind the turn asked for next.
     QCoro::Task<MapViewDocument> loading = laptop.store.loadCached(scope);
+    ASSERT_EQ(SerialFileChain::activePaths(), 2);
+    ASSERT_TRUE(awaitCondition([] { return SerialFileChain::activePaths() == 1; }));
     QCoro::Task<std::unique_ptr<SerialFileChain::Turn>> next
         = SerialFileChain::turn(laptop.device.filePath());
     busy.reset();

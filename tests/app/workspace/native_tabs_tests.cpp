@@ -15,6 +15,7 @@
 #include "toolkit/widgets/route.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -523,6 +524,47 @@ TEST_F(NativeTabsTest, aDialogAboveTheWorkspaceClosesFirst)
     awaitTask(state->handleBack());
     EXPECT_EQ(host->navigator()->routes().size(), 1);
     EXPECT_EQ(selectedId(), map);
+}
+
+// A dialog that decides how it closes, as a saving one does: Escape closes
+// it only once it is idle.
+class ClosingDialog : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool busy = true;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && !busy)
+            Navigator::of(this)->pop(QStringLiteral("closed"));
+    }
+};
+
+TEST_F(NativeTabsTest, aDialogOfTheTabIsAskedAsItsEscapeAsks)
+{
+    const QString web = selectedId();
+    openNativeMapTab(*state);
+    const QString map = selectedId();
+    NativeTabHost *host = hostOf(map);
+    auto *route = new PopupRoute(QStringLiteral("/dialog"));
+    route->setBarrierDismissible(false);
+    auto *dialog = new ClosingDialog(route);
+    QCoro::Task<QVariant> shown = host->navigator()->push(route);
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(host->navigator()->currentRoute(), route) << "a busy dialog was closed";
+    EXPECT_EQ(selectedId(), map) << "the tab was left behind its dialog";
+
+    dialog->busy = false;
+    awaitTask(state->handleBack());
+    EXPECT_EQ(awaitTask(std::move(shown)).toString(), u"closed");
+    EXPECT_EQ(host->navigator()->routes().size(), 1);
+    EXPECT_EQ(selectedId(), map);
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(selectedId(), web);
 }
 
 TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)

@@ -158,6 +158,32 @@ TEST_F(NavigatorTest, maybePopTakesThePagesStepsBackFirst)
     EXPECT_FALSE(navigator->maybePop());
 }
 
+// The tab's back step: the page's own step back first, the first page's
+// too; a popup that keeps itself on Escape stays, a dismissible one pops.
+TEST_F(NavigatorTest, requestPopAsksThePageThenThePopupAsEscapeDoes)
+{
+    auto home = pushPage("home");
+    QStringList taken;
+    Route *first = navigator->currentRoute();
+    first->addLocalBack(first, QStringLiteral("Close photo"), [&] { taken << "photo"; });
+    auto *kept = new PopupRoute("saving");
+    kept->setBarrierDismissible(false);
+    auto saving = navigator->push(kept);
+
+    EXPECT_TRUE(navigator->requestPop()) << "the popup was not asked";
+    EXPECT_EQ(stackNames(), QStringList({"home", "saving"}));
+    navigator->pop(1);
+    EXPECT_EQ(awaitTask(std::move(saving)), QVariant(1));
+    auto dismissible = navigator->push(new PopupRoute("menu"));
+    EXPECT_TRUE(navigator->requestPop());
+    EXPECT_EQ(stackNames(), QStringList({"home"}));
+    EXPECT_TRUE(awaitTask(std::move(dismissible)).isNull());
+
+    EXPECT_TRUE(navigator->requestPop());
+    EXPECT_EQ(taken, QStringList {"photo"});
+    EXPECT_FALSE(navigator->requestPop());
+}
+
 TEST_F(NavigatorTest, theTopmostPageShowsWithThePopupsAboveIt)
 {
     pushPage("home");

@@ -358,6 +358,10 @@ DemoResponse bootstrapReply(DemoMaintenance &knobs, const DemoAccount &account,
                          "service_due_sort", "service_filters", "service_status"};
     if (knobs.newGuides)
         features.append("rule_new_guides");
+    for (qsizetype i = features.size() - 1; i >= 0; --i) {
+        if (knobs.withheldFeatures.contains(features.at(i).toString()))
+            features.removeAt(i);
+    }
     reply.insert("features", features);
     QJsonObject questions;
     for (const auto &[id, label] : guidesOf(*client))

@@ -90,6 +90,9 @@ struct DemoMaintenance
     // The bootstrap offers "rule_new_guides": a rule's intervals may name
     // guides to be made with it.
     bool newGuides = false;
+    // The bootstrap leaves these out of its features, as an older server
+    // does.
+    QStringList withheldFeatures;
 
     // What arrived, in order (before any stall), with its route's name.
     QList<QPair<QString, DemoRequest>> requests;

@@ -1,4 +1,4 @@
-#include "app/maintenance/maintenance_menu.h"
+#include "app/maintenance/data/maintenance_menu.h"
 
 #include "app/maintenance/data/maintenance_views.h"
 #include "app/widgets/cv.h"
@@ -107,34 +107,37 @@ private:
 void showMaintenanceMenu(QWidget *parent, const QList<MaintenanceMenuItem> &items, QPoint at,
                          const QString &objectName)
 {
-    if (items.isEmpty())
+    if (items.isEmpty() || !parent)
         return;
-    QMenu menu(parent);
-    menu.setObjectName(objectName);
-    menu.setWindowFlag(Qt::FramelessWindowHint);
-    menu.setWindowFlag(Qt::NoDropShadowWindowHint);
-    menu.setStyleSheet(QStringLiteral("QMenu{background:%1;border:1px solid %2;border-radius:12px;"
-                                      "padding:6px 0}")
-                           .arg(CV::cardColour(parent).name(), CV::border(parent).name()));
-    std::function<void()> chosen;
+    // Made on the heap and shown without waiting: its parent may go while
+    // it is open (a sign-out, a closing tab), and takes the menu with it.
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(objectName);
+    menu->setWindowFlag(Qt::FramelessWindowHint);
+    menu->setWindowFlag(Qt::NoDropShadowWindowHint);
+    menu->setStyleSheet(QStringLiteral("QMenu{background:%1;border:1px solid %2;border-radius:12px;"
+                                       "padding:6px 0}")
+                            .arg(CV::cardColour(parent).name(), CV::border(parent).name()));
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    const QPointer<QWidget> owner(parent);
     for (const MaintenanceMenuItem &item : items) {
-        auto *action = new QWidgetAction(&menu);
+        auto *action = new QWidgetAction(menu);
         action->setText(item.label);
-        action->setDefaultWidget(new MenuEntry(&menu, action, item));
-        QObject::connect(action, &QAction::triggered, &menu, [&chosen, &menu, run = item.action] {
-            chosen = run;
-            menu.close();
+        action->setDefaultWidget(new MenuEntry(menu, action, item));
+        QObject::connect(action, &QAction::triggered, menu, [menu, owner, run = item.action] {
+            menu->close();
+            // The entry runs once the menu is gone, and only while what
+            // showed it is there: it may replace what showed it.
+            if (owner && run)
+                QMetaObject::invokeMethod(owner.data(), run, Qt::QueuedConnection);
         });
-        menu.addAction(action);
+        menu->addAction(action);
     }
     // A mask rounds the corners without a compositor.
-    menu.ensurePolished();
-    menu.adjustSize();
+    menu->ensurePolished();
+    menu->adjustSize();
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(menu.size())), 12, 12);
-    menu.setMask(QRegion(outline.toFillPolygon().toPolygon()));
-    menu.exec(at);
-    // The entry runs once the menu is gone: it may replace what showed it.
-    if (chosen)
-        chosen();
+    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(menu->size())), 12, 12);
+    menu->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    menu->popup(at);
 }
