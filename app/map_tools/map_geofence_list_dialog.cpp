@@ -2,9 +2,9 @@
 
 #include "app/map_tools/map_geofence_editor.h"
 #include "app/map_tools/map_geofence_form.h"
-#include "app/map_tools/map_tool_icon.h"
 #include "app/map_tools/map_tools_dialog_frame.h"
 #include "app/map_tools/native_map_tools.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -112,7 +112,7 @@ QWidget *zonesDialog(QWidget *parent, QPointer<NativeMapTools> tools,
     auto *search = new QLineEdit(frame);
     search->setObjectName(QStringLiteral("geofence-search"));
     search->setPlaceholderText(QStringLiteral("Search geofences"));
-    search->addAction(mapToolIcon(QStringLiteral("search"), search->palette().text().color()),
+    search->addAction(cvIcon(QStringLiteral("search"), search->palette().text().color()),
                       QLineEdit::LeadingPosition);
     outer->addWidget(search);
 

@@ -2,8 +2,8 @@
 
 #include "app/map_tools/map_tool_panel_parts.h"
 
-#include "app/map_tools/map_tool_icon.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QLabel>
@@ -207,7 +207,7 @@ void MapLayersPanel::addRow(QVBoxLayout *column, const QString &id, const QStrin
     row.retry = new QPushButton(u"Retry "_s + label.toLower(), m_list);
     row.retry->setObjectName(key + u"-retry"_s);
     row.retry->setFlat(true);
-    row.retry->setIcon(mapToolIcon(u"refresh"_s, kMapPanelInk, 16));
+    row.retry->setIcon(cvIcon(u"refresh"_s, kMapPanelInk, 16));
     row.retry->setCursor(Qt::PointingHandCursor);
     QFont small = row.retry->font();
     small.setPixelSize(12);

@@ -3,8 +3,8 @@
 #include "app/map_tools/map_tool_panel_parts.h"
 
 #include "app/map_tools/map_measurement_controller.h"
-#include "app/map_tools/map_tool_icon.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QHBoxLayout>
@@ -62,7 +62,7 @@ QToolButton *MapMeasurementPanel::makeChip(const QString &name, const QString &l
     auto *chip = new QToolButton;
     chip->setObjectName(u"map-measurement-"_s + name);
     chip->setText(label);
-    chip->setIcon(mapToolIcon(icon, kMapPanelInk, 18));
+    chip->setIcon(cvIcon(icon, kMapPanelInk, 18));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
@@ -130,13 +130,13 @@ QWidget *MapMeasurementPanel::makeContent()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
     m_undo = actionButton(u"Undo"_s, u"map-measurement-undo"_s, body);
-    m_undo->setIcon(mapToolIcon(u"undo"_s, kMapPanelInk, 16));
+    m_undo->setIcon(cvIcon(u"undo"_s, kMapPanelInk, 16));
     connect(m_undo, &QPushButton::clicked, this, [this] { m_controller.undo(); });
     m_clear = actionButton(u"Clear"_s, u"map-measurement-clear"_s, body);
-    m_clear->setIcon(mapToolIcon(u"delete_sweep"_s, kMapPanelInk, 16));
+    m_clear->setIcon(cvIcon(u"delete_sweep"_s, kMapPanelInk, 16));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_controller.clear(); });
     m_done = actionButton(u"Done"_s, u"map-measurement-done"_s, body);
-    m_done->setIcon(mapToolIcon(u"check"_s, kMapPanelInk, 16));
+    m_done->setIcon(cvIcon(u"check"_s, kMapPanelInk, 16));
     m_done->setProperty("outlined", true);
     connect(m_done, &QPushButton::clicked, this, [this] { m_controller.finish(); });
     actions->addWidget(m_undo);

@@ -3,8 +3,8 @@
 #include "app/map_engines/glass/map_glass_sheet.h"
 #include "app/map_tools/map_place_search.h"
 #include "app/map_tools/map_place_search_exception.h"
-#include "app/map_tools/map_tool_icon.h"
 #include "app/widgets/cv_button.h"
+#include "app/widgets/cv_icon.h"
 #include "toolkit/widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -47,7 +47,7 @@ MapPlaceSearchSheet::MapPlaceSearchSheet(QString token, QUrl endpoint, QWidget *
     head->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("map-place-close"));
-    close->setIcon(mapToolIcon(QStringLiteral("close"), kInk));
+    close->setIcon(cvIcon(QStringLiteral("close"), kInk));
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { Navigator::of(this)->maybePop(); });
@@ -147,7 +147,7 @@ void MapPlaceSearchSheet::refresh()
             m_resultList);
         row->setObjectName(QStringLiteral("map-place-result"));
         row->setMinimumHeight(44);
-        row->setIcon(mapToolIcon(QStringLiteral("place"), kInk));
+        row->setIcon(cvIcon(QStringLiteral("place"), kInk));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
         connect(row, &QPushButton::clicked, this,

@@ -1,8 +1,8 @@
 #include "app/map_tools/map_tools_dialog_frame.h"
 
-#include "app/map_tools/map_tool_icon.h"
 #include "app/map_tools/native_map_tools.h"
 #include "app/widgets/cv_confirm_dialog.h"
+#include "app/widgets/cv_icon.h"
 #include "toolkit/widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -59,7 +59,7 @@ QWidget *mapDialogHeader(const QString &title, QWidget *parent)
     row->addWidget(label, 1);
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("map-dialog-close"));
-    close->setIcon(mapToolIcon(QStringLiteral("close"), header->palette().text().color()));
+    close->setIcon(cvIcon(QStringLiteral("close"), header->palette().text().color()));
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
     QObject::connect(close, &QToolButton::clicked, close,
@@ -101,7 +101,7 @@ QPushButton *mapDialogButton(const QString &text, const QString &icon, const QSt
     auto *button = new QPushButton(text);
     button->setObjectName(name);
     if (!icon.isEmpty())
-        button->setIcon(mapToolIcon(icon, button->palette().buttonText().color(), 18));
+        button->setIcon(cvIcon(icon, button->palette().buttonText().color(), 18));
     return button;
 }
 

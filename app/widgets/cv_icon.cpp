@@ -1,6 +1,7 @@
 #include "app/widgets/cv_icon.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 QFont cvIconFont(qreal pixelSize)
 {
@@ -41,4 +42,15 @@ void CVIconView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintCVIcon(painter, rect(), m_name, m_colour, width());
+}
+
+QIcon cvIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    painter.end();
+    return QIcon(pixmap);
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,9 @@ class QPainter;
 QFont cvIconFont(qreal pixelSize);
 void paintCVIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &colour,
                  qreal pixelSize);
+// The icon as a QIcon for menu rows, buttons and list rows, drawn at twice
+// its size so that it stays sharp on high-density screens.
+QIcon cvIcon(const QString &name, const QColor &colour, int size = 20);
 
 // One icon, drawn at a fixed square size.
 class CVIconView : public QWidget

@@ -5,6 +5,7 @@
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_hit_region.h"
 #include "app/profile/desktop_native_profile_button.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/workspace/webview_tab_colours.h"
 #include "app/workspace/webview_tabs_bar.h"
@@ -646,7 +647,7 @@ void WebviewShellHeader::showMoreMenu()
             icon = DesktopWebChromeActions::iconName(*action);
             enabled = m_chrome->offers(*action);
         }
-        QAction *item = menu->addAction(detail::menuIcon(icon, text, 18), foldedLabel(id));
+        QAction *item = menu->addAction(cvIcon(icon, text, 18), foldedLabel(id));
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this, [this, id] { runFolded(id); });
     }

@@ -1,10 +1,6 @@
 #include "app/workspace/webview_tab_colours.h"
 
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
-
-#include <QPainter>
-#include <QPixmap>
 
 namespace detail {
 
@@ -42,16 +38,6 @@ QPalette popupPalette(CVTheme theme)
     }
     palette.setColor(QPalette::Highlight, blend(surface, CV::withAlpha(text, 0.08)));
     return palette;
-}
-
-QIcon menuIcon(const QString &name, const QColor &colour, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    return QIcon(pixmap);
 }
 
 } // namespace detail

@@ -4,7 +4,6 @@
 #include "app/workspace/webview_tab_info.h"
 
 #include <QColor>
-#include <QIcon>
 #include <QPalette>
 
 // Colours and menu looks the tab strips and the header share.
@@ -19,7 +18,5 @@ QColor accentOf(const WebviewTabInfo &tab);
 // The workspace menus' colours: dark text on white in the light theme,
 // light text on a dark surface otherwise.
 QPalette popupPalette(CVTheme theme);
-// An icon of the icon font for a menu row.
-QIcon menuIcon(const QString &name, const QColor &colour, int size);
 
 } // namespace detail

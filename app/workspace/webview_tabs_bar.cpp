@@ -25,7 +25,6 @@ using Metrics = WebviewTabsBarMetrics;
 using detail::accentOf;
 using detail::blend;
 using detail::kColourAnimationMs;
-using detail::menuIcon;
 using detail::popupPalette;
 
 namespace {
@@ -626,7 +625,7 @@ void WebviewTabsBar::toggleTabList()
     const QColor text = popupPalette(m_options.theme).color(QPalette::Text);
     QPointer<WebviewTabsBar> guard = this;
     for (const WebviewTabInfo &tab : std::as_const(m_options.tabs)) {
-        const QIcon icon = tab.icon ? menuIcon(*tab.icon, text, 16) : dotIcon(accentOf(tab), 16);
+        const QIcon icon = tab.icon ? cvIcon(*tab.icon, text, 16) : dotIcon(accentOf(tab), 16);
         QAction *action = menu->addAction(icon, webviewTabDisplayTitle(tab));
         action->setCheckable(true);
         action->setChecked(tab.id == m_options.selectedId);
@@ -662,7 +661,7 @@ void WebviewTabsBar::openSavedTabsMenu(const QPoint &globalPos)
         [this](const WebviewTabInfo &tab) { return tab.id == m_options.selectedId; });
     const bool selectedIsWeb = selected != m_options.tabs.cend() && selected->isWeb;
     if (m_options.onSaveTab) {
-        QAction *action = menu->addAction(menuIcon(QStringLiteral("bookmark_add"), text, 18),
+        QAction *action = menu->addAction(cvIcon(QStringLiteral("bookmark_add"), text, 18),
                                           QStringLiteral("Save current tab…"));
         action->setEnabled(selectedIsWeb);
         connect(action, &QAction::triggered, this, [guard] {
@@ -671,7 +670,7 @@ void WebviewTabsBar::openSavedTabsMenu(const QPoint &globalPos)
         });
     }
     if (m_options.onSaveSet) {
-        QAction *action = menu->addAction(menuIcon(QStringLiteral("library_add"), text, 18),
+        QAction *action = menu->addAction(cvIcon(QStringLiteral("library_add"), text, 18),
                                           QStringLiteral("Save all tabs as a set…"));
         action->setEnabled(anyWeb);
         connect(action, &QAction::triggered, this, [guard] {
@@ -682,7 +681,7 @@ void WebviewTabsBar::openSavedTabsMenu(const QPoint &globalPos)
     if (m_options.onOpenSavedTabs) {
         if (!menu->isEmpty())
             menu->addSeparator();
-        QAction *action = menu->addAction(menuIcon(QStringLiteral("bookmarks"), text, 18),
+        QAction *action = menu->addAction(cvIcon(QStringLiteral("bookmarks"), text, 18),
                                           QStringLiteral("Open saved tabs…"));
         connect(action, &QAction::triggered, this, [guard] {
             if (guard && guard->m_options.onOpenSavedTabs)

@@ -2,9 +2,9 @@
 
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/map_engines/glass/map_glass_sheet.h"
-#include "app/map_tools/map_tool_icon.h"
 #include "app/map_tools/map_tools_dialog_frame.h"
 #include "app/map_tools/native_map_tools.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
                         = mapPoint(site.value(u"lat"), site.value(u"lng"));
                     auto *row = new QPushButton(mapText(site.value(u"site_name")) + u'\n'
                                                 + mapSiteSubtitle(site));
-                    row->setIcon(mapToolIcon(QStringLiteral("business"), QColor(0xf4, 0xf6, 0xf8)));
+                    row->setIcon(cvIcon(QStringLiteral("business"), QColor(0xf4, 0xf6, 0xf8)));
                     row->setObjectName(QStringLiteral("map-site-row"));
                     row->setFlat(true);
                     row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
@@ -198,7 +198,7 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                     toggle->setText(
                         (expanded->contains(index) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
                         + group.label);
-                    toggle->setIcon(mapToolIcon(QStringLiteral("route"), group.colour));
+                    toggle->setIcon(cvIcon(QStringLiteral("route"), group.colour));
                     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
                     toggle->setAutoRaise(true);
                     QObject::connect(toggle, &QToolButton::clicked, body, [expanded, index, body] {

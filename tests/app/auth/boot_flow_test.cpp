@@ -508,22 +508,34 @@ TEST_F(BootFlowTest, aClickOnATabSelectsItAfterSignInAndAfterAThemeSwitch)
     ASSERT_TRUE(awaitCondition([&] { return state.selectedTab()->id != first; }));
     const QString second = state.selectedTab()->id;
 
-    // A press where the user sees the tab, as the window gets it.
-    const auto clickTab = [&](const QString &tabId) {
-        auto *strip = qobject_cast<WebviewTabsBar *>(boot()->shell()->header()->tabStrip());
-        std::optional<QRectF> rect;
-        if (!awaitCondition([&] { return strip && (rect = strip->tabGlobalRect(tabId)); }))
+    // A press where the user sees the tab, as the window gets it, once the
+    // header is drawn in the theme and the tab is what the window has at that
+    // point: the stretched menu bar covered it for good.
+    const auto clickTab = [&](const QString &tabId, CVTheme theme) {
+        WebviewShellHeader *header = boot()->shell()->header();
+        auto *strip = qobject_cast<WebviewTabsBar *>(header->tabStrip());
+        QPoint at;
+        const bool reachable = awaitCondition([&] {
+            const std::optional<QRectF> rect = strip ? strip->tabGlobalRect(tabId) : std::nullopt;
+            if (!rect || header->model().theme != theme)
+                return false;
+            at = window.mapFromGlobal(rect->center().toPoint());
+            QWidget *under = window.childAt(at);
+            return under && (under == strip || strip->isAncestorOf(under));
+        });
+        if (!reachable)
             return false;
-        const QPoint at = window.mapFromGlobal(rect->center().toPoint());
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
         return awaitCondition([&] { return state.selectedTab()->id == tabId; });
     };
-    EXPECT_TRUE(clickTab(first)) << "the tab strip did not take the press after sign-in";
+    EXPECT_TRUE(clickTab(first, CVTheme::light))
+        << "the tab strip did not take the press after sign-in";
     shoot(&window, QStringLiteral("title-band-after-sign-in"));
 
     platformTheme().setValue(CVTheme::dark);
-    EXPECT_TRUE(clickTab(second)) << "the tab strip did not take the press after a theme switch";
+    EXPECT_TRUE(clickTab(second, CVTheme::dark))
+        << "the tab strip did not take the press after a theme switch";
     shoot(&window, QStringLiteral("title-band-after-theme-switch"));
     platformTheme().setValue(CVTheme::light);
-    EXPECT_TRUE(clickTab(first));
+    EXPECT_TRUE(clickTab(first, CVTheme::light));
 }
