@@ -60,29 +60,36 @@ FleetMarkerOptions options(const Fleet &fleet)
     return made;
 }
 
-// Plans and paints one frame at `zoom` over Brisbane, the densest city, of a
-// fleet of `assets`, as the canvas does while the map is dragged: each frame
-// a few pixels on from the last, planned in the storage of the one before
-// with the places kept between plans.
-void BM_LiveMapFrame(benchmark::State &state)
+// The camera steps of a drag at `zoom` over Brisbane, the densest city:
+// each a few pixels on from the last.
+std::vector<MapTransform> dragAt(double zoom)
 {
-    const Fleet &shown = fleet(int(state.range(1)));
-    const MapTransform start({kBrisbane, double(state.range(0))}, QSizeF(kFrame));
+    const MapTransform start({kBrisbane, zoom}, QSizeF(kFrame));
     std::vector<MapTransform> drag;
     for (int step = 0; step < 16; ++step) {
         const QPointF centre(kFrame.width() / 2.0 + 7 * step, kFrame.height() / 2.0 + 3 * step);
         drag.emplace_back(MapCamera {start.toLatLng(centre), start.camera().zoom}, QSizeF(kFrame));
     }
+    return drag;
+}
+
+// Plans and paints one frame at `zoom` of a fleet of `assets`, as the
+// canvas does while the map is dragged: planned in the storage of the one
+// before with the list's tree kept between plans.
+void BM_LiveMapFrame(benchmark::State &state)
+{
+    const Fleet &shown = fleet(int(state.range(1)));
+    const std::vector<MapTransform> drag = dragAt(double(state.range(0)));
     const FleetMarkerOptions frameOptions = options(shown);
     FleetMarkerOverlay overlay;
-    FleetMarkerViewPlaces places;
+    FleetMarkerIndex index;
     QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
     qsizetype markers = 0;
     std::size_t step = 0;
     for (auto _ : state) {
         const MapTransform &transform = drag[step++ % drag.size()];
         QList<FleetMarker> plan = planFleetMarkers(shown.markerList, shown.facts, transform,
-                                                   frameOptions, &places, overlay.takeMarkers());
+                                                   frameOptions, &index, overlay.takeMarkers());
         markers = plan.size();
         overlay.setMarkers(std::move(plan), frameOptions, true, Qt::white);
         QPainter painter(&frame);
@@ -104,6 +111,28 @@ void BM_LiveMapFrame(benchmark::State &state)
     state.counters["assets"] = double(shown.markerList.size());
 }
 BENCHMARK(BM_LiveMapFrame)
+    ->ArgNames({"zoom", "fleet"})
+    ->ArgsProduct({{6, 12, 15}, {kFleetSize, kLargeFleetSize}})
+    ->Unit(benchmark::kMillisecond);
+
+// The plan of the same frames alone (culling, grouping, labels), without
+// the pictures and their paint: what of the frame the fleet's size costs.
+void BM_LiveMapPlan(benchmark::State &state)
+{
+    const Fleet &shown = fleet(int(state.range(1)));
+    const std::vector<MapTransform> drag = dragAt(double(state.range(0)));
+    const FleetMarkerOptions frameOptions = options(shown);
+    FleetMarkerIndex index;
+    QList<FleetMarker> plan;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        plan = planFleetMarkers(shown.markerList, shown.facts, drag[step++ % drag.size()],
+                                frameOptions, &index, std::move(plan));
+        benchmark::DoNotOptimize(plan.constData());
+    }
+    state.counters["markers"] = double(plan.size());
+}
+BENCHMARK(BM_LiveMapPlan)
     ->ArgNames({"zoom", "fleet"})
     ->ArgsProduct({{6, 12, 15}, {kFleetSize, kLargeFleetSize}})
     ->Unit(benchmark::kMillisecond);

@@ -140,41 +140,19 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
 
 namespace {
 
-// MapTransform::worldToView() inlined, to the bit: a plan projects every
-// asset of the fleet on every camera move, and the call and its rounding cost
-// more than the rest of culling. A point well within the copy of the world
-// in the middle of the view needs no rounding, which would give zero.
-class ViewProjection
+// The view's projection of points at zoom 0, as the tree's pass reads it.
+AssetClusterProjection viewProjection(const MapTransform &transform)
 {
-public:
-    explicit ViewProjection(const MapTransform &transform)
-        : m_origin(transform.origin())
-        , m_scale(std::exp2(transform.camera().zoom))
-        , m_world(WebMercator::kTileSize * m_scale)
-        , m_middle(transform.viewSize().width() / 2)
-    { }
-
-    QPointF operator()(const QPointF &zoomZeroPixel) const
-    {
-        QPointF view = zoomZeroPixel * m_scale - m_origin;
-        const double fromMiddle = view.x() - m_middle;
-        if (!(std::abs(fromMiddle) < m_world / 4))
-            view.rx() -= std::round(fromMiddle / m_world) * m_world;
-        return view;
-    }
-
-private:
-    QPointF m_origin;
-    double m_scale;
-    double m_world;
-    double m_middle;
-};
+    const double scale = std::exp2(transform.camera().zoom);
+    return AssetClusterProjection(transform.origin(), scale, WebMercator::kTileSize * scale,
+                                  transform.viewSize().width() / 2);
+}
 
 FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64 nowMs)
 {
     const LatLng position = latLngOf(asset);
     FleetMarkerFacts facts {position, WebMercator::project(position, 0),
-                            mapAssetColourName(asset, now)};
+                            asset.effectiveStatus(now)};
     if (const std::optional<QDateTime> &updated = asset.lastUpdated()) {
         facts.fallbackFrom
             = updated->toMSecsSinceEpoch() + LiveMapAsset::kStatusFallbackAge.count();
@@ -372,29 +350,6 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
 
 // What a plan works in, kept from one plan to the next: a fleet-sized
 // table made afresh at every plan costs its page faults each time.
-struct PlanScratch
-{
-    std::vector<qsizetype> places;
-    std::vector<QPointF> points;
-    std::vector<std::uint8_t> single;
-    std::vector<const QString *> names;
-    // The text of each name, compared before the name is read: the names
-    // lie in the facts, which the pass has long left the cache by then.
-    std::vector<const QChar *> nameTexts;
-    std::vector<std::uint8_t> matters;
-    std::vector<qsizetype> mattering;
-    // Where each marker's next member goes in the plan's member array.
-    std::vector<qsizetype> memberFrom;
-    AssetClusterMembership membership;
-};
-
-// Not inlined: inlined, the compiler may look the thread's copy up again
-// at every use inside the plan's loops.
-[[gnu::noinline]] PlanScratch &planScratch()
-{
-    static thread_local PlanScratch scratch;
-    return scratch;
-}
 
 std::optional<QRectF> cullingArea(qsizetype listSize, const MapTransform &transform)
 {
@@ -415,19 +370,15 @@ qsizetype placeOfId(const QList<LiveMapAsset> &markerList, const QString &id)
     return qsizetype(found - markerList.cbegin());
 }
 
-// 1 for each asset of the list that matters to `options`, else 0, and
-// their places, ascending.
+// The places of the assets of the list that matter to `options`,
+// ascending, each once.
 void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptions &options,
-                   std::vector<std::uint8_t> &matters, std::vector<qsizetype> &places)
+                   std::vector<qsizetype> &places)
 {
-    matters.assign(std::size_t(markerList.size()), 0);
     places.clear();
     const auto mark = [&](const QString &id) {
-        const qsizetype place = placeOfId(markerList, id);
-        if (place < 0 || matters[std::size_t(place)])
-            return;
-        matters[std::size_t(place)] = 1;
-        places.push_back(place);
+        if (const qsizetype place = placeOfId(markerList, id); place >= 0)
+            places.push_back(place);
     };
     if (options.selectedId)
         mark(*options.selectedId);
@@ -436,6 +387,41 @@ void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptio
     for (const QString &id : options.selectedIds)
         mark(id);
     std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+}
+
+// The distinct colour names of a cluster's statuses, in the order the
+// first asset of each showed, with how many show it.
+void colourNamesOf(const AssetClusterTreeCluster &cluster,
+                   QVarLengthArray<MapColourNameCount, 1> &colours)
+{
+    struct Named
+    {
+        const QString *name;
+        int count;
+        qsizetype first;
+    };
+    QVarLengthArray<Named, kAssetClusterKinds> named;
+    for (int kind = 0; kind < kAssetClusterKinds; ++kind) {
+        const int count = cluster.kindCounts[std::size_t(kind)];
+        if (count == 0)
+            continue;
+        const qsizetype first = cluster.kindFirsts[std::size_t(kind)];
+        const QString &name = liveMapStatusColour(LiveMapStatus(kind));
+        auto found = std::find_if(named.begin(), named.end(),
+                                  [&](const Named &each) { return *each.name == name; });
+        if (found == named.end())
+            named.append({&name, count, first});
+        else {
+            found->count += count;
+            found->first = std::min(found->first, first);
+        }
+    }
+    std::sort(named.begin(), named.end(),
+              [](const Named &a, const Named &b) { return a.first < b.first; });
+    colours.clear();
+    for (const Named &each : named)
+        colours.append({*each.name, each.count});
 }
 
 } // namespace
@@ -499,11 +485,14 @@ QString FleetMarker::key() const
 
 FleetMarker FleetMarker::of(const QList<LiveMapAsset> &assets)
 {
-    auto places = std::make_shared<std::vector<qsizetype>>(std::size_t(assets.size()));
-    std::iota(places->begin(), places->end(), qsizetype(0));
+    auto order = std::make_shared<std::vector<std::uint32_t>>(std::size_t(assets.size()));
+    std::iota(order->begin(), order->end(), std::uint32_t(0));
+    auto pieces = std::make_shared<AssetClusterPieces>();
+    pieces->order = std::move(order);
+    pieces->stretches.emplace_back(0, std::uint32_t(assets.size()));
     FleetMarker marker;
     marker.list = assets;
-    marker.members = FleetMarkerMembers(std::move(places), 0, assets.size());
+    marker.members = FleetMarkerMembers(std::move(pieces), 0, 1, assets.size(), 0);
     return marker;
 }
 
@@ -511,9 +500,20 @@ QList<LiveMapAsset> FleetMarker::assets() const
 {
     QList<LiveMapAsset> chosen;
     chosen.reserve(members.size());
-    for (qsizetype index : members)
+    for (qsizetype index : members.places())
         chosen.append(list[index]);
     return chosen;
+}
+
+std::vector<qsizetype> FleetMarkerMembers::places() const
+{
+    if (!m_pieces)
+        return {};
+    AssetClusterTreeCluster stretches;
+    stretches.size = int(m_count);
+    stretches.stretchesFrom = m_from;
+    stretches.stretchesTo = m_to;
+    return stretches.places(*m_pieces);
 }
 
 QSizeF FleetMarker::boxSize(bool arrows) const
@@ -532,299 +532,89 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
     return makeMarkerList(visible, followed, order, std::nullopt);
 }
 
-void FleetMarkerViewPlaces::sourceChanged(const FleetMarkerSourceChange &change)
+void FleetMarkerIndex::sourceChanged(const FleetMarkerSourceChange &change)
 {
     if (!change.placesKept) {
-        m_current = false;
-        m_filing = Filing::None;
-        return;
-    }
-    if (change.remade)
-        m_current = false;
-    for (const auto &[place, was] : change.replaced) {
-        if (m_current)
-            m_pending.push_back(place);
-        if (m_filing != Filing::Done || std::size_t(place) >= m_stale.size()
-            || m_stale[std::size_t(place)])
-            continue;
-        m_stale[std::size_t(place)] = 1;
-        m_unfiled.push_back(place);
-    }
-    // Past a share of the fleet, filing again costs less than looking at
-    // every stale place on each find.
-    if (m_filing == Filing::Done && qsizetype(m_unfiled.size()) * 8 > m_filedCount)
-        m_filing = Filing::Wanted;
-}
-
-const std::vector<qsizetype> &FleetMarkerViewPlaces::places(const FleetMarkerFactsList &facts,
-                                                            const MapTransform &transform)
-{
-    if (!m_current || m_camera != transform.camera() || m_size != transform.viewSize()
-        || m_count != facts.size()) {
-        findAll(facts, transform);
-        return m_places;
-    }
-    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
-    if (!area) {
+        m_built = false;
         m_pending.clear();
-        return m_places;
-    }
-    std::sort(m_pending.begin(), m_pending.end());
-    m_pending.erase(std::unique(m_pending.begin(), m_pending.end()), m_pending.end());
-    for (qsizetype place : m_pending) {
-        const bool inside
-            = assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world));
-        const auto at = std::lower_bound(m_places.begin(), m_places.end(), place);
-        const bool listed = at != m_places.end() && *at == place;
-        if (inside && !listed)
-            m_places.insert(at, place);
-        else if (!inside && listed)
-            m_places.erase(at);
-    }
-    m_pending.clear();
-    return m_places;
-}
-
-namespace {
-
-// Squares of the world at zoom 0 per side: at zoom 12 one is 256 view pixels
-// wide, so that a view close in covers a few.
-constexpr std::uint32_t kWorldSquares = 4096;
-constexpr double kSquareSize = WebMercator::kTileSize / kWorldSquares;
-
-bool insideWorld(QPointF world)
-{
-    return world.x() >= 0 && world.x() < WebMercator::kTileSize && world.y() >= 0
-        && world.y() < WebMercator::kTileSize;
-}
-
-std::uint32_t squareIndex(double coordinate)
-{
-    return std::uint32_t(
-        std::clamp(std::floor(coordinate / kSquareSize), 0.0, double(kWorldSquares - 1)));
-}
-
-} // namespace
-
-void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
-                                    const MapTransform &transform)
-{
-    m_current = true;
-    m_camera = transform.camera();
-    m_size = transform.viewSize();
-    m_count = facts.size();
-    m_pending.clear();
-    m_places.clear();
-    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
-    if (!area) {
-        m_places.resize(std::size_t(facts.size()));
-        std::iota(m_places.begin(), m_places.end(), qsizetype(0));
         return;
     }
-    if (m_filing == Filing::Done && m_filedCount != facts.size())
-        m_filing = Filing::None;
-    if (m_filing == Filing::Wanted)
-        fileAll(facts);
-    if (m_filing == Filing::Done && findFiled(facts, transform, *area))
-        return;
-    if (m_filing == Filing::None) {
-        m_filing = Filing::Wanted;
-        m_filedCount = facts.size();
-    }
-    const ViewProjection toView(transform);
-    for (qsizetype place = 0; place < facts.size(); ++place) {
-        if (assetClusterViewportHolds(*area, toView(facts[place].world)))
-            m_places.push_back(place);
-    }
+    m_statusesMoved = m_statusesMoved || change.remade;
+    for (const auto &[place, was] : change.replaced)
+        m_pending.push_back(place);
 }
 
-void FleetMarkerViewPlaces::fileAll(const FleetMarkerFactsList &facts)
+AssetClusterTree &FleetMarkerIndex::tree(const FleetMarkerFactsList &facts)
 {
-    m_filing = Filing::Done;
-    m_filedCount = facts.size();
-    m_filed.clear();
-    m_unfiled.clear();
-    m_stale.assign(std::size_t(facts.size()), 0);
-    // By row, then by column: two stable passes of a counting sort.
-    std::vector<Filed> byColumn;
-    byColumn.reserve(std::size_t(facts.size()));
-    for (qsizetype place = 0; place < facts.size(); ++place) {
-        const QPointF world = facts[place].world;
-        if (!insideWorld(world)) {
-            m_unfiled.push_back(place);
-            continue;
-        }
-        byColumn.push_back({world, squareIndex(world.y()) * kWorldSquares + squareIndex(world.x()),
-                            std::uint32_t(place)});
-    }
-    std::vector<std::uint32_t> starts(kWorldSquares + 1);
-    const auto sortBy = [&](std::vector<Filed> &from, std::vector<Filed> &to, auto digit) {
-        std::fill(starts.begin(), starts.end(), 0);
-        for (const Filed &filed : from)
-            ++starts[digit(filed.square) + 1];
-        std::partial_sum(starts.begin(), starts.end(), starts.begin());
-        to.resize(from.size());
-        for (const Filed &filed : from)
-            to[starts[digit(filed.square)]++] = filed;
-    };
-    std::vector<Filed> byRow;
-    sortBy(byColumn, byRow, [](std::uint32_t square) { return square % kWorldSquares; });
-    sortBy(byRow, m_filed, [](std::uint32_t square) { return square / kWorldSquares; });
-}
-
-bool FleetMarkerViewPlaces::findFiled(const FleetMarkerFactsList &facts,
-                                      const MapTransform &transform, const QRectF &area)
-{
-    // The area at zoom 0. Copies of the world beside this one can only show
-    // in a view that reaches past its edges, which is read whole.
-    const double scale = std::exp2(transform.camera().zoom);
-    const QPointF origin = transform.origin();
-    const QRectF world((area.topLeft() + origin) / scale, area.size() / scale);
-    if (!(world.left() >= 0 && world.right() <= WebMercator::kTileSize))
-        return false;
-    m_found.assign((std::size_t(facts.size()) + 63) / 64, 0);
-    const ViewProjection toView(transform);
-    const auto found = [&](qsizetype place) {
-        m_found[std::size_t(place) / 64] |= std::uint64_t(1) << (std::size_t(place) % 64);
-    };
-    // A square more on each side, against rounding at the edges.
-    const std::uint32_t left = squareIndex(world.left() - kSquareSize);
-    const std::uint32_t right = squareIndex(world.right() + kSquareSize);
-    const std::uint32_t top = squareIndex(world.top() - kSquareSize);
-    const std::uint32_t bottom = squareIndex(world.bottom() + kSquareSize);
-    const auto bySquare
-        = [](const Filed &filed, std::uint32_t square) { return filed.square < square; };
-    for (std::uint32_t row = top; row <= bottom; ++row) {
-        auto at = std::lower_bound(m_filed.cbegin(), m_filed.cend(), row * kWorldSquares + left,
-                                   bySquare);
-        const std::uint32_t last = row * kWorldSquares + right;
-        for (; at != m_filed.cend() && at->square <= last; ++at) {
-            if (!m_stale[at->place] && assetClusterViewportHolds(area, toView(at->world)))
-                found(at->place);
+    if (m_built && m_tree.size() == facts.size()) {
+        for (qsizetype place : m_pending)
+            m_tree.update(place, facts.at(place).world, std::uint8_t(facts.at(place).status));
+        for (qsizetype place = 0; m_statusesMoved && place < facts.size(); ++place) {
+            const auto status = std::uint8_t(facts.at(place).status);
+            if (m_tree.kind(place) != status)
+                m_tree.update(place, facts.at(place).world, status);
         }
     }
-    for (qsizetype place : m_unfiled) {
-        if (assetClusterViewportHolds(area, toView(facts[place].world)))
-            found(place);
+    m_pending.clear();
+    m_statusesMoved = false;
+    if (m_built && m_tree.size() == facts.size() && !m_tree.wantsBuilding())
+        return m_tree;
+    std::vector<QPointF> points;
+    std::vector<std::uint8_t> statuses;
+    points.reserve(std::size_t(facts.size()));
+    statuses.reserve(std::size_t(facts.size()));
+    for (const FleetMarkerFacts &each : facts) {
+        points.push_back(each.world);
+        statuses.push_back(std::uint8_t(each.status));
     }
-    for (std::size_t word = 0; word < m_found.size(); ++word) {
-        for (std::uint64_t bits = m_found[word]; bits != 0; bits &= bits - 1)
-            m_places.push_back(qsizetype(word * 64 + std::size_t(std::countr_zero(bits))));
-    }
-    return true;
+    m_tree.build(points, statuses);
+    m_built = true;
+    return m_tree;
 }
 
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options, FleetMarkerViewPlaces *view,
+                                    const FleetMarkerOptions &options, FleetMarkerIndex *index,
                                     QList<FleetMarker> recycled)
 {
     // Facts made for another list are made anew rather than misread.
     const bool ownFacts = facts.size() == markerList.size();
     const FleetMarkerFactsList &known
         = ownFacts ? facts : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
-    // The pass reads the points and flags laid out here, not the records:
-    // each record lies elsewhere in memory, and reading thousands of them
-    // at every plan costs more than the pass itself. It reads the places
-    // culling keeps and the assets that matter, which it never culls, in
-    // the list's order.
-    PlanScratch &scratch = planScratch();
-    markMattering(markerList, options, scratch.matters, scratch.mattering);
-    FleetMarkerViewPlaces fresh;
-    const std::vector<qsizetype> &inView
-        = (ownFacts && view ? *view : fresh).places(known, transform);
-    std::vector<qsizetype> &places = scratch.places;
-    places.clear();
-    std::set_union(inView.cbegin(), inView.cend(), scratch.mattering.cbegin(),
-                   scratch.mattering.cend(), std::back_inserter(places));
-    scratch.points.resize(places.size());
-    scratch.single.resize(places.size());
-    scratch.names.resize(places.size());
-    scratch.nameTexts.resize(places.size());
-    const ViewProjection toView(transform);
-    // Close in, the places are scattered over the facts: each is asked for
-    // a few places ahead.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t at = 0; at < places.size(); ++at) {
-        if (at + kAhead < places.size())
-            __builtin_prefetch(&known[places[at + kAhead]]);
-        const FleetMarkerFacts &facts = known[places[at]];
-        scratch.points[at] = toView(facts.world);
-        scratch.single[at] = scratch.matters[std::size_t(places[at])];
-        scratch.names[at] = &facts.colourName;
-        scratch.nameTexts[at] = facts.colourName.constData();
-    }
-    const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    AssetClusterMembership membership = clusterPointIndices(
-        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform),
-        std::move(scratch.membership));
-
-    // The members of all markers go into one array, cluster after cluster,
-    // each in list order: the array of the plan replaced, when no one else
-    // holds it any more.
-    std::shared_ptr<std::vector<qsizetype>> members
-        = recycled.isEmpty() ? nullptr : recycled.first().members.storage();
+    FleetMarkerIndex fresh;
+    FleetMarkerIndex &filed = ownFacts && index ? *index : fresh;
+    static thread_local std::vector<qsizetype> mattering;
+    markMattering(markerList, options, mattering);
+    // The markers let go of the pieces they share before the pass, which
+    // then makes its pieces in the same storage.
     QList<FleetMarker> markers = std::move(recycled);
     markers.clear();
-    if (!members || members.use_count() != 1)
-        members = std::make_shared<std::vector<qsizetype>>();
-    const std::size_t clusterCount = membership.clusters.size();
-    std::vector<qsizetype> &next = scratch.memberFrom;
-    next.resize(clusterCount);
-    qsizetype total = 0;
-    for (std::size_t index = 0; index < clusterCount; ++index) {
-        next[index] = total;
-        total += membership.clusters[index].size;
-    }
-    members->resize(std::size_t(total));
-    markers.resize(qsizetype(clusterCount));
-    for (std::size_t index = 0; index < clusterCount; ++index) {
+    const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
+    AssetClusterTreePass &pass = filed.pass();
+    pass = filed.tree(known).cluster(viewProjection(transform), clustering,
+                                     cullingArea(markerList.size(), transform), mattering,
+                                     std::move(pass));
+    const std::shared_ptr<const AssetClusterPieces> pieces = pass.pieces;
+    markers.resize(qsizetype(pass.clusters.size()));
+    for (std::size_t index = 0; index < pass.clusters.size(); ++index) {
+        const AssetClusterTreeCluster &cluster = pass.clusters[index];
         FleetMarker &marker = markers[qsizetype(index)];
         marker.list = markerList;
-        marker.members = FleetMarkerMembers(members, next[index], membership.clusters[index].size);
-    }
-    qsizetype *memberPlaces = members->data();
-    FleetMarker *planned = markers.data();
-    for (std::size_t at = 0; at < places.size(); ++at) {
-        const int cluster = membership.clusterOf[at];
-        if (cluster < 0)
-            continue;
-        const qsizetype place = places[at];
-        memberPlaces[next[std::size_t(cluster)]++] = place;
-        // Names of the status table share their text, so most compare by
-        // address; a fleet names a handful.
-        const QChar *text = scratch.nameTexts[at];
-        QVarLengthArray<MapColourNameCount, 1> &colours = planned[cluster].colours;
-        auto found
-            = std::find_if(colours.begin(), colours.end(), [&](const MapColourNameCount &each) {
-                  return each.name.constData() == text;
-              });
-        if (found == colours.end()) {
-            const QString &name = *scratch.names[at];
-            found = std::find_if(colours.begin(), colours.end(),
-                                 [&](const MapColourNameCount &each) { return each.name == name; });
-        }
-        if (found == colours.end())
-            colours.append({*scratch.names[at], 1});
-        else
-            ++found->count;
-    }
-    for (qsizetype index = 0; index < markers.size(); ++index) {
-        FleetMarker &marker = markers[index];
-        const AssetClusterMembership::Cluster &cluster = membership.clusters[std::size_t(index)];
+        marker.members = FleetMarkerMembers(pieces, cluster.stretchesFrom, cluster.stretchesTo,
+                                            cluster.size, cluster.first);
+        colourNamesOf(cluster, marker.colours);
         if (marker.isCluster()) {
             marker.viewPoint = cluster.centre;
             marker.position = transform.toLatLng(marker.viewPoint);
             continue;
         }
-        const qsizetype place = marker.members.first();
+        const qsizetype place = cluster.first;
         marker.viewPoint = cluster.anchor;
         marker.position = known[place].position;
-        marker.highlighted = scratch.matters[std::size_t(place)] != 0;
+        marker.highlighted = std::binary_search(mattering.cbegin(), mattering.cend(), place);
         marker.showArrow = options.arrows && mapAssetArrowHeading(marker.first()).has_value();
     }
-    scratch.membership = std::move(membership);
     placeLabels(markers, options);
     return markers;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/asset_cluster_tree.h"
 #include "app/platform_data/live_map_asset.h"
+#include "app/platform_data/live_map_status.h"
 #include "toolkit/map/lat_lng.h"
-
 #include "toolkit/map/map_transform.h"
+
 #include <QStringList>
 
 #include <QHash>
@@ -43,18 +45,20 @@ struct FleetMarkerOptions
 };
 
 // What the layer knows of one asset between fleet changes, so that a camera
-// move needs no JSON: its position projected at zoom 0 and its colour name.
+// move needs no JSON: its position projected at zoom 0 and the status it
+// shows.
 struct FleetMarkerFacts
 {
     LatLng position;
     QPointF world;
-    QString colourName;
-    // The colour holds while the asset's last report stays on the same side
-    // of its status's fall-back age as when the colour was read: from this
+    LiveMapStatus status = LiveMapStatus::unknown;
+    // The status holds while the asset's last report stays on the same side
+    // of its status's fall-back age as when the status was read: from this
     // instant (ms since the epoch) on, the status may fall back.
     qint64 fallbackFrom = std::numeric_limits<qint64>::max();
     bool fallenBack = false;
 
+    const QString &colourName() const { return liveMapStatusColour(status); }
     bool holdsAt(qint64 nowMs) const { return (nowMs >= fallbackFrom) == fallenBack; }
 };
 
@@ -81,42 +85,41 @@ struct FleetMarkerFactsSpan
 
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
 
-// The places of one marker's assets in its plan's marker list, in
-// clustering order: a stretch of one array that all the markers of a plan
-// share, so that a plan of clusters of thousands makes one array, not one
-// per marker.
+// The places of one marker's assets in its plan's marker list: stretches
+// of the pieces that all the markers of a plan share, so that a cluster of
+// thousands costs a few stretches, not a number per asset.
 class FleetMarkerMembers
 {
 public:
     FleetMarkerMembers() = default;
-    FleetMarkerMembers(std::shared_ptr<std::vector<qsizetype>> places, qsizetype from,
-                       qsizetype count)
-        : m_places(std::move(places))
+    FleetMarkerMembers(std::shared_ptr<const AssetClusterPieces> pieces, std::uint32_t from,
+                       std::uint32_t to, qsizetype count, qsizetype first)
+        : m_pieces(std::move(pieces))
         , m_from(from)
+        , m_to(to)
         , m_count(count)
+        , m_first(first)
     { }
 
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
-    qsizetype first() const { return (*this)[0]; }
-    qsizetype operator[](qsizetype index) const { return begin()[index]; }
-    const qsizetype *begin() const { return m_places ? m_places->data() + m_from : nullptr; }
-    const qsizetype *end() const { return begin() + m_count; }
-    // The shared array, for a plan made in the storage of this one's.
-    const std::shared_ptr<std::vector<qsizetype>> &storage() const { return m_places; }
+    qsizetype first() const { return m_first; }
+    // The places in clustering order (ascending), gathered on each call.
+    std::vector<qsizetype> places() const;
 
 private:
-    std::shared_ptr<std::vector<qsizetype>> m_places;
-    qsizetype m_from = 0;
+    std::shared_ptr<const AssetClusterPieces> m_pieces;
+    std::uint32_t m_from = 0;
+    std::uint32_t m_to = 0;
     qsizetype m_count = 0;
+    qsizetype m_first = 0;
 };
 
 // One marker: a single asset, or a cluster of two or more.
 struct FleetMarker
 {
     // The marker list the plan was made from (shared, not copied) and the
-    // places of this marker's assets in it: a cluster of thousands then
-    // costs a stretch of numbers.
+    // places of this marker's assets in it.
     QList<LiveMapAsset> list;
     FleetMarkerMembers members;
     // The distinct colour names of its assets in first-seen order, each with
@@ -217,59 +220,28 @@ FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
                                                 const QDateTime &now,
                                                 const std::vector<qsizetype> *changed = nullptr);
 
-// The places of a marker list that a plan for one view reads: those whose
-// point lies inside the area culling keeps, or every place of a list too
-// short to cull. Kept from one plan to the next while the camera, the size
-// and the list's assets stay, so that a fleet change looks again only at
-// the records it replaced instead of projecting the whole fleet. From the
-// second camera on, a camera move looks only at the assets filed under the
-// squares of the world that the view covers, not at the whole fleet.
-class FleetMarkerViewPlaces
+// The points of a marker list filed in a tree for the plans of one list
+// (see AssetClusterTree), kept from one plan to the next: a live update
+// moves the points it replaced, and a camera move then clusters box by box
+// instead of looking at every asset in view.
+class FleetMarkerIndex
 {
 public:
-    // After updateFleetMarkerSource(): its replaced places are looked at
-    // again at the next plan; a list made anew is read whole.
+    // After updateFleetMarkerSource(): its replaced places move at the next
+    // plan; a list made anew is filed anew.
     void sourceChanged(const FleetMarkerSourceChange &change);
-    // The places, ascending, for `facts` (one per place of the list) and
-    // `transform`.
-    const std::vector<qsizetype> &places(const FleetMarkerFactsList &facts,
-                                         const MapTransform &transform);
+    // The tree of `facts` (one per place of the list), brought up to date.
+    AssetClusterTree &tree(const FleetMarkerFactsList &facts);
+    // What a plan's pass works in, kept for the next plan.
+    AssetClusterTreePass &pass() { return m_pass; }
 
 private:
-    void findAll(const FleetMarkerFactsList &facts, const MapTransform &transform);
-    void fileAll(const FleetMarkerFactsList &facts);
-    // Whether the filed places answered for `area` of `transform`.
-    bool findFiled(const FleetMarkerFactsList &facts, const MapTransform &transform,
-                   const QRectF &area);
-
-    bool m_current = false;
-    MapCamera m_camera;
-    QSizeF m_size;
-    qsizetype m_count = 0;
-    std::vector<qsizetype> m_places;
+    AssetClusterTree m_tree;
+    AssetClusterTreePass m_pass;
+    bool m_built = false;
+    // Time moved statuses: each place's is compared.
+    bool m_statusesMoved = false;
     std::vector<qsizetype> m_pending;
-
-    // The places filed by their square of the world at zoom 0, with the
-    // point they were filed at; the squares in rows from the top, each row
-    // from the left.
-    struct Filed
-    {
-        QPointF world;
-        std::uint32_t square;
-        std::uint32_t place;
-    };
-    std::vector<Filed> m_filed;
-    // Places looked at on every find: those outside the world's square,
-    // and those replaced since they were filed, whose filed entries are
-    // stale (1 in `m_stale`).
-    std::vector<qsizetype> m_unfiled;
-    std::vector<std::uint8_t> m_stale;
-    // The list the places were filed for: none, or waiting for a second
-    // find of the same list, so that a list read once is never filed.
-    enum class Filing { None, Wanted, Done };
-    Filing m_filing = Filing::None;
-    qsizetype m_filedCount = 0;
-    std::vector<std::uint64_t> m_found;
 };
 
 // The markers of `markerList` for `transform`: culled to the view grown by
@@ -278,15 +250,16 @@ private:
 // three or more markers; labels go first to the assets that matter, then to
 // red or flashing ones. `markerList` is a fleetMarkerList() (ordered by id)
 // and `facts` are fleetMarkerFacts() of it.
-// `view`, when given, keeps the places the plan reads for the next plans of
-// the same list (see FleetMarkerViewPlaces). The plan is made in the storage
-// of `recycled`, an earlier plan it replaces: memory just taken from the
-// system costs a page fault per page at first touch, and a plan close in
-// is hundreds of markers made at every fleet change.
+// `index`, when given, keeps the list's tree for the next plans of the same
+// list (see FleetMarkerIndex); without, the plan files the list itself. The
+// plan is made in the storage of `recycled`, an earlier plan it replaces:
+// memory just taken from the system costs a page fault per page at first
+// touch, and a plan close in is hundreds of markers made at every fleet
+// change.
 QList<FleetMarker>
 planFleetMarkers(const QList<LiveMapAsset> &markerList, const FleetMarkerFactsList &facts,
                  const MapTransform &transform, const FleetMarkerOptions &options,
-                 FleetMarkerViewPlaces *view = nullptr, QList<FleetMarker> recycled = {});
+                 FleetMarkerIndex *index = nullptr, QList<FleetMarker> recycled = {});
 
 // Whether planFleetMarkers() of `source` for `transform` and `options` gives
 // what it gave before `change`: every asset it replaced was culled outside

@@ -79,7 +79,7 @@ void LiveMapCanvas::setAssets(const QList<LiveMapAsset> &visible,
     m_markers.releaseList();
     const FleetMarkerSourceChange change
         = updateFleetMarkerSource(m_source, visible, followed, now, changed);
-    m_viewPlaces.sourceChanged(change);
+    m_index.sourceChanged(change);
     // Newer records of assets culled outside the view, before and after,
     // leave the markers as they are.
     const MapTransform transform = m_map->transform();
@@ -162,7 +162,7 @@ void LiveMapCanvas::replan()
 {
     const MapTransform transform = m_map->transform();
     m_markers.setMarkers(planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options,
-                                          &m_viewPlaces, m_markers.takeMarkers()),
+                                          &m_index, m_markers.takeMarkers()),
                          m_options, m_flashOn, labelInk());
     m_plannedCamera = transform.camera();
     m_plannedSize = m_map->size();

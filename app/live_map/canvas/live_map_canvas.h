@@ -168,7 +168,7 @@ private:
     TileMapWidget *m_map;
     LiveMapCanvasCallbacks m_callbacks;
     FleetMarkerSource m_source;
-    FleetMarkerViewPlaces m_viewPlaces;
+    FleetMarkerIndex m_index;
     QDateTime m_now;
     FleetMarkerOptions m_options;
     MapCanvasMode m_mode;

@@ -27,6 +27,7 @@ constexpr double kLabelPadX = 6;
 constexpr double kLabelPadY = 2;
 constexpr double kLabelPixelSize = 11;
 constexpr double kBadgeSize = 12;
+constexpr double kBadgeShadow = 2;
 const QColor kLabelFill = QColor::fromRgba(0xB31B2430);
 const QColor kBadgeFill = QColor::fromRgba(0xFFE53935);
 
@@ -83,9 +84,9 @@ const MapSprite *MapMarkerSprites::Budgeted::find(const QString &key)
     return &found->sprite;
 }
 
-const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprite sprite)
+const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprite sprite,
+                                                    qsizetype bytes)
 {
-    const qsizetype bytes = spriteBytes(sprite);
     while (!m_uses.empty() && m_bytes + bytes > m_budget) {
         const auto last = m_entries.find(m_uses.back());
         m_bytes -= last->bytes;
@@ -158,7 +159,8 @@ const MapSprite &MapMarkerSprites::label(const QString &text, const QColor &ink,
                          painter.setPen(ink);
                          painter.drawText(box, Qt::AlignCenter, shown);
                      });
-    return m_labels.insert(key, std::move(sprite));
+    const qsizetype bytes = spriteBytes(sprite);
+    return m_labels.insert(key, std::move(sprite), bytes);
 }
 
 const MapSprite &MapMarkerSprites::arrow(int degrees)
@@ -215,7 +217,7 @@ public:
             const QPointF centre = QRectF(room, room, size, size).topRight();
             QPainterPath badge;
             badge.addEllipse(centre, kBadgeSize / 2, kBadgeSize / 2);
-            paintSoftShadow(painter, badge, {}, 2, 0.38 / 2);
+            paintSoftShadow(painter, badge, {}, kBadgeShadow, 0.38 / kBadgeShadow);
             painter.setPen(QPen(Qt::white, 1.5));
             painter.setBrush(kBadgeFill);
             painter.drawEllipse(centre, kBadgeSize / 2 - 0.75, kBadgeSize / 2 - 0.75);
@@ -246,6 +248,12 @@ private:
 double MapMarkerSprites::clusterRoom()
 {
     return kShadowRoom + kBadgeSize / 2;
+}
+
+qsizetype MapMarkerSprites::clusterPictureBytes(double size)
+{
+    const auto side = qsizetype(std::ceil(size + kBadgeSize / 2 + kBadgeShadow));
+    return side * side * 4;
 }
 
 namespace {
@@ -446,7 +454,7 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
     };
     append(quint32(std::lround(size * 4)));
     append(quint32(look.total));
-    append(quint32(look.alerts));
+    append(quint32(look.hasAlert()));
     for (const MapClusterSlice &slice : look.slices) {
         append(slice.colour.rgba());
         append(quint32(slice.count));
@@ -488,7 +496,7 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
                 blendPart(made.image, badge, -made.offset);
             return made;
         });
-    return m_clusters.insert(key, std::move(sprite));
+    return m_clusters.insert(key, std::move(sprite), clusterPictureBytes(size));
 }
 
 void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)

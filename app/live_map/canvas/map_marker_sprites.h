@@ -24,13 +24,14 @@ class MapMarkerSprites
 {
 public:
     // The pictures' bytes, counted at one device pixel per logical pixel (a
-    // screen of ratio 2 holds four times as much). Each holds what the most
-    // crowded 1600 x 1000 view shows: labels are placed clear of each other,
+    // screen of ratio 2 holds four times as much). Labels hold what the most
+    // crowded 1600 x 1000 view shows: they are placed clear of each other,
     // about a thousand at most with the culling margin, each at most
-    // 132 x 25 pixels; clusters lie about 50 pixels apart, under a thousand,
-    // each at most 78 pixels square.
+    // 132 x 25 pixels. Clusters hold what a view dragged about a city shows
+    // as its clusters regroup, a few thousand looks of at most 64 pixels
+    // square, so that a drag back over the same streets draws none again.
     static constexpr qsizetype kLabelBudget = 16 * 1024 * 1024;
-    static constexpr qsizetype kClusterBudget = 24 * 1024 * 1024;
+    static constexpr qsizetype kClusterBudget = 32 * 1024 * 1024;
 
     MapMarkerSprites(qsizetype labelBudget = kLabelBudget,
                      qsizetype clusterBudget = kClusterBudget);
@@ -53,6 +54,9 @@ public:
     static void paintMapboxSymbol(QPainter &painter, const QRectF &box);
     static QPainterPath mapboxSymbolPath();
 
+    // The bytes a cluster picture of `size` counts: its square and the
+    // alert badge's overflow at the top right.
+    static qsizetype clusterPictureBytes(double size);
     // What the label and cluster pictures hold now, in the budgets' bytes.
     struct Bytes
     {
@@ -73,7 +77,7 @@ private:
         { }
         // Marks the sprite used now.
         const MapSprite *find(const QString &key);
-        const MapSprite &insert(const QString &key, MapSprite sprite);
+        const MapSprite &insert(const QString &key, MapSprite sprite, qsizetype bytes);
         qsizetype bytes() const { return m_bytes; }
 
     private:

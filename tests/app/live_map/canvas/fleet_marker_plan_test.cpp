@@ -218,7 +218,7 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
         for (qsizetype at = 0; at < list.size(); ++at) {
             EXPECT_TRUE(source.markerList[at].sharesDataWith(list[at])) << at;
             EXPECT_EQ(source.facts[at].world, facts[at].world) << at;
-            EXPECT_EQ(source.facts[at].colourName, facts[at].colourName) << at;
+            EXPECT_EQ(source.facts[at].colourName(), facts[at].colourName()) << at;
         }
     };
     expectFresh(start, "first list");
@@ -236,7 +236,8 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
     expectFresh(start.addSecs(11 * 60), "an active status fell back with time");
     visible[0] = asset(u"20"_s, {1, 1}, u"active"_s);
     expectFresh(start.addSecs(11 * 60), "a new report of the same asset");
-    EXPECT_NE(source.facts[0].colourName, fleetMarkerFacts(source.markerList, start)[0].colourName);
+    EXPECT_NE(source.facts[0].colourName(),
+              fleetMarkerFacts(source.markerList, start)[0].colourName());
     visible.clear();
     updateFleetMarkerSource(source, visible, asset(u"7"_s, {4, 4}), start);
     EXPECT_EQ(source.markerList.size(), 1);
@@ -245,23 +246,25 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
 
 namespace {
 
-// What a plan shows, marker by marker.
+// What a plan shows, marker by marker. A cluster's point is its assets'
+// mean, summed box by box in the tree's order: its last bits may differ
+// between plans that group the same assets.
 QStringList described(const QList<FleetMarker> &markers)
 {
     QStringList lines;
     for (const FleetMarker &marker : markers) {
         QStringList members;
-        for (qsizetype place : marker.members)
+        for (qsizetype place : marker.members.places())
             members.append(marker.list.at(place).id());
         QStringList colours;
         for (const MapColourNameCount &colour : marker.colours)
             colours.append(colour.name + u'x' + QString::number(colour.count));
         lines.append(
             u"%1 [%2] %3 %4,%5 %6,%7 %8"_s.arg(marker.key(), members.join(u' '), colours.join(u' '))
-                .arg(marker.position.latitude, 0, 'g', 17)
-                .arg(marker.position.longitude, 0, 'g', 17)
-                .arg(marker.viewPoint.x())
-                .arg(marker.viewPoint.y())
+                .arg(marker.position.latitude, 0, 'f', 9)
+                .arg(marker.position.longitude, 0, 'f', 9)
+                .arg(marker.viewPoint.x(), 0, 'f', 6)
+                .arg(marker.viewPoint.y(), 0, 'f', 6)
                 .arg(marker.showLabel));
     }
     return lines;
@@ -322,7 +325,7 @@ TEST(FleetMarkerPlanTest, APlanHoldsOnlyWhileEveryChangeStaysCulled)
         for (qsizetype at = 0; at < list.size(); ++at) {
             EXPECT_TRUE(source.markerList[at].sharesDataWith(list[at])) << at;
             EXPECT_EQ(source.facts[at].world, facts[at].world) << at;
-            EXPECT_EQ(source.facts[at].colourName, facts[at].colourName) << at;
+            EXPECT_EQ(source.facts[at].colourName(), facts[at].colourName()) << at;
         }
         const QStringList after
             = described(planFleetMarkers(list, facts, plan.transform, each.options));
@@ -349,7 +352,7 @@ TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
     MapTransform transform = plan.transform;
     FleetMarkerOptions options;
     FleetMarkerSource source;
-    FleetMarkerViewPlaces view;
+    FleetMarkerIndex view;
     std::vector<qsizetype> changed;
     QList<FleetMarker> last;
     const auto move = [&](int asset, QPointF to) {
@@ -416,8 +419,8 @@ QStringList clusteredOneByOne(const QList<LiveMapAsset> &list, const MapTransfor
             ids.append(asset.id());
         const QPointF point = ids.size() > 1 ? cluster.centre() : cluster.anchor();
         lines.append(u"[%1] %2,%3"_s.arg(ids.join(u' '))
-                         .arg(point.x(), 0, 'g', 17)
-                         .arg(point.y(), 0, 'g', 17));
+                         .arg(point.x(), 0, 'f', 6)
+                         .arg(point.y(), 0, 'f', 6));
     }
     return lines;
 }
@@ -427,11 +430,11 @@ QStringList planned(const QList<FleetMarker> &markers)
     QStringList lines;
     for (const FleetMarker &marker : markers) {
         QStringList ids;
-        for (qsizetype place : marker.members)
+        for (qsizetype place : marker.members.places())
             ids.append(marker.list.at(place).id());
         lines.append(u"[%1] %2,%3"_s.arg(ids.join(u' '))
-                         .arg(marker.viewPoint.x(), 0, 'g', 17)
-                         .arg(marker.viewPoint.y(), 0, 'g', 17));
+                         .arg(marker.viewPoint.x(), 0, 'f', 6)
+                         .arg(marker.viewPoint.y(), 0, 'f', 6));
     }
     return lines;
 }
@@ -439,10 +442,10 @@ QStringList planned(const QList<FleetMarker> &markers)
 } // namespace
 
 // A map dragged and zoomed over a spread fleet, its plans kept from one to
-// the next (the places filed by square of the world from the second camera
-// on) while live updates move assets in, out and across the view, shows at
-// every step exactly the clusters of one pass over the records, down to the
-// marker's point. A view across the date line reads the copies of the world
+// the next (the list's tree kept, its points moved) while live updates move
+// assets in, out and across the view, shows at every step exactly the
+// clusters of one pass over the records, down to the marker's point (to
+// within rounding). A view across the date line reads the copies of the world
 // on both sides.
 TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
 {
@@ -466,7 +469,7 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
             canvas_test::asset(QString::number(i), at, i % 7 == 0 ? u"active"_s : u"normal"_s));
     }
     FleetMarkerSource source;
-    FleetMarkerViewPlaces view;
+    FleetMarkerIndex view;
     QList<FleetMarker> last;
     FleetMarkerOptions options;
     options.selectedId = u"1201"_s;

@@ -270,6 +270,6 @@ TEST(MapMarkerStyleTest, SpritesBeyondTheBudgetDropTheLeastRecentlyUsed)
     const MapSprite small = sprites.cluster(look, 44);
     EXPECT_EQ(sprites.cluster(look, 44).picture(), small.picture());
     const MapSprite large = sprites.cluster(look, 50);
-    EXPECT_EQ(sprites.bytes().clusters, bytes(large));
+    EXPECT_EQ(sprites.bytes().clusters, MapMarkerSprites::clusterPictureBytes(50));
     EXPECT_NE(sprites.cluster(look, 44).picture(), small.picture());
 }

@@ -1,0 +1,970 @@
+#include "app/platform_data/asset_cluster_tree.h"
+#include "app/platform_data/asset_cluster_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace asset_cluster_detail;
+
+namespace {
+
+constexpr std::uint32_t kLeafSize = 16;
+// Boxes up to this side in view pixels gather the clusters that reach
+// them; larger ones cannot lie within one cluster's reach anyway.
+constexpr double kGatherSide = 150;
+// Moves taken before the tree is built again, as a share of its places.
+constexpr qsizetype kMovesPerBuild = 2;
+constexpr qsizetype kLeastMovesPerBuild = 1024;
+
+// A box in view pixels.
+struct Box
+{
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+// The smallest and the largest squared distance from `point` to a point in
+// `box`, each computed as squaredDistance() computes it: rounding never
+// reverses an order, so no point of the box lies nearer or further.
+double nearestSquared(QPointF point, const Box &box)
+{
+    const auto along = [](double at, double low, double high) {
+        if (at < low)
+            return at - low;
+        if (at > high)
+            return at - high;
+        return 0.0;
+    };
+    const double dx = along(point.x(), box.left, box.right);
+    const double dy = along(point.y(), box.top, box.bottom);
+    return dx * dx + dy * dy;
+}
+
+double furthestSquared(QPointF point, const Box &box)
+{
+    const double dx = std::max(std::abs(point.x() - box.left), std::abs(point.x() - box.right));
+    const double dy = std::max(std::abs(point.y() - box.top), std::abs(point.y() - box.bottom));
+    return dx * dx + dy * dy;
+}
+
+std::int64_t columnOf(double x)
+{
+    return cellOf({x, 0}).column;
+}
+
+std::int64_t rowOf(double y)
+{
+    return cellOf({0, y}).row;
+}
+
+// Whether a cluster in `cell` lies among the nine cells around every point
+// of `box`, so that each of them would look at it.
+bool cellsAround(Cell cell, const Box &box)
+{
+    return cell.column >= columnOf(box.right) - 1 && cell.column <= columnOf(box.left) + 1
+        && cell.row >= rowOf(box.bottom) - 1 && cell.row <= rowOf(box.top) + 1;
+}
+
+} // namespace
+
+struct AssetClusterTree::Node
+{
+    // The bounds of its points at zoom 0; they grow as points move.
+    double left;
+    double top;
+    double right;
+    double bottom;
+    // Its points' positions in the order.
+    std::uint32_t begin;
+    std::uint32_t end;
+    // The second child (the first follows the node), or kNone for a leaf.
+    std::uint32_t second = kNone;
+    // Its totals, kNone for a leaf (whose few points are counted when asked).
+    std::uint32_t totals = kNone;
+    std::uint32_t minPlace;
+    std::uint32_t maxPlace;
+
+    bool isLeaf() const { return second == kNone; }
+};
+
+struct AssetClusterTree::Totals
+{
+    double sumX = 0;
+    double sumY = 0;
+    std::array<int, kAssetClusterKinds> counts {};
+    std::array<std::uint32_t, kAssetClusterKinds> firsts;
+
+    Totals() { firsts.fill(kNone); }
+
+    void add(const Totals &other)
+    {
+        sumX += other.sumX;
+        sumY += other.sumY;
+        for (int kind = 0; kind < kAssetClusterKinds; ++kind) {
+            counts[std::size_t(kind)] += other.counts[std::size_t(kind)];
+            firsts[std::size_t(kind)]
+                = std::min(firsts[std::size_t(kind)], other.firsts[std::size_t(kind)]);
+        }
+    }
+    void add(QPointF point, std::uint8_t kind, std::uint32_t place)
+    {
+        sumX += point.x();
+        sumY += point.y();
+        ++counts[kind];
+        firsts[kind] = std::min(firsts[kind], place);
+    }
+};
+
+namespace {
+
+// What a pass knows of a node: its box in view pixels, whether its points
+// lie in the viewport, and the first place in it still to be looked at.
+struct NodeView
+{
+    Box box;
+    // The move to another copy of the world, when all its points take the
+    // same one (`uniform`).
+    double move;
+    std::uint32_t key;
+    // A leaf's next position to look at.
+    std::uint32_t cursor;
+    std::uint32_t stamp = 0;
+    // 0 outside the viewport, 1 across its edge, 2 inside.
+    std::uint8_t state;
+    bool uniform;
+    bool singles;
+    bool keyed;
+};
+
+constexpr std::uint8_t kOutside = 0;
+constexpr std::uint8_t kAcross = 1;
+constexpr std::uint8_t kInside = 2;
+
+struct Anchor
+{
+    QPointF point;
+    Cell cell;
+    std::uint32_t place;
+    std::uint32_t position;
+};
+
+// A cluster as the pass fills it.
+struct Forming
+{
+    double sumX = 0;
+    double sumY = 0;
+    int size = 0;
+    std::array<int, kAssetClusterKinds> counts {};
+    std::array<qsizetype, kAssetClusterKinds> firsts;
+    // Its last stretch, to run on into.
+    std::uint32_t lastStretch;
+};
+
+struct Stretch
+{
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t cluster;
+};
+
+} // namespace
+
+struct AssetClusterTree::Scratch
+{
+    std::vector<NodeView> views;
+    std::uint32_t stamp = 0;
+    std::vector<std::uint8_t> singleAt;
+    // The pass's stamp at the positions a cluster reached before their turn.
+    std::vector<std::uint32_t> reachedAt;
+    std::vector<std::uint32_t> path;
+    std::vector<Anchor> anchors;
+    ClusterGrid grid;
+    std::vector<std::uint32_t> candidates;
+    std::vector<Forming> forming;
+    std::vector<Stretch> stretches;
+    std::vector<std::uint32_t> singles;
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> bucketStarts;
+};
+
+// One pass of cluster().
+class AssetClusterTree::Pass
+{
+public:
+    Pass(AssetClusterTree &tree, const AssetClusterProjection &projection,
+         const std::optional<QRectF> &viewport)
+        : m_tree(tree)
+        , m_nodes(tree.m_nodes)
+        , m_scratch(*tree.m_scratch)
+        , m_views(m_scratch.views)
+        , m_projection(projection)
+        , m_viewport(viewport)
+    {
+        m_views.resize(m_nodes.size());
+        if (++m_scratch.stamp == 0) {
+            for (NodeView &view : m_views)
+                view.stamp = 0;
+            std::fill(m_scratch.reachedAt.begin(), m_scratch.reachedAt.end(), 0);
+            m_scratch.stamp = 1;
+        }
+        m_stamp = m_scratch.stamp;
+        m_scratch.singleAt.resize(tree.m_points.size());
+        m_scratch.reachedAt.resize(tree.m_points.size());
+    }
+
+    // The singles' positions, marked on the way to them.
+    void markSingles(std::span<const qsizetype> single)
+    {
+        std::vector<std::uint32_t> &singles = m_scratch.singles;
+        singles.clear();
+        for (qsizetype place : single) {
+            if (place < 0 || place >= m_tree.m_size)
+                continue;
+            const std::uint32_t position = m_tree.m_positionOf[std::size_t(place)];
+            if (position == kNone || (!singles.empty() && singles.back() == position))
+                continue;
+            singles.push_back(position);
+            m_scratch.singleAt[position] = 1;
+            std::uint8_t state = kAcross;
+            for (std::uint32_t node = 0;;) {
+                NodeView &view = touch(node, state);
+                view.singles = true;
+                state = view.state;
+                const Node &at = m_nodes[node];
+                if (at.isLeaf())
+                    break;
+                node = position < m_nodes[node + 1].end ? node + 1 : at.second;
+            }
+        }
+    }
+
+    void unmarkSingles()
+    {
+        for (std::uint32_t position : m_scratch.singles)
+            m_scratch.singleAt[position] = 0;
+    }
+
+    QPointF viewPoint(std::uint32_t position) const
+    {
+        return m_projection(m_tree.m_points[position]);
+    }
+    std::uint32_t placeAt(std::uint32_t position) const { return (*m_tree.m_order)[position]; }
+
+    NodeView &touch(std::uint32_t node, std::uint8_t parentState)
+    {
+        NodeView &view = m_views[node];
+        if (view.stamp == m_stamp)
+            return view;
+        const Node &at = m_nodes[node];
+        view.stamp = m_stamp;
+        view.keyed = false;
+        view.singles = false;
+        view.cursor = at.begin;
+        const QPointF low = m_projection.unmoved({at.left, at.top});
+        const QPointF high = m_projection.unmoved({at.right, at.bottom});
+        const double lowMove = m_projection.moveOf(low.x());
+        view.uniform = lowMove == m_projection.moveOf(high.x());
+        view.move = lowMove;
+        view.box = {low.x() - lowMove, low.y(), high.x() - lowMove, high.y()};
+        view.state = parentState == kInside ? kInside : stateOf(view);
+        return view;
+    }
+
+    // The first place still to be looked at in the node, kNone for none.
+    std::uint32_t key(std::uint32_t node, std::uint8_t parentState)
+    {
+        NodeView &view = touch(node, parentState);
+        if (!view.keyed) {
+            view.keyed = true;
+            view.key = firstKey(node, view);
+        }
+        return view.key;
+    }
+
+    // The anchors in place order: a point that no cluster before it
+    // reaches starts one. A new cluster marks what it reaches: boxes wholly
+    // are done with, points of the boxes across its edge one by one; so the
+    // first place left is always a new cluster's.
+    void findAnchors()
+    {
+        std::vector<Anchor> &anchors = m_scratch.anchors;
+        anchors.clear();
+        m_scratch.grid.clear();
+        std::vector<std::uint32_t> &path = m_scratch.path;
+        while (key(0, kAcross) != kNone) {
+            path.clear();
+            std::uint32_t node = 0;
+            while (!m_nodes[node].isLeaf()) {
+                path.push_back(node);
+                const std::uint8_t state = m_views[node].state;
+                const std::uint32_t first = key(node + 1, state);
+                const std::uint32_t second = key(m_nodes[node].second, state);
+                node = first <= second ? node + 1 : m_nodes[node].second;
+            }
+            NodeView &leaf = m_views[node];
+            const std::uint32_t position = leaf.cursor;
+            const QPointF point = viewPoint(position);
+            Q_ASSERT(!reached(point));
+            ++leaf.cursor;
+            leaf.key = nextKey(node, leaf);
+            const Cell cell = cellOf(point);
+            m_scratch.grid.add(cell, int(anchors.size()));
+            anchors.push_back({point, cell, placeAt(position), position});
+            prune(0, kAcross, anchors.back());
+            for (auto up = path.rbegin(); up != path.rend(); ++up)
+                rekey(*up);
+        }
+    }
+
+    // Each point to the first cluster in scan order that reaches it:
+    // boxes that one cluster reaches wholly, with no cluster before it
+    // in scan order reaching into them, go to it whole.
+    void join()
+    {
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        m_scratch.forming.assign(anchors.size(), Forming {});
+        for (Forming &forming : m_scratch.forming) {
+            forming.firsts.fill(std::numeric_limits<qsizetype>::max());
+            forming.lastStretch = kNone;
+        }
+        m_scratch.stretches.clear();
+        m_scratch.candidates.clear();
+        visit(0, kAcross, false, 0, 0);
+    }
+
+    // Every point kept by the viewport, each its own cluster, by position.
+    void keepAll(std::uint32_t node, std::uint8_t parentState)
+    {
+        const NodeView &view = touch(node, parentState);
+        if (view.state == kOutside)
+            return;
+        const Node &at = m_nodes[node];
+        if (!at.isLeaf()) {
+            keepAll(node + 1, view.state);
+            keepAll(at.second, view.state);
+            return;
+        }
+        for (std::uint32_t position = at.begin; position < at.end; ++position) {
+            if (!m_scratch.singleAt[position]
+                && (view.state == kInside || keeps(viewPoint(position))))
+                m_scratch.kept.push_back(position);
+        }
+    }
+
+private:
+    bool keeps(QPointF point) const
+    {
+        return !m_viewport || assetClusterViewportHolds(*m_viewport, point);
+    }
+
+    std::uint8_t stateOf(const NodeView &view) const
+    {
+        if (!m_viewport)
+            return view.uniform ? kInside : kAcross;
+        if (!view.uniform)
+            return kAcross;
+        const Box &box = view.box;
+        const QRectF &area = *m_viewport;
+        if (box.right < area.left() || box.left >= area.right() || box.bottom < area.top()
+            || box.top >= area.bottom())
+            return kOutside;
+        if (box.left >= area.left() && box.right < area.right() && box.top >= area.top()
+            && box.bottom < area.bottom())
+            return kInside;
+        return kAcross;
+    }
+
+    std::uint32_t firstKey(std::uint32_t node, NodeView &view)
+    {
+        if (view.state == kOutside)
+            return kNone;
+        const Node &at = m_nodes[node];
+        if (view.state == kInside && !view.singles)
+            return at.minPlace;
+        if (at.isLeaf())
+            return nextKey(node, view);
+        const std::uint8_t state = view.state;
+        return std::min(key(node + 1, state), key(at.second, state));
+    }
+
+    // The place at the leaf's cursor, moved on to the next point the pass
+    // keeps; kNone past the last.
+    std::uint32_t nextKey(std::uint32_t node, NodeView &view) const
+    {
+        const Node &at = m_nodes[node];
+        for (; view.cursor < at.end; ++view.cursor) {
+            const std::uint32_t position = view.cursor;
+            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
+                continue;
+            if (view.state == kInside || keeps(viewPoint(position)))
+                return placeAt(position);
+        }
+        return kNone;
+    }
+
+    void rekey(std::uint32_t node)
+    {
+        NodeView &view = m_views[node];
+        if (view.key == kNone)
+            return;
+        view.key = std::min(key(node + 1, view.state), key(m_nodes[node].second, view.state));
+    }
+
+    // Whether a cluster started so far reaches `point`, as the one-pass
+    // clustering looks: in the nine cells around it.
+    bool reached(QPointF point) const
+    {
+        const Cell cell = cellOf(point);
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+                for (int at = m_scratch.grid.newest({column, row}); at != kNoCluster;
+                     at = m_scratch.grid.next(at)) {
+                    if (squaredDistance(anchors[std::size_t(at)].point, point) <= kRadiusSquared)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // A new cluster: what it reaches has nothing left to start one, since
+    // every place still to be looked at comes after its own.
+    void prune(std::uint32_t node, std::uint8_t parentState, const Anchor &anchor)
+    {
+        if (key(node, parentState) == kNone)
+            return;
+        NodeView &view = m_views[node];
+        const Node &at = m_nodes[node];
+        if (view.uniform) {
+            if (nearestSquared(anchor.point, view.box) > kRadiusSquared)
+                return;
+            if (furthestSquared(anchor.point, view.box) <= kRadiusSquared
+                && cellsAround(anchor.cell, view.box)) {
+                view.key = kNone;
+                return;
+            }
+        }
+        if (at.isLeaf()) {
+            markReached(node, view, anchor);
+            return;
+        }
+        prune(node + 1, view.state, anchor);
+        prune(at.second, view.state, anchor);
+        rekey(node);
+    }
+
+    // The leaf's points still to be looked at that `anchor` reaches, as
+    // the one-pass clustering would find it from each.
+    void markReached(std::uint32_t node, NodeView &view, const Anchor &anchor)
+    {
+        const Node &at = m_nodes[node];
+        for (std::uint32_t position = view.cursor; position < at.end; ++position) {
+            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
+                continue;
+            const QPointF point = viewPoint(position);
+            const Cell cell = cellOf(point);
+            if (squaredDistance(anchor.point, point) <= kRadiusSquared
+                && anchor.cell.column >= cell.column - 1 && anchor.cell.column <= cell.column + 1
+                && anchor.cell.row >= cell.row - 1 && anchor.cell.row <= cell.row + 1)
+                m_scratch.reachedAt[position] = m_stamp;
+        }
+        if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
+            view.key = nextKey(node, view);
+    }
+
+    // `candidates` are the clusters, in scan order, that may reach the
+    // parent's points, from `from` to `to` in the candidates' stack, when
+    // `gathered`.
+    void visit(std::uint32_t node, std::uint8_t parentState, bool gathered, std::size_t from,
+               std::size_t to)
+    {
+        NodeView &view = touch(node, parentState);
+        if (view.state == kOutside)
+            return;
+        const Node &at = m_nodes[node];
+        std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        const std::size_t mine = stack.size();
+        if (view.uniform) {
+            const Box &box = view.box;
+            if (gathered)
+                keepReaching(at, box, from, to);
+            else if (box.right - box.left <= kGatherSide && box.bottom - box.top <= kGatherSide) {
+                gather(at, box);
+                gathered = true;
+            }
+        } else
+            gathered = false;
+        const std::size_t end = stack.size();
+        if (gathered && end > mine && view.state == kInside && !view.singles) {
+            const Anchor &first = m_scratch.anchors[stack[mine]];
+            if (first.place < at.minPlace
+                && furthestSquared(first.point, view.box) <= kRadiusSquared
+                && cellsAround(first.cell, view.box)) {
+                giveWhole(node, stack[mine], view);
+                stack.resize(mine);
+                return;
+            }
+        }
+        if (at.isLeaf())
+            joinEach(node, view, gathered, mine, end);
+        else {
+            visit(node + 1, view.state, gathered, mine, end);
+            visit(at.second, view.state, gathered, mine, end);
+        }
+        stack.resize(mine);
+    }
+
+    // Of the parent's candidates, those that may reach a point of `box`
+    // before its last place.
+    void keepReaching(const Node &at, const Box &box, std::size_t from, std::size_t to)
+    {
+        std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        for (std::size_t index = from; index < to; ++index) {
+            const Anchor &anchor = m_scratch.anchors[stack[index]];
+            if (anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared)
+                stack.push_back(stack[index]);
+        }
+    }
+
+    // The clusters that may reach a point of `box` before its last place,
+    // in scan order: by column, row, then place.
+    void gather(const Node &at, const Box &box)
+    {
+        std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        const std::int64_t lastColumn = columnOf(box.right) + 1;
+        const std::int64_t lastRow = rowOf(box.bottom) + 1;
+        for (std::int64_t column = columnOf(box.left) - 1; column <= lastColumn; ++column) {
+            for (std::int64_t row = rowOf(box.top) - 1; row <= lastRow; ++row) {
+                const std::size_t first = stack.size();
+                for (int index = m_scratch.grid.newest({column, row}); index != kNoCluster;
+                     index = m_scratch.grid.next(index)) {
+                    const Anchor &anchor = anchors[std::size_t(index)];
+                    if (anchor.place <= at.maxPlace
+                        && nearestSquared(anchor.point, box) <= kRadiusSquared)
+                        stack.push_back(std::uint32_t(index));
+                }
+                // A cell's chain is newest first.
+                std::reverse(stack.begin() + std::ptrdiff_t(first), stack.end());
+            }
+        }
+    }
+
+    void giveWhole(std::uint32_t node, std::uint32_t cluster, const NodeView &view)
+    {
+        const Node &at = m_nodes[node];
+        Totals totals;
+        m_tree.addTotals(node, totals);
+        Forming &forming = m_scratch.forming[cluster];
+        const int count = int(at.end - at.begin);
+        const double scale = m_projection.scale();
+        const QPointF origin = m_projection.origin();
+        forming.sumX += totals.sumX * scale - count * (origin.x() + view.move);
+        forming.sumY += totals.sumY * scale - count * origin.y();
+        forming.size += count;
+        for (int kind = 0; kind < kAssetClusterKinds; ++kind) {
+            const auto index = std::size_t(kind);
+            if (totals.counts[index] == 0)
+                continue;
+            forming.counts[index] += totals.counts[index];
+            forming.firsts[index]
+                = std::min(forming.firsts[index], qsizetype(totals.firsts[index]));
+        }
+        addStretch(cluster, at.begin, at.end);
+    }
+
+    void joinEach(std::uint32_t node, const NodeView &view, bool gathered, std::size_t from,
+                  std::size_t to)
+    {
+        const Node &at = m_nodes[node];
+        for (std::uint32_t position = at.begin; position < at.end; ++position) {
+            if (m_scratch.singleAt[position])
+                continue;
+            const QPointF point = viewPoint(position);
+            if (view.state != kInside && !keeps(point))
+                continue;
+            const std::uint32_t place = placeAt(position);
+            const std::uint32_t cluster
+                = gathered ? joinedAmong(point, place, from, to) : joinedInGrid(point, place);
+            Q_ASSERT(cluster != kNone);
+            if (cluster == kNone)
+                continue;
+            Forming &forming = m_scratch.forming[cluster];
+            forming.sumX += point.x();
+            forming.sumY += point.y();
+            ++forming.size;
+            const std::uint8_t kind = m_tree.m_kinds[position];
+            ++forming.counts[kind];
+            forming.firsts[kind] = std::min(forming.firsts[kind], qsizetype(place));
+            addStretch(cluster, position, position + 1);
+        }
+    }
+
+    // The first candidate in scan order among the nine cells around the
+    // point that reaches it and came before it; the point's own cluster
+    // when none did.
+    std::uint32_t joinedAmong(QPointF point, std::uint32_t place, std::size_t from,
+                              std::size_t to) const
+    {
+        const Cell cell = cellOf(point);
+        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        for (std::size_t index = from; index < to; ++index) {
+            const Anchor &anchor = m_scratch.anchors[stack[index]];
+            if (anchor.cell.column < cell.column - 1 || anchor.cell.column > cell.column + 1
+                || anchor.cell.row < cell.row - 1 || anchor.cell.row > cell.row + 1)
+                continue;
+            if (anchor.place == place
+                || (anchor.place < place && squaredDistance(anchor.point, point) <= kRadiusSquared))
+                return stack[index];
+        }
+        return kNone;
+    }
+
+    std::uint32_t joinedInGrid(QPointF point, std::uint32_t place) const
+    {
+        const Cell cell = cellOf(point);
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        std::uint32_t own = kNone;
+        for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+                // The cell's chain is newest first: the last that reaches
+                // is its first.
+                std::uint32_t found = kNone;
+                for (int index = m_scratch.grid.newest({column, row}); index != kNoCluster;
+                     index = m_scratch.grid.next(index)) {
+                    const Anchor &anchor = anchors[std::size_t(index)];
+                    if (anchor.place == place)
+                        own = std::uint32_t(index);
+                    else if (anchor.place < place
+                             && squaredDistance(anchor.point, point) <= kRadiusSquared)
+                        found = std::uint32_t(index);
+                }
+                if (found != kNone)
+                    return found;
+            }
+        }
+        return own;
+    }
+
+    void addStretch(std::uint32_t cluster, std::uint32_t from, std::uint32_t to)
+    {
+        std::vector<Stretch> &stretches = m_scratch.stretches;
+        Forming &forming = m_scratch.forming[cluster];
+        if (forming.lastStretch != kNone && stretches[forming.lastStretch].to == from) {
+            stretches[forming.lastStretch].to = to;
+            return;
+        }
+        forming.lastStretch = std::uint32_t(stretches.size());
+        stretches.push_back({from, to, cluster});
+    }
+
+    AssetClusterTree &m_tree;
+    const std::vector<Node> &m_nodes;
+    Scratch &m_scratch;
+    std::vector<NodeView> &m_views;
+    const AssetClusterProjection &m_projection;
+    const std::optional<QRectF> &m_viewport;
+    std::uint32_t m_stamp;
+};
+
+AssetClusterTree::AssetClusterTree()
+    : m_order(std::make_shared<std::vector<std::uint32_t>>())
+    , m_scratch(std::make_unique<Scratch>())
+{ }
+
+AssetClusterTree::~AssetClusterTree() = default;
+AssetClusterTree::AssetClusterTree(AssetClusterTree &&) noexcept = default;
+AssetClusterTree &AssetClusterTree::operator=(AssetClusterTree &&) noexcept = default;
+
+void AssetClusterTree::build(std::span<const QPointF> points, std::span<const std::uint8_t> kinds)
+{
+    m_size = qsizetype(points.size());
+    m_moves = 0;
+    m_stale = false;
+    m_nodes.clear();
+    m_totals.clear();
+    m_positionOf.assign(points.size(), kNone);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(points.size());
+    for (std::size_t place = 0; place < points.size(); ++place) {
+        if (std::isfinite(points[place].x()) && std::isfinite(points[place].y()))
+            indices.push_back(std::uint32_t(place));
+    }
+    m_points.clear();
+    m_kinds.clear();
+    // Markers hold the order a pass told them their places in.
+    m_order = std::make_shared<std::vector<std::uint32_t>>();
+    if (indices.empty())
+        return;
+    m_nodes.reserve(indices.size() / kLeafSize * 2 + 1);
+    build(indices, 0, std::uint32_t(indices.size()), points);
+    m_points.resize(indices.size());
+    m_kinds.resize(indices.size());
+    for (std::size_t position = 0; position < indices.size(); ++position) {
+        const std::uint32_t place = indices[position];
+        m_points[position] = points[place];
+        m_kinds[position] = std::min<std::uint8_t>(kinds[place], kAssetClusterKinds - 1);
+        m_positionOf[place] = std::uint32_t(position);
+    }
+    *m_order = std::move(indices);
+    // Children follow their parents: totals from the last node back.
+    for (std::size_t node = m_nodes.size(); node-- > 0;)
+        total(std::uint32_t(node));
+}
+
+std::uint32_t AssetClusterTree::build(std::vector<std::uint32_t> &indices, std::uint32_t begin,
+                                      std::uint32_t end, std::span<const QPointF> points)
+{
+    const auto node = std::uint32_t(m_nodes.size());
+    Node made {};
+    made.begin = begin;
+    made.end = end;
+    made.second = kNone;
+    made.totals = kNone;
+    made.left = made.right = points[indices[begin]].x();
+    made.top = made.bottom = points[indices[begin]].y();
+    for (std::uint32_t at = begin; at < end; ++at) {
+        const QPointF point = points[indices[at]];
+        made.left = std::min(made.left, point.x());
+        made.right = std::max(made.right, point.x());
+        made.top = std::min(made.top, point.y());
+        made.bottom = std::max(made.bottom, point.y());
+    }
+    m_nodes.push_back(made);
+    const auto first = indices.begin() + begin;
+    const auto last = indices.begin() + end;
+    if (end - begin <= kLeafSize) {
+        // A leaf gives its points in place order.
+        std::sort(first, last);
+        m_nodes[node].minPlace = *first;
+        m_nodes[node].maxPlace = *(last - 1);
+        return node;
+    }
+    const bool across = made.right - made.left >= made.bottom - made.top;
+    const std::uint32_t middle = begin + (end - begin) / 2;
+    std::nth_element(first, indices.begin() + middle, last, [&](std::uint32_t a, std::uint32_t b) {
+        const double along = across ? points[a].x() : points[a].y();
+        const double other = across ? points[b].x() : points[b].y();
+        return along < other || (along == other && a < b);
+    });
+    build(indices, begin, middle, points);
+    const std::uint32_t second = build(indices, middle, end, points);
+    Node &built = m_nodes[node];
+    built.second = second;
+    built.totals = std::uint32_t(m_totals.size());
+    m_totals.emplace_back();
+    built.minPlace = std::min(m_nodes[node + 1].minPlace, m_nodes[second].minPlace);
+    built.maxPlace = std::max(m_nodes[node + 1].maxPlace, m_nodes[second].maxPlace);
+    return node;
+}
+
+void AssetClusterTree::total(std::uint32_t node)
+{
+    const Node &at = m_nodes[node];
+    if (at.isLeaf())
+        return;
+    Totals totals;
+    addTotals(node + 1, totals);
+    addTotals(at.second, totals);
+    m_totals[at.totals] = totals;
+}
+
+void AssetClusterTree::addTotals(std::uint32_t node, Totals &into) const
+{
+    const Node &at = m_nodes[node];
+    if (!at.isLeaf()) {
+        into.add(m_totals[at.totals]);
+        return;
+    }
+    for (std::uint32_t position = at.begin; position < at.end; ++position)
+        into.add(m_points[position], m_kinds[position], (*m_order)[position]);
+}
+
+void AssetClusterTree::pathTo(std::uint32_t position, std::vector<std::uint32_t> &path) const
+{
+    path.clear();
+    for (std::uint32_t node = 0;;) {
+        path.push_back(node);
+        const Node &at = m_nodes[node];
+        if (at.isLeaf())
+            return;
+        node = position < m_nodes[node + 1].end ? node + 1 : at.second;
+    }
+}
+
+QPointF AssetClusterTree::point(qsizetype place) const
+{
+    const std::uint32_t position = m_positionOf[std::size_t(place)];
+    return position == kNone ? QPointF(qQNaN(), qQNaN()) : m_points[position];
+}
+
+std::uint8_t AssetClusterTree::kind(qsizetype place) const
+{
+    const std::uint32_t position = m_positionOf[std::size_t(place)];
+    return position == kNone ? 0 : m_kinds[position];
+}
+
+void AssetClusterTree::update(qsizetype place, QPointF point, std::uint8_t kind)
+{
+    if (place < 0 || place >= m_size) {
+        m_stale = true;
+        return;
+    }
+    kind = std::min<std::uint8_t>(kind, kAssetClusterKinds - 1);
+    const std::uint32_t position = m_positionOf[std::size_t(place)];
+    const bool finite = std::isfinite(point.x()) && std::isfinite(point.y());
+    if (position == kNone || !finite) {
+        m_stale = m_stale || position != kNone || finite;
+        return;
+    }
+    const QPointF was = m_points[position];
+    const std::uint8_t wasKind = m_kinds[position];
+    if (was == point && wasKind == kind)
+        return;
+    m_points[position] = point;
+    m_kinds[position] = kind;
+    std::vector<std::uint32_t> &path = m_scratch->path;
+    pathTo(position, path);
+    // From the leaf up, so that a first place sought again is sought in
+    // totals already brought up to date.
+    for (auto up = path.rbegin(); up != path.rend(); ++up) {
+        Node &node = m_nodes[*up];
+        node.left = std::min(node.left, point.x());
+        node.right = std::max(node.right, point.x());
+        node.top = std::min(node.top, point.y());
+        node.bottom = std::max(node.bottom, point.y());
+        if (node.isLeaf())
+            continue;
+        Totals &totals = m_totals[node.totals];
+        totals.sumX += point.x() - was.x();
+        totals.sumY += point.y() - was.y();
+        if (kind == wasKind)
+            continue;
+        --totals.counts[wasKind];
+        ++totals.counts[kind];
+        totals.firsts[kind] = std::min(totals.firsts[kind], std::uint32_t(place));
+        if (totals.firsts[wasKind] == std::uint32_t(place)) {
+            Totals children;
+            addTotals(*up + 1, children);
+            addTotals(node.second, children);
+            totals.firsts[wasKind] = children.firsts[wasKind];
+        }
+    }
+    if (++m_moves > std::max(kLeastMovesPerBuild, m_size / kMovesPerBuild))
+        m_stale = true;
+}
+
+AssetClusterTreePass AssetClusterTree::cluster(const AssetClusterProjection &projection,
+                                               bool clustering,
+                                               const std::optional<QRectF> &viewport,
+                                               std::span<const qsizetype> single,
+                                               AssetClusterTreePass recycled)
+{
+    AssetClusterTreePass made = std::move(recycled);
+    made.clusters.clear();
+    if (!made.pieces || made.pieces.use_count() != 1)
+        made.pieces = std::make_shared<AssetClusterPieces>();
+    made.pieces->order = m_order;
+    made.pieces->stretches.clear();
+    if (m_nodes.empty())
+        return made;
+    Scratch &scratch = *m_scratch;
+    scratch.anchors.clear();
+    scratch.forming.clear();
+    scratch.stretches.clear();
+    Pass pass(*this, projection, viewport);
+    pass.markSingles(single);
+    // Each cluster with its first place, by place: the clusters the anchors
+    // started (none when not clustering) and one per single, as the pass
+    // over the places starts them.
+    struct Started
+    {
+        std::uint32_t place;
+        std::uint32_t position;
+        // The forming cluster, or kNone for a point of its own.
+        std::uint32_t forming;
+    };
+    std::vector<Started> started;
+    if (clustering) {
+        pass.findAnchors();
+        pass.join();
+        started.reserve(scratch.anchors.size() + scratch.singles.size());
+        for (std::size_t index = 0; index < scratch.anchors.size(); ++index)
+            started.push_back({scratch.anchors[index].place, scratch.anchors[index].position,
+                               std::uint32_t(index)});
+    } else {
+        scratch.kept.clear();
+        pass.keepAll(0, kAcross);
+        started.reserve(scratch.kept.size() + scratch.singles.size());
+        for (std::uint32_t position : scratch.kept)
+            started.push_back({(*m_order)[position], position, kNone});
+    }
+    for (std::uint32_t position : scratch.singles)
+        started.push_back({(*m_order)[position], position, kNone});
+    pass.unmarkSingles();
+    std::sort(started.begin(), started.end(),
+              [](const Started &a, const Started &b) { return a.place < b.place; });
+
+    // Forming clusters by their place in the answer, then their stretches
+    // laid out cluster after cluster, each in the order of the tree.
+    std::vector<std::uint32_t> answerOf(scratch.forming.size(), kNone);
+    if (!clustering)
+        answerOf.clear();
+    made.clusters.resize(started.size());
+    std::vector<std::uint32_t> &starts = scratch.bucketStarts;
+    starts.assign(started.size() + 1, 0);
+    for (std::size_t index = 0; index < started.size(); ++index) {
+        const Started &each = started[index];
+        AssetClusterTreeCluster &cluster = made.clusters[index];
+        cluster.first = each.place;
+        cluster.anchor = projection(m_points[each.position]);
+        cluster.kindFirsts.fill(std::numeric_limits<qsizetype>::max());
+        if (each.forming == kNone) {
+            cluster.centre = cluster.anchor;
+            cluster.size = 1;
+            cluster.kindCounts.fill(0);
+            const std::uint8_t kind = m_kinds[each.position];
+            cluster.kindCounts[kind] = 1;
+            cluster.kindFirsts[kind] = each.place;
+            starts[index + 1] = 1;
+            continue;
+        }
+        answerOf[each.forming] = std::uint32_t(index);
+        const Forming &forming = scratch.forming[each.forming];
+        cluster.size = forming.size;
+        cluster.centre = QPointF(forming.sumX / forming.size, forming.sumY / forming.size);
+        cluster.kindCounts = forming.counts;
+        cluster.kindFirsts = forming.firsts;
+    }
+    for (const Stretch &stretch : scratch.stretches)
+        ++starts[answerOf[stretch.cluster] + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> &stretches = made.pieces->stretches;
+    stretches.resize(starts.back());
+    for (std::size_t index = 0; index < started.size(); ++index) {
+        made.clusters[index].stretchesFrom = starts[index];
+        made.clusters[index].stretchesTo = starts[index + 1];
+        if (started[index].forming == kNone)
+            stretches[starts[index]] = {started[index].position, started[index].position + 1};
+    }
+    for (const Stretch &stretch : scratch.stretches)
+        stretches[starts[answerOf[stretch.cluster]]++] = {stretch.from, stretch.to};
+    return made;
+}
+
+std::vector<qsizetype> AssetClusterTreeCluster::places(const AssetClusterPieces &pieces) const
+{
+    std::vector<qsizetype> places;
+    places.reserve(std::size_t(size));
+    for (std::uint32_t index = stretchesFrom; index < stretchesTo; ++index) {
+        const auto [from, to] = pieces.stretches[index];
+        for (std::uint32_t position = from; position < to; ++position)
+            places.push_back((*pieces.order)[position]);
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
