@@ -10,9 +10,10 @@
 //
 // The program is driven from outside through the web engine's remote
 // debugging port (QTWEBENGINE_REMOTE_DEBUGGING): the sign-in form is filled
-// in its window, and the tabs are opened from the first platform page, as
-// its links would open them. The debugging server costs the program a few
-// hundred KiB; the reference runs with it too.
+// in its window, and the tabs are opened from the platform page the sign-in
+// landed on (behind the launcher by then), as its links would open them. The
+// debugging server costs the program a few hundred KiB; the reference runs
+// with it too.
 #include "bench_ratios.h"
 #include "process_memory.h"
 #include "tests/support/async.h"
@@ -65,6 +66,9 @@ constexpr const char *kWithoutMap = "BM_ProgramMemoryWithoutMap";
 constexpr const char *kBlankPage = "BM_BlankWebPageMemory";
 // The accessible name of the map's connection dot once its stream is live.
 const QString kMapLive = QStringLiteral("Live Map connection: Live");
+// The launcher's card that opens the map; the launcher shows once a sign-in
+// is through.
+const QString kLauncherCard = QStringLiteral("Live Map");
 
 std::string withMapName(int assets)
 {
@@ -163,11 +167,14 @@ public:
     // and waits until it has.
     bool press(const QString &label, std::chrono::milliseconds limit)
     {
-        QFile file(m_presses);
-        if (!file.open(QIODevice::Append) || file.write(label.toUtf8() + '\n') < 0)
-            return false;
-        file.close();
-        return waitForLine("pressed " + label.toUtf8() + '\n', limit);
+        return request(label) && waitForLine("pressed " + label.toUtf8() + '\n', limit);
+    }
+
+    // Waits until a button labelled `label` shows, without pressing it.
+    bool awaitShown(const QString &label, std::chrono::milliseconds limit)
+    {
+        return request(QStringLiteral("await ") + label)
+            && waitForLine("shown " + label.toUtf8() + '\n', limit);
     }
 
     // The process whose executable is `name`: the process itself or one
@@ -186,6 +193,13 @@ public:
     int debugPort() const { return m_debugPort; }
 
 private:
+    // Hands the driver plugin its next line.
+    bool request(const QString &line)
+    {
+        QFile file(m_presses);
+        return file.open(QIODevice::Append) && file.write(line.toUtf8() + '\n') >= 0;
+    }
+
     int m_debugPort;
     QString m_log;
     QString m_presses;
@@ -327,8 +341,9 @@ bool onPlatform(const QUrl &url, const QUrl &origin, const QString &path = {})
         && url.port() == origin.port() && (path.isEmpty() || url.path() == path);
 }
 
-// Signs in through the program's window, then opens the five pages and the
-// live map from the first platform page; true once they have loaded.
+// Signs in through the program's window, then opens the five pages from the
+// page the sign-in landed on, and the live map from the launcher; true once
+// they have loaded.
 bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &origin,
                        bool withMap, QString &error)
 {
@@ -353,7 +368,14 @@ bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &
                                       " form.password.value = 'demo-password';"
                                       " form.submit(); return true; })()"));
 
-    // The workspace's first page, once the sign-in token has been exchanged.
+    // The page the sign-in landed on, once its token has been exchanged and
+    // the launcher shows in its place. Until then the platform's origin also
+    // has the empty page in which a fresh sign-in clears the last session's
+    // site data: it goes once that is done, and opens no tabs.
+    if (!program.awaitShown(kLauncherCard, kLoadLimit)) {
+        error = QStringLiteral("no launcher after the sign-in");
+        return false;
+    }
     const auto first = devTools.awaitPage(
         [&](const QUrl &url) {
             return onPlatform(url, origin) && url.path() != u"/app-logout/"
@@ -373,7 +395,7 @@ bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &
             QStringLiteral("window.open(%1, '_blank', 'noopener'), true").arg(jsString(address)));
     }
     // The map last, so that it is the tab on screen.
-    if (withMap && !program.press(QStringLiteral("Live Map"), kLoadLimit)) {
+    if (withMap && !program.press(kLauncherCard, kLoadLimit)) {
         error = QStringLiteral("no Live Map card");
         return false;
     }

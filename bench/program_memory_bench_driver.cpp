@@ -6,7 +6,9 @@
 // once a visible and enabled button shows it as its text, its tooltip or its
 // accessible name (a card that is one button), and the plugin says so on its
 // error output ("pressed LABEL"). A button is clicked, any other widget gets
-// the Return key.
+// the Return key. A line "await LABEL" presses nothing: the plugin says
+// "shown LABEL" once such a button shows, which tells the benchmark that the
+// screen holding it is up.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <cstdio>
 
 namespace {
+
+const QString kAwait = QStringLiteral("await ");
 
 class ButtonPresser : public QObject
 {
@@ -39,7 +43,10 @@ private:
         const QList<QByteArray> labels = file.readAll().split('\n');
         if (m_pressed >= labels.size() || labels.at(m_pressed).isEmpty())
             return;
-        const QString label = QString::fromUtf8(labels.at(m_pressed));
+        QString label = QString::fromUtf8(labels.at(m_pressed));
+        const bool pressIt = !label.startsWith(kAwait);
+        if (!pressIt)
+            label.remove(0, kAwait.size());
         QWidget *button = shownButton(label);
         if (!button) {
             if (label == u"?") {
@@ -54,8 +61,10 @@ private:
             return;
         }
         ++m_pressed;
-        std::fprintf(stderr, "pressed %s\n", qPrintable(label));
+        std::fprintf(stderr, "%s %s\n", pressIt ? "pressed" : "shown", qPrintable(label));
         std::fflush(stderr);
+        if (!pressIt)
+            return;
         if (auto *plain = qobject_cast<QAbstractButton *>(button)) {
             plain->click();
             return;
