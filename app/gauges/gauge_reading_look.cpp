@@ -173,17 +173,6 @@ void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
     painter.drawPixmap(corner, *found);
 }
 
-QIcon gaugeButtonIcon(const QString &name, const QColor &colour, int pixelSize)
-{
-    QPixmap pixmap(QSize(pixelSize, pixelSize) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, pixelSize, pixelSize), name, colour, pixelSize);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 namespace {
 
 struct LaidOutText

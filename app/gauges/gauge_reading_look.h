@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -55,6 +54,3 @@ void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &t
 // colour and size (icon ligatures are slow to shape).
 void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
                     const QColor &colour, int pixelSize);
-// A Material icon as a button's icon, drawn at twice its size for sharp
-// edges on high-density screens.
-QIcon gaugeButtonIcon(const QString &name, const QColor &colour, int pixelSize);

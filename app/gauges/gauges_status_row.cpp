@@ -190,7 +190,7 @@ void GaugesStatusRow::setInputs(GaugesStatusInputs inputs, std::function<void()>
     m_customise->setExtent(side, 18);
     m_info->setColour(CV::ink(this));
     m_customise->setColour(CV::ink(this));
-    m_customiseLabel->setIcon(gaugeButtonIcon(u"tune"_s, CV::ink(this), 16));
+    m_customiseLabel->setIcon(cvIcon(u"tune"_s, CV::ink(this), 16));
     m_customise->setEnabled(bool(m_onCustomise));
     m_customiseLabel->setEnabled(bool(m_onCustomise));
     m_customise->setVisible(!m_inputs.showCustomiseLabel);

@@ -7,6 +7,7 @@
 #include "app/gauges/gauge_reading_look.h"
 #include "app/gauges/gauges_status_row.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
@@ -151,7 +152,7 @@ LiveGaugesPanel::LiveGaugesPanel(QPointer<LiveMapApi> api, LiveMapAsset asset,
     m_earlier = new QPushButton(u"Load earlier CAN readings (6 days)"_s, this);
     m_earlier->setObjectName(u"gauges-load-earlier"_s);
     m_earlier->setFlat(true);
-    m_earlier->setIcon(gaugeButtonIcon(u"history"_s, CV::ink(this), 18));
+    m_earlier->setIcon(cvIcon(u"history"_s, CV::ink(this), 18));
     connect(m_earlier, &QPushButton::clicked, m_controller, &LiveGaugesController::loadEarlier);
     column->addWidget(m_earlier, 0, Qt::AlignLeft);
     column->addStretch(1);
