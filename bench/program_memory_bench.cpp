@@ -430,8 +430,13 @@ std::optional<ProcessMemory> measureProgram(const QString &home, const QUrl &ori
                            QStringLiteral("programmemorybenchdriver"));
     program.setEnvironment(QStringLiteral("CORVESSEN_EXTRA_CA_CERTS"),
                            DemoPlatformFixture::caDirectory() + QStringLiteral("/ca.pem"));
+    // A profiler to run the program under (e.g. "heaptrack -o /tmp/map"),
+    // its words split at spaces.
+    QStringList command = qEnvironmentVariable("PROGRAM_MEMORY_BENCH_PROFILER")
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    command.append(QStringLiteral(CORVESSEN_EXECUTABLE));
     if (!program.start(QStringLiteral(CORVESSEN_KEYRING_WRAPPER),
-                       {QStringLiteral("--home"), home, QStringLiteral(CORVESSEN_EXECUTABLE)})) {
+                       QStringList {QStringLiteral("--home"), home} + command)) {
         error = QStringLiteral("Corvessen did not start");
         return std::nullopt;
     }

@@ -17,6 +17,88 @@ constexpr int kMissingRssi = -130;
 
 using Slot = LiveMapAssetMembers::Slot;
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char *skipBlanks(const char *at, const char *end)
+{
+    while (at < end && isBlank(*at))
+        ++at;
+    return at;
+}
+
+// Past the string that opens at `at`.
+const char *skipString(const char *at, const char *end)
+{
+    for (++at; at < end && *at != '"'; ++at) {
+        if (*at == '\\')
+            ++at;
+    }
+    return at + 1;
+}
+
+// Past the value that starts at `at`.
+const char *skipValue(const char *at, const char *end)
+{
+    if (at < end && *at == '"')
+        return skipString(at, end);
+    int depth = 0;
+    for (; at < end; ++at) {
+        const char c = *at;
+        if (c == '"') {
+            at = skipString(at, end) - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return at;
+            if (--depth == 0)
+                return at + 1;
+        } else if (depth == 0 && (c == ',' || isBlank(c))) {
+            return at;
+        }
+    }
+    return at;
+}
+
+// The text of the value of the last member of `object` named `key` (as Qt's
+// reader keeps a repeated key's last value), or an empty view without one;
+// nullopt where a key holds an escape, which only a parser reads rightly.
+// `object` is an object's text that the decoder has checked.
+std::optional<QByteArrayView> memberText(QByteArrayView object, QLatin1StringView key)
+{
+    const char *end = object.data() + object.size();
+    const char *at = skipBlanks(object.data(), end);
+    if (at == end || *at != '{')
+        return QByteArrayView();
+    QByteArrayView found;
+    for (at = skipBlanks(at + 1, end); at < end && *at == '"';) {
+        const char *keyEnd = skipString(at, end);
+        const QByteArrayView name(at + 1, keyEnd - at - 2);
+        if (name.contains('\\'))
+            return std::nullopt;
+        at = skipBlanks(skipBlanks(keyEnd, end) + 1, end);
+        const char *valueEnd = skipValue(at, end);
+        if (name == QByteArrayView(key.data(), key.size()))
+            found = QByteArrayView(at, valueEnd - at);
+        at = skipBlanks(valueEnd, end);
+        if (at < end && *at == ',')
+            at = skipBlanks(at + 1, end);
+    }
+    return found;
+}
+
+// A value's text as Qt's reader holds it.
+QJsonValue valueOfText(QByteArrayView text)
+{
+    QByteArray wrapped;
+    wrapped.reserve(text.size() + 8);
+    wrapped.append("{\"v\":").append(text).append('}');
+    return QJsonDocument::fromJson(wrapped).object().value(QLatin1StringView("v"));
+}
+
 } // namespace
 
 namespace detail::asset {
@@ -146,8 +228,14 @@ QJsonValue LiveMapAsset::memberOnce(QLatin1String key) const
 {
     if (d->json || d->pendingCount() != 0 || d->text.isEmpty())
         return member(key);
-    const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
-    return QJsonDocument::fromJson(text).object().value(key);
+    const std::optional<QByteArrayView> text = memberText(d->text, key);
+    if (!text) {
+        const QByteArray whole = QByteArray::fromRawData(d->text.data(), d->text.size());
+        return QJsonDocument::fromJson(whole).object().value(key);
+    }
+    if (text->isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    return valueOfText(*text);
 }
 
 LiveMapAsset::ReportDerived &LiveMapAsset::reportCache() const

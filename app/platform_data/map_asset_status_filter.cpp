@@ -46,10 +46,13 @@ struct StatusExtras
 const QLatin1StringView kStatusExtraSources[] {QLatin1StringView("last_prestart"),
                                                QLatin1StringView("service_reminders")};
 
-StatusExtras statusExtrasOf(const QJsonObject &json)
+// Each member is read on its own: most records never build their whole
+// JSON, and holding it for every asset with a pre-start or a reminder cost
+// the fleet more than all the rest of its records.
+StatusExtras statusExtrasOf(const LiveMapAsset &asset)
 {
     StatusExtras extras;
-    const QJsonValue prestart = json.value(u"last_prestart"_s);
+    const QJsonValue prestart = asset.memberOnce(kStatusExtraSources[0]);
     if (prestart.isObject()) {
         const QJsonObject object = prestart.toObject();
         extras.prestart = true;
@@ -58,7 +61,7 @@ StatusExtras statusExtrasOf(const QJsonObject &json)
             extras.prestartDay = started->toLocalTime().date();
         extras.prestartFailed = detail::jsonText(object.value(u"status"_s)) == u"1"_s;
     }
-    extras.service = serviceState(json.value(u"service_reminders"_s));
+    extras.service = serviceState(asset.memberOnce(kStatusExtraSources[1]));
     return extras;
 }
 
@@ -90,7 +93,7 @@ LiveMapStatusSet mapAssetStatuses(const LiveMapAsset &asset, const QDateTime &no
     if (!asset.mayHaveStatusExtras())
         return statuses;
     const StatusExtras &extras = asset.derived<StatusExtras>(
-        LiveMapAsset::DerivedSlot::statusExtras, [&asset] { return statusExtrasOf(asset.json()); },
+        LiveMapAsset::DerivedSlot::statusExtras, [&asset] { return statusExtrasOf(asset); },
         kStatusExtraSources);
     if (extras.prestart) {
         if (extras.prestartDay && *extras.prestartDay == localDayOf(now)) {

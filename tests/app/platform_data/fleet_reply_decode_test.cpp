@@ -210,6 +210,34 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
     }
 }
 
+// A member read on its own, without the record building its JSON, must be
+// the JSON's member, whatever stands around it in the text.
+TEST(FleetReplyDecodeTest, MembersReadOnTheirOwnAreTheJsonsMembers)
+{
+    const QByteArray body = R"({
+        "1": { "last_prestart" : {"status": "1", "note": "a \"}\" b", "list": [{}, [[]], "]"]},
+               "service_reminders": [{"rule": "Service", "is_due": [["Service", true, false]]}],
+               "speed": -1.5e3, "flag": true, "none": null, "text": "{\\", "n": 12,
+               "nested": {"service_reminders": 1}},
+        "2": {"last_prestart": 1, "last_prestart": {"status": "0"}, "x": [1, {"y": "}"}]},
+        "3": {"l\u0061st_prestart": {"status": "1"}, "n": 2},
+        "4": {}
+    })";
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    for (const LiveMapAsset &asset : detail::decodeFleetReply(reply(body))) {
+        const QJsonObject expected = object.value(asset.id()).toObject();
+        QStringList keys = expected.keys();
+        keys << "missing"
+             << "status"
+             << "y";
+        for (const QString &key : keys) {
+            const QByteArray latin1 = key.toLatin1();
+            EXPECT_EQ(asset.memberOnce(QLatin1String(latin1)), expected.value(key))
+                << asset.id().toStdString() << " " << latin1.constData();
+        }
+    }
+}
+
 // A record keeps its id as the reply's bytes until it is read: the id must
 // outlive the caller's reply and read as its key did, escaped or not.
 TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
