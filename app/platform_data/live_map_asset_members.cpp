@@ -4,10 +4,13 @@
 #include "app/platform_data/live_map_record_blocks.h"
 #include "app/platform_data/map_json.h"
 
+#include <QAnyStringView>
+#include <QHash>
 #include <QJsonArray>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -79,6 +82,25 @@ template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T
     }
     entries.emplace_back(slot, std::move(value));
     return quint32(entries.size() - 1);
+}
+
+// A text of a reply as a string, made once for every record that holds the
+// same: a fleet's records share a few statuses, clients and sites, and a
+// string of each for every record came to a tenth of what a fleet's records
+// hold. The thread's latest texts are at hand, a few hundred of them.
+QString sharedText(std::string_view utf8)
+{
+    constexpr std::size_t kRecentTexts = 512;
+    constexpr std::size_t kMaxSharedSize = 64;
+    if (utf8.empty() || utf8.size() > kMaxSharedSize)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    thread_local std::array<QString, kRecentTexts> recent;
+    const QUtf8StringView text(utf8.data(), qsizetype(utf8.size()));
+    QString &entry
+        = recent[qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size()))) % kRecentTexts];
+    if (entry.isNull() || !QAnyStringView::equal(entry, text))
+        entry = text.toString();
+    return entry;
 }
 
 bool isAsciiText(std::string_view text)
@@ -161,7 +183,7 @@ const QString *LiveMapAssetMembers::text(Slot slot) const
 {
     LiveMapMemberValue &value = this->value(slot);
     if (const std::optional<std::string_view> utf8 = replyText(slot)) {
-        value.index = addOwnText(slot, QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
+        value.index = addOwnText(slot, sharedText(*utf8));
         value.kind = MemberKind::ownText;
     }
     return value.kind == MemberKind::ownText ? &ownText(slot, value.index) : nullptr;
