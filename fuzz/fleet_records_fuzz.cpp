@@ -44,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (qsizetype i = 0; i < assets.size(); ++i) {
         const LiveMapAsset &asset = assets.at(i);
+        // Members read on their own, before the record builds its JSON, are
+        // the JSON's.
+        const QLatin1String keys[] {QLatin1String("last_prestart"),
+                                    QLatin1String("canbus_counters"), QLatin1String("name"),
+                                    QLatin1String("location")};
+        QList<QJsonValue> alone;
+        for (const QLatin1String key : keys)
+            alone.append(asset.memberOnce(key));
+        for (qsizetype k = 0; k < alone.size(); ++k)
+            FUZZ_CHECK(alone.at(k) == asset.json().value(keys[k]));
         readRecord(asset);
         const QJsonObject &patch = assets.at((i + 1) % assets.size()).json();
         const LiveMapAsset merged = asset.merge(patch);
