@@ -445,6 +445,10 @@ const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
+    // Read once for the status the record keeps: as a string of its own,
+    // it would cost every record a list of its own texts.
+    if (const std::optional<std::string_view> utf8 = members().replyText(Slot::status))
+        return LiveMapAssetMembers::sharedText(*utf8);
     if (const QString *text = members().text(Slot::status))
         return *text;
     // Of a list, the first element in its text form.

@@ -84,11 +84,19 @@ template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T
     return quint32(entries.size() - 1);
 }
 
+bool isAsciiText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 // A text of a reply as a string, made once for every record that holds the
 // same: a fleet's records share a few statuses, clients and sites, and a
 // string of each for every record came to a tenth of what a fleet's records
 // hold. The thread's latest texts are at hand, a few hundred of them.
-QString sharedText(std::string_view utf8)
+QString LiveMapAssetMembers::sharedText(std::string_view utf8)
 {
     constexpr std::size_t kRecentTexts = 512;
     constexpr std::size_t kMaxSharedSize = 64;
@@ -102,14 +110,6 @@ QString sharedText(std::string_view utf8)
         entry = text.toString();
     return entry;
 }
-
-bool isAsciiText(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-} // namespace
 
 LiveMapAssetMembers::LiveMapAssetMembers(const QByteArray &reply,
                                          detail::asset::RecordBlocks &blocks)
@@ -183,7 +183,7 @@ const QString *LiveMapAssetMembers::text(Slot slot) const
 {
     LiveMapMemberValue &value = this->value(slot);
     if (const std::optional<std::string_view> utf8 = replyText(slot)) {
-        value.index = addOwnText(slot, sharedText(*utf8));
+        value.index = addOwnText(slot, LiveMapAssetMembers::sharedText(*utf8));
         value.kind = MemberKind::ownText;
     }
     return value.kind == MemberKind::ownText ? &ownText(slot, value.index) : nullptr;

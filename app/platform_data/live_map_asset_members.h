@@ -161,6 +161,10 @@ public:
     // Takes "status" in any form.
     void setStatus(const QJsonValue &status);
 
+    // The UTF-8 text as a string, shared with the other records that hold
+    // the same text where the thread made it lately.
+    static QString sharedText(std::string_view utf8);
+
     static std::optional<Slot> assetSlot(std::string_view key);
     static std::optional<Slot> locationSlot(std::string_view key);
 
