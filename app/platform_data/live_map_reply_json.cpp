@@ -96,51 +96,40 @@ public:
     ~ParserRoomRelease() { releaseParserRoom(); }
 };
 
-bool isBlankByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Whether the `size` bytes at `start`, inside the document, hold no escape.
-inline bool withoutEscapes(const char *start, std::size_t size)
+// As simdjsontext::plainText(), sixteen bytes at a time: nearly every key
+// and string of a reply ends in the first sixteen, which the processor then
+// foresees, where a word at a time took one to three rounds that it could
+// not, and came to a fifth of the fleet's decode. What the word at a time
+// relies on holds for the wider reads too: the strings are closed, and the
+// padding lies behind the document.
+inline bool plainText(const char *start, std::string_view &text)
 {
 #ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (std::size_t at = 0; at < size; at += sizeof(__m128i)) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + at));
-        auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
-        if (const std::size_t left = size - at; left < sizeof(__m128i))
-            found &= (1U << left) - 1;
-        if (found != 0)
+    for (const char *at = start;; at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const auto found = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash))));
+        if (found == 0)
+            continue;
+        const char *end = at + std::countr_zero(found);
+        if (*end == '\\')
             return false;
+        text = std::string_view(start, std::size_t(end - start));
+        return true;
     }
-    return true;
 #else
-    return std::string_view(start, size).find('\\') == std::string_view::npos;
+    return simdjsontext::plainText(start, text);
 #endif
 }
 
-// The text of a string whose closing quote is the last byte before `end`
-// that is not blank; the parser's index of the tokens tells where they end,
-// and the text needs no search for its closing quote.
-inline bool plainTextBefore(const char *start, const char *end, std::string_view &text)
-{
-    while (isBlankByte(end[-1]))
-        --end;
-    text = std::string_view(start, std::size_t(end - 1 - start));
-    return withoutEscapes(text.data(), text.size());
-}
-
-// simdjsontext::readKey() and readText() without the search: a key ends
-// before the colon in front of its value.
+// simdjsontext::readKey() and readText() with the wider scan above.
 error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key, bool &plain)
 {
     SIMDJSON_TRY(member.error());
     od::field &field = member.value_unsafe();
-    const char *colon = field.value().raw_json_token().data() - 1;
-    while (isBlankByte(*colon))
-        --colon;
-    plain = plainTextBefore(field.key().raw(), colon, key);
+    plain = plainText(field.key().raw(), key);
     if (plain)
         return SUCCESS;
     return field.unescaped_key().get(key);
@@ -155,8 +144,7 @@ error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_vie
 error_code readText(od::value value, std::string_view &text, bool &plain)
 {
     // The token is the quoted text and any blanks after it.
-    const std::string_view token = value.raw_json_token();
-    plain = plainTextBefore(token.data() + 1, token.data() + token.size(), text);
+    plain = plainText(value.raw_json_token().data() + 1, text);
     if (!plain)
         return value.get_string().get(text);
     od::raw_json_string raw;
