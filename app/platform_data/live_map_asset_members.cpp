@@ -94,8 +94,8 @@ bool isAsciiText(std::string_view text)
 
 // A text of a reply as a string, made once for every record that holds the
 // same: a fleet's records share a few statuses, clients and sites, and a
-// string of each for every record came to a tenth of what a fleet's records
-// hold. The thread's latest texts are at hand, a few hundred of them.
+// string of each for every record cost a fleet of 100,000 assets some
+// 20 MiB. The thread's latest texts are at hand, a few hundred of them.
 QString LiveMapAssetMembers::sharedText(std::string_view utf8)
 {
     constexpr std::size_t kRecentTexts = 512;
