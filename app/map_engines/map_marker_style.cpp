@@ -108,6 +108,15 @@ MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
 MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn)
 {
     MapClusterLook look;
+    mapClusterLook(names, flashOn, look);
+    return look;
+}
+
+void mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn, MapClusterLook &look)
+{
+    look.slices.clear();
+    look.total = 0;
+    look.alerts = 0;
     for (const MapColourNameCount &named : names) {
         look.total += named.count;
         if (mapColourNameAlerts(named.name))
@@ -121,7 +130,6 @@ MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool fl
         else
             slice->count += named.count;
     }
-    return look;
 }
 
 QString mapClusterAccessibleLabel(int total, int alerts)

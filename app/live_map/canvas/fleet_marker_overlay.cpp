@@ -60,23 +60,33 @@ void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
     const QVarLengthArray<MapColourNameCount, 1> &colours = marker.colours;
     Drawn &drawn = m_drawn[index];
     if (marker.isCluster()) {
-        const MapClusterLook look = mapClusterLook(
-            std::span<const MapColourNameCount>(colours.cbegin(), colours.cend()), flashOn);
-        drawn.body = m_sprites.cluster(look, mapClusterMarkerSize(look.total));
-        drawn.label = {};
-        drawn.arrow = {};
+        mapClusterLook(std::span<const MapColourNameCount>(colours.cbegin(), colours.cend()),
+                       flashOn, m_look);
+        show(drawn.body, m_sprites.cluster(m_look, mapClusterMarkerSize(m_look.total)));
+        show(drawn.label, {});
+        show(drawn.arrow, {});
         return;
     }
     const LiveMapAsset &asset = marker.first();
-    drawn.body = m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted);
-    drawn.label = marker.showLabel
-        ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
-        : MapSprite();
+    show(drawn.body,
+         m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted));
+    show(drawn.label,
+         marker.showLabel
+             ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
+             : MapSprite());
     // The heading is read only for an arrow: reading it means reading the
     // record, which lies elsewhere in memory.
     const std::optional<double> heading
         = marker.showArrow ? mapAssetArrowHeading(asset) : std::nullopt;
-    drawn.arrow = heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite();
+    show(drawn.arrow, heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite());
+}
+
+void FleetMarkerOverlay::show(MapSprite &shown, const MapSprite &sprite)
+{
+    // Most markers of a frame show what they showed in the last: a copy
+    // would touch the picture's shared count for nothing.
+    if (shown.picture() != sprite.picture())
+        shown = sprite;
 }
 
 void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform) const

@@ -62,6 +62,7 @@ private:
     };
 
     void draw(qsizetype index, bool flashOn);
+    static void show(MapSprite &shown, const MapSprite &sprite);
 
     QList<FleetMarker> m_markers;
     QList<Drawn> m_drawn;
@@ -69,4 +70,6 @@ private:
     FleetMarkerOptions m_options;
     QColor m_labelInk;
     MapMarkerSprites m_sprites;
+    // The look of the cluster drawn last, kept for its storage.
+    MapClusterLook m_look;
 };

@@ -589,7 +589,8 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     // The markers let go of the pieces they share before the pass, which
     // then makes its pieces in the same storage.
     QList<FleetMarker> markers = std::move(recycled);
-    markers.clear();
+    for (FleetMarker &marker : markers)
+        marker.members = {};
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
     AssetClusterTreePass &pass = filed.pass();
     pass = filed.tree(known).cluster(viewProjection(transform), clustering,
@@ -599,8 +600,14 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     markers.resize(qsizetype(pass.clusters.size()));
     for (std::size_t index = 0; index < pass.clusters.size(); ++index) {
         const AssetClusterTreeCluster &cluster = pass.clusters[index];
+        // Each marker is made over the one of the last plan in its place:
+        // its colours keep their storage.
         FleetMarker &marker = markers[qsizetype(index)];
-        marker.list = markerList;
+        if (!marker.list.isSharedWith(markerList))
+            marker.list = markerList;
+        marker.highlighted = false;
+        marker.showLabel = false;
+        marker.showArrow = false;
         marker.members = FleetMarkerMembers(pieces, cluster.stretchesFrom, cluster.stretchesTo,
                                             cluster.size, cluster.first);
         colourNamesOf(cluster, marker.colours);
