@@ -419,9 +419,15 @@ void colourNamesOf(const AssetClusterTreeCluster &cluster,
     }
     std::sort(named.begin(), named.end(),
               [](const Named &a, const Named &b) { return a.first < b.first; });
-    colours.clear();
-    for (const Named &each : named)
-        colours.append({*each.name, each.count});
+    // Written over the last plan's colours: most names stay, and a name
+    // copied again costs its text's shared count twice.
+    colours.resize(named.size());
+    for (qsizetype index = 0; index < named.size(); ++index) {
+        MapColourNameCount &colour = colours[index];
+        if (!colour.name.isSharedWith(*named[index].name))
+            colour.name = *named[index].name;
+        colour.count = named[index].count;
+    }
 }
 
 } // namespace
