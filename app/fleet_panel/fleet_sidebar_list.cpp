@@ -174,6 +174,7 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
         for (auto entry = begin; entry != end; ++entry) {
             const int row = entry->second;
             char &unsized = m_unsized[std::size_t(row)];
+            bool repaints = true;
             if (row < first || row > last) {
                 unsized = 1;
                 m_anyUnsized = true;
@@ -189,9 +190,12 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                 // A row keeps its shape while its names and readings stay:
                 // only a changed reading sizes its chips again.
                 return false;
+            } else {
+                repaints = !m_model->paintsAlike(row, *m_rows.at(row).asset, asset);
             }
             m_rows[row].asset = asset;
-            changed.push_back(row);
+            if (repaints)
+                changed.push_back(row);
         }
     }
     if (!changed.empty())

@@ -4,6 +4,7 @@
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_list_rows.h"
 #include "app/fleet_panel/fleet_multi_selection.h"
+#include "app/platform_data/fleet_telemetry.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -229,6 +230,18 @@ public:
         m_texts.clear();
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {textsRole});
+    }
+    // Whether `row`, painted for the record `was`, paints the same for the
+    // newer `asset`: the stream mostly moves assets and ticks their report
+    // times, which a row shows as its status and an age by the minute.
+    bool paintsAlike(int row, const LiveMapAsset &was, const LiveMapAsset &asset) const
+    {
+        const auto painted = m_texts.constFind(row);
+        return painted != m_texts.cend() && was.bluetoothBeacons().isEmpty()
+            && asset.bluetoothBeacons().isEmpty() && was.bluetoothOnly() == asset.bluetoothOnly()
+            && was.effectiveStatus(now) == asset.effectiveStatus(now)
+            && mapFleetAssetSameTelemetry(was, asset) && was.imageUrl() == asset.imageUrl()
+            && *painted == FleetAssetRowText::of(asset, textOptions, now);
     }
     // The records of `changed` are newer, with the same heights: only the
     // rows on screen (`first` to `last`) repaint now, the rest with their

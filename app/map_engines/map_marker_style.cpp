@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +53,22 @@ QColor mapStatusColour(const QString &name)
 {
     // A fleet names a handful of colours, asked for thousands of times a
     // frame: remember the answers rather than edit and parse each time.
+    // The last few names asked for are known by their text's address
+    // first: names of the status table share theirs, and one held here
+    // cannot be freed or changed in place.
+    struct Recent
+    {
+        QString name;
+        QRgb rgb = 0;
+    };
+    constexpr std::size_t kRecent = 16;
+    thread_local std::array<Recent, kRecent> recent;
+    thread_local std::size_t nextRecent = 0;
+    for (const Recent &each : recent) {
+        if (!each.name.isNull() && each.name.constData() == name.constData()
+            && each.name.size() == name.size())
+            return QColor::fromRgb(each.rgb);
+    }
     thread_local QHash<QString, QRgb> known;
     auto found = known.constFind(name);
     if (found == known.constEnd()) {
@@ -59,6 +76,8 @@ QColor mapStatusColour(const QString &name)
             known.clear();
         found = known.insert(name, statusRgb(name));
     }
+    recent[nextRecent] = {name, *found};
+    nextRecent = (nextRecent + 1) % kRecent;
     return QColor::fromRgb(*found);
 }
 
@@ -108,6 +127,15 @@ MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
 MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn)
 {
     MapClusterLook look;
+    mapClusterLook(names, flashOn, look);
+    return look;
+}
+
+void mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn, MapClusterLook &look)
+{
+    look.slices.clear();
+    look.total = 0;
+    look.alerts = 0;
     for (const MapColourNameCount &named : names) {
         look.total += named.count;
         if (mapColourNameAlerts(named.name))
@@ -121,7 +149,6 @@ MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool fl
         else
             slice->count += named.count;
     }
-    return look;
 }
 
 QString mapClusterAccessibleLabel(int total, int alerts)

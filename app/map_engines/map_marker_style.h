@@ -79,6 +79,9 @@ struct MapColourNameCount
 // The same look from the distinct names in first-seen order with their
 // counts: a cluster of thousands need not list a name per asset.
 MapClusterLook mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn);
+// The same made in `look`, in its storage: a layer asks at every frame for
+// the looks of hundreds of clusters.
+void mapClusterLook(std::span<const MapColourNameCount> names, bool flashOn, MapClusterLook &look);
 // "3 grouped assets", "3 grouped assets, 1 alert", "3 grouped assets, 2 alerts".
 QString mapClusterAccessibleLabel(int total, int alerts);
 // The side of a cluster marker: 44 under 10 assets, 50 under 50, else 56.

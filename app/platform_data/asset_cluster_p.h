@@ -30,8 +30,14 @@ constexpr double kCellLimit = 1e15;
 [[gnu::always_inline]] inline Cell cellOf(QPointF point)
 {
     const auto index = [](double coordinate) {
-        return std::int64_t(
-            std::clamp(std::floor(coordinate / kCellSize), -kCellLimit, kCellLimit));
+        const double cells = coordinate / kCellSize;
+        // Within the limit the truncation, one down for negative fractions,
+        // is the floor: without a call to the library's.
+        if (std::abs(cells) < kCellLimit) {
+            const auto truncated = std::int64_t(cells);
+            return truncated - std::int64_t(double(truncated) > cells);
+        }
+        return std::int64_t(std::clamp(std::floor(cells), -kCellLimit, kCellLimit));
     };
     return {index(point.x()), index(point.y())};
 }

@@ -557,8 +557,11 @@ private:
     void giveWhole(std::uint32_t node, std::uint32_t cluster, const NodeView &view)
     {
         const Node &at = m_nodes[node];
-        Totals totals;
-        m_tree.addTotals(node, totals);
+        // A box with children keeps its totals; a leaf's few are counted.
+        Totals counted;
+        if (at.isLeaf())
+            m_tree.addTotals(node, counted);
+        const Totals &totals = at.isLeaf() ? counted : m_tree.m_totals[at.totals];
         Forming &forming = m_scratch.forming[cluster];
         const int count = int(at.end - at.begin);
         const double scale = m_projection.scale();

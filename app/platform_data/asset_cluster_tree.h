@@ -46,7 +46,15 @@ public:
     QPointF unmoved(QPointF zoomZeroPixel) const { return zoomZeroPixel * m_scale - m_origin; }
     // How far operator() moves a point whose unmoved x is `x`: it never
     // falls as x grows, so points between two that move alike move alike.
-    double moveOf(double x) const { return std::round((x - m_middle) / m_world) * m_world; }
+    double moveOf(double x) const
+    {
+        const double fromMiddle = x - m_middle;
+        // Well within half a world of the middle the rounding gives none:
+        // most boxes of a pass ask, and the rounding is a library call.
+        if (std::abs(fromMiddle) < m_world / 4)
+            return 0;
+        return std::round(fromMiddle / m_world) * m_world;
+    }
     double scale() const { return m_scale; }
     QPointF origin() const { return m_origin; }
 

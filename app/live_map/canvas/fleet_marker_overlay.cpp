@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,10 +21,20 @@ void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarke
     m_markers = std::move(markers);
     m_options = options;
     m_labelInk = labelInk;
+    std::swap(m_drawn, m_lastDrawn);
     m_drawn.resize(m_markers.size());
     m_blinking.clear();
+    // Plans give their markers by first place: the last plan's are met
+    // in one walk beside them.
+    qsizetype last = 0;
     for (qsizetype index = 0; index < m_markers.size(); ++index) {
         const FleetMarker &marker = m_markers[index];
+        const qsizetype first = marker.members.isEmpty() ? -1 : marker.members.first();
+        while (last < m_lastDrawn.size() && m_lastDrawn[last].first < first)
+            ++last;
+        const Drawn *lastDrawn = last < m_lastDrawn.size() && m_lastDrawn[last].first == first
+            ? &m_lastDrawn[last]
+            : nullptr;
         const bool blinks = std::any_of(
             marker.colours.cbegin(), marker.colours.cend(),
             [](const MapColourNameCount &colour) { return mapColourNameFlashes(colour.name); });
@@ -31,8 +42,9 @@ void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarke
             m_blinking.append(index);
         m_drawn[index].world = WebMercator::project(marker.position, 0);
         m_drawn[index].box = marker.boxSize(options.arrows);
+        m_drawn[index].first = first;
         // A marker that does not blink is drawn once with the phase on.
-        draw(index, blinks ? flashOn : true);
+        draw(index, blinks ? flashOn : true, lastDrawn);
     }
 }
 
@@ -54,29 +66,70 @@ void FleetMarkerOverlay::rebindList(const QList<LiveMapAsset> &list)
         marker.list = list;
 }
 
-void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
+void FleetMarkerOverlay::draw(qsizetype index, bool flashOn, const Drawn *last)
 {
     const FleetMarker &marker = m_markers[index];
     const QVarLengthArray<MapColourNameCount, 1> &colours = marker.colours;
     Drawn &drawn = m_drawn[index];
     if (marker.isCluster()) {
-        const MapClusterLook look = mapClusterLook(
-            std::span<const MapColourNameCount>(colours.cbegin(), colours.cend()), flashOn);
-        drawn.body = m_sprites.cluster(look, mapClusterMarkerSize(look.total));
-        drawn.label = {};
-        drawn.arrow = {};
+        mapClusterLook(std::span<const MapColourNameCount>(colours.cbegin(), colours.cend()),
+                       flashOn, m_look);
+        drawn.cluster = ClusterSignature::of(m_look);
+        if (last && !last->body.isNull() && drawn.cluster.sameAs(last->cluster))
+            show(drawn.body, last->body);
+        else
+            show(drawn.body, m_sprites.cluster(m_look, mapClusterMarkerSize(m_look.total)));
+        show(drawn.label, {});
+        show(drawn.arrow, {});
         return;
     }
+    drawn.cluster = {};
     const LiveMapAsset &asset = marker.first();
-    drawn.body = m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted);
-    drawn.label = marker.showLabel
-        ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
-        : MapSprite();
+    show(drawn.body,
+         m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted));
+    show(drawn.label,
+         marker.showLabel
+             ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
+             : MapSprite());
     // The heading is read only for an arrow: reading it means reading the
     // record, which lies elsewhere in memory.
     const std::optional<double> heading
         = marker.showArrow ? mapAssetArrowHeading(asset) : std::nullopt;
-    drawn.arrow = heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite();
+    show(drawn.arrow, heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite());
+}
+
+FleetMarkerOverlay::ClusterSignature
+FleetMarkerOverlay::ClusterSignature::of(const MapClusterLook &look)
+{
+    ClusterSignature made;
+    if (look.slices.size() > kMaxSlices)
+        return made;
+    made.slices = int(look.slices.size());
+    made.total = look.total;
+    made.alerts = look.alerts;
+    for (int slice = 0; slice < made.slices; ++slice) {
+        made.colours[std::size_t(slice)] = look.slices[slice].colour.rgba();
+        made.counts[std::size_t(slice)] = look.slices[slice].count;
+    }
+    return made;
+}
+
+bool FleetMarkerOverlay::ClusterSignature::sameAs(const ClusterSignature &other) const
+{
+    if (slices < 0 || slices != other.slices || total != other.total
+        || (alerts > 0) != (other.alerts > 0))
+        return false;
+    const auto used = std::size_t(slices);
+    return std::equal(colours.begin(), colours.begin() + used, other.colours.begin())
+        && std::equal(counts.begin(), counts.begin() + used, other.counts.begin());
+}
+
+void FleetMarkerOverlay::show(MapSprite &shown, const MapSprite &sprite)
+{
+    // Most markers of a frame show what they showed in the last: a copy
+    // would touch the picture's shared count for nothing.
+    if (shown.picture() != sprite.picture())
+        shown = sprite;
 }
 
 void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform) const

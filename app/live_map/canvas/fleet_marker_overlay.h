@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <array>
 #include <utility>
 
 // The fleet marker layer of the live map: the markers of a plan painted as
@@ -52,6 +53,24 @@ public:
     QString itemAt(const QPointF &viewPoint, const MapTransform &transform) const override;
 
 private:
+    // What a cluster's picture shows, for a few slices: a marker of the
+    // next plan with the same look takes the picture without asking the
+    // picture cache, whose table a frame's painting has pushed out of
+    // the processor's caches.
+    struct ClusterSignature
+    {
+        static constexpr int kMaxSlices = 8;
+        // -1 when not a cluster or with more slices.
+        int slices = -1;
+        int total = 0;
+        int alerts = 0;
+        std::array<QRgb, kMaxSlices> colours {};
+        std::array<int, kMaxSlices> counts {};
+
+        static ClusterSignature of(const MapClusterLook &look);
+        bool sameAs(const ClusterSignature &other) const;
+    };
+
     struct Drawn
     {
         QPointF world;
@@ -59,14 +78,24 @@ private:
         MapSprite body;
         MapSprite label;
         MapSprite arrow;
+        // The place of the marker's first asset, and its cluster's look.
+        qsizetype first = -1;
+        ClusterSignature cluster;
     };
 
-    void draw(qsizetype index, bool flashOn);
+    // `last`, when given, is what the last plan drew with the same first
+    // place.
+    void draw(qsizetype index, bool flashOn, const Drawn *last = nullptr);
+    static void show(MapSprite &shown, const MapSprite &sprite);
 
     QList<FleetMarker> m_markers;
     QList<Drawn> m_drawn;
+    // The last plan's, kept for its storage and for the looks it drew.
+    QList<Drawn> m_lastDrawn;
     QList<qsizetype> m_blinking;
     FleetMarkerOptions m_options;
     QColor m_labelInk;
     MapMarkerSprites m_sprites;
+    // The look of the cluster drawn last, kept for its storage.
+    MapClusterLook m_look;
 };

@@ -419,9 +419,15 @@ void colourNamesOf(const AssetClusterTreeCluster &cluster,
     }
     std::sort(named.begin(), named.end(),
               [](const Named &a, const Named &b) { return a.first < b.first; });
-    colours.clear();
-    for (const Named &each : named)
-        colours.append({*each.name, each.count});
+    // Written over the last plan's colours: most names stay, and a name
+    // copied again costs its text's shared count twice.
+    colours.resize(named.size());
+    for (qsizetype index = 0; index < named.size(); ++index) {
+        MapColourNameCount &colour = colours[index];
+        if (!colour.name.isSharedWith(*named[index].name))
+            colour.name = *named[index].name;
+        colour.count = named[index].count;
+    }
 }
 
 } // namespace
@@ -589,7 +595,8 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     // The markers let go of the pieces they share before the pass, which
     // then makes its pieces in the same storage.
     QList<FleetMarker> markers = std::move(recycled);
-    markers.clear();
+    for (FleetMarker &marker : markers)
+        marker.members = {};
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
     AssetClusterTreePass &pass = filed.pass();
     pass = filed.tree(known).cluster(viewProjection(transform), clustering,
@@ -599,8 +606,14 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     markers.resize(qsizetype(pass.clusters.size()));
     for (std::size_t index = 0; index < pass.clusters.size(); ++index) {
         const AssetClusterTreeCluster &cluster = pass.clusters[index];
+        // Each marker is made over the one of the last plan in its place:
+        // its colours keep their storage.
         FleetMarker &marker = markers[qsizetype(index)];
-        marker.list = markerList;
+        if (!marker.list.isSharedWith(markerList))
+            marker.list = markerList;
+        marker.highlighted = false;
+        marker.showLabel = false;
+        marker.showArrow = false;
         marker.members = FleetMarkerMembers(pieces, cluster.stretchesFrom, cluster.stretchesTo,
                                             cluster.size, cluster.first);
         colourNamesOf(cluster, marker.colours);

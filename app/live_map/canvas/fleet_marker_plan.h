@@ -53,10 +53,11 @@ struct FleetMarkerFacts
     QPointF world;
     LiveMapStatus status = LiveMapStatus::unknown;
     // The status holds while the asset's last report stays on the same side
-    // of its status's fall-back age as when the status was read: from this
-    // instant (ms since the epoch) on, the status may fall back.
-    qint64 fallbackFrom = std::numeric_limits<qint64>::max();
+    // of its status's fall-back age as when the status was read: from
+    // `fallbackFrom` (ms since the epoch) on, the status may fall back.
+    // Beside the status, so that the facts of a fleet take no padding.
     bool fallenBack = false;
+    qint64 fallbackFrom = std::numeric_limits<qint64>::max();
 
     const QString &colourName() const { return liveMapStatusColour(status); }
     bool holdsAt(qint64 nowMs) const { return (nowMs >= fallbackFrom) == fallenBack; }

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -75,7 +76,7 @@ QFont labelFont()
 
 } // namespace
 
-const MapSprite *MapMarkerSprites::Budgeted::find(const QString &key)
+const MapSprite *MapMarkerSprites::Budgeted::find(const Key &key)
 {
     const auto found = m_entries.find(key);
     if (found == m_entries.end())
@@ -84,7 +85,7 @@ const MapSprite *MapMarkerSprites::Budgeted::find(const QString &key)
     return &found->sprite;
 }
 
-const MapSprite &MapMarkerSprites::Budgeted::insert(const QString &key, MapSprite sprite,
+const MapSprite &MapMarkerSprites::Budgeted::insert(const Key &key, MapSprite sprite,
                                                     qsizetype bytes)
 {
     while (!m_uses.empty() && m_bytes + bytes > m_budget) {
@@ -135,8 +136,17 @@ const MapSprite &MapMarkerSprites::dot(const QColor &fill, bool highlighted)
 const MapSprite &MapMarkerSprites::label(const QString &text, const QColor &ink,
                                          double boxHalfHeight)
 {
-    const QString key
-        = QString::number(ink.rgba(), 16) + u'|' + QString::number(boxHalfHeight) + u'|' + text;
+    // The ink and the half height as raw numbers in one text with the
+    // label's, made in one go: a frame asks for hundreds of labels.
+    QString keyText;
+    keyText.reserve(7 + text.size());
+    const QRgb rgba = ink.rgba();
+    keyText.append(QChar(char16_t(rgba >> 16))).append(QChar(char16_t(rgba & 0xffff)));
+    const auto halfBits = std::bit_cast<quint64>(boxHalfHeight);
+    for (int shift = 48; shift >= 0; shift -= 16)
+        keyText.append(QChar(char16_t(halfBits >> shift)));
+    keyText.append(u'|').append(text);
+    const Budgeted::Key key(std::move(keyText));
     if (const MapSprite *found = m_labels.find(key))
         return *found;
     const QFont font = labelFont();
@@ -448,7 +458,7 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
     // One text of the look's numbers, made in one go: a drag makes
     // hundreds of new looks a frame.
     QString key;
-    key.reserve(4 + 3 * look.slices.size());
+    key.reserve(6 + 4 * look.slices.size());
     const auto append = [&key](quint32 value) {
         key.append(QChar(char16_t(value >> 16))).append(QChar(char16_t(value & 0xffff)));
     };
@@ -459,7 +469,8 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
         append(slice.colour.rgba());
         append(quint32(slice.count));
     }
-    if (const MapSprite *found = m_clusters.find(key))
+    const Budgeted::Key hashed(std::move(key));
+    if (const MapSprite *found = m_clusters.find(hashed))
         return *found;
     const double room = clusterRoom();
     const double side = size + 2 * room;
@@ -496,7 +507,7 @@ const MapSprite &MapMarkerSprites::cluster(const MapClusterLook &look, double si
                 blendPart(made.image, badge, -made.offset);
             return made;
         });
-    return m_clusters.insert(key, std::move(sprite), clusterPictureBytes(size));
+    return m_clusters.insert(hashed, std::move(sprite), clusterPictureBytes(size));
 }
 
 void MapMarkerSprites::paintClusterDisc(QPainter &painter, const QRectF &square)

@@ -72,12 +72,31 @@ private:
     class Budgeted
     {
     public:
+        // A key's text with its hash: the table compares keys along a
+        // probe until one matches, and the hashes, kept beside the
+        // entries, spare it reading the texts of thousands of pictures.
+        struct Key
+        {
+            explicit Key(QString keyText)
+                : text(std::move(keyText))
+                , hash(qHash(text))
+            { }
+            QString text;
+            size_t hash;
+
+            friend bool operator==(const Key &a, const Key &b)
+            {
+                return a.hash == b.hash && a.text == b.text;
+            }
+            friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
+        };
+
         explicit Budgeted(qsizetype budget)
             : m_budget(budget)
         { }
         // Marks the sprite used now.
-        const MapSprite *find(const QString &key);
-        const MapSprite &insert(const QString &key, MapSprite sprite, qsizetype bytes);
+        const MapSprite *find(const Key &key);
+        const MapSprite &insert(const Key &key, MapSprite sprite, qsizetype bytes);
         qsizetype bytes() const { return m_bytes; }
 
     private:
@@ -85,13 +104,13 @@ private:
         {
             MapSprite sprite;
             qsizetype bytes = 0;
-            std::list<QString>::iterator use;
+            std::list<Key>::iterator use;
         };
         qsizetype m_budget;
         qsizetype m_bytes = 0;
-        QHash<QString, Entry> m_entries;
+        QHash<Key, Entry> m_entries;
         // Most recently used first.
-        std::list<QString> m_uses;
+        std::list<Key> m_uses;
     };
 
     class ClusterParts;

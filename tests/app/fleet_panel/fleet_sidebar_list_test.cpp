@@ -173,7 +173,8 @@ TEST_F(FleetSidebarListTest, UpdatesShowWhatAFullRebuildShows)
 }
 
 // Newer records of the same candidates take their rows in place and report
-// only those rows changed, unless a row would change its height; either way
+// only those rows changed, unless a row would change its height; a record
+// that changed nothing the row shows (a move) repaints nothing; either way
 // the list shows what a full rebuild shows.
 TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
 {
@@ -186,15 +187,20 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
     const qsizetype place = std::find_if(assets.cbegin(), assets.cend(),
                                          [&](const LiveMapAsset &a) { return a.id() == id; })
         - assets.cbegin();
+    QJsonObject moved = assets.at(place).location().value_or(QJsonObject());
+    moved.insert(u"latitude"_s, moved.value(u"latitude"_s).toDouble() + 0.001);
+    moved.insert(u"heading"_s, (moved.value(u"heading"_s).toInt() + 15) % 360);
     struct Case
     {
         const char *name;
         QJsonObject patch;
         bool inPlace;
+        bool repaints = true;
     };
     const Case cases[] {
         {"a new status", {{u"status"_s, u"transporting"_s}}, true},
         {"a new name", {{u"name"_s, u"Renamed on the road"_s}}, true},
+        {"a move", {{u"location"_s, moved}}, true, false},
         {"its name line gone", {{u"name"_s, assets.at(place).reference()}}, false},
     };
     QAbstractItemModel *model = list->view()->model();
@@ -212,7 +218,10 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         ASSERT_GE(row, 0);
         EXPECT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place)));
         EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
-        if (each.inPlace) {
+        if (each.inPlace && !each.repaints) {
+            EXPECT_EQ(paints.count, 0) << "the row shows nothing new";
+            EXPECT_TRUE(changed.isEmpty());
+        } else if (each.inPlace) {
             EXPECT_GT(paints.count, 0) << "the row shows its new texts";
             ASSERT_EQ(changed.size(), 1);
             EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);

@@ -1,9 +1,15 @@
+#include "app/live_map/canvas/fleet_marker_overlay.h"
 #include "app/live_map/canvas/fleet_marker_plan.h"
 #include "app/platform_data/asset_cluster.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
 #include "toolkit/map/web_mercator.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 using canvas_test::asset;
@@ -507,4 +513,53 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
     }
     expectOnePass(MapTransform({{-16.5, 180}, 9}, kView), "across the date line");
     expectOnePass(MapTransform({{-16.5, 179.9}, 12}, kView), "by the date line");
+}
+
+// A layer fed one plan after another, each made in the storage of the last
+// and each cluster's picture taken over where its look stayed, paints what a
+// fresh layer paints for a fresh plan: looks that changed at the same first
+// asset (an alert, a new status, a new count) are drawn anew.
+TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
+{
+    Plan plan(12);
+    const struct
+    {
+        const char *step;
+        std::array<const char *, 3> statuses;
+        double lastX;
+    } steps[] = {
+        {"all normal", {"normal", "normal", "normal"}, 308},
+        {"one alerts", {"normal", "pre_start_failed", "normal"}, 308},
+        {"the same again", {"normal", "pre_start_failed", "normal"}, 308},
+        {"another status", {"normal", "active", "normal"}, 308},
+        {"one fewer", {"normal", "active", "normal"}, 600},
+    };
+    FleetMarkerOverlay kept;
+    FleetMarkerOptions options;
+    options.labels = false;
+    const auto painted = [&](const FleetMarkerOverlay &overlay) {
+        QImage image(kView.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        overlay.paint(painter, plan.transform);
+        return image;
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        plan.assets.clear();
+        plan.add(u"a1"_s, {300, 300}, QString::fromLatin1(step.statuses[0]));
+        plan.add(u"a2"_s, {304, 302}, QString::fromLatin1(step.statuses[1]));
+        plan.add(u"a3"_s, {step.lastX, 298}, QString::fromLatin1(step.statuses[2]));
+        plan.add(u"b"_s, {500, 400});
+        const QList<LiveMapAsset> list = fleetMarkerList(plan.assets, std::nullopt);
+        const FleetMarkerFactsList facts = fleetMarkerFacts(list, canvas_test::now());
+        kept.setMarkers(
+            planFleetMarkers(list, facts, plan.transform, options, nullptr, kept.takeMarkers()),
+            options, true, Qt::white);
+        FleetMarkerOverlay fresh;
+        fresh.setMarkers(planFleetMarkers(list, facts, plan.transform, options), options, true,
+                         Qt::white);
+        ASSERT_EQ(keys(kept.markers()), keys(fresh.markers()));
+        EXPECT_EQ(painted(kept), painted(fresh));
+    }
 }
