@@ -29,14 +29,14 @@ const char *skipBlanks(const char *at, const char *end)
     return at;
 }
 
-// Past the string that opens at `at`.
+// Past the string that opens at `at`; `end` for one the text leaves open.
 const char *skipString(const char *at, const char *end)
 {
     for (++at; at < end && *at != '"'; ++at) {
         if (*at == '\\')
             ++at;
     }
-    return at + 1;
+    return at < end ? at + 1 : end;
 }
 
 // Past the value that starts at `at`.
@@ -76,10 +76,15 @@ std::optional<QByteArrayView> memberText(QByteArrayView object, QLatin1StringVie
     QByteArrayView found;
     for (at = skipBlanks(at + 1, end); at < end && *at == '"';) {
         const char *keyEnd = skipString(at, end);
+        if (keyEnd == end)
+            return std::nullopt;
         const QByteArrayView name(at + 1, keyEnd - at - 2);
         if (name.contains('\\'))
             return std::nullopt;
-        at = skipBlanks(skipBlanks(keyEnd, end) + 1, end);
+        at = skipBlanks(keyEnd, end);
+        if (at == end)
+            return std::nullopt;
+        at = skipBlanks(at + 1, end);
         const char *valueEnd = skipValue(at, end);
         if (name == QByteArrayView(key.data(), key.size()))
             found = QByteArrayView(at, valueEnd - at);
