@@ -161,7 +161,7 @@ public:
                 if (pos == start || (pos < size && isDigitUnit(at(pos))))
                     return std::nullopt;
                 // As Qt rounds it, so that both roads agree to the millisecond.
-                msec = qRound(1000 * (double(fraction) * std::pow(0.1, double(pos - start))));
+                msec = qRound(1000 * (double(fraction) * tenthPowers()[std::size_t(pos - start)]));
             }
         }
         const std::optional<int> offset = offsetSeconds(pos);
@@ -175,6 +175,17 @@ public:
 private:
     static constexpr qsizetype kMaxFractionDigits = 9;
 
+    // std::pow(0.1, digits), Qt's scale of a fraction, worked out once.
+    static const std::array<double, kMaxFractionDigits + 1> &tenthPowers()
+    {
+        static const std::array<double, kMaxFractionDigits + 1> powers = [] {
+            std::array<double, kMaxFractionDigits + 1> values {};
+            for (std::size_t digits = 0; digits < values.size(); ++digits)
+                values[digits] = std::pow(0.1, double(digits));
+            return values;
+        }();
+        return powers;
+    }
     static bool isDigitUnit(int unit) { return unit >= '0' && unit <= '9'; }
     static int unitOf(QChar unit) { return unit.unicode(); }
     static int unitOf(char unit) { return static_cast<unsigned char>(unit); }
