@@ -139,12 +139,15 @@ TEST(IsoTimes, platformFormsAgreeWithQtOverManyInstants)
         }
         const int hours = std::abs(offsetMinutes) / 60;
         const int minutes = std::abs(offsetMinutes) % 60;
-        text += offsetMinutes == 0 && random.bounded(2) ? QStringLiteral("Z")
-                                                        : QStringLiteral("%1%2:%3")
-                                                              .arg(offsetMinutes < 0 ? u'-' : u'+')
-                                                              .arg(hours, 2, 10, QChar(u'0'))
-                                                              .arg(minutes, 2, 10, QChar(u'0'));
-        expectBothRoads(text, true, qtMSecs(text.toUtf8().constData()));
+        text += offsetMinutes == 0 && random.bounded(2)
+            ? QStringLiteral("Z")
+            : QStringLiteral("%1%2:%3")
+                  .arg(QChar(offsetMinutes < 0 ? u'-' : u'+'))
+                  .arg(hours, 2, 10, QChar(u'0'))
+                  .arg(minutes, 2, 10, QChar(u'0'));
+        const std::optional<qint64> expected = qtMSecs(text.toUtf8().constData());
+        ASSERT_TRUE(expected) << text.toStdString() << " is a time Qt reads";
+        expectBothRoads(text, true, expected);
         if (HasFailure())
             break;
     }
