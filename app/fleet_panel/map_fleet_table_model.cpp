@@ -6,9 +6,39 @@ MapFleetTableModel::MapFleetTableModel(QObject *parent)
 
 void MapFleetTableModel::setAssets(QList<LiveMapAsset> assets)
 {
-    beginResetModel();
-    m_assets = std::move(assets);
-    endResetModel();
+    if (!sameRows(assets)) {
+        beginResetModel();
+        m_assets = std::move(assets);
+        endResetModel();
+        return;
+    }
+    // The stream's newer records of the same rows: a reset would drop the
+    // view's current cell and selection and lay out every row again. Rows
+    // whose records are the ones already held show what they showed.
+    const QList<LiveMapAsset> previous = std::exchange(m_assets, std::move(assets));
+    const int last = int(m_columns.size()) - 1;
+    for (int row = 0; row < m_assets.size(); ++row) {
+        if (m_assets.at(row).sharesDataWith(previous.at(row)))
+            continue;
+        int end = row;
+        while (end + 1 < m_assets.size()
+               && !m_assets.at(end + 1).sharesDataWith(previous.at(end + 1)))
+            ++end;
+        if (last >= 0)
+            Q_EMIT dataChanged(index(row, 0), index(end, last));
+        row = end;
+    }
+}
+
+bool MapFleetTableModel::sameRows(const QList<LiveMapAsset> &assets) const
+{
+    if (assets.size() != m_assets.size())
+        return false;
+    for (qsizetype row = 0; row < assets.size(); ++row) {
+        if (assets.at(row).id() != m_assets.at(row).id())
+            return false;
+    }
+    return true;
 }
 
 void MapFleetTableModel::setColumns(QStringList columns, QHash<QString, QString> labels)

@@ -23,6 +23,9 @@ public:
 
     explicit MapFleetTableModel(QObject *parent = nullptr);
 
+    // The same assets in the same order take their newer records in place,
+    // with dataChanged for the rows whose records are new; anything else
+    // resets the model.
     void setAssets(QList<LiveMapAsset> assets);
     const QList<LiveMapAsset> &assets() const { return m_assets; }
     // `labels`: column id -> header label; missing ones use the fixed labels.
@@ -44,6 +47,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    bool sameRows(const QList<LiveMapAsset> &assets) const;
+
     QList<LiveMapAsset> m_assets;
     QStringList m_columns;
     QHash<QString, QString> m_labels;

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
@@ -186,6 +187,69 @@ TEST_F(FleetPanelTest, ASelectionMadeBeforeTheFirstListCountsNothingHidden)
     alone.setFleet(data, now);
     EXPECT_EQ(bar.findChild<QLabel *>(u"map-selection-summary"_s)->text(),
               u"1 selected · 1 hidden by filters");
+}
+
+// The stream brings newer records of the same rows: the table takes them in
+// place, keeping the view's current cell, and looks as a table fed the new
+// fleet whole; a record whose sort key changed still moves its row.
+TEST_F(FleetPanelTest, TheTableTakesNewerRecordsOfTheSameRowsInPlace)
+{
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    const auto record = [](const QString &id, const QString &reference, const QString &name) {
+        return LiveMapAsset::fromJson(id, QJsonObject {{"reference", reference}, {"name", name}});
+    };
+    QList<LiveMapAsset> fleet;
+    for (int at = 0; at < 6; ++at)
+        fleet.append(record(QString::number(at), u"R%1"_s.arg(at), u"Asset %1"_s.arg(at)));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto tableOf = [&](FleetPanel &panel, const LiveMapController &data) {
+        panel.resize(900, 600);
+        panel.setFleet(data, now);
+        panel.chooseTableView(true);
+        return panel.table();
+    };
+    LiveMapController data(api);
+    data.replaceAssets(fleet, true);
+    FleetPanel streamed(api, std::nullopt);
+    MapFleetTable *table = tableOf(streamed, data);
+    ASSERT_EQ(streamed.currentBody(), table);
+    MapFleetTableModel *model = table->model();
+    ASSERT_EQ(model->rowCount(), 6);
+    table->view()->setCurrentIndex(model->index(4, 1));
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    // Views and their caches read a changed row when told: after the
+    // record is in.
+    const int name = int(model->columns().indexOf(u"name"_s));
+    bool toldRenamed = false;
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                         toldRenamed = toldRenamed
+                             || (topLeft.row() <= 2 && bottomRight.row() >= 2
+                                 && model->cellText(2, name) == u"Renamed");
+                     });
+
+    fleet[2] = fleet.at(2).merge(QJsonObject {{"name", u"Renamed"_s}});
+    data.replaceAssets(fleet, true);
+    streamed.setFleet(data, now);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model->cellText(2, name), u"Renamed");
+    EXPECT_TRUE(toldRenamed);
+    EXPECT_EQ(table->view()->currentIndex(), model->index(4, 1));
+    LiveMapController whole(api);
+    whole.replaceAssets(fleet, true);
+    FleetPanel fed(api, std::nullopt);
+    MapFleetTable *fedTable = tableOf(fed, whole);
+    fedTable->view()->setCurrentIndex(fedTable->model()->index(4, 1));
+    EXPECT_EQ(table->grab().toImage(), fedTable->grab().toImage());
+
+    // Sorted by reference: a new reference moves the row to the end.
+    fleet[1] = fleet.at(1).merge(QJsonObject {{"reference", u"R9"_s}});
+    data.replaceAssets(fleet, true);
+    streamed.setFleet(data, now);
+    EXPECT_EQ(resets.size(), 1);
+    const int reference = int(model->columns().indexOf(u"reference"_s));
+    EXPECT_EQ(model->cellText(5, reference), u"R9");
+    EXPECT_EQ(model->cellText(1, reference), u"R2");
 }
 
 TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelection)
