@@ -1,10 +1,11 @@
 // The fleet panel's per-keystroke and per-click work over a large fleet:
 // sorting the table by each column, the search filter with its counts, and
-// the list's candidates after a second of the stream.
+// the list's candidates and the table's rows after a second of the stream.
 #include "app/fleet_panel/fleet_candidate_cache.h"
 #include "app/fleet_panel/fleet_header_counts.h"
 #include "app/fleet_panel/map_fleet_header_filters.h"
 #include "app/fleet_panel/map_fleet_search_filter.h"
+#include "app/fleet_panel/map_fleet_table.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/platform_data/map_asset_sort.h"
 #include "app/platform_data/map_fleet_columns.h"
@@ -15,8 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -292,11 +295,46 @@ void BM_HeaderChipsCountedFromChanges(benchmark::State &state)
 }
 BENCHMARK(BM_HeaderChipsCountedFromChanges)->Unit(benchmark::kMillisecond);
 
+// The shown table fed a second of the stream and painted, its rows taking
+// the newer records in place, against `other` for the reference.
+void feedShownTable(benchmark::State &state, const QList<LiveMapAsset> &other)
+{
+    MapFleetTable table;
+    table.setColumns(mapFleetDefaultColumns());
+    table.resize(1200, 800);
+    table.show();
+    const QList<LiveMapAsset> &before = shownFleetAssets();
+    table.setAssets(before);
+    QCoreApplication::processEvents();
+    bool forth = true;
+    for (auto _ : state) {
+        table.setAssets(forth ? other : before);
+        QCoreApplication::processEvents();
+        forth = !forth;
+    }
+}
+
+// The reference: the same rows one place on, which the table must reset
+// to show, as it did at every refresh before.
+void BM_FleetTableReset(benchmark::State &state)
+{
+    QList<LiveMapAsset> moved = streamedSecond(shownFleetAssets());
+    std::rotate(moved.begin(), moved.begin() + 1, moved.end());
+    feedShownTable(state, moved);
+}
+BENCHMARK(BM_FleetTableReset)->Unit(benchmark::kMillisecond);
+
+void BM_FleetTableInPlace(benchmark::State &state)
+{
+    feedShownTable(state, streamedSecond(shownFleetAssets()));
+}
+BENCHMARK(BM_FleetTableInPlace)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     std::vector<BenchRatio> ratios;
     for (int column = 0; column < 23; ++column) {
         const std::string name = "BM_SortFleetTable/column:" + std::to_string(column);
@@ -314,6 +352,8 @@ int main(int argc, char **argv)
                       "the records compared one by one: 1x"});
     ratios.push_back({"BM_HeaderChipsCountedFromChanges", std::string("BM_HeaderChipsCountedAnew"),
                       "the chips counted over the whole fleet: 1x"});
+    ratios.push_back({"BM_FleetTableInPlace", std::string("BM_FleetTableReset"),
+                      "the table reset at every refresh: 1x"});
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));
     return 0;
 }

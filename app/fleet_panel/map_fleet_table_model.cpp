@@ -16,18 +16,19 @@ void MapFleetTableModel::setAssets(QList<LiveMapAsset> assets)
     // view's current cell and selection and lay out every row again. Rows
     // whose records are the ones already held show what they showed.
     const QList<LiveMapAsset> previous = std::exchange(m_assets, std::move(assets));
-    const int last = int(m_columns.size()) - 1;
-    for (int row = 0; row < m_assets.size(); ++row) {
-        if (m_assets.at(row).sharesDataWith(previous.at(row)))
-            continue;
-        int end = row;
-        while (end + 1 < m_assets.size()
-               && !m_assets.at(end + 1).sharesDataWith(previous.at(end + 1)))
-            ++end;
-        if (last >= 0)
-            Q_EMIT dataChanged(index(row, 0), index(end, last));
-        row = end;
-    }
+    if (m_columns.isEmpty())
+        return;
+    // One span from the first newer record to the last: a view repaints
+    // what it shows of any span of cells, and the stream renews records
+    // all over the fleet, which would be thousands of signals each.
+    qsizetype first = 0;
+    while (first < m_assets.size() && m_assets.at(first).sharesDataWith(previous.at(first)))
+        ++first;
+    qsizetype last = m_assets.size() - 1;
+    while (last > first && m_assets.at(last).sharesDataWith(previous.at(last)))
+        --last;
+    if (first < m_assets.size())
+        Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
 }
 
 bool MapFleetTableModel::sameRows(const QList<LiveMapAsset> &assets) const
