@@ -36,7 +36,9 @@ bool MapFleetTableModel::sameRows(const QList<LiveMapAsset> &assets) const
     if (assets.size() != m_assets.size())
         return false;
     for (qsizetype row = 0; row < assets.size(); ++row) {
-        if (assets.at(row).id() != m_assets.at(row).id())
+        const LiveMapAsset &asset = assets.at(row);
+        const LiveMapAsset &held = m_assets.at(row);
+        if (!asset.sharesDataWith(held) && asset.id() != held.id())
             return false;
     }
     return true;
