@@ -15,6 +15,13 @@ const QLatin1StringView kSources[] {
     QLatin1StringView("client_name"), QLatin1StringView("client_id"),
 };
 
+const QLatin1StringView kOwnMemberSources[] {
+    QLatin1StringView("customer_id"),
+    QLatin1StringView("customer_name"),
+    QLatin1StringView("category_name"),
+    QLatin1StringView("categories"),
+};
+
 // A platform id as a string shared with the other rows of the same site or
 // client, instead of two strings of its own for every row.
 std::optional<QString> sharedId(const QJsonValue &value)
@@ -55,4 +62,19 @@ const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset)
     return asset.derived<MapFleetAssetNames>(
         LiveMapAsset::DerivedSlot::fleetAssetNames, [&asset] { return readNames(asset); },
         kSources);
+}
+
+const MapFleetAssetOwnMembers &mapFleetAssetOwnMembers(const LiveMapAsset &asset)
+{
+    return asset.derived<MapFleetAssetOwnMembers>(
+        LiveMapAsset::DerivedSlot::fleetAssetOwnMembers,
+        [&asset] {
+            return MapFleetAssetOwnMembers {
+                .customerId = asset.memberOnce(QLatin1String("customer_id")),
+                .customerName = asset.memberOnce(QLatin1String("customer_name")),
+                .categoryName = asset.memberOnce(QLatin1String("category_name")),
+                .categories = asset.memberOnce(QLatin1String("categories")),
+            };
+        },
+        kOwnMemberSources);
 }

@@ -147,7 +147,7 @@ QJsonObject MapFleetScope::toolsEntry(const char16_t *map, const QString &id) co
 std::optional<QString> MapFleetScope::customerIdOf(const LiveMapAsset &asset) const
 {
     if (const std::optional<QString> own
-        = detail::jsonScalarText(asset.memberOnce(QLatin1String("customer_id"))))
+        = detail::jsonScalarText(mapFleetAssetOwnMembers(asset).customerId))
         return own;
     const std::optional<QString> site = asset.siteId();
     if (!site)
@@ -220,8 +220,7 @@ QString MapFleetScope::siteName(const LiveMapAsset &asset) const
 
 QString MapFleetScope::assetCustomerName(const LiveMapAsset &asset) const
 {
-    if (const std::optional<QString> own
-        = filledText(asset.memberOnce(QLatin1String("customer_name"))))
+    if (const std::optional<QString> own = filledText(mapFleetAssetOwnMembers(asset).customerName))
         return *own;
     if (allClientFavourites())
         return {};
@@ -234,10 +233,9 @@ QString MapFleetScope::assetCustomerName(const LiveMapAsset &asset) const
 
 QString MapFleetScope::assetCategoryNames(const LiveMapAsset &asset) const
 {
-    if (const std::optional<QString> own
-        = filledText(asset.memberOnce(QLatin1String("category_name"))))
+    if (const std::optional<QString> own = filledText(mapFleetAssetOwnMembers(asset).categoryName))
         return own->trimmed();
-    const QJsonValue categories = asset.memberOnce(QLatin1String("categories"));
+    const QJsonValue categories = mapFleetAssetOwnMembers(asset).categories;
     if (!categories.isArray())
         return {};
     const QJsonObject known = fleetMetadata().value(u"categories").toObject();

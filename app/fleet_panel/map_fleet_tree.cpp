@@ -1,5 +1,7 @@
 #include "app/fleet_panel/map_fleet_tree.h"
 
+#include "app/fleet_panel/map_fleet_asset_names.h"
+
 #include "app/platform_data/map_platform_id.h"
 
 #include <QSet>
@@ -109,13 +111,13 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
         if (placed.contains(asset.id()))
             continue;
         placed.insert(asset.id());
-        // The members the record keeps, and the others read on their own: a
-        // fleet's JSON built for every asset would hold each record twice.
+        // The members the record keeps, and the others read once per record:
+        // a fleet's JSON built for every asset would hold each record twice.
         const std::optional<QString> siteId
             = mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId));
         const std::optional<QJsonObject> site = mapMetadataEntry(sites, siteId);
         std::optional<QString> customerId
-            = mapPlatformId(asset.memberOnce(QLatin1String("customer_id")));
+            = mapPlatformId(mapFleetAssetOwnMembers(asset).customerId);
         if (!customerId && site)
             customerId = mapPlatformId(site->value(QLatin1StringView("customer_id")));
         const std::optional<QJsonObject> customer = mapMetadataEntry(customers, customerId);
@@ -144,7 +146,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
         Branch &customerBranch
             = childOf(client, customerKey, MapFleetTreeNodeType::customer, customerId, [&] {
                   QString label = firstText(
-                      {asset.memberOnce(QLatin1String("customer_name")),
+                      {mapFleetAssetOwnMembers(asset).customerName,
                        customer ? customer->value(QLatin1StringView("name")) : QJsonValue()});
                   if (label.isEmpty())
                       label = customerId ? QStringLiteral("Customer #") + *customerId

@@ -155,6 +155,7 @@ public:
         statusExtras,
         assetSortKey,
         fleetAssetNames,
+        fleetAssetOwnMembers,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;
