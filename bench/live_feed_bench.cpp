@@ -3,13 +3,15 @@
 // assets, and each benchmark follows it for 10 s of wall time. The figure of
 // each is the CPU time the app's thread spent in those 10 s: first the
 // platform client's socket and frame decode alone (the reference), then the
-// real live fleet controller on top of it. The last one replays the same
-// stream without a socket, for a steadier figure of the decode and merge.
+// real live fleet controller on top of it. The next one replays the same
+// stream without a socket, for a steadier figure of the decode and merge;
+// the last ones read its report times, against Qt's own reading.
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/platform_data/live_map_live_update.h"
 #include "app/platform_data/live_map_socket.h"
+#include "app/platform_data/map_json.h"
 #include "bench_demo_platform.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"
@@ -278,6 +280,42 @@ void BM_FollowStreamOffline(benchmark::State &state)
 }
 BENCHMARK(BM_FollowStreamOffline)->Unit(benchmark::kMillisecond);
 
+// The report times of a stream's updates, in the platform's form with its
+// offset ("2026-12-30T23:33:20.125+10:00"), as UTF-8 from the update's text.
+std::vector<QByteArray> reportTimes()
+{
+    std::vector<QByteArray> times;
+    const QDateTime start = QDateTime::currentDateTimeUtc().toOffsetFromUtc(10 * 3600);
+    for (int i = 0; i < 1000; ++i)
+        times.push_back(start.addMSecs(qint64(i) * 7919).toString(Qt::ISODateWithMs).toUtf8());
+    return times;
+}
+
+// The reference: Qt's own ISO reading of the same times from UTF-16.
+void BM_ReportTimesByQt(benchmark::State &state)
+{
+    std::vector<QString> times;
+    for (const QByteArray &time : reportTimes())
+        times.push_back(QString::fromUtf8(time));
+    for (auto _ : state) {
+        for (const QString &time : times)
+            benchmark::DoNotOptimize(QDateTime::fromString(time, Qt::ISODateWithMs).toUTC());
+    }
+}
+BENCHMARK(BM_ReportTimesByQt)->Unit(benchmark::kMicrosecond);
+
+// What the merge reads of each update's times.
+void BM_ReportTimes(benchmark::State &state)
+{
+    const std::vector<QByteArray> times = reportTimes();
+    for (auto _ : state) {
+        for (const QByteArray &time : times)
+            benchmark::DoNotOptimize(
+                detail::parseUtf8IsoDateTime(std::string_view(time.data(), time.size()), true));
+    }
+}
+BENCHMARK(BM_ReportTimes)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,6 +339,7 @@ int main(int argc, char **argv)
          "BM_StreamSocketAlone/iterations:1/manual_time", "socket and decode alone: 1x"},
         {"BM_LiveFleetController/iterations:1/manual_time", kGoalMilliseconds,
          "goal: under 1x, 10% of one core"},
+        {"BM_ReportTimes", "BM_ReportTimesByQt", "Qt's ISO reading: 1x"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

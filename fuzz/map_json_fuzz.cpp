@@ -44,8 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray json = input.rest();
 
     for (const bool zonelessIsUtc : {false, true}) {
-        if (const auto time = detail::parseIsoDateTime(QString::fromUtf8(json), zonelessIsUtc))
+        const auto time = detail::parseIsoDateTime(QString::fromUtf8(json), zonelessIsUtc);
+        if (time)
             FUZZ_CHECK(time->isValid() && time->timeSpec() == Qt::UTC);
+        // Read from the bytes themselves, the same instant or the same refusal.
+        const auto fromBytes = detail::parseUtf8IsoDateTime(
+            std::string_view(json.constData(), std::size_t(json.size())), zonelessIsUtc);
+        FUZZ_CHECK(fromBytes.has_value() == time.has_value());
+        if (fromBytes && time)
+            FUZZ_CHECK(fromBytes->toMSecsSinceEpoch() == time->toMSecsSinceEpoch()
+                       && fromBytes->timeSpec() == Qt::UTC);
     }
     const QStringList keys = detail::jsonObjectKeysInOrder(json);
     const QByteArrayView member = detail::jsonObjectMemberText(json, key);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace asset_cluster_detail {
@@ -40,6 +41,27 @@ constexpr double kCellLimit = 1e15;
         return std::int64_t(std::clamp(std::floor(cells), -kCellLimit, kCellLimit));
     };
     return {index(point.x()), index(point.y())};
+}
+
+// The least coordinate whose cell index (cellOf()'s) is at least `index`,
+// infinite when none or every coordinate is: an index is at least `index`
+// exactly from it on, since the index never falls as the coordinate grows.
+// Tells a coordinate's cell apart with one comparison instead of a division.
+inline double firstOfCell(std::int64_t index)
+{
+    const auto indexOf = [](double coordinate) { return cellOf({coordinate, 0}).column; };
+    if (double(index) > kCellLimit)
+        return std::numeric_limits<double>::infinity();
+    if (double(index) <= -kCellLimit)
+        return -std::numeric_limits<double>::infinity();
+    double first = double(index) * kCellSize;
+    while (indexOf(first) < index)
+        first = std::nextafter(first, std::numeric_limits<double>::infinity());
+    for (double lower = std::nextafter(first, -std::numeric_limits<double>::infinity());
+         indexOf(lower) >= index;
+         lower = std::nextafter(lower, -std::numeric_limits<double>::infinity()))
+        first = lower;
+    return first;
 }
 
 inline std::size_t cellHash(Cell cell)

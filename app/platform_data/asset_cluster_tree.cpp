@@ -60,13 +60,31 @@ std::int64_t rowOf(double y)
     return cellOf({0, y}).row;
 }
 
-// Whether a cluster in `cell` lies among the nine cells around every point
-// of `box`, so that each of them would look at it.
-bool cellsAround(Cell cell, const Box &box)
+// Where the points lie that look at a cluster in a cell, the nine cells
+// around them holding it; right and bottom edges outside. A point or a box
+// is told by comparisons, without the divisions of its cells.
+struct Around
 {
-    return cell.column >= columnOf(box.right) - 1 && cell.column <= columnOf(box.left) + 1
-        && cell.row >= rowOf(box.bottom) - 1 && cell.row <= rowOf(box.top) + 1;
-}
+    double left;
+    double top;
+    double right;
+    double bottom;
+
+    static Around of(Cell cell)
+    {
+        return {firstOfCell(cell.column - 1), firstOfCell(cell.row - 1),
+                firstOfCell(cell.column + 2), firstOfCell(cell.row + 2)};
+    }
+    bool holds(QPointF point) const
+    {
+        return point.x() >= left && point.x() < right && point.y() >= top && point.y() < bottom;
+    }
+    // Whether every point of `box` would look at the cluster.
+    bool holds(const Box &box) const
+    {
+        return box.left >= left && box.right < right && box.top >= top && box.bottom < bottom;
+    }
+};
 
 } // namespace
 
@@ -147,6 +165,7 @@ struct Anchor
 {
     QPointF point;
     Cell cell;
+    Around around;
     std::uint32_t place;
     std::uint32_t position;
 };
@@ -312,7 +331,7 @@ public:
             leaf.key = nextKey(node, leaf);
             const Cell cell = cellOf(point);
             m_scratch.grid.add(cell, int(anchors.size()));
-            anchors.push_back({point, cell, placeAt(position), position});
+            anchors.push_back({point, cell, Around::of(cell), placeAt(position), position});
             prune(0, kAcross, anchors.back());
             for (auto up = path.rbegin(); up != path.rend(); ++up)
                 rekey(*up);
@@ -443,7 +462,7 @@ private:
             if (nearestSquared(anchor.point, view.box) > kRadiusSquared)
                 return;
             if (furthestSquared(anchor.point, view.box) <= kRadiusSquared
-                && cellsAround(anchor.cell, view.box)) {
+                && anchor.around.holds(view.box)) {
                 view.key = kNone;
                 return;
             }
@@ -466,10 +485,8 @@ private:
             if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
                 continue;
             const QPointF point = viewPoint(position);
-            const Cell cell = cellOf(point);
             if (squaredDistance(anchor.point, point) <= kRadiusSquared
-                && anchor.cell.column >= cell.column - 1 && anchor.cell.column <= cell.column + 1
-                && anchor.cell.row >= cell.row - 1 && anchor.cell.row <= cell.row + 1)
+                && anchor.around.holds(point))
                 m_scratch.reachedAt[position] = m_stamp;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
@@ -503,7 +520,7 @@ private:
             const Anchor &first = m_scratch.anchors[stack[mine]];
             if (first.place < at.minPlace
                 && furthestSquared(first.point, view.box) <= kRadiusSquared
-                && cellsAround(first.cell, view.box)) {
+                && first.around.holds(view.box)) {
                 giveWhole(node, stack[mine], view);
                 stack.resize(mine);
                 return;
@@ -613,12 +630,10 @@ private:
     std::uint32_t joinedAmong(QPointF point, std::uint32_t place, std::size_t from,
                               std::size_t to) const
     {
-        const Cell cell = cellOf(point);
         const std::vector<std::uint32_t> &stack = m_scratch.candidates;
         for (std::size_t index = from; index < to; ++index) {
             const Anchor &anchor = m_scratch.anchors[stack[index]];
-            if (anchor.cell.column < cell.column - 1 || anchor.cell.column > cell.column + 1
-                || anchor.cell.row < cell.row - 1 || anchor.cell.row > cell.row + 1)
+            if (!anchor.around.holds(point))
                 continue;
             if (anchor.place == place
                 || (anchor.place < place && squaredDistance(anchor.point, point) <= kRadiusSquared))

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -139,16 +138,7 @@ std::optional<QDateTime> liveTime(const LiveMapLiveValue *value)
 {
     if (!value || value->kind != LiveMapLiveValue::Kind::text)
         return std::nullopt;
-    const std::string_view text = value->text;
-    std::array<char16_t, kMaxInlineTime> utf16 {};
-    const bool ascii = text.size() <= kMaxInlineTime
-        && std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return detail::parseIsoDateTime(QString::fromUtf8(text.data(), qsizetype(text.size())),
-                                        true);
-    std::copy(text.begin(), text.end(), utf16.begin());
-    return detail::parseIsoDateTime(QStringView(utf16.data(), qsizetype(text.size())), true);
+    return detail::parseUtf8IsoDateTime(value->text, true);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -114,74 +115,132 @@ bool skipJsonValue(QByteArrayView json, qsizetype &pos)
     return depth == 0;
 }
 
-int digitsAt(QStringView text, qsizetype from, qsizetype count)
+// The platform's usual form ("2024-05-01T10:00:00.123+10:00", "…Z"), read
+// without QDateTime's general parser, which costs the stream more than the
+// rest of a report's merge; nullopt for every other form, which the caller
+// hands to Qt. What it reads gives what Qt's ISO reading gives, to the
+// rounding of the fraction. `Text` holds UTF-16 or UTF-8 code units.
+template<class Text> class IsoMSecsReader
 {
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        if (i >= text.size() || !isDigit(text[i]))
-            return -1;
-        value = value * 10 + (text[i].unicode() - u'0');
-    }
-    return value;
-}
+public:
+    IsoMSecsReader(Text text, bool zonelessIsUtc)
+        : m_text(text)
+        , m_zonelessIsUtc(zonelessIsUtc)
+    { }
 
-// The platform's usual form ("2024-05-01T10:00:00.123+10:00", "…Z") read
-// without QDateTime's general parser, which is slow enough to show in a
-// fleet of thousands; nullopt for every other form, which the caller hands
-// to Qt.
-std::optional<qint64> fastIsoMSecs(QStringView text, bool zonelessIsUtc)
-{
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    if (text.size() < 17 || year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0
-        || text[4] != u'-' || text[7] != u'-' || (text[10] != u'T' && text[10] != u' ')
-        || text[13] != u':' || hour > 23 || minute > 59)
-        return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        return std::nullopt;
-    qsizetype pos = 16;
-    int second = 0;
-    double fraction = 0;
-    if (pos < text.size() && text[pos] == u':') {
-        second = digitsAt(text, pos + 1, 2);
-        if (second < 0 || second > 59)
+    std::optional<qint64> read() const
+    {
+        const qsizetype size = qsizetype(m_text.size());
+        if (size < 16 || at(4) != '-' || at(7) != '-' || (at(10) != 'T' && at(10) != ' ')
+            || at(13) != ':')
             return std::nullopt;
-        pos += 3;
-        if (pos < text.size() && text[pos] == u'.') {
-            double scale = 0.1;
-            const qsizetype start = ++pos;
-            while (pos < text.size() && isDigit(text[pos])) {
-                fraction += (text[pos].unicode() - u'0') * scale;
-                scale /= 10;
-                ++pos;
-            }
-            if (pos == start)
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        const int hour = digits(11, 2);
+        const int minute = digits(14, 2);
+        // Year 0 and hour 24 are Qt's to judge.
+        if (year <= 0 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month) || hour < 0
+            || hour > 23 || minute < 0 || minute > 59)
+            return std::nullopt;
+        qsizetype pos = 16;
+        int second = 0;
+        int msec = 0;
+        if (pos < size && at(pos) == ':') {
+            second = digits(pos + 1, 2);
+            if (second < 0 || second > 59)
                 return std::nullopt;
+            pos += 3;
+            if (pos < size && at(pos) == '.') {
+                const qsizetype start = ++pos;
+                qint64 fraction = 0;
+                while (pos < size && isDigitUnit(at(pos)) && pos - start < kMaxFractionDigits) {
+                    fraction = fraction * 10 + (at(pos) - '0');
+                    ++pos;
+                }
+                if (pos == start || (pos < size && isDigitUnit(at(pos))))
+                    return std::nullopt;
+                // As Qt rounds it, so that both roads agree to the millisecond.
+                msec = qRound(1000 * (double(fraction) * tenthPowers()[std::size_t(pos - start)]));
+            }
         }
-    }
-    qint64 offsetSeconds = 0;
-    const QStringView zone = text.sliced(pos);
-    if (zone == u"Z" || (zone.isEmpty() && zonelessIsUtc)) {
-        offsetSeconds = 0;
-    } else if ((zone.size() == 6 && zone[3] == u':') || zone.size() == 5) {
-        const int hours = digitsAt(zone, 1, 2);
-        const int minutes = digitsAt(zone, zone.size() - 2, 2);
-        if ((zone[0] != u'+' && zone[0] != u'-') || hours < 0 || minutes < 0 || hours > 23
-            || minutes > 59)
+        const std::optional<int> offset = offsetSeconds(pos);
+        if (!offset)
             return std::nullopt;
-        offsetSeconds = (hours * 60 + minutes) * 60 * (zone[0] == u'-' ? -1 : 1);
-    } else {
-        return std::nullopt;
+        const qint64 seconds = daysSinceEpoch(year, month, day) * 86400 + (hour * 60 + minute) * 60
+            + second - *offset;
+        return seconds * 1000 + msec;
     }
-    constexpr qint64 kUnixEpochJulianDay = 2440588;
-    const qint64 days = date.toJulianDay() - kUnixEpochJulianDay;
-    const qint64 seconds = days * 86400 + (hour * 60 + minute) * 60 + second - offsetSeconds;
-    return seconds * 1000 + qRound64(fraction * 1000);
-}
+
+private:
+    static constexpr qsizetype kMaxFractionDigits = 9;
+
+    // std::pow(0.1, digits), Qt's scale of a fraction, worked out once.
+    static const std::array<double, kMaxFractionDigits + 1> &tenthPowers()
+    {
+        static const std::array<double, kMaxFractionDigits + 1> powers = [] {
+            std::array<double, kMaxFractionDigits + 1> values {};
+            for (std::size_t digits = 0; digits < values.size(); ++digits)
+                values[digits] = std::pow(0.1, double(digits));
+            return values;
+        }();
+        return powers;
+    }
+    static bool isDigitUnit(int unit) { return unit >= '0' && unit <= '9'; }
+    static int unitOf(QChar unit) { return unit.unicode(); }
+    static int unitOf(char unit) { return static_cast<unsigned char>(unit); }
+    int at(qsizetype pos) const { return unitOf(m_text[pos]); }
+
+    int digits(qsizetype from, qsizetype count) const
+    {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (i >= qsizetype(m_text.size()) || !isDigitUnit(at(i)))
+                return -1;
+            value = value * 10 + (at(i) - '0');
+        }
+        return value;
+    }
+
+    // "Z", "+10:00", "-0930", or nothing for a zoneless time read in UTC.
+    std::optional<int> offsetSeconds(qsizetype pos) const
+    {
+        const qsizetype length = qsizetype(m_text.size()) - pos;
+        if (length == 0)
+            return m_zonelessIsUtc ? std::optional<int>(0) : std::nullopt;
+        if (length == 1)
+            return at(pos) == 'Z' ? std::optional<int>(0) : std::nullopt;
+        if (length != 5 && (length != 6 || at(pos + 3) != ':'))
+            return std::nullopt;
+        const int sign = at(pos) == '+' ? 1 : at(pos) == '-' ? -1 : 0;
+        const int hours = digits(pos + 1, 2);
+        const int minutes = digits(pos + length - 2, 2);
+        if (sign == 0 || hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        return sign * (hours * 60 + minutes) * 60;
+    }
+
+    static int daysIn(int year, int month)
+    {
+        static constexpr std::array<int, 12> kDays {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return month == 2 && leap ? 29 : kDays[std::size_t(month - 1)];
+    }
+
+    // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+    static qint64 daysSinceEpoch(int year, int month, int day)
+    {
+        const qint64 y = year - (month <= 2 ? 1 : 0);
+        const qint64 era = y / 400;
+        const qint64 yearOfEra = y - era * 400;
+        const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        return era * 146097 + dayOfEra - 719468;
+    }
+
+    Text m_text;
+    bool m_zonelessIsUtc;
+};
 
 } // namespace
 
@@ -268,7 +327,7 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text, bool zonelessIsUtc)
     text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (const std::optional<qint64> msecs = fastIsoMSecs(text, zonelessIsUtc))
+    if (const std::optional<qint64> msecs = IsoMSecsReader(text, zonelessIsUtc).read())
         return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
     qsizetype zoneLength = 0;
     if (text.endsWith(u'Z'))
@@ -286,6 +345,14 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text, bool zonelessIsUtc)
     if (!parsed.isValid())
         return std::nullopt;
     return parsed.toUTC();
+}
+
+std::optional<QDateTime> parseUtf8IsoDateTime(std::string_view text, bool zonelessIsUtc)
+{
+    // Blanks around the text fail the fast road and are trimmed on Qt's.
+    if (const std::optional<qint64> msecs = IsoMSecsReader(text, zonelessIsUtc).read())
+        return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+    return parseIsoDateTime(QString::fromUtf8(text.data(), qsizetype(text.size())), zonelessIsUtc);
 }
 
 std::optional<QDateTime> jsonUtcTime(const QJsonValue &value)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 
 // Lenient readers of platform JSON values shared by the fleet records: a
 // value of the wrong kind reads as missing instead of failing.
@@ -38,6 +39,9 @@ bool jsonTruth(const QJsonValue &value);
 // is read in UTC when `zonelessIsUtc`, else in local time. The result is in
 // UTC; nullopt for text that does not parse.
 std::optional<QDateTime> parseIsoDateTime(QStringView text, bool zonelessIsUtc);
+// parseIsoDateTime() of UTF-8 text, without a string of its own for the
+// platform's usual forms.
+std::optional<QDateTime> parseUtf8IsoDateTime(std::string_view text, bool zonelessIsUtc);
 // A non-blank JSON string read by parseIsoDateTime() with zoneless text in UTC.
 std::optional<QDateTime> jsonUtcTime(const QJsonValue &value);
 

@@ -1,3 +1,4 @@
+#include "app/platform_data/asset_cluster_p.h"
 #include "app/platform_data/asset_cluster_tree.h"
 
 #include <gtest/gtest.h>
@@ -198,5 +199,67 @@ TEST(AssetClusterTreeTest, ADraggedViewRegroupsAsThePassOverEveryPointDoes)
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// A cell's first coordinate stands in for its division: every coordinate
+// from it on lies in that cell or a later one, the one before it in an
+// earlier one, near zero, far out and past the cells' limit.
+TEST(AssetClusterTreeTest, ACellStartsAtItsFirstCoordinate)
+{
+    using namespace asset_cluster_detail;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const auto indexOf = [](double coordinate) { return cellOf({coordinate, 0}).column; };
+    for (const std::int64_t index :
+         {std::int64_t(-1e15) - 1, std::int64_t(-1e15), std::int64_t(-3), std::int64_t(-1),
+          std::int64_t(0), std::int64_t(1), std::int64_t(7), std::int64_t(1e9), std::int64_t(1e15),
+          std::int64_t(1e15) + 1}) {
+        SCOPED_TRACE(index);
+        const double first = firstOfCell(index);
+        if (first == kInfinity) {
+            EXPECT_LT(indexOf(kMax), index);
+            continue;
+        }
+        if (first == -kInfinity) {
+            EXPECT_GE(indexOf(-kMax), index);
+            continue;
+        }
+        EXPECT_GE(indexOf(first), index);
+        EXPECT_LT(indexOf(std::nextafter(first, -kInfinity)), index);
+    }
+}
+
+// Points on cell borders, a hair to either side and a radius apart: each
+// goes where the one pass puts it, though the tree tells cells apart by
+// their first coordinates.
+TEST(AssetClusterTreeTest, PointsOnCellBordersGoWhereThePassOverEveryPointPutsThem)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::vector<double> coordinates;
+    for (int cell = -3; cell <= 3; ++cell) {
+        const double border = cell * kAssetClusterRadius;
+        coordinates.insert(
+            coordinates.end(),
+            {std::nextafter(border, -kInfinity), border, std::nextafter(border, kInfinity)});
+    }
+    Fleet fleet;
+    for (const double x : coordinates) {
+        for (const double y : coordinates) {
+            fleet.points.emplace_back(x, y);
+            fleet.kinds.push_back(std::uint8_t(fleet.points.size() % kKinds));
+        }
+    }
+    QRandomGenerator random(50);
+    std::shuffle(fleet.points.begin(), fleet.points.end(), random);
+    AssetClusterTree tree;
+    tree.build(fleet.points, fleet.kinds);
+    // Drawn one to one, in a world too wide to show another copy.
+    for (const QPointF origin : {QPointF(0, 0), QPointF(-50, 25), QPointF(100, -150)}) {
+        SCOPED_TRACE(origin.x() * 1000 + origin.y());
+        const Camera camera {AssetClusterProjection(origin, 1, 1e9, 0), std::nullopt};
+        expectSamePass(tree, fleet, camera, true, {});
+        if (HasFatalFailure())
+            return;
     }
 }

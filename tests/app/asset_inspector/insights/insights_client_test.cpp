@@ -1,6 +1,7 @@
 #include "app/asset_inspector/insights/native_asset_insights_api.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tools/demo_platform/routes/asset_insights_routes.h"
+#include "tools/demo_platform/routes/platform_clock.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ protected:
     }
     static QString manager() { return QString::number(DemoPlatformFixture::kDemoManagerId); }
     static DemoAssetInsights &insights() { return demo().state().feature<DemoAssetInsights>(); }
-    static QDate today() { return QDate::currentDate(); }
+    // The platform's own day: it answers today's row live in its zone,
+    // which is a day ahead of this machine's for part of every day.
+    static QDate today() { return demoPlatformToday(); }
 };
 
 } // namespace
