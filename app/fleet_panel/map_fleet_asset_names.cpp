@@ -2,6 +2,10 @@
 
 #include "app/platform_data/map_platform_id.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace {
 
 const QLatin1StringView kSources[] {
@@ -11,6 +15,28 @@ const QLatin1StringView kSources[] {
     QLatin1StringView("client_name"), QLatin1StringView("client_id"),
 };
 
+const QLatin1StringView kOwnMemberSources[] {
+    QLatin1StringView("customer_id"),
+    QLatin1StringView("customer_name"),
+    QLatin1StringView("category_name"),
+    QLatin1StringView("categories"),
+};
+
+// A platform id as a string shared with the other rows of the same site or
+// client, instead of two strings of its own for every row.
+std::optional<QString> sharedId(const QJsonValue &value)
+{
+    const std::optional<QString> id = mapPlatformId(value);
+    // Ids are at most ten ASCII digits.
+    std::array<char, 10> digits {};
+    if (!id || id->size() > qsizetype(digits.size()))
+        return id;
+    std::transform(id->cbegin(), id->cend(), digits.begin(),
+                   [](QChar digit) { return char(digit.unicode()); });
+    return LiveMapAssetMembers::sharedText(
+        std::string_view(digits.data(), std::size_t(id->size())));
+}
+
 MapFleetAssetNames readNames(const LiveMapAsset &asset)
 {
     MapFleetAssetNames names {
@@ -18,8 +44,8 @@ MapFleetAssetNames readNames(const LiveMapAsset &asset)
         .name = asset.name(),
         .siteName = asset.siteName(),
         .clientName = asset.clientName(),
-        .siteId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)),
-        .clientId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)),
+        .siteId = sharedId(asset.memberValue(LiveMapAssetMembers::siteId)),
+        .clientId = sharedId(asset.memberValue(LiveMapAssetMembers::clientId)),
     };
     const QString reference = names.reference.trimmed();
     const QString name = names.name.trimmed();
@@ -36,4 +62,19 @@ const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset)
     return asset.derived<MapFleetAssetNames>(
         LiveMapAsset::DerivedSlot::fleetAssetNames, [&asset] { return readNames(asset); },
         kSources);
+}
+
+const MapFleetAssetOwnMembers &mapFleetAssetOwnMembers(const LiveMapAsset &asset)
+{
+    return asset.derived<MapFleetAssetOwnMembers>(
+        LiveMapAsset::DerivedSlot::fleetAssetOwnMembers,
+        [&asset] {
+            return MapFleetAssetOwnMembers {
+                .customerId = asset.memberOnce(QLatin1String("customer_id")),
+                .customerName = asset.memberOnce(QLatin1String("customer_name")),
+                .categoryName = asset.memberOnce(QLatin1String("category_name")),
+                .categories = asset.memberOnce(QLatin1String("categories")),
+            };
+        },
+        kOwnMemberSources);
 }

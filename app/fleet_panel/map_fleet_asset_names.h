@@ -2,6 +2,7 @@
 
 #include "app/platform_data/live_map_asset.h"
 
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -29,3 +30,17 @@ struct MapFleetAssetNames
 };
 
 const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset);
+
+// The members of an asset that the fleet's scope and tree read beside the
+// record's own, as its JSON holds them, read once per record: each read on
+// its own scans the asset's text, and building the JSON instead kept
+// 5.6 KB per asset.
+struct MapFleetAssetOwnMembers
+{
+    QJsonValue customerId;
+    QJsonValue customerName;
+    QJsonValue categoryName;
+    QJsonValue categories;
+};
+
+const MapFleetAssetOwnMembers &mapFleetAssetOwnMembers(const LiveMapAsset &asset);

@@ -18,9 +18,8 @@ QString flagText(bool value)
 }
 
 // A text member that is not blank, as stored.
-std::optional<QString> filledText(const QJsonObject &json, QStringView key)
+std::optional<QString> filledText(const QJsonValue &value)
 {
-    const QJsonValue value = json.value(key);
     if (!value.isString() || value.toString().trimmed().isEmpty())
         return std::nullopt;
     return value.toString();
@@ -148,7 +147,7 @@ QJsonObject MapFleetScope::toolsEntry(const char16_t *map, const QString &id) co
 std::optional<QString> MapFleetScope::customerIdOf(const LiveMapAsset &asset) const
 {
     if (const std::optional<QString> own
-        = detail::jsonScalarText(asset.json().value(u"customer_id")))
+        = detail::jsonScalarText(mapFleetAssetOwnMembers(asset).customerId))
         return own;
     const std::optional<QString> site = asset.siteId();
     if (!site)
@@ -187,7 +186,8 @@ QString MapFleetScope::assetClientName(const LiveMapAsset &asset) const
             return QStringLiteral("Client #") + *entry->clientId;
         return QStringLiteral("No client");
     }
-    if (const std::optional<QString> own = filledText(asset.json(), u"client_name"))
+    if (const std::optional<QString> own
+        = filledText(asset.memberValue(LiveMapAssetMembers::clientName)))
         return *own;
     std::optional<QString> id = resolvedAssetClientId(asset);
     if (!id)
@@ -220,7 +220,7 @@ QString MapFleetScope::siteName(const LiveMapAsset &asset) const
 
 QString MapFleetScope::assetCustomerName(const LiveMapAsset &asset) const
 {
-    if (const std::optional<QString> own = filledText(asset.json(), u"customer_name"))
+    if (const std::optional<QString> own = filledText(mapFleetAssetOwnMembers(asset).customerName))
         return *own;
     if (allClientFavourites())
         return {};
@@ -233,9 +233,9 @@ QString MapFleetScope::assetCustomerName(const LiveMapAsset &asset) const
 
 QString MapFleetScope::assetCategoryNames(const LiveMapAsset &asset) const
 {
-    if (const std::optional<QString> own = filledText(asset.json(), u"category_name"))
+    if (const std::optional<QString> own = filledText(mapFleetAssetOwnMembers(asset).categoryName))
         return own->trimmed();
-    const QJsonValue categories = asset.json().value(u"categories");
+    const QJsonValue categories = mapFleetAssetOwnMembers(asset).categories;
     if (!categories.isArray())
         return {};
     const QJsonObject known = fleetMetadata().value(u"categories").toObject();

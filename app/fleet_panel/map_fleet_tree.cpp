@@ -1,5 +1,7 @@
 #include "app/fleet_panel/map_fleet_tree.h"
 
+#include "app/fleet_panel/map_fleet_asset_names.h"
+
 #include "app/platform_data/map_platform_id.h"
 
 #include <QSet>
@@ -109,16 +111,18 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
         if (placed.contains(asset.id()))
             continue;
         placed.insert(asset.id());
-        const QJsonObject &json = asset.json();
+        // The members the record keeps, and the others read once per record:
+        // a fleet's JSON built for every asset would hold each record twice.
         const std::optional<QString> siteId
-            = mapPlatformId(json.value(QLatin1StringView("site_id")));
+            = mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId));
         const std::optional<QJsonObject> site = mapMetadataEntry(sites, siteId);
         std::optional<QString> customerId
-            = mapPlatformId(json.value(QLatin1StringView("customer_id")));
+            = mapPlatformId(mapFleetAssetOwnMembers(asset).customerId);
         if (!customerId && site)
             customerId = mapPlatformId(site->value(QLatin1StringView("customer_id")));
         const std::optional<QJsonObject> customer = mapMetadataEntry(customers, customerId);
-        std::optional<QString> clientId = mapPlatformId(json.value(QLatin1StringView("client_id")));
+        std::optional<QString> clientId
+            = mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId));
         if (!clientId && customer)
             clientId = mapPlatformId(customer->value(QLatin1StringView("client_id")));
         if (!clientId)
@@ -130,7 +134,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
             const std::optional<QJsonObject> entry = mapMetadataEntry(clients, clientId);
             QString label
                 = firstText({resolved ? QJsonValue(*resolved) : QJsonValue(),
-                             json.value(QLatin1StringView("client_name")),
+                             asset.memberValue(LiveMapAssetMembers::clientName),
                              entry ? entry->value(QLatin1StringView("name")) : QJsonValue(),
                              clientId ? QJsonValue(choiceNames.value(*clientId)) : QJsonValue()});
             if (label.isEmpty())
@@ -142,7 +146,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
         Branch &customerBranch
             = childOf(client, customerKey, MapFleetTreeNodeType::customer, customerId, [&] {
                   QString label = firstText(
-                      {json.value(QLatin1StringView("customer_name")),
+                      {mapFleetAssetOwnMembers(asset).customerName,
                        customer ? customer->value(QLatin1StringView("name")) : QJsonValue()});
                   if (label.isEmpty())
                       label = customerId ? QStringLiteral("Customer #") + *customerId
@@ -153,7 +157,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset> &assets,
         Branch &siteBranch
             = childOf(customerBranch, siteKey, MapFleetTreeNodeType::site, siteId, [&] {
                   QString label
-                      = firstText({json.value(QLatin1StringView("site_name")),
+                      = firstText({asset.memberValue(LiveMapAssetMembers::siteName),
                                    site ? site->value(QLatin1StringView("name")) : QJsonValue()});
                   if (label.isEmpty())
                       label

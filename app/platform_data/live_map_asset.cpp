@@ -549,8 +549,7 @@ QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
     return members().json(slot);
 }
 
-std::shared_ptr<const LiveMapAsset::DerivedValue> &
-LiveMapAsset::derivedSlot(DerivedSlot which) const
+LiveMapAsset::DerivedPointer &LiveMapAsset::derivedSlot(DerivedSlot which) const
 {
     return d->slots[std::size_t(which)];
 }

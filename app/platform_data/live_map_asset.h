@@ -15,10 +15,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 struct LiveMapLiveUpdate;
 
@@ -153,26 +155,70 @@ public:
         statusExtras,
         assetSortKey,
         fleetAssetNames,
+        fleetAssetOwnMembers,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;
-    // A derived value held with the members it reads.
+    // A derived value held with the members it reads, and counting the
+    // copies of records that hold it.
     struct DerivedValue
     {
         DerivedSources sources;
+        void (*destroy)(const DerivedValue *) = nullptr;
+        mutable std::atomic<int> holders {1};
     };
     template<class T> struct DerivedHolder : DerivedValue
     {
         T value;
     };
+    // One word per slot, where a shared pointer's two cost every record 64
+    // bytes more: every record has a slot for each derived value.
+    class DerivedPointer
+    {
+    public:
+        DerivedPointer() = default;
+        // Takes the value's first holder.
+        explicit DerivedPointer(const DerivedValue *value)
+            : m_value(value)
+        { }
+        DerivedPointer(const DerivedPointer &other)
+            : m_value(other.m_value)
+        {
+            if (m_value)
+                m_value->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        DerivedPointer(DerivedPointer &&other) noexcept
+            : m_value(std::exchange(other.m_value, nullptr))
+        { }
+        DerivedPointer &operator=(DerivedPointer other) noexcept
+        {
+            std::swap(m_value, other.m_value);
+            return *this;
+        }
+        ~DerivedPointer() { reset(); }
+
+        void reset()
+        {
+            const DerivedValue *value = std::exchange(m_value, nullptr);
+            if (value && value->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                value->destroy(value);
+        }
+        explicit operator bool() const { return m_value != nullptr; }
+        const DerivedValue *operator->() const { return m_value; }
+        const DerivedValue &operator*() const { return *m_value; }
+
+    private:
+        const DerivedValue *m_value = nullptr;
+    };
     template<class T, class Make>
     const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {
-        std::shared_ptr<const DerivedValue> &held = derivedSlot(which);
-        if (!held)
+        DerivedPointer &held = derivedSlot(which);
+        if (!held) {
             // Braced: clang 14, which builds the fuzz targets, cannot
             // initialise an aggregate from parentheses.
-            held = std::make_shared<const DerivedHolder<T>>(DerivedHolder<T> {{sources}, make()});
+            held = DerivedPointer(new DerivedHolder<T> {{sources, &destroyHolder<T>}, make()});
+        }
         return static_cast<const DerivedHolder<T> &>(*held).value;
     }
 
@@ -218,7 +264,11 @@ private:
     // detail::jsonUtcTime() of the member.
     std::optional<QDateTime> slotTime(Slot slot) const;
     const QString &lowerSearchBase() const;
-    std::shared_ptr<const DerivedValue> &derivedSlot(DerivedSlot which) const;
+    DerivedPointer &derivedSlot(DerivedSlot which) const;
+    template<class T> static void destroyHolder(const DerivedValue *value)
+    {
+        delete static_cast<const DerivedHolder<T> *>(value);
+    }
 
     std::shared_ptr<Data> d;
 };

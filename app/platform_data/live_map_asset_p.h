@@ -168,7 +168,7 @@ void mergeInto(QJsonObject &current, const QJsonObject &patch);
 class DerivedSlots
 {
 public:
-    using Slot = std::shared_ptr<const LiveMapAsset::DerivedValue>;
+    using Slot = LiveMapAsset::DerivedPointer;
     static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
 
     Slot &operator[](std::size_t which) const { return m_slots[which]; }

@@ -20,6 +20,10 @@
 #include <emmintrin.h>
 #endif
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -73,8 +77,15 @@ void releaseParserRoom()
         return;
     const auto release = [] {
         queued = false;
-        if (threadParser().capacity() > kKeptParserCapacity)
-            threadParser() = od::parser();
+        if (threadParser().capacity() <= kKeptParserCapacity)
+            return;
+        threadParser() = od::parser();
+#ifdef __GLIBC__
+        // What the reply's decode and the screens' first pass over its
+        // records freed stays in the heap's pages until given back: at
+        // 100,000 assets 12 MiB a while after the reply.
+        malloc_trim(0);
+#endif
     };
     // A thread without an event loop gives it back at once.
     if (!QAbstractEventDispatcher::instance()) {

@@ -1,5 +1,6 @@
 #include "app/fleet_panel/map_fleet_tree.h"
 #include "app/fleet_panel/map_fleet_tree_view.h"
+#include "app/platform_data/live_map_reply_json.h"
 #include "tests/app/fleet_panel/fleet_panel_test_support.h"
 #include "tests/support/screenshots.h"
 
@@ -22,7 +23,60 @@ QStringList labelsOf(const QList<std::shared_ptr<const MapFleetTreeNode>> &nodes
     return labels;
 }
 
+// Every branch below `nodes` with its label and assets, in order.
+QStringList branchesOf(const QList<std::shared_ptr<const MapFleetTreeNode>> &nodes)
+{
+    QStringList branches;
+    for (const auto &node : nodes) {
+        branches.append(node->key + u'=' + node->label + u':' + node->assetIds.join(u','));
+        branches.append(branchesOf(node->children));
+    }
+    return branches;
+}
+
 } // namespace
+
+// Records decoded from the reply text read the members the tree places
+// assets by without building their JSON, and must place them as records
+// made from that JSON do, also after a merge that their text does not hold.
+TEST(FleetTreeTest, RecordsDecodedFromTheReplyPlaceAssetsAsTheirJsonDoes)
+{
+    const QJsonObject document = parseObject(R"({
+        "clients": {"1": {"name": "One"}},
+        "customers": {"10": {"name": "Cust", "client_id": 1}},
+        "sites": {"7": {"name": "Depot", "customer_id": 10}}})");
+    const QByteArray body = R"({
+        "100": {"site_id": "7", "site_name": "Own depot", "customer_name": "Own cust"},
+        "101": {"client_id": 2, "client_name": "Two", "customer_id": 20,
+                "customer_name": "Twenty", "site_id": 8, "site_name": "Yard"},
+        "102": {"customer_id": "10", "name": "x"},
+        "103": {"client_id": 2, "customer_id": 20, "customer_name": " "}})";
+    LiveMapResponse reply;
+    reply.status = 200;
+    reply.body = body;
+    QList<LiveMapAsset> fromJson;
+    for (const LiveMapAsset &asset : detail::decodeFleetReply(reply))
+        fromJson.append(LiveMapAsset::fromJson(asset.id(), asset.json()));
+    // Decoded again: those records now hold their JSON.
+    QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply);
+    ASSERT_EQ(decoded.size(), 4);
+
+    const auto tree = [&document](const QList<LiveMapAsset> &assets) {
+        return branchesOf(MapFleetTree(assets, {}, {}, document, std::nullopt).roots());
+    };
+    const QStringList expected = tree(fromJson);
+    EXPECT_TRUE(expected.contains(u"client:2/customer:20=Twenty:103,101"_qs))
+        << expected.join(u'\n').toStdString();
+    EXPECT_EQ(tree(decoded), expected);
+
+    const QJsonObject patch = parseObject(R"({"customer_name": "Vingt", "client_name": "Deux"})");
+    decoded[1].mergeInPlace(patch);
+    fromJson[1].mergeInPlace(patch);
+    const QStringList merged = tree(fromJson);
+    EXPECT_TRUE(merged.contains(u"client:2/customer:20=Vingt:103,101"_qs))
+        << merged.join(u'\n').toStdString();
+    EXPECT_EQ(tree(decoded), merged);
+}
 
 TEST(FleetTreeTest, PlacesAssetsThroughTheDocumentAndTheClientChoices)
 {
