@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <malloc.h>
+
 namespace {
 
 namespace od = simdjson::ondemand;
@@ -328,6 +330,50 @@ BENCHMARK(BM_MergeIntoSharedRecords)
     ->Args({kStreamUpdates, 0})
     ->Unit(benchmark::kMillisecond);
 
+// The heap in use, in bytes.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What the records of a decoded fleet hold on the heap beside the reply
+// they view, per asset: as decoded (read:0), and once read as the screen
+// reads them (read:1). Memory, reported as the "time" of an iteration, one
+// millisecond a byte, against the reply's own bytes per asset.
+void BM_FleetRecordHeap(benchmark::State &state)
+{
+    const LiveMapResponse reply = response(fleetReply());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The parser's room, which it keeps, is not the records'.
+    benchmark::DoNotOptimize(detail::decodeFleetReply(reply));
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        const QList<LiveMapAsset> fleet = detail::decodeFleetReply(reply);
+        if (state.range(0)) {
+            for (const LiveMapAsset &asset : fleet)
+                readAsTheScreen(asset, now);
+        }
+        state.SetIterationTime(double(heapInUse() - before) / double(fleet.size()) * 1e-3);
+    }
+}
+BENCHMARK(BM_FleetRecordHeap)
+    ->ArgName("read")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FleetReplyBytes(benchmark::State &state)
+{
+    const LiveMapResponse reply = response(fleetReply());
+    const auto assets = double(demoFleet().assetIds().size());
+    for (auto _ : state)
+        state.SetIterationTime(double(reply.body.size()) / assets * 1e-3);
+}
+BENCHMARK(BM_FleetReplyBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_SortFleet(benchmark::State &state)
 {
     const auto sort = static_cast<MapAssetSort>(state.range(0));
@@ -380,6 +426,12 @@ int main(int argc, char **argv)
         {"BM_ReadStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"), "the merge's read"},
         // 5,000 updates a second in under 10% of a core: 100 ms of work per 5,000.
         {"BM_ApplyStreamUpdates/5000", 100.0, "goal: under 1x"},
+        {"BM_FleetRecordHeap/read:0/iterations:1/manual_time",
+         std::string("BM_FleetReplyBytes/iterations:1/manual_time"),
+         "the records' heap as decoded against the reply, bytes per asset"},
+        {"BM_FleetRecordHeap/read:1/iterations:1/manual_time",
+         std::string("BM_FleetReplyBytes/iterations:1/manual_time"),
+         "the same once read as the screen reads them"},
         {"BM_MergeIntoSharedRecords/5000/shared:1",
          std::string("BM_MergeIntoSharedRecords/5000/shared:0"), "the copies that sharing costs"},
     };

@@ -361,7 +361,7 @@ bool bluetoothMarkersSameFor(const LiveMapAsset &before, const LiveMapAsset &aft
     if (&before.bluetoothBeacons() != &after.bluetoothBeacons() || before.id() != after.id()
         || assetTitle(before) != assetTitle(after))
         return false;
-    const std::optional<TaggedTool> &tag = after.locatedBeacon();
+    const TaggedTool *tag = after.locatedBeacon();
     if (!tag)
         return !before.locatedBeacon();
     const auto own = [](const LiveMapAsset &asset) {

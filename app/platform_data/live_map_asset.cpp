@@ -418,23 +418,26 @@ const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
     });
 }
 
-const std::optional<TaggedTool> &LiveMapAsset::locatedBeacon() const
+const TaggedTool *LiveMapAsset::locatedBeacon() const
 {
-    static const std::optional<TaggedTool> none;
     if (!d->members.mayHaveBeacons)
-        return none;
-    return assetCache().locatedBeacon.get([&] {
-        std::optional<TaggedTool> located;
-        for (const TaggedTool &beacon : bluetoothBeacons()) {
+        return nullptr;
+    const QList<TaggedTool> &beacons = bluetoothBeacons();
+    const qsizetype place = assetCache().locatedBeacon.get([&] {
+        qsizetype located = -1;
+        for (qsizetype i = 0; i < beacons.size(); ++i) {
+            const TaggedTool &beacon = beacons[i];
             if (!beacon.position())
                 continue;
-            if (!located
+            if (located < 0
                 || (beacon.observedAt()
-                    && (!located->observedAt() || *beacon.observedAt() > *located->observedAt())))
-                located = beacon;
+                    && (!beacons[located].observedAt()
+                        || *beacon.observedAt() > *beacons[located].observedAt())))
+                located = i;
         }
         return located;
     });
+    return place < 0 ? nullptr : &beacons[place];
 }
 
 const std::optional<MapPosition> &LiveMapAsset::mapPosition() const

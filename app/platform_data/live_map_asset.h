@@ -75,9 +75,9 @@ public:
     const QStringList &categoryIds() const;
     const QList<TaggedTool> &bluetoothBeacons() const;
     // The receiver that heard one of the beacons last, and the beacon whose
-    // position is the newest.
+    // position is the newest (one of bluetoothBeacons(), null without one).
     const std::optional<ToolReader> &latestBeaconReader() const;
-    const std::optional<TaggedTool> &locatedBeacon() const;
+    const TaggedTool *locatedBeacon() const;
     // The asset's own position, else its located beacon's.
     const std::optional<MapPosition> &mapPosition() const;
     bool hasMapPosition() const { return mapPosition().has_value(); }

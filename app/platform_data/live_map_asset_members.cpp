@@ -124,7 +124,7 @@ LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const
         return m_report[reportIndex(slot)];
     // Never written: members without a shared part have none of its slots.
     static LiveMapMemberValue undefined;
-    return m_shared ? m_shared->values[slot] : undefined;
+    return m_shared ? m_shared->values[sharedIndex(slot)] : undefined;
 }
 
 LiveMapAssetMembers::Shared &LiveMapAssetMembers::copyShared()

@@ -203,6 +203,9 @@ private:
     static constexpr int kReportSlots = 1 + slotCount - latitude;
     static bool isReportSlot(Slot slot) { return slot == status || slot >= latitude; }
     static int reportIndex(Slot slot) { return slot == status ? 0 : 1 + slot - latitude; }
+    // The other slots lie between the status and the location's.
+    static_assert(status == 0);
+    static std::size_t sharedIndex(Slot slot) { return std::size_t(slot) - 1; }
 
     using OwnText = std::pair<Slot, QString>;
 
@@ -211,8 +214,8 @@ private:
     // by copies of the members until one of them is changed.
     struct Shared
     {
-        // Indexed by slot; a report slot's entry is unused.
-        std::array<LiveMapMemberValue, latitude> values;
+        // Indexed by sharedIndex().
+        std::array<LiveMapMemberValue, latitude - 1> values;
         QByteArray reply;
         std::vector<OwnText> texts;
         // Objects and arrays, of any slot.
@@ -229,8 +232,8 @@ private:
     // The slot's value for a new one, no longer shared with another copy.
     LiveMapMemberValue &reset(Slot slot)
     {
-        LiveMapMemberValue &value
-            = isReportSlot(slot) ? m_report[reportIndex(slot)] : ownShared().values[slot];
+        LiveMapMemberValue &value = isReportSlot(slot) ? m_report[reportIndex(slot)]
+                                                       : ownShared().values[sharedIndex(slot)];
         value = {};
         return value;
     }

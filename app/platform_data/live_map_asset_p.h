@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -85,34 +89,115 @@ private:
     mutable std::optional<T> m_value;
 };
 
+// How Lazy marks an optional it has not made yet without a flag beside it,
+// which costs a word in every record for each of them: it holds a value
+// that no reading makes. A made value that looks so is merely made again.
+template<class T> struct UnmadeMark;
+
+template<> struct UnmadeMark<QDateTime>
+{
+    static QDateTime value() { return QDateTime(); }
+    // Byte for byte a default time: asking Qt whether a time is valid is a
+    // call, and sorts and filters ask for every record's times.
+    static bool is(const QDateTime &time)
+    {
+        static const QDateTime unmade;
+        return std::memcmp(static_cast<const void *>(&time), static_cast<const void *>(&unmade),
+                           sizeof time)
+            == 0;
+    }
+};
+
+template<> struct UnmadeMark<MapPosition>
+{
+    static MapPosition value() { return {std::numeric_limits<double>::quiet_NaN(), 0}; }
+    static bool is(const MapPosition &position) { return std::isnan(position.latitude); }
+};
+
+template<class T>
+concept MarksUnmade = requires(const T &value)
+{
+    UnmadeMark<T>::is(value);
+};
+
+template<MarksUnmade T> class Lazy<std::optional<T>>
+{
+public:
+    template<class Compute> const std::optional<T> &get(Compute &&compute) const
+    {
+        if (m_value && UnmadeMark<T>::is(*m_value))
+            m_value = compute();
+        return m_value;
+    }
+    void set(std::optional<T> value) { m_value = std::move(value); }
+    void reset() { m_value = UnmadeMark<T>::value(); }
+
+private:
+    mutable std::optional<T> m_value {UnmadeMark<T>::value()};
+};
+
 // Made on first use and shared by the copies of a record's data, which
 // differ in nothing it reads until a merge tells them apart: a merge that
 // may change what it reads gives the merged record a copy of its own, or
-// none when nothing in it would stay.
+// none when nothing in it would stay. Counted in the value itself: one word
+// in every record, where a shared pointer's two cost it a word more.
 template<class T> class SharedOnDemand
 {
 public:
+    SharedOnDemand() = default;
+    SharedOnDemand(const SharedOnDemand &other)
+        : m_held(other.m_held)
+    {
+        if (m_held)
+            m_held->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedOnDemand(SharedOnDemand &&other) noexcept
+        : m_held(std::exchange(other.m_held, nullptr))
+    { }
+    SharedOnDemand &operator=(SharedOnDemand other) noexcept
+    {
+        std::swap(m_held, other.m_held);
+        return *this;
+    }
+    ~SharedOnDemand() { reset(); }
+
     T &get() const
     {
-        if (!m_value)
-            m_value = std::make_shared<T>();
-        return *m_value;
+        if (!m_held)
+            m_held = new Held;
+        return m_held->value;
     }
     template<class Patch> void forget(const Patch &patch)
     {
-        if (!m_value || !T::readsAny(patch))
+        if (!m_held || !T::readsAny(patch))
             return;
         if (T::forgetsAll(patch)) {
-            m_value.reset();
+            reset();
             return;
         }
-        if (m_value.use_count() > 1)
-            m_value = std::make_shared<T>(*m_value);
-        m_value->forget(patch);
+        if (m_held->holders.load(std::memory_order_acquire) > 1)
+            *this = SharedOnDemand(new Held {{1}, m_held->value});
+        m_held->value.forget(patch);
     }
 
 private:
-    mutable std::shared_ptr<T> m_value;
+    struct Held
+    {
+        std::atomic<int> holders {1};
+        T value;
+    };
+    // Takes the value's first holder.
+    explicit SharedOnDemand(Held *held)
+        : m_held(held)
+    { }
+    void reset()
+    {
+        Held *held = std::exchange(m_held, nullptr);
+        if (held && held->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete held;
+    }
+
+    mutable Held *m_held = nullptr;
 };
 
 // When an activity member of a location report was last seen: in the
@@ -240,7 +325,9 @@ struct LiveMapAsset::AssetDerived
 
     Lazy<QList<TaggedTool>> beacons;
     Lazy<std::optional<ToolReader>> latestBeaconReader;
-    Lazy<std::optional<TaggedTool>> locatedBeacon;
+    // Its place among `beacons`, -1 for none: a copy of the tag cost a
+    // tagged record as much again as its beacons.
+    Lazy<qsizetype> locatedBeacon;
 
     template<class Patch> static bool readsAny(const Patch &patch)
     {
@@ -287,6 +374,8 @@ struct LiveMapAsset::Data
     // `pendingPatches`: the stream's next update mostly makes it moot, and
     // its text stays where the members' report texts view it.
     mutable detail::asset::LivePending livePending;
+    // Beside the flags above: apart, each took a word with its padding.
+    Lazy<bool> hasPosition;
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
@@ -303,7 +392,6 @@ struct LiveMapAsset::Data
     Lazy<std::optional<QDateTime>> receivedAt;
     Lazy<std::optional<QDateTime>> recordTime;
     Lazy<std::optional<QDateTime>> lastUpdated;
-    Lazy<bool> hasPosition;
     Lazy<std::optional<MapPosition>> mapPosition;
     detail::asset::SharedOnDemand<ReportDerived> reportDerived;
     detail::asset::SharedOnDemand<AssetDerived> assetDerived;

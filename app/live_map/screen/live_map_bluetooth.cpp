@@ -110,7 +110,7 @@ bool LiveMapBluetooth::takeChanges(const QList<LiveMapAsset> &shown,
         const LiveMapAsset &asset = shown[place];
         const auto at = std::lower_bound(m_locatedPlaces.begin(), m_locatedPlaces.end(), place);
         const bool was = at != m_locatedPlaces.end() && *at == place;
-        const bool is = asset.locatedBeacon().has_value();
+        const bool is = asset.locatedBeacon() != nullptr;
         if (was && is) {
             // The located list keeps the newest records, which taps hand on.
             LiveMapAsset &kept = m_located[at - m_locatedPlaces.begin()];
