@@ -273,7 +273,7 @@ QString LiveMapAsset::slotText(Slot slot) const
 
 std::optional<double> LiveMapAsset::slotNumber(Slot slot) const
 {
-    return detail::jsonNumber(members().json(slot));
+    return members().number(slot);
 }
 
 std::optional<QDateTime> LiveMapAsset::slotTime(Slot slot) const
@@ -308,22 +308,22 @@ const std::optional<QJsonObject> &LiveMapAsset::location() const
 
 std::optional<double> LiveMapAsset::latitude() const
 {
-    return reportCache().latitude.get([&] { return slotNumber(Slot::latitude); });
+    return slotNumber(Slot::latitude);
 }
 
 std::optional<double> LiveMapAsset::longitude() const
 {
-    return reportCache().longitude.get([&] { return slotNumber(Slot::longitude); });
+    return slotNumber(Slot::longitude);
 }
 
 std::optional<double> LiveMapAsset::heading() const
 {
-    return reportCache().heading.get([&] { return slotNumber(Slot::heading); });
+    return slotNumber(Slot::heading);
 }
 
 std::optional<double> LiveMapAsset::speed() const
 {
-    return reportCache().speed.get([&] { return slotNumber(Slot::speed); });
+    return slotNumber(Slot::speed);
 }
 
 const std::optional<QDateTime> &LiveMapAsset::receivedAt() const

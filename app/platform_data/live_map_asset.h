@@ -63,6 +63,9 @@ public:
 
     // Derived once per record.
     const std::optional<QJsonObject> &location() const;
+    // Read from the members on every call, as fast as a value kept: kept,
+    // they made a part of its own for every record that a marker's arrow or
+    // a column read, a fifth of the record.
     std::optional<double> latitude() const;
     std::optional<double> longitude() const;
     std::optional<double> heading() const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -221,6 +222,23 @@ QJsonValue LiveMapAssetMembers::json(Slot slot) const
         return m_shared->others[value.index].second;
     }
     return {};
+}
+
+std::optional<double> LiveMapAssetMembers::number(Slot slot) const
+{
+    const LiveMapMemberValue &value = this->value(slot);
+    switch (value.kind) {
+    case MemberKind::integer:
+        return double(value.integer);
+    case MemberKind::real:
+        return std::isfinite(value.real) ? std::optional<double>(value.real) : std::nullopt;
+    case MemberKind::replyText:
+    case MemberKind::ownText:
+    case MemberKind::liveText:
+        return detail::jsonNumber(json(slot));
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<bool> LiveMapAssetMembers::boolean(Slot slot) const

@@ -146,6 +146,8 @@ public:
     // live update, without escapes.
     std::optional<std::string_view> replyText(Slot slot) const;
     QJsonValue json(Slot slot) const;
+    // detail::jsonNumber() of the member, without a QJsonValue for a number.
+    std::optional<double> number(Slot slot) const;
     // The value when it is a boolean, else nullopt.
     std::optional<bool> boolean(Slot slot) const;
 

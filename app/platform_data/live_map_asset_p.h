@@ -289,10 +289,6 @@ struct LiveMapAsset::ReportDerived
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
     Lazy<std::optional<QJsonObject>> location;
-    Lazy<std::optional<double>> latitude;
-    Lazy<std::optional<double>> longitude;
-    Lazy<std::optional<double>> heading;
-    Lazy<std::optional<double>> speed;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
 

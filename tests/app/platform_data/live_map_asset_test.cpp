@@ -5,6 +5,7 @@
 #include "app/platform_data/live_map_socket.h"
 #include "app/platform_data/map_asset_sort.h"
 #include "app/platform_data/map_favourite.h"
+#include "app/platform_data/map_json.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,28 @@ TEST(LiveMapAssetTest, RecordsFromReplyTextMergeLikeRecordsFromJson)
             << c.name;
         EXPECT_EQ(fromText.bluetoothBeacons().size(), fromJson.bluetoothBeacons().size()) << c.name;
         EXPECT_EQ(fromText.json(), fromJson.json()) << c.name;
+    }
+}
+
+// The report's numbers are read from the record's members on every call:
+// in every form the JSON holds them, they read as the JSON's value does.
+TEST(LiveMapAssetTest, ReportNumbersReadAsTheirJson)
+{
+    const char *forms[] = {"12",   "-7.25", "\"45.5\"",   "\"4\\u0035\"", "\"north\"",
+                           "true", "null",  "{\"a\": 1}", "[1]",          "9007199254740993"};
+    for (const char *form : forms) {
+        const QByteArray asset = QByteArrayLiteral(R"({"location": {"heading": )") + form
+            + R"(, "speed": )" + form + "}}";
+        const std::optional<QList<LiveMapAsset>> decoded
+            = detail::readFleetJson(R"({"7": )" + asset + '}');
+        ASSERT_TRUE(decoded && decoded->size() == 1) << form;
+        const LiveMapAsset &record = decoded->first();
+        const QJsonObject location = parse(asset.constData()).value("location").toObject();
+        const std::optional<double> expected = detail::jsonNumber(location.value("heading"));
+        EXPECT_EQ(record.heading(), expected) << form;
+        EXPECT_EQ(record.speed(), expected) << form;
+        // Read again, from the string a text became on the first read.
+        EXPECT_EQ(record.heading(), expected) << form;
     }
 }
 
