@@ -73,6 +73,8 @@ QLatin1StringView latin1(std::string_view text)
 
 // The entry of `slot` among a record's own strings or values, made when
 // there is none: one per slot at most, so that updates never pile them up.
+// Grown one entry at a time: a record has a few, and room for twice as many
+// as it had came to a fifth of what its texts cost it.
 template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T value)
 {
     for (std::size_t i = 0; i < std::size_t(entries.size()); ++i) {
@@ -81,6 +83,7 @@ template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T
             return quint32(i);
         }
     }
+    entries.reserve(entries.size() + 1);
     entries.emplace_back(slot, std::move(value));
     return quint32(entries.size() - 1);
 }
