@@ -233,8 +233,11 @@ std::optional<double> LiveMapAssetMembers::number(Slot slot) const
     switch (value.kind) {
     case MemberKind::integer:
         return double(value.integer);
-    case MemberKind::real:
-        return std::isfinite(value.real) ? std::optional<double>(value.real) : std::nullopt;
+    case MemberKind::real: {
+        // Copied out first: the packed value's number is not aligned.
+        const double real = value.real;
+        return std::isfinite(real) ? std::optional<double>(real) : std::nullopt;
+    }
     case MemberKind::replyText:
     case MemberKind::ownText:
     case MemberKind::liveText:
