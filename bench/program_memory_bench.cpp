@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,6 +192,13 @@ public:
     }
 
     int debugPort() const { return m_debugPort; }
+
+    // Waits until the program has ended (with it the profiler it runs under
+    // has written its output), for at most `limit`.
+    void awaitEnd(std::chrono::milliseconds limit)
+    {
+        awaitCondition([&] { return m_process.state() == QProcess::NotRunning; }, limit);
+    }
 
 private:
     // Hands the driver plugin its next line.
@@ -430,10 +438,18 @@ std::optional<ProcessMemory> measureProgram(const QString &home, const QUrl &ori
                            QStringLiteral("programmemorybenchdriver"));
     program.setEnvironment(QStringLiteral("CORVESSEN_EXTRA_CA_CERTS"),
                            DemoPlatformFixture::caDirectory() + QStringLiteral("/ca.pem"));
-    // A profiler to run the program under (e.g. "heaptrack -o /tmp/map"),
-    // its words split at spaces.
+    // A profiler to run the program under (e.g. "heaptrack -o /tmp/map-%r"),
+    // its words split at spaces; %r is the run (its home's name, run-1,
+    // run-2, ...), so that each run writes an output of its own.
     QStringList command = qEnvironmentVariable("PROGRAM_MEMORY_BENCH_PROFILER")
+                              .replace(QStringLiteral("%r"), QFileInfo(home).fileName())
                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A preloaded profiler that wraps dlopen makes the call from its own
+    // library, whose search path lacks the program's: the program's library
+    // would not be found.
+    if (!command.isEmpty())
+        program.setEnvironment(QStringLiteral("LD_LIBRARY_PATH"),
+                               QStringLiteral(CORVESSEN_LIBRARY_DIRECTORY));
     command.append(QStringLiteral(CORVESSEN_EXECUTABLE));
     if (!program.start(QStringLiteral(CORVESSEN_KEYRING_WRAPPER),
                        QStringList {QStringLiteral("--home"), home} + command)) {
@@ -459,10 +475,12 @@ std::optional<ProcessMemory> measureProgram(const QString &home, const QUrl &ori
     }
     const ProcessMemory memory = processMemoryOf(*app);
     // To look at the settled program (its /proc/PID/smaps, perf): its
-    // process stays this long.
+    // process stays this long, or until it is ended from outside (a
+    // profiler's figures of the settled program are those it had when it
+    // was killed).
     if (const int hold = qEnvironmentVariableIntValue("PROGRAM_MEMORY_BENCH_HOLD_SECONDS")) {
         std::fprintf(stderr, "program_memory_bench: Corvessen %lld stays for %d s\n", *app, hold);
-        awaitCondition([] { return false; }, std::chrono::seconds(hold));
+        program.awaitEnd(std::chrono::seconds(hold));
     }
     return memory;
 }
