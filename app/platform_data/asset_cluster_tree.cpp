@@ -465,16 +465,23 @@ private:
     }
 
     // A new cluster: what it reaches has nothing left to start one, since
-    // every place still to be looked at comes after its own.
-    void prune(std::uint32_t node, std::uint8_t parentState, const Anchor &anchor)
+    // every place still to be looked at comes after its own. Inline: most
+    // nodes asked are done with or out of reach.
+    [[gnu::always_inline]] void prune(std::uint32_t node, std::uint8_t parentState,
+                                      const Anchor &anchor)
     {
         if (key(node, parentState) == kNone)
             return;
         NodeView &view = m_views[node];
+        if (view.uniform && nearestSquared(anchor.point, view.box) > kRadiusSquared)
+            return;
+        pruneWithin(node, view, anchor);
+    }
+
+    [[gnu::noinline]] void pruneWithin(std::uint32_t node, NodeView &view, const Anchor &anchor)
+    {
         const Node &at = m_nodes[node];
         if (view.uniform) {
-            if (nearestSquared(anchor.point, view.box) > kRadiusSquared)
-                return;
             if (furthestSquared(anchor.point, view.box) <= kRadiusSquared
                 && anchor.around.holds(view.box)) {
                 view.key = kNone;
