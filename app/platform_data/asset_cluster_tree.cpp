@@ -2,6 +2,8 @@
 #include "app/platform_data/asset_cluster_p.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -272,11 +274,18 @@ public:
     }
     std::uint32_t placeAt(std::uint32_t position) const { return (*m_tree.m_order)[position]; }
 
-    NodeView &touch(std::uint32_t node, std::uint8_t parentState)
+    // Inline: most calls find the node already looked at in this pass.
+    [[gnu::always_inline]] NodeView &touch(std::uint32_t node, std::uint8_t parentState)
     {
         NodeView &view = m_views[node];
         if (view.stamp == m_stamp)
             return view;
+        return touchAnew(node, parentState, view);
+    }
+
+    [[gnu::noinline]] NodeView &touchAnew(std::uint32_t node, std::uint8_t parentState,
+                                          NodeView &view)
+    {
         const Node &at = m_nodes[node];
         view.stamp = m_stamp;
         view.keyed = false;
@@ -293,13 +302,18 @@ public:
     }
 
     // The first place still to be looked at in the node, kNone for none.
-    std::uint32_t key(std::uint32_t node, std::uint8_t parentState)
+    [[gnu::always_inline]] std::uint32_t key(std::uint32_t node, std::uint8_t parentState)
     {
         NodeView &view = touch(node, parentState);
-        if (!view.keyed) {
-            view.keyed = true;
-            view.key = firstKey(node, view);
-        }
+        if (view.keyed)
+            return view.key;
+        return keyAnew(node, view);
+    }
+
+    [[gnu::noinline]] std::uint32_t keyAnew(std::uint32_t node, NodeView &view)
+    {
+        view.keyed = true;
+        view.key = firstKey(node, view);
         return view.key;
     }
 
@@ -451,16 +465,23 @@ private:
     }
 
     // A new cluster: what it reaches has nothing left to start one, since
-    // every place still to be looked at comes after its own.
-    void prune(std::uint32_t node, std::uint8_t parentState, const Anchor &anchor)
+    // every place still to be looked at comes after its own. Inline: most
+    // nodes asked are done with or out of reach.
+    [[gnu::always_inline]] void prune(std::uint32_t node, std::uint8_t parentState,
+                                      const Anchor &anchor)
     {
         if (key(node, parentState) == kNone)
             return;
         NodeView &view = m_views[node];
+        if (view.uniform && nearestSquared(anchor.point, view.box) > kRadiusSquared)
+            return;
+        pruneWithin(node, view, anchor);
+    }
+
+    [[gnu::noinline]] void pruneWithin(std::uint32_t node, NodeView &view, const Anchor &anchor)
+    {
         const Node &at = m_nodes[node];
         if (view.uniform) {
-            if (nearestSquared(anchor.point, view.box) > kRadiusSquared)
-                return;
             if (furthestSquared(anchor.point, view.box) <= kRadiusSquared
                 && anchor.around.holds(view.box)) {
                 view.key = kNone;
@@ -597,9 +618,15 @@ private:
         addStretch(cluster, at.begin, at.end);
     }
 
+    // Each of a leaf's points to the first cluster in scan order that
+    // reaches it and came before it (its own when none did).
     void joinEach(std::uint32_t node, const NodeView &view, bool gathered, std::size_t from,
                   std::size_t to)
     {
+        if (gathered) {
+            joinAmong(node, view, from, to);
+            return;
+        }
         const Node &at = m_nodes[node];
         for (std::uint32_t position = at.begin; position < at.end; ++position) {
             if (m_scratch.singleAt[position])
@@ -608,38 +635,86 @@ private:
             if (view.state != kInside && !keeps(point))
                 continue;
             const std::uint32_t place = placeAt(position);
-            const std::uint32_t cluster
-                = gathered ? joinedAmong(point, place, from, to) : joinedInGrid(point, place);
+            const std::uint32_t cluster = joinedInGrid(point, place);
             Q_ASSERT(cluster != kNone);
-            if (cluster == kNone)
-                continue;
-            Forming &forming = m_scratch.forming[cluster];
-            forming.sumX += point.x();
-            forming.sumY += point.y();
-            ++forming.size;
-            const std::uint8_t kind = m_tree.m_kinds[position];
-            ++forming.counts[kind];
-            forming.firsts[kind] = std::min(forming.firsts[kind], qsizetype(place));
-            addStretch(cluster, position, position + 1);
+            if (cluster != kNone)
+                addPoints(cluster, position, 1, &point);
         }
     }
 
-    // The first candidate in scan order among the nine cells around the
-    // point that reaches it and came before it; the point's own cluster
-    // when none did.
-    std::uint32_t joinedAmong(QPointF point, std::uint32_t place, std::size_t from,
-                              std::size_t to) const
+    // The same for a leaf with its candidates gathered, told candidate by
+    // candidate over all the leaf's points still to join: most candidates
+    // reach all of them or none, a box's corners tell a candidate that
+    // reaches them all, and the points that join one cluster lie together.
+    void joinAmong(std::uint32_t node, const NodeView &view, std::size_t from, std::size_t to)
     {
-        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
-        for (std::size_t index = from; index < to; ++index) {
-            const Anchor &anchor = m_scratch.anchors[stack[index]];
-            if (!anchor.around.holds(point))
+        static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
+        const Node &at = m_nodes[node];
+        const auto count = at.end - at.begin;
+        std::array<QPointF, kLeafSize> points;
+        std::array<std::uint32_t, kLeafSize> places;
+        std::uint32_t open = 0;
+        for (std::uint32_t index = 0; index < count; ++index) {
+            const std::uint32_t position = at.begin + index;
+            if (m_scratch.singleAt[position])
                 continue;
-            if (anchor.place == place
-                || (anchor.place < place && squaredDistance(anchor.point, point) <= kRadiusSquared))
-                return stack[index];
+            points[index] = viewPoint(position);
+            if (view.state != kInside && !keeps(points[index]))
+                continue;
+            places[index] = placeAt(position);
+            open |= std::uint32_t(1) << index;
         }
-        return kNone;
+        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        for (std::size_t index = from; index < to && open != 0; ++index) {
+            const std::uint32_t cluster = stack[index];
+            const Anchor &anchor = m_scratch.anchors[cluster];
+            // Places ascend through a leaf: those before the anchor's are
+            // the leaf's first points.
+            std::uint32_t eligible = open;
+            while (eligible != 0 && places[std::size_t(std::countr_zero(eligible))] < anchor.place)
+                eligible &= eligible - 1;
+            if (eligible == 0)
+                continue;
+            const bool reachesAll = furthestSquared(anchor.point, view.box) <= kRadiusSquared
+                && anchor.around.holds(view.box);
+            std::uint32_t joining = eligible;
+            if (!reachesAll) {
+                for (std::uint32_t left = eligible; left != 0; left &= left - 1) {
+                    const auto bit = std::size_t(std::countr_zero(left));
+                    if (!anchor.around.holds(points[bit])
+                        || squaredDistance(anchor.point, points[bit]) > kRadiusSquared)
+                        joining &= ~(std::uint32_t(1) << bit);
+                }
+            }
+            if (joining == 0)
+                continue;
+            addPoints(cluster, at.begin, joining, points.data());
+            open &= ~joining;
+        }
+        Q_ASSERT(open == 0);
+    }
+
+    // The leaf's points at `begin` plus the bits of `joining`, whose view
+    // points are `points` by bit, to the cluster.
+    void addPoints(std::uint32_t cluster, std::uint32_t begin, std::uint32_t joining,
+                   const QPointF *points)
+    {
+        Forming &forming = m_scratch.forming[cluster];
+        for (std::uint32_t left = joining; left != 0;) {
+            const auto first = std::uint32_t(std::countr_zero(left));
+            const auto run = std::uint32_t(std::countr_one(left >> first));
+            for (std::uint32_t bit = first; bit < first + run; ++bit) {
+                const std::uint32_t position = begin + bit;
+                forming.sumX += points[bit].x();
+                forming.sumY += points[bit].y();
+                const std::uint8_t kind = m_tree.m_kinds[position];
+                ++forming.counts[kind];
+                forming.firsts[kind] = std::min(forming.firsts[kind], qsizetype(placeAt(position)));
+            }
+            forming.size += int(run);
+            addStretch(cluster, begin + first, begin + first + run);
+            left &= ~std::uint32_t(((std::uint64_t(1) << run) - 1) << first);
+        }
     }
 
     std::uint32_t joinedInGrid(QPointF point, std::uint32_t place) const
