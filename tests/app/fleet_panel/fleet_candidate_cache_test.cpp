@@ -76,6 +76,8 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
          merged({{u"reference"_s, u"AAA-0000"_s}}), table(u"reference"_s), false, 0},
         {"a new name under the table's name sort", merged({{u"name"_s, u"Aardvark"_s}}),
          table(u"name"_s), false, 0},
+        {"a new site under the table's site sort", merged({{u"site_name"_s, u"Aardvark yard"_s}}),
+         table(u"site"_s), false, 0},
         {"the table's status sort ages with the clock", merged({{u"name"_s, u"Aardvark"_s}}),
          table(u"status"_s), false, 0},
     };
