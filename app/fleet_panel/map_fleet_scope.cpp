@@ -345,15 +345,7 @@ QList<LiveMapAsset> MapFleetScope::filteredCandidates(const MapFleetFilters &fil
 void MapFleetScope::orderCandidates(QList<LiveMapAsset> &kept, const MapFleetFilters &filters) const
 {
     if (filters.fleetTable) {
-        const auto named = [](auto name) {
-            return [name](const LiveMapAsset &asset) { return std::optional(name(asset)); };
-        };
-        const MapFleetResolvers resolvers {
-            named([this](const LiveMapAsset &asset) { return assetCategoryNames(asset); }),
-            named([this](const LiveMapAsset &asset) { return assetClientName(asset); }),
-            named([this](const LiveMapAsset &asset) { return siteName(asset); }),
-        };
-        sortFleetAssets(kept, filters.fleetSort, filters.fleetSortAscending, resolvers);
+        sortFleetAssets(kept, filters.fleetSort, filters.fleetSortAscending, tableResolvers());
     } else if (filters.assetSort == MapAssetSort::site) {
         QList<std::pair<QString, LiveMapAsset>> keyed;
         keyed.reserve(kept.size());
@@ -369,12 +361,29 @@ void MapFleetScope::orderCandidates(QList<LiveMapAsset> &kept, const MapFleetFil
     }
 }
 
+MapFleetResolvers MapFleetScope::tableResolvers() const
+{
+    const auto named = [](auto name) {
+        return [name](const LiveMapAsset &asset) { return std::optional(name(asset)); };
+    };
+    return {
+        named([this](const LiveMapAsset &asset) { return assetCategoryNames(asset); }),
+        named([this](const LiveMapAsset &asset) { return assetClientName(asset); }),
+        named([this](const LiveMapAsset &asset) { return siteName(asset); }),
+    };
+}
+
 bool MapFleetScope::candidatesHoldOverTime(const MapFleetFilters &filters)
 {
-    // Statuses age with the clock; the table's columns may show ages.
-    if (!filters.statusFilters.isEmpty() || (filters.ordered && filters.fleetTable))
+    // Statuses age with the clock. The table's ages are read as it draws:
+    // of its sorts, only the status one moves with the clock.
+    if (!filters.statusFilters.isEmpty())
         return false;
-    return !filters.ordered || filters.assetSort != MapAssetSort::status;
+    if (!filters.ordered)
+        return true;
+    if (filters.fleetTable)
+        return filters.fleetSort != u"status";
+    return filters.assetSort != MapAssetSort::status;
 }
 
 bool MapFleetScope::keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsset &updated,
@@ -382,8 +391,12 @@ bool MapFleetScope::keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsse
 {
     if (!filters.ordered)
         return true;
+    // The table sorts by the column's value, then by id: a newer record
+    // with the same value takes the same row.
     if (filters.fleetTable)
-        return false;
+        return compareFleetAssets(asset, updated, filters.fleetSort, filters.fleetSortAscending,
+                                  tableResolvers())
+            == 0;
     switch (filters.assetSort) {
     case MapAssetSort::reference:
         return mapFleetAssetNames(asset).reference == mapFleetAssetNames(updated).reference;

@@ -22,6 +22,8 @@
 
 #include <optional>
 
+struct MapFleetResolvers;
+
 // Where the live map's assets come from, first match: the tab's asset set,
 // the tab's one asset, another client found by search, all clients, the
 // account's favourites across its clients, or the user's own fleet.
@@ -174,8 +176,7 @@ public:
     // Puts candidates in the list's (or the table's) order.
     void orderCandidates(QList<LiveMapAsset> &candidates, const MapFleetFilters &filters) const;
     // Whether the same records pass and keep their order as the clock moves
-    // on: not while statuses, which age, filter or sort them, nor in the
-    // table, whose columns may show ages.
+    // on: not while statuses, which age, filter or sort them.
     static bool candidatesHoldOverTime(const MapFleetFilters &filters);
     // Whether `updated`, a newer record of `asset`, sorts where `asset` did.
     bool keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsset &updated,
@@ -231,6 +232,8 @@ private:
     std::optional<QString> customerIdOf(const LiveMapAsset &asset) const;
     QJsonObject toolsEntry(const char16_t *map, const QString &id) const;
     bool toolsMetadataIncluded() const;
+    // The names the table sorts by, as this scope gives them.
+    MapFleetResolvers tableResolvers() const;
 
     MapFleetScopeInputs m_inputs;
     mutable std::optional<QList<LiveMapAsset>> m_favouriteAssets;

@@ -432,10 +432,10 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
         }
         notify();
 
-        const QList<LiveMapAsset> fetched = co_await fetchAssets(api());
+        QList<LiveMapAsset> fetched = co_await fetchAssets(api());
         if (!current())
             co_return;
-        replaceAssets(demoteStale(fetched, m_settings.clock()), true);
+        replaceAssets(std::move(fetched), true, m_settings.clock());
         m_loading = false;
         notify();
 
@@ -793,20 +793,26 @@ bool LiveMapController::isNormalScope() const
 
 // --- The fleet ---
 
-void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool stamp)
+void LiveMapController::replaceAssets(QList<LiveMapAsset> assets, bool stamp,
+                                      const std::optional<QDateTime> &demoteAt)
 {
-    // A new list: holders of the old one keep it as it was.
-    QList<LiveMapAsset> fleet;
+    // A new list: holders of the old one keep it as it was. A large fleet's
+    // records lie far apart in memory: each is demoted and placed in one
+    // visit, and a later record of an id takes the earlier one's place.
     m_fleetIndex.reset(assets.size());
-    fleet.reserve(assets.size());
-    for (const LiveMapAsset &asset : assets) {
+    qsizetype kept = 0;
+    for (qsizetype at = 0; at < assets.size(); ++at) {
+        LiveMapAsset &asset = assets[at];
+        if (demoteAt)
+            asset.demoteStaleInPlace(*demoteAt);
         const qsizetype place = m_fleetIndex.add(asset.idUtf8());
-        if (place < fleet.size())
-            fleet[place] = asset;
-        else
-            fleet.append(asset);
+        if (place != at)
+            assets[place] = std::move(asset);
+        if (place == kept)
+            ++kept;
     }
-    m_fleet = std::move(fleet);
+    assets.erase(assets.begin() + kept, assets.end());
+    m_fleet = std::move(assets);
     ++m_beaconRevision;
     fleetChanged(stamp);
     m_changes.reset(m_revision);

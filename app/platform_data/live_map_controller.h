@@ -152,7 +152,9 @@ public:
     quint64 loadGeneration() const { return m_loadGeneration; }
     // Applies one stream message for `generation`.
     void merge(const LiveMapMessage &message, quint64 generation);
-    void replaceAssets(const QList<LiveMapAsset> &assets, bool stamp);
+    // Takes `assets` as the fleet, each demoted as at `demoteAt` when given.
+    void replaceAssets(QList<LiveMapAsset> assets, bool stamp,
+                       const std::optional<QDateTime> &demoteAt = std::nullopt);
 
 private:
     using ClosedLatch = std::shared_ptr<Latch<>>;

@@ -85,7 +85,7 @@ QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool 
         }
         QList<LiveMapAsset> fleet;
         fleet.append(asset.demoteStale(m_settings.clock()));
-        replaceAssets(fleet, true);
+        replaceAssets(std::move(fleet), true);
         finishPolledLoad(generation, m_settings.pollInterval);
     } catch (...) {
         failure = std::current_exception();
@@ -177,7 +177,7 @@ QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, boo
         if (loadedIds.intersects(unavailable) || (loadedIds + unavailable) != wantedIds)
             throw LiveMapFormatException(kIncompleteSelection);
 
-        replaceAssets(loaded, true);
+        replaceAssets(std::move(loaded), true);
         m_unavailableAssetIds = unavailable;
         finishPolledLoad(generation,
                          wanted.isEmpty() ? std::nullopt : std::make_optional(interval));
@@ -306,7 +306,7 @@ QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool 
         fleet.reserve(fetched.size());
         for (const LiveMapAsset &asset : fetched)
             fleet.append(asset.merge(clientPatch(searchClient)).demoteStale(now));
-        replaceAssets(fleet, true);
+        replaceAssets(std::move(fleet), true);
         m_loading = false;
         m_backoff.reset();
         notify();
@@ -327,11 +327,11 @@ QCoro::Task<void> LiveMapController::_loadAllClients(quint64 generation, bool fo
 
     std::exception_ptr failure;
     try {
-        const std::optional<QList<LiveMapAsset>> read
+        std::optional<QList<LiveMapAsset>> read
             = co_await readPolledScope(generation, forceBootstrap, true);
         if (!current())
             co_return;
-        replaceAssets(demoteStale(*read, m_settings.clock()), true);
+        replaceAssets(std::move(*read), true, m_settings.clock());
         m_errorMessage.reset();
         finishPolledLoad(generation, m_settings.pollInterval);
     } catch (...) {

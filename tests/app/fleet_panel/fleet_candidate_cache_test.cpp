@@ -34,6 +34,12 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
     using Change = std::function<void(QList<LiveMapAsset> &)>;
     using Filter = std::function<void(MapFleetFilters &)>;
     const Filter none = [](MapFleetFilters &) {};
+    const auto table = [](QString column) -> Filter {
+        return [column](MapFleetFilters &f) {
+            f.fleetTable = true;
+            f.fleetSort = column;
+        };
+    };
     struct Case
     {
         const char *name;
@@ -62,6 +68,18 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
         {"statuses age with the clock", merged({{u"name"_s, u"Aardvark"_s}}),
          [](MapFleetFilters &f) { f.statusFilters = {LiveMapStatus::active}; }, false, 0},
         {"an asset gone", [](QList<LiveMapAsset> &assets) { assets.removeAt(7); }, none, false, 0},
+        {"a new status under the table's reference sort",
+         merged({{u"status"_s, u"transporting"_s}}), table(u"reference"_s), true, 1},
+        {"a new name under the table's reported sort", merged({{u"name"_s, u"Aardvark"_s}}),
+         table(u"reported"_s), true, 1},
+        {"a new reference under the table's reference sort",
+         merged({{u"reference"_s, u"AAA-0000"_s}}), table(u"reference"_s), false, 0},
+        {"a new name under the table's name sort", merged({{u"name"_s, u"Aardvark"_s}}),
+         table(u"name"_s), false, 0},
+        {"a new site under the table's site sort", merged({{u"site_name"_s, u"Aardvark yard"_s}}),
+         table(u"site"_s), false, 0},
+        {"the table's status sort ages with the clock", merged({{u"name"_s, u"Aardvark"_s}}),
+         table(u"status"_s), false, 0},
     };
     // The fleet may say which places changed, or leave the cache to compare
     // every record.

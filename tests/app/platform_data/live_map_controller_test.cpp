@@ -388,6 +388,29 @@ TEST_F(LiveMapControllerTest, TheFleetTellsWhichPlacesChangedSinceARevision)
     EXPECT_EQ(controller->changedPlacesSince(controller->revision()), std::vector<qsizetype> {});
 }
 
+TEST_F(LiveMapControllerTest, ARepeatedIdKeepsItsFirstPlaceWithTheLaterRecord)
+{
+    auto api = signedInApi();
+    auto controller = makeController(api.get());
+    awaitTask(controller->start());
+    const QList<LiveMapAsset> loaded = controller->assets();
+    ASSERT_GE(loaded.size(), 3);
+    const LiveMapAsset newer = loaded[0].merge(QJsonObject {{"speed_limit", 9}});
+    controller->replaceAssets({loaded[0], loaded[1], newer, loaded[2]}, false);
+
+    const QList<LiveMapAsset> &fleet = controller->assets();
+    ASSERT_EQ(fleet.size(), 3);
+    EXPECT_EQ(fleet[0].id(), loaded[0].id());
+    EXPECT_EQ(fleet[0].json().value(QLatin1String("speed_limit")).toInt(), 9);
+    EXPECT_EQ(fleet[1].id(), loaded[1].id());
+    EXPECT_EQ(fleet[2].id(), loaded[2].id());
+    // The stream finds each id where the list holds it.
+    const quint64 before = controller->revision();
+    const QByteArray message = "{\"" + loaded[2].id().toUtf8() + "\": {\"speed_limit\": 4}}";
+    controller->merge(detail::decodeLiveMapMessage(message, true), controller->loadGeneration());
+    EXPECT_EQ(controller->changedPlacesSince(before), std::vector<qsizetype> {2});
+}
+
 TEST_F(LiveMapControllerTest, PauseDuringALoadDropsItsResult)
 {
     auto api = signedInApi();
