@@ -301,9 +301,6 @@ private:
     std::shared_ptr<LiveMapAsset::Data> m_record;
 };
 
-// Every asset demoted as LiveMapAsset::demoteStale does, in order.
-QList<LiveMapAsset> demoteStale(const QList<LiveMapAsset> &assets, const QDateTime &now);
-
 // The canonical text of a category id: integers (decimal, or hexadecimal
 // after "0x") in plain decimal without leading zeros, whole decimal numbers
 // as their integer, any other word as it is (trimmed). Nullopt for values

@@ -369,12 +369,3 @@ void LiveMapAsset::demoteStaleInPlace(const QDateTime &now)
     mergeInPlace(QJsonObject {
         {kStatus, QJsonArray {liveMapStatusCode(effective), liveMapStatusColour(effective)}}});
 }
-
-QList<LiveMapAsset> demoteStale(const QList<LiveMapAsset> &assets, const QDateTime &now)
-{
-    QList<LiveMapAsset> fleet;
-    fleet.reserve(assets.size());
-    for (const LiveMapAsset &asset : assets)
-        fleet.append(asset.demoteStale(now));
-    return fleet;
-}
