@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform_data/counted_pointer.h"
 #include "app/platform_data/live_map_asset_members.h"
 #include "app/platform_data/live_map_record_blocks.h"
 #include "app/platform_data/live_map_status.h"
@@ -169,50 +170,15 @@ public:
         DerivedSources sources;
         void (*destroy)(const DerivedValue *) = nullptr;
         mutable std::atomic<int> holders {1};
+
+        static void release(const DerivedValue *value) { value->destroy(value); }
     };
     template<class T> struct DerivedHolder : DerivedValue
     {
         T value;
     };
-    // One word per slot, where a shared pointer's two cost every record 64
-    // bytes more: every record has a slot for each derived value.
-    class DerivedPointer
-    {
-    public:
-        DerivedPointer() = default;
-        // Takes the value's first holder.
-        explicit DerivedPointer(const DerivedValue *value)
-            : m_value(value)
-        { }
-        DerivedPointer(const DerivedPointer &other)
-            : m_value(other.m_value)
-        {
-            if (m_value)
-                m_value->holders.fetch_add(1, std::memory_order_relaxed);
-        }
-        DerivedPointer(DerivedPointer &&other) noexcept
-            : m_value(std::exchange(other.m_value, nullptr))
-        { }
-        DerivedPointer &operator=(DerivedPointer other) noexcept
-        {
-            std::swap(m_value, other.m_value);
-            return *this;
-        }
-        ~DerivedPointer() { reset(); }
-
-        void reset()
-        {
-            const DerivedValue *value = std::exchange(m_value, nullptr);
-            if (value && value->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                value->destroy(value);
-        }
-        explicit operator bool() const { return m_value != nullptr; }
-        const DerivedValue *operator->() const { return m_value; }
-        const DerivedValue &operator*() const { return *m_value; }
-
-    private:
-        const DerivedValue *m_value = nullptr;
-    };
+    // One word per slot: every record has a slot for each derived value.
+    using DerivedPointer = CountedPointer<const DerivedValue>;
     template<class T, class Make>
     const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {

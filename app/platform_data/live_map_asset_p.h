@@ -139,32 +139,14 @@ private:
 // Made on first use and shared by the copies of a record's data, which
 // differ in nothing it reads until a merge tells them apart: a merge that
 // may change what it reads gives the merged record a copy of its own, or
-// none when nothing in it would stay. Counted in the value itself: one word
-// in every record, where a shared pointer's two cost it a word more.
+// none when nothing in it would stay.
 template<class T> class SharedOnDemand
 {
 public:
-    SharedOnDemand() = default;
-    SharedOnDemand(const SharedOnDemand &other)
-        : m_held(other.m_held)
-    {
-        if (m_held)
-            m_held->holders.fetch_add(1, std::memory_order_relaxed);
-    }
-    SharedOnDemand(SharedOnDemand &&other) noexcept
-        : m_held(std::exchange(other.m_held, nullptr))
-    { }
-    SharedOnDemand &operator=(SharedOnDemand other) noexcept
-    {
-        std::swap(m_held, other.m_held);
-        return *this;
-    }
-    ~SharedOnDemand() { reset(); }
-
     T &get() const
     {
         if (!m_held)
-            m_held = new Held;
+            m_held = CountedPointer<Held>(new Held);
         return m_held->value;
     }
     template<class Patch> void forget(const Patch &patch)
@@ -172,11 +154,11 @@ public:
         if (!m_held || !T::readsAny(patch))
             return;
         if (T::forgetsAll(patch)) {
-            reset();
+            m_held.reset();
             return;
         }
         if (m_held->holders.load(std::memory_order_acquire) > 1)
-            *this = SharedOnDemand(new Held {{1}, m_held->value});
+            m_held = CountedPointer<Held>(new Held {{1}, m_held->value});
         m_held->value.forget(patch);
     }
 
@@ -185,19 +167,11 @@ private:
     {
         std::atomic<int> holders {1};
         T value;
-    };
-    // Takes the value's first holder.
-    explicit SharedOnDemand(Held *held)
-        : m_held(held)
-    { }
-    void reset()
-    {
-        Held *held = std::exchange(m_held, nullptr);
-        if (held && held->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete held;
-    }
 
-    mutable Held *m_held = nullptr;
+        static void release(Held *held) { delete held; }
+    };
+
+    mutable CountedPointer<Held> m_held;
 };
 
 // When an activity member of a location report was last seen: in the

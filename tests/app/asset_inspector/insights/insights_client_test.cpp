@@ -18,7 +18,7 @@ protected:
     static QString manager() { return QString::number(DemoPlatformFixture::kDemoManagerId); }
     static DemoAssetInsights &insights() { return demo().state().feature<DemoAssetInsights>(); }
     // The platform's own day: it answers today's row live in its zone,
-    // which is a day ahead of this machine's for part of every day.
+    // which is a day ahead of this machine's for some hours of every day.
     static QDate today() { return demoPlatformToday(); }
 };
 
