@@ -5,6 +5,7 @@
 #include "app/auth/auth_gate.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
+#include "app/branding/brand.h"
 #include "app/config/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/webview/unreachable_panel.h"
@@ -777,7 +778,11 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
     popupPage = new WebviewPage(std::move(options));
     popupPage->resize(600, 400);
     popupPage->show();
-    EXPECT_EQ(popupPage->status().title, QStringLiteral("New tab"));
+    // On a loaded machine the engine may already have committed the child and
+    // titled it with its address by the time the page adopts it; either way no
+    // document title has reached the tab yet.
+    const QStringList untitled = {QStringLiteral("New tab"), Brand::current().displayName};
+    EXPECT_TRUE(untitled.contains(popupPage->status().title)) << describe(popupPage).toStdString();
     EXPECT_FALSE(popupPage->status().loading);
 
     ASSERT_TRUE(awaitCondition(
