@@ -12,11 +12,13 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QNativeGestureEvent>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -669,6 +671,30 @@ void WebviewPage::applyConfirmedTheme(const QString &theme)
     d->scripts->installBgWatcher();
 }
 
+// Painting any widget of the window into an image (a blurred backdrop, a
+// graphics effect) first hands every widget of the window its pending
+// resize, those of hidden tabs too. The engine's render child would then
+// make a frame of the tab's size, and have the page draw one, while nobody
+// sees it. Like any hidden widget, it gets its size as it is shown instead.
+bool WebviewPage::Private::holdHiddenResize(QWidget *child, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        if (resizeOnShow.removeAll(child) == 0)
+            return false;
+        QResizeEvent resize(child->size(), QSize());
+        QCoreApplication::sendEvent(child, &resize);
+        return false;
+    }
+    // While it is being shown its parent is visible already.
+    const QWidget *parent = child->parentWidget();
+    if (event->type() != QEvent::Resize || child->isVisible() || !parent || parent->isVisible())
+        return false;
+    resizeOnShow.removeAll(nullptr);
+    if (!resizeOnShow.contains(child))
+        resizeOnShow.append(child);
+    return true;
+}
+
 bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: while the view is destroyed it is no longer a web
@@ -679,6 +705,9 @@ bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
             child->installEventFilter(this);
         return false;
     }
+    if (watched != d->view && watched->isWidgetType()
+        && d->holdHiddenResize(static_cast<QWidget *>(watched), event))
+        return true;
     switch (event->type()) {
     case QEvent::Show:
         // The theme may have changed while the page sat in another pane.

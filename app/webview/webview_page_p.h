@@ -88,6 +88,8 @@ struct WebviewPage::Private
     DesktopWebChromeState chromeState;
     bool active = false;
     bool chromeConfigurationScheduled = false;
+    // The engine's render children whose resize waits for them to show.
+    QList<QPointer<QWidget>> resizeOnShow;
 
     // The engine may announce a load before it asks whether the navigation
     // may go ahead: a refused one must leave the document as it was.
@@ -117,6 +119,7 @@ struct WebviewPage::Private
     WebviewPageStatus status() const;
     void publish();
     void followSurface();
+    bool holdHiddenResize(QWidget *child, QEvent *event);
     void refreshWidgets();
 
     // Runs `action` after the current frame while the page lives.

@@ -35,6 +35,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkCookie>
+#include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
@@ -329,6 +332,38 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
     EXPECT_TRUE(agent.endsWith(" CorvessenApp/" + CorvessenConfig::fromBuild().appVersion()))
         << agent.toStdString();
     EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
+}
+
+// Painting a widget into an image (a map's blurred backdrop, a drop shadow)
+// hands every widget of its window its pending resize, a hidden tab's too:
+// the page's frame is made only as its tab shows, at the tab's size then.
+TEST_F(WebviewPageTest, aHiddenTabsPageMakesItsFrameOnlyAsItShows)
+{
+    signIn();
+    QWidget window;
+    window.resize(900, 640);
+    auto *backdrop = new QWidget(&window);
+    backdrop->setGeometry(window.rect());
+    auto *tab = new QWidget(&window);
+    tab->hide();
+    page = new WebviewPage(optionsFor(platformUrl(QStringLiteral("/")), reports));
+    page->setParent(tab);
+    window.show();
+    ASSERT_TRUE(waitForDocument(page, QStringLiteral("/"))) << describe(page).toStdString();
+    QQuickWidget *frame = nullptr;
+    ASSERT_TRUE(awaitCondition([&] { return (frame = page->findChild<QQuickWidget *>()); }));
+    tab->setGeometry(window.rect());
+    page->setGeometry(tab->rect());
+
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    backdrop->render(&painter, QPoint(), QRegion(0, 0, 100, 100));
+    painter.end();
+    EXPECT_NE(frame->quickWindow()->size(), frame->size()) << "the hidden page made its frame";
+
+    tab->show();
+    EXPECT_FALSE(frame->size().isEmpty());
+    EXPECT_EQ(frame->quickWindow()->size(), frame->size()) << "the page shows at once";
 }
 
 // How far the lightness of the page's most distinct pixel lies from the
