@@ -705,7 +705,8 @@ bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
             child->installEventFilter(this);
         return false;
     }
-    if (watched != d->view && watched->isWidgetType()
+    const bool sizing = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (sizing && watched != d->view && watched->isWidgetType()
         && d->holdHiddenResize(static_cast<QWidget *>(watched), event))
         return true;
     switch (event->type()) {
