@@ -33,12 +33,10 @@ struct Box
 // reverses an order, so no point of the box lies nearer or further.
 double nearestSquared(QPointF point, const Box &box)
 {
+    // Beyond an edge the difference to it, whose sign squaring drops, else
+    // none: as maxima, with no branch to mispredict on boxes across a reach.
     const auto along = [](double at, double low, double high) {
-        if (at < low)
-            return at - low;
-        if (at > high)
-            return at - high;
-        return 0.0;
+        return std::max(std::max(low - at, at - high), 0.0);
     };
     const double dx = along(point.x(), box.left, box.right);
     const double dy = along(point.y(), box.top, box.bottom);
@@ -77,9 +75,11 @@ struct Around
         return {firstOfCell(cell.column - 1), firstOfCell(cell.row - 1),
                 firstOfCell(cell.column + 2), firstOfCell(cell.row + 2)};
     }
+    // Without branches: the points of a box across a reach go either way.
     bool holds(QPointF point) const
     {
-        return point.x() >= left && point.x() < right && point.y() >= top && point.y() < bottom;
+        return (point.x() >= left) & (point.x() < right) & (point.y() >= top)
+            & (point.y() < bottom);
     }
     // Whether every point of `box` would look at the cluster.
     bool holds(const Box &box) const
@@ -464,6 +464,14 @@ private:
         return false;
     }
 
+    // Whether the cluster reaches the point as the one-pass clustering
+    // finds it, with no branch to mispredict.
+    static bool reaches(const Anchor &anchor, QPointF point)
+    {
+        return (squaredDistance(anchor.point, point) <= kRadiusSquared)
+            & anchor.around.holds(point);
+    }
+
     // A new cluster: what it reaches has nothing left to start one, since
     // every place still to be looked at comes after its own. Inline: most
     // nodes asked are done with or out of reach.
@@ -501,14 +509,12 @@ private:
     // the one-pass clustering would find it from each.
     void markReached(std::uint32_t node, NodeView &view, const Anchor &anchor)
     {
+        // Singles and points reached before are marked alike: what is
+        // marked is passed over, and a single is passed over anyway.
         const Node &at = m_nodes[node];
         for (std::uint32_t position = view.cursor; position < at.end; ++position) {
-            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
-                continue;
-            const QPointF point = viewPoint(position);
-            if (squaredDistance(anchor.point, point) <= kRadiusSquared
-                && anchor.around.holds(point))
-                m_scratch.reachedAt[position] = m_stamp;
+            std::uint32_t &reached = m_scratch.reachedAt[position];
+            reached = reaches(anchor, viewPoint(position)) ? m_stamp : reached;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
             view.key = nextKey(node, view);
@@ -656,9 +662,9 @@ private:
         std::uint32_t open = 0;
         for (std::uint32_t index = 0; index < count; ++index) {
             const std::uint32_t position = at.begin + index;
+            points[index] = viewPoint(position);
             if (m_scratch.singleAt[position])
                 continue;
-            points[index] = viewPoint(position);
             if (view.state != kInside && !keeps(points[index]))
                 continue;
             places[index] = placeAt(position);
@@ -679,12 +685,12 @@ private:
                 && anchor.around.holds(view.box);
             std::uint32_t joining = eligible;
             if (!reachesAll) {
-                for (std::uint32_t left = eligible; left != 0; left &= left - 1) {
-                    const auto bit = std::size_t(std::countr_zero(left));
-                    if (!anchor.around.holds(points[bit])
-                        || squaredDistance(anchor.point, points[bit]) > kRadiusSquared)
-                        joining &= ~(std::uint32_t(1) << bit);
-                }
+                // Every point told, eligible or not, with no branch per point:
+                // along a cluster's edge they go either way.
+                std::uint32_t reached = 0;
+                for (std::uint32_t index = 0; index < count; ++index)
+                    reached |= std::uint32_t(reaches(anchor, points[index])) << index;
+                joining &= reached;
             }
             if (joining == 0)
                 continue;
