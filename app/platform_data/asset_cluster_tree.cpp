@@ -31,7 +31,8 @@ struct Box
 // The smallest and the largest squared distance from `point` to a point in
 // `box`, each computed as squaredDistance() computes it: rounding never
 // reverses an order, so no point of the box lies nearer or further.
-double nearestSquared(QPointF point, const Box &box)
+// Inline: most calls are from the pass's loops over candidates.
+[[gnu::always_inline]] inline double nearestSquared(QPointF point, const Box &box)
 {
     // Beyond an edge the difference to it, whose sign squaring drops, else
     // none: as maxima, with no branch to mispredict on boxes across a reach.
@@ -43,7 +44,7 @@ double nearestSquared(QPointF point, const Box &box)
     return dx * dx + dy * dy;
 }
 
-double furthestSquared(QPointF point, const Box &box)
+[[gnu::always_inline]] inline double furthestSquared(QPointF point, const Box &box)
 {
     const double dx = std::max(std::abs(point.x() - box.left), std::abs(point.x() - box.right));
     const double dy = std::max(std::abs(point.y() - box.top), std::abs(point.y() - box.bottom));
