@@ -167,7 +167,6 @@ constexpr std::uint8_t kInside = 2;
 struct Anchor
 {
     QPointF point;
-    Cell cell;
     Around around;
     std::uint32_t place;
     std::uint32_t position;
@@ -346,7 +345,7 @@ public:
             leaf.key = nextKey(node, leaf);
             const Cell cell = cellOf(point);
             m_scratch.grid.add(cell, int(anchors.size()));
-            anchors.push_back({point, cell, Around::of(cell), placeAt(position), position});
+            anchors.push_back({point, Around::of(cell), placeAt(position), position});
             prune(0, kAcross, anchors.back());
             for (auto up = path.rbegin(); up != path.rend(); ++up)
                 rekey(*up);
