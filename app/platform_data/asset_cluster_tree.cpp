@@ -272,6 +272,14 @@ public:
     {
         return m_projection(m_tree.m_points[position]);
     }
+    // The same for a point of the node `view` tells of: when its points all
+    // take one move, that move, without the test for each point's.
+    QPointF viewPoint(const NodeView &view, std::uint32_t position) const
+    {
+        if (!view.uniform)
+            return viewPoint(position);
+        return m_projection.unmoved(m_tree.m_points[position]) - QPointF(view.move, 0);
+    }
     std::uint32_t placeAt(std::uint32_t position) const { return (*m_tree.m_order)[position]; }
 
     // Inline: most calls find the node already looked at in this pass.
@@ -382,7 +390,7 @@ public:
         }
         for (std::uint32_t position = at.begin; position < at.end; ++position) {
             if (!m_scratch.singleAt[position]
-                && (view.state == kInside || keeps(viewPoint(position))))
+                && (view.state == kInside || keeps(viewPoint(view, position))))
                 m_scratch.kept.push_back(position);
         }
     }
@@ -432,7 +440,7 @@ private:
             const std::uint32_t position = view.cursor;
             if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
                 continue;
-            if (view.state == kInside || keeps(viewPoint(position)))
+            if (view.state == kInside || keeps(viewPoint(view, position)))
                 return placeAt(position);
         }
         return kNone;
@@ -514,7 +522,7 @@ private:
         const Node &at = m_nodes[node];
         for (std::uint32_t position = view.cursor; position < at.end; ++position) {
             std::uint32_t &reached = m_scratch.reachedAt[position];
-            reached = reaches(anchor, viewPoint(position)) ? m_stamp : reached;
+            reached = reaches(anchor, viewPoint(view, position)) ? m_stamp : reached;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
             view.key = nextKey(node, view);
@@ -662,7 +670,7 @@ private:
         std::uint32_t open = 0;
         for (std::uint32_t index = 0; index < count; ++index) {
             const std::uint32_t position = at.begin + index;
-            points[index] = viewPoint(position);
+            points[index] = viewPoint(view, position);
             if (m_scratch.singleAt[position])
                 continue;
             if (view.state != kInside && !keeps(points[index]))
