@@ -693,10 +693,12 @@ private:
                 && anchor.around.holds(view.box);
             std::uint32_t joining = eligible;
             if (!reachesAll) {
-                // Every point told, eligible or not, with no branch per point:
-                // along a cluster's edge they go either way.
+                // Every point from the first eligible to the last told, with
+                // no branch per point: along a cluster's edge they go either
+                // way.
                 std::uint32_t reached = 0;
-                for (std::uint32_t index = 0; index < count; ++index)
+                const auto last = std::uint32_t(32 - std::countl_zero(eligible));
+                for (auto index = std::uint32_t(std::countr_zero(eligible)); index < last; ++index)
                     reached |= std::uint32_t(reaches(anchor, points[index])) << index;
                 joining &= reached;
             }
