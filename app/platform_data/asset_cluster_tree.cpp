@@ -31,21 +31,20 @@ struct Box
 // The smallest and the largest squared distance from `point` to a point in
 // `box`, each computed as squaredDistance() computes it: rounding never
 // reverses an order, so no point of the box lies nearer or further.
-double nearestSquared(QPointF point, const Box &box)
+// Inline: most calls are from the pass's loops over candidates.
+[[gnu::always_inline]] inline double nearestSquared(QPointF point, const Box &box)
 {
+    // Beyond an edge the difference to it, whose sign squaring drops, else
+    // none: as maxima, with no branch to mispredict on boxes across a reach.
     const auto along = [](double at, double low, double high) {
-        if (at < low)
-            return at - low;
-        if (at > high)
-            return at - high;
-        return 0.0;
+        return std::max(std::max(low - at, at - high), 0.0);
     };
     const double dx = along(point.x(), box.left, box.right);
     const double dy = along(point.y(), box.top, box.bottom);
     return dx * dx + dy * dy;
 }
 
-double furthestSquared(QPointF point, const Box &box)
+[[gnu::always_inline]] inline double furthestSquared(QPointF point, const Box &box)
 {
     const double dx = std::max(std::abs(point.x() - box.left), std::abs(point.x() - box.right));
     const double dy = std::max(std::abs(point.y() - box.top), std::abs(point.y() - box.bottom));
@@ -77,9 +76,11 @@ struct Around
         return {firstOfCell(cell.column - 1), firstOfCell(cell.row - 1),
                 firstOfCell(cell.column + 2), firstOfCell(cell.row + 2)};
     }
+    // Without branches: the points of a box across a reach go either way.
     bool holds(QPointF point) const
     {
-        return point.x() >= left && point.x() < right && point.y() >= top && point.y() < bottom;
+        return (point.x() >= left) & (point.x() < right) & (point.y() >= top)
+            & (point.y() < bottom);
     }
     // Whether every point of `box` would look at the cluster.
     bool holds(const Box &box) const
@@ -166,7 +167,6 @@ constexpr std::uint8_t kInside = 2;
 struct Anchor
 {
     QPointF point;
-    Cell cell;
     Around around;
     std::uint32_t place;
     std::uint32_t position;
@@ -272,6 +272,14 @@ public:
     {
         return m_projection(m_tree.m_points[position]);
     }
+    // The same for a point of the node `view` tells of: when its points all
+    // take one move, that move, without the test for each point's.
+    QPointF viewPoint(const NodeView &view, std::uint32_t position) const
+    {
+        if (!view.uniform)
+            return viewPoint(position);
+        return m_projection.unmoved(m_tree.m_points[position]) - QPointF(view.move, 0);
+    }
     std::uint32_t placeAt(std::uint32_t position) const { return (*m_tree.m_order)[position]; }
 
     // Inline: most calls find the node already looked at in this pass.
@@ -345,7 +353,7 @@ public:
             leaf.key = nextKey(node, leaf);
             const Cell cell = cellOf(point);
             m_scratch.grid.add(cell, int(anchors.size()));
-            anchors.push_back({point, cell, Around::of(cell), placeAt(position), position});
+            anchors.push_back({point, Around::of(cell), placeAt(position), position});
             prune(0, kAcross, anchors.back());
             for (auto up = path.rbegin(); up != path.rend(); ++up)
                 rekey(*up);
@@ -382,7 +390,7 @@ public:
         }
         for (std::uint32_t position = at.begin; position < at.end; ++position) {
             if (!m_scratch.singleAt[position]
-                && (view.state == kInside || keeps(viewPoint(position))))
+                && (view.state == kInside || keeps(viewPoint(view, position))))
                 m_scratch.kept.push_back(position);
         }
     }
@@ -432,7 +440,7 @@ private:
             const std::uint32_t position = view.cursor;
             if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
                 continue;
-            if (view.state == kInside || keeps(viewPoint(position)))
+            if (view.state == kInside || keeps(viewPoint(view, position)))
                 return placeAt(position);
         }
         return kNone;
@@ -462,6 +470,14 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether the cluster reaches the point as the one-pass clustering
+    // finds it, with no branch to mispredict.
+    static bool reaches(const Anchor &anchor, QPointF point)
+    {
+        return (squaredDistance(anchor.point, point) <= kRadiusSquared)
+            & anchor.around.holds(point);
     }
 
     // A new cluster: what it reaches has nothing left to start one, since
@@ -501,14 +517,12 @@ private:
     // the one-pass clustering would find it from each.
     void markReached(std::uint32_t node, NodeView &view, const Anchor &anchor)
     {
+        // Singles and points reached before are marked alike: what is
+        // marked is passed over, and a single is passed over anyway.
         const Node &at = m_nodes[node];
         for (std::uint32_t position = view.cursor; position < at.end; ++position) {
-            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
-                continue;
-            const QPointF point = viewPoint(position);
-            if (squaredDistance(anchor.point, point) <= kRadiusSquared
-                && anchor.around.holds(point))
-                m_scratch.reachedAt[position] = m_stamp;
+            std::uint32_t &reached = m_scratch.reachedAt[position];
+            reached = reaches(anchor, viewPoint(view, position)) ? m_stamp : reached;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
             view.key = nextKey(node, view);
@@ -656,9 +670,9 @@ private:
         std::uint32_t open = 0;
         for (std::uint32_t index = 0; index < count; ++index) {
             const std::uint32_t position = at.begin + index;
+            points[index] = viewPoint(view, position);
             if (m_scratch.singleAt[position])
                 continue;
-            points[index] = viewPoint(position);
             if (view.state != kInside && !keeps(points[index]))
                 continue;
             places[index] = placeAt(position);
@@ -679,12 +693,14 @@ private:
                 && anchor.around.holds(view.box);
             std::uint32_t joining = eligible;
             if (!reachesAll) {
-                for (std::uint32_t left = eligible; left != 0; left &= left - 1) {
-                    const auto bit = std::size_t(std::countr_zero(left));
-                    if (!anchor.around.holds(points[bit])
-                        || squaredDistance(anchor.point, points[bit]) > kRadiusSquared)
-                        joining &= ~(std::uint32_t(1) << bit);
-                }
+                // Every point from the first eligible to the last told, with
+                // no branch per point: along a cluster's edge they go either
+                // way.
+                std::uint32_t reached = 0;
+                const auto last = std::uint32_t(32 - std::countl_zero(eligible));
+                for (auto index = std::uint32_t(std::countr_zero(eligible)); index < last; ++index)
+                    reached |= std::uint32_t(reaches(anchor, points[index])) << index;
+                joining &= reached;
             }
             if (joining == 0)
                 continue;
