@@ -204,8 +204,9 @@ private:
         const QRect footer = footerRect(rect, shape.lines, m_model->chipsHeight(shape));
         const QFontMetrics metrics(m_model->textOptions.readingsFont());
         const int lineHeight = std::max(14, metrics.height());
-        QList<QRect> chips
-            = layoutFleetTelemetryChips(m_model->textOptions.chipSizes(*row.asset), footer.width());
+        QList<QRect> chips = layoutFleetTelemetryChips(
+            m_model->textOptions.chipSizes(mapFleetAssetTelemetry(*row.asset).readings()),
+            footer.width());
         for (QRect &chip : chips) {
             chip.translate(footer.topLeft());
             chip.setHeight(lineHeight);

@@ -541,7 +541,8 @@ void FleetSidebarList::followRowWidth()
         const std::optional<LiveMapAsset> &asset = m_rows.at(qsizetype(at)).asset;
         if (!asset || shapes[at].lines < 0 || shapes[at].chipLines == 0)
             continue;
-        const int lines = fleetTelemetryChipLines(m_model->textOptions.chipSizes(*asset), width);
+        const int lines = fleetTelemetryChipLines(
+            m_model->textOptions.chipSizes(readMapFleetAssetTelemetry(*asset).readings()), width);
         rewrapped = rewrapped || lines != shapes[at].chipLines;
         shapes[at].chipLines = lines;
     }
