@@ -83,10 +83,11 @@ void FleetAssetRowText::Options::setReadingsLayout(int width, const QFont &font)
     m_readingsFont = font;
 }
 
-QList<QSize> FleetAssetRowText::Options::chipSizes(const LiveMapAsset &asset) const
+QList<QSize>
+FleetAssetRowText::Options::chipSizes(const QList<FleetTelemetryReading> &readings) const
 {
     QList<QSize> sizes;
-    for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings()) {
+    for (const FleetTelemetryReading &reading : readings) {
         const QString text = reading.text();
         auto found = m_chipSizes->constFind(text);
         if (found == m_chipSizes->cend())
@@ -98,7 +99,7 @@ QList<QSize> FleetAssetRowText::Options::chipSizes(const LiveMapAsset &asset) co
 
 FleetRowShape FleetAssetRowText::shape(const LiveMapAsset &asset, const Options &options)
 {
-    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    const MapFleetAssetNames names = readMapFleetAssetNames(asset);
     // As FleetCandidates::clientName() and siteName(): the metadata's name,
     // else the asset's own.
     const bool clientTag
@@ -109,7 +110,8 @@ FleetRowShape FleetAssetRowText::shape(const LiveMapAsset &asset, const Options 
     if (!mapFleetAssetHasTelemetry(asset))
         return shape;
     shape.chipLines = options.readingsWidth() > 0
-        ? fleetTelemetryChipLines(options.chipSizes(asset), options.readingsWidth())
+        ? fleetTelemetryChipLines(options.chipSizes(readMapFleetAssetTelemetry(asset).readings()),
+                                  options.readingsWidth())
         : 1;
     return shape;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform_data/fleet_telemetry.h"
 #include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/lat_lng.h"
 
@@ -55,8 +56,8 @@ struct FleetAssetRowText
         void setReadingsLayout(int width, const QFont &font);
         int readingsWidth() const { return m_readingsWidth; }
         const QFont &readingsFont() const { return m_readingsFont; }
-        // The chips of the asset's readings, sized in that font.
-        QList<QSize> chipSizes(const LiveMapAsset &asset) const;
+        // The chips of an asset's readings, sized in that font.
+        QList<QSize> chipSizes(const QList<FleetTelemetryReading> &readings) const;
 
         // The list is grouped by distance from here.
         std::optional<LatLng> distanceFrom;
@@ -76,8 +77,9 @@ struct FleetAssetRowText
     static FleetAssetRowText of(const LiveMapAsset &asset, const Options &options,
                                 const QDateTime &now);
     // How many lines `of()` fills under the title and how its readings'
-    // chips wrap, without writing them: lists size every row but write
-    // only the rows on screen.
+    // chips wrap, without writing them and without holding the names and
+    // readings with the record: lists size every row but write only the
+    // rows on screen.
     static FleetRowShape shape(const LiveMapAsset &asset, const Options &options);
     // Whether two records of an asset take the same shape under any
     // options, found without sizing their chips: the stream's reports

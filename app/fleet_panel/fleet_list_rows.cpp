@@ -64,17 +64,20 @@ QList<FleetListRow> FleetListRows::build(const QList<LiveMapAsset> &candidates,
             continue;
         const bool isCollapsed = headers && collapsed.contains(group.id);
         if (headers) {
-            FleetListRow header = rowOf(FleetListRow::Kind::header, group.id);
-            header.label = group.title;
-            header.count = int(group.assets.size());
-            header.collapsed = isCollapsed;
-            header.canFit = std::any_of(group.assets.begin(), group.assets.end(),
-                                        [](const LiveMapAsset &a) { return a.hasMapPosition(); });
-            header.categoryGroup = group.id.startsWith(kCategoryPrefix);
+            FleetListRow::Header header {
+                .label = group.title,
+                .count = int(group.assets.size()),
+                .collapsed = isCollapsed,
+                .canFit = std::any_of(group.assets.begin(), group.assets.end(),
+                                      [](const LiveMapAsset &a) { return a.hasMapPosition(); }),
+                .categoryGroup = group.id.startsWith(kCategoryPrefix),
+            };
             header.filtering = header.categoryGroup && inputs.categoryFilter == group.id;
             if (inputs.categoryDrops)
                 header.dropCategoryId = droppableCategoryId(group.id);
-            rows.append(std::move(header));
+            FleetListRow row = rowOf(FleetListRow::Kind::header, group.id);
+            row.header = std::make_shared<const FleetListRow::Header>(std::move(header));
+            rows.append(std::move(row));
         }
         if (isCollapsed)
             continue;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // One row of the grouped fleet list.
@@ -15,22 +16,29 @@ struct FleetListRow
 {
     enum class Kind { distanceError, empty, header, asset };
 
+    // What a header row shows beside its key: held apart, as a fleet's
+    // list is nearly all asset rows.
+    struct Header
+    {
+        QString label;
+        int count = 0;
+        bool collapsed = false;
+        // At least one of the group's assets has a map position.
+        bool canFit = false;
+        // A category group: its filter button is offered; `filtering` when
+        // it is the category filter in force.
+        bool categoryGroup = false;
+        bool filtering = false;
+        // The category id a dragged asset can be dropped on, when the
+        // header is a drop target.
+        std::optional<QString> dropCategoryId;
+    };
+
     Kind kind = Kind::asset;
     // Header and asset rows: the group's key.
     QString groupKey;
     // Header rows.
-    QString label;
-    int count = 0;
-    bool collapsed = false;
-    // At least one of the group's assets has a map position.
-    bool canFit = false;
-    // A category group: its filter button is offered; `filtering` when it
-    // is the category filter in force.
-    bool categoryGroup = false;
-    bool filtering = false;
-    // The category id a dragged asset can be dropped on, when the header
-    // is a drop target.
-    std::optional<QString> dropCategoryId;
+    std::shared_ptr<const Header> header;
     // Asset rows.
     std::optional<LiveMapAsset> asset;
 };

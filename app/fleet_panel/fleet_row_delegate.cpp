@@ -166,10 +166,10 @@ private:
         const FleetListRow &row = m_model->rows->at(index.row());
         if (row.kind == FleetListRow::Kind::header) {
             if (headerButton(rect, 1).contains(position))
-                return u"Fit "_s + row.label + u" on map"_s;
-            if (row.categoryGroup && headerButton(rect, 2).contains(position))
-                return row.filtering ? u"Clear category filter"_s
-                                     : u"Show only "_s + row.label + u" on map"_s;
+                return u"Fit "_s + row.header->label + u" on map"_s;
+            if (row.header->categoryGroup && headerButton(rect, 2).contains(position))
+                return row.header->filtering ? u"Clear category filter"_s
+                                             : u"Show only "_s + row.header->label + u" on map"_s;
             return {};
         }
         if (row.kind != FleetListRow::Kind::asset)
@@ -204,8 +204,9 @@ private:
         const QRect footer = footerRect(rect, shape.lines, m_model->chipsHeight(shape));
         const QFontMetrics metrics(m_model->textOptions.readingsFont());
         const int lineHeight = std::max(14, metrics.height());
-        QList<QRect> chips
-            = layoutFleetTelemetryChips(m_model->textOptions.chipSizes(*row.asset), footer.width());
+        QList<QRect> chips = layoutFleetTelemetryChips(
+            m_model->textOptions.chipSizes(mapFleetAssetTelemetry(*row.asset).readings()),
+            footer.width());
         for (QRect &chip : chips) {
             chip.translate(footer.topLeft());
             chip.setHeight(lineHeight);
@@ -276,33 +277,34 @@ private:
         painter.setPen(tokens.border);
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
         paintChevron(painter, QRectF(rect.left() + kPad, rect.top(), 16, rect.height()),
-                     !row.collapsed, tokens.muted);
+                     !row.header->collapsed, tokens.muted);
 
         const QRect fit = headerButton(rect, 1);
         QColor fitColour = tokens.ink;
-        if (!row.canFit)
+        if (!row.header->canFit)
             fitColour.setAlphaF(0.3);
         paintFitIcon(painter, fit, fitColour);
         int textRight = fit.left() - 4;
-        if (row.categoryGroup) {
+        if (row.header->categoryGroup) {
             const QRect filter = headerButton(rect, 2);
-            paintFilterIcon(painter, filter, row.filtering ? tokens.accent : tokens.muted,
-                            row.filtering);
+            paintFilterIcon(painter, filter, row.header->filtering ? tokens.accent : tokens.muted,
+                            row.header->filtering);
             textRight = filter.left() - 4;
         }
 
         QFont font = tokens.small.font(m_view->font());
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
-        const QString count = QString::number(row.count);
+        const QString count = QString::number(row.header->count);
         const QFontMetrics metrics(font);
         const int countWidth = metrics.horizontalAdvance(count) + 12;
         const QRect label(rect.left() + kPad + 20, rect.top(),
                           textRight - rect.left() - kPad - 20 - countWidth, rect.height());
         painter.setPen(tokens.ink);
         painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(row.label, Qt::ElideRight, label.width()));
-        const int labelWidth = std::min(metrics.horizontalAdvance(row.label), label.width());
+                         metrics.elidedText(row.header->label, Qt::ElideRight, label.width()));
+        const int labelWidth
+            = std::min(metrics.horizontalAdvance(row.header->label), label.width());
         const QRect countBox(label.left() + labelWidth + 6, rect.top() + (rect.height() - 18) / 2,
                              countWidth - 6, 18);
         QColor pill = tokens.muted;
@@ -311,7 +313,7 @@ private:
         painter.setPen(tokens.muted);
         painter.drawText(countBox, Qt::AlignCenter, count);
         if (m_model->dropHoverKey == row.groupKey)
-            paintDropOverlay(painter, rect, row.label, tokens);
+            paintDropOverlay(painter, rect, row.header->label, tokens);
     }
 
     // "Add to <category>" over a header an acceptable drag hovers over.

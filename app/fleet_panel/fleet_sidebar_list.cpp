@@ -490,7 +490,7 @@ FleetSidebarList::Zone FleetSidebarList::zoneAt(const QModelIndex &index,
     if (row.kind == FleetListRow::Kind::header) {
         if (headerButton(rect, 1).contains(position))
             return Zone::fit;
-        if (row.categoryGroup && headerButton(rect, 2).contains(position))
+        if (row.header->categoryGroup && headerButton(rect, 2).contains(position))
             return Zone::categoryFilter;
         return Zone::row;
     }
@@ -541,7 +541,8 @@ void FleetSidebarList::followRowWidth()
         const std::optional<LiveMapAsset> &asset = m_rows.at(qsizetype(at)).asset;
         if (!asset || shapes[at].lines < 0 || shapes[at].chipLines == 0)
             continue;
-        const int lines = fleetTelemetryChipLines(m_model->textOptions.chipSizes(*asset), width);
+        const int lines = fleetTelemetryChipLines(
+            m_model->textOptions.chipSizes(readMapFleetAssetTelemetry(*asset).readings()), width);
         rewrapped = rewrapped || lines != shapes[at].chipLines;
         shapes[at].chipLines = lines;
     }
@@ -645,8 +646,8 @@ bool FleetSidebarList::dragEvent(QEvent *event)
     }
     const QModelIndex index = m_view->indexAt(drop->position().toPoint());
     const FleetListRow *row = index.isValid() ? &m_rows.at(index.row()) : nullptr;
-    const bool accepted = row && row->kind == FleetListRow::Kind::header && row->dropCategoryId
-        && m_drops.accepts(*drag, *row->dropCategoryId);
+    const bool accepted = row && row->kind == FleetListRow::Kind::header
+        && row->header->dropCategoryId && m_drops.accepts(*drag, *row->header->dropCategoryId);
     if (!accepted) {
         setDropHover(std::nullopt);
         drop->ignore();
@@ -654,10 +655,10 @@ bool FleetSidebarList::dragEvent(QEvent *event)
     }
     drop->acceptProposedAction();
     // Copies: expanding the group rebuilds the rows.
-    const QString categoryId = *row->dropCategoryId;
-    const QString label = row->label;
+    const QString categoryId = *row->header->dropCategoryId;
+    const QString label = row->header->label;
     const QString groupKey = row->groupKey;
-    const bool collapsed = row->collapsed;
+    const bool collapsed = row->header->collapsed;
     if (event->type() == QEvent::Drop) {
         setDropHover(std::nullopt);
         Q_EMIT categoryDropped(drag->assetId(), categoryId, label);
@@ -728,8 +729,8 @@ void FleetSidebarList::click(int rowIndex, Zone zone, Qt::KeyboardModifiers modi
 void FleetSidebarList::clickHeader(const FleetListRow &row, Zone zone)
 {
     if (zone == Zone::categoryFilter) {
-        Q_EMIT categoryFilterRequested(row.filtering ? std::nullopt
-                                                     : std::optional<QString>(row.groupKey));
+        Q_EMIT categoryFilterRequested(
+            row.header->filtering ? std::nullopt : std::optional<QString>(row.groupKey));
         return;
     }
     if (zone == Zone::fit) {

@@ -37,7 +37,9 @@ std::optional<QString> sharedId(const QJsonValue &value)
         std::string_view(digits.data(), std::size_t(id->size())));
 }
 
-MapFleetAssetNames readNames(const LiveMapAsset &asset)
+} // namespace
+
+MapFleetAssetNames readMapFleetAssetNames(const LiveMapAsset &asset)
 {
     MapFleetAssetNames names {
         .reference = asset.reference(),
@@ -55,13 +57,11 @@ MapFleetAssetNames readNames(const LiveMapAsset &asset)
     return names;
 }
 
-} // namespace
-
 const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset)
 {
     return asset.derived<MapFleetAssetNames>(
-        LiveMapAsset::DerivedSlot::fleetAssetNames, [&asset] { return readNames(asset); },
-        kSources);
+        LiveMapAsset::DerivedSlot::fleetAssetNames,
+        [&asset] { return readMapFleetAssetNames(asset); }, kSources);
 }
 
 const MapFleetAssetOwnMembers &mapFleetAssetOwnMembers(const LiveMapAsset &asset)

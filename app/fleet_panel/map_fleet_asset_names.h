@@ -30,6 +30,10 @@ struct MapFleetAssetNames
 };
 
 const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset);
+// The same names read afresh and held nowhere: the list sizes every row of
+// the fleet by them, and holding them for the rows that never show kept
+// some 200 bytes per asset.
+MapFleetAssetNames readMapFleetAssetNames(const LiveMapAsset &asset);
 
 // The members of an asset that the fleet's scope and tree read beside the
 // record's own, as its JSON holds them, read once per record: each read on

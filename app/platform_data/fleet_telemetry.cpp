@@ -223,7 +223,9 @@ const FuelLevels &fuelOf(const LiveMapAsset &asset)
         kFuelSources);
 }
 
-FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
+} // namespace
+
+FleetTelemetrySummary readMapFleetAssetTelemetry(const LiveMapAsset &asset)
 {
     // Every listed asset has its summary: room for the readings there are,
     // not what growing one by one leaves behind.
@@ -254,8 +256,6 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
     readings.squeeze();
     return FleetTelemetrySummary(std::move(readings));
 }
-
-} // namespace
 
 QString FleetTelemetryReading::text() const
 {
@@ -355,8 +355,8 @@ const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) con
 const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 {
     return asset.derived<FleetTelemetrySummary>(
-        LiveMapAsset::DerivedSlot::fleetTelemetry, [&asset] { return readTelemetry(asset); },
-        kTelemetrySources);
+        LiveMapAsset::DerivedSlot::fleetTelemetry,
+        [&asset] { return readMapFleetAssetTelemetry(asset); }, kTelemetrySources);
 }
 
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)

@@ -62,6 +62,10 @@ private:
 // The summary of fuel, external supply, backup battery, cellular signal and
 // GPS; made once per asset record.
 const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset);
+// The same summary made afresh and held nowhere: lists size every row by
+// its readings, and holding them for the rows that never show kept some
+// 200 bytes per asset.
+FleetTelemetrySummary readMapFleetAssetTelemetry(const LiveMapAsset &asset);
 // Whether that summary has readings, found without writing them: lists ask
 // it of every asset the stream changes.
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset);

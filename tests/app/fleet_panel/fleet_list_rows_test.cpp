@@ -18,8 +18,8 @@ QStringList describe(const QList<FleetListRow> &rows)
     for (const FleetListRow &row : rows) {
         switch (row.kind) {
         case FleetListRow::Kind::header:
-            out.append(u"["_s + row.label + u" "_s + QString::number(row.count)
-                       + (row.collapsed ? u" collapsed]"_s : u"]"_s));
+            out.append(u"["_s + row.header->label + u" "_s + QString::number(row.header->count)
+                       + (row.header->collapsed ? u" collapsed]"_s : u"]"_s));
             break;
         case FleetListRow::Kind::asset:
             out.append(row.asset->id());
@@ -87,12 +87,13 @@ TEST(FleetListRowsTest, CategoryGroupsWithFilterCollapseAndDropTargets)
     EXPECT_EQ(describe(rows),
               (QStringList {u"[Odd 1]"_s, u"4"_s, u"[Plant 2]"_s, u"1"_s, u"2"_s, u"[trailers 1]"_s,
                             u"2"_s, u"[Uncategorised 1]"_s, u"3"_s}));
-    EXPECT_EQ(rows.at(0).dropCategoryId, std::nullopt) << "an id that is no positive integer";
-    EXPECT_EQ(rows.at(2).dropCategoryId, u"2"_s);
-    EXPECT_EQ(rows.at(7).dropCategoryId, std::nullopt) << "the uncategorised group";
-    EXPECT_TRUE(rows.at(2).canFit);
-    EXPECT_FALSE(rows.at(5).canFit) << "no asset of the group has a position";
-    EXPECT_TRUE(rows.at(2).categoryGroup);
+    EXPECT_EQ(rows.at(0).header->dropCategoryId, std::nullopt)
+        << "an id that is no positive integer";
+    EXPECT_EQ(rows.at(2).header->dropCategoryId, u"2"_s);
+    EXPECT_EQ(rows.at(7).header->dropCategoryId, std::nullopt) << "the uncategorised group";
+    EXPECT_TRUE(rows.at(2).header->canFit);
+    EXPECT_FALSE(rows.at(5).header->canFit) << "no asset of the group has a position";
+    EXPECT_TRUE(rows.at(2).header->categoryGroup);
 
     collapsed.toggle(u"category:2"_s);
     EXPECT_EQ(describe(FleetListRows::build(smallFleet(), inputs, collapsed)),
@@ -102,10 +103,11 @@ TEST(FleetListRowsTest, CategoryGroupsWithFilterCollapseAndDropTargets)
     inputs.categoryFilter = u"category:1"_s;
     const QList<FleetListRow> filtered = FleetListRows::build(smallFleet(), inputs, collapsed);
     EXPECT_EQ(describe(filtered), (QStringList {u"[trailers 1]"_s, u"2"_s}));
-    EXPECT_TRUE(filtered.at(0).filtering);
+    EXPECT_TRUE(filtered.at(0).header->filtering);
 
     inputs.categoryDrops = false;
-    EXPECT_FALSE(FleetListRows::build(smallFleet(), inputs, collapsed).at(0).dropCategoryId);
+    EXPECT_FALSE(
+        FleetListRows::build(smallFleet(), inputs, collapsed).at(0).header->dropCategoryId);
 }
 
 TEST(FleetListRowsTest, DistanceAndPlainListsAndTheEmptyList)

@@ -55,7 +55,7 @@ QStringList groupLabels(const FleetSidebarList &list)
     QStringList labels;
     for (const FleetListRow &row : list.rows()) {
         if (row.kind == FleetListRow::Kind::header)
-            labels.append(row.label);
+            labels.append(row.header->label);
     }
     return labels;
 }

@@ -89,14 +89,14 @@ TEST_F(FleetSidebarListTest, GroupHeadersCollapseAndExpand)
     ASSERT_EQ(list->rows().size(), 300 + 5);
     const int header = list->rowOfKey(u"group-header-category:1"_s);
     ASSERT_GE(header, 0);
-    EXPECT_EQ(list->rows().at(header).count, 60);
+    EXPECT_EQ(list->rows().at(header).header->count, 60);
     QSignalSpy changed(list, &FleetSidebarList::collapsedGroupsChanged);
 
     clickRow(header);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toStringList(), QStringList {u"category:1"_s});
     EXPECT_EQ(list->rows().size(), 300 + 5 - 60);
-    EXPECT_TRUE(list->rows().at(list->rowOfKey(u"group-header-category:1"_s)).collapsed);
+    EXPECT_TRUE(list->rows().at(list->rowOfKey(u"group-header-category:1"_s)).header->collapsed);
 
     clickRow(list->rowOfKey(u"group-header-category:1"_s));
     EXPECT_EQ(list->rows().size(), 300 + 5);
@@ -537,7 +537,7 @@ TEST_F(FleetSidebarListTest, CategoryHeadersTakeOnlyThisScreensDrags)
     // Hovering the collapsed group opens it, and "Add to Heavy vehicles"
     // covers its header in the accent colour.
     EXPECT_TRUE(send(QEvent::DragMove, &ours, u"group-header-category:2"_s));
-    EXPECT_FALSE(list->rows().at(list->rowOfKey(u"group-header-category:2"_s)).collapsed);
+    EXPECT_FALSE(list->rows().at(list->rowOfKey(u"group-header-category:2"_s)).header->collapsed);
     EXPECT_EQ(list->dropHoverKey(), u"category:2"_s);
     const QRect header = list->view()->visualRect(
         list->view()->model()->index(list->rowOfKey(u"group-header-category:2"_s), 0));

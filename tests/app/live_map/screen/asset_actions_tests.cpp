@@ -284,7 +284,7 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     EXPECT_TRUE(awaitCondition(
         [&] {
             const int row = list()->rowOfKey(u"group-header-category:6"_qs);
-            return row >= 0 && list()->rows().at(row).label == u"Cranes";
+            return row >= 0 && list()->rows().at(row).header->label == u"Cranes";
         },
         kActionsLimit));
 }

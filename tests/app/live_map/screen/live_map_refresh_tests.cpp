@@ -87,7 +87,7 @@ TEST_F(LiveMapScreenTest, anAssetSetNamesItsCategoryGroupsFromTheAccountsCatalog
         QStringList labels;
         for (const FleetListRow &row : panel->list()->rows()) {
             if (row.kind == FleetListRow::Kind::header)
-                labels.append(row.label);
+                labels.append(row.header->label);
         }
         return labels;
     };
