@@ -801,11 +801,12 @@ void LiveMapController::replaceAssets(QList<LiveMapAsset> assets, bool stamp,
     // visit, and a later record of an id takes the earlier one's place.
     m_fleetIndex.reset(assets.size());
     qsizetype kept = 0;
+    QByteArray scratch;
     for (qsizetype at = 0; at < assets.size(); ++at) {
         LiveMapAsset &asset = assets[at];
         if (demoteAt)
             asset.demoteStaleInPlace(*demoteAt);
-        const qsizetype place = m_fleetIndex.add(asset.idUtf8());
+        const qsizetype place = m_fleetIndex.add(asset.idUtf8(scratch));
         if (place != at)
             assets[place] = std::move(asset);
         if (place == kept)

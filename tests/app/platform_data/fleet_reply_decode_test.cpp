@@ -250,12 +250,13 @@ TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
     body.fill('x');
     const QStringList expected {"12", "13", "é", "", "15"};
     ASSERT_EQ(assets.size(), expected.size());
+    QByteArray scratch;
     for (qsizetype i = 0; i < assets.size(); ++i) {
-        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+        EXPECT_EQ(assets[i].idUtf8(scratch), expected[i].toUtf8()) << i;
         const LiveMapAsset copy = assets[i];
         EXPECT_EQ(copy.id(), expected[i]) << i;
         EXPECT_EQ(assets[i].id(), expected[i]) << i;
-        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+        EXPECT_EQ(assets[i].idUtf8(scratch), expected[i].toUtf8()) << i;
     }
     EXPECT_EQ(assets[4].name(), u"b");
 }
