@@ -193,6 +193,15 @@ void LiveMapAsset::prefetch() const
         __builtin_prefetch(line);
 }
 
+void LiveMapAsset::prefetchTexts() const
+{
+    __builtin_prefetch(d->idText.data());
+    for (const Slot slot : {Slot::status, Slot::receiveTime}) {
+        if (const std::optional<std::string_view> text = members().replyText(slot))
+            __builtin_prefetch(text->data());
+    }
+}
+
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.

@@ -40,6 +40,11 @@ public:
     // that is soon to come: a fleet's records lie all over memory, and a
     // stream message names dozens of them at once.
     void prefetch() const;
+    // The same for the reply's texts of the id, the status and the receive
+    // time, which a fleet's load reads first: a reply lies over a hundred
+    // megabytes, and each record's texts a page apart. Reads the record's
+    // data, best asked for by prefetch() a few records earlier.
+    void prefetchTexts() const;
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;

@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kLabelWidth = 96;
 constexpr double kLabelHeight = 22;
+// How many records ahead a walk of a fleet asks for: a record's first read
+// waits on memory far more than on its work.
+constexpr qsizetype kPrefetchAhead = 8;
 
 LatLng latLngOf(const LiveMapAsset &asset)
 {
@@ -190,39 +193,49 @@ template<class At> bool sameOrder(const FleetMarkerOrder &order, qsizetype count
     return true;
 }
 
-template<class At> void keepOrder(FleetMarkerOrder &order, qsizetype count, At at)
-{
-    order.ids.clear();
-    order.ends.clear();
-    order.ends.reserve(std::size_t(count));
-    QByteArray scratch;
-    for (qsizetype index = 0; index < count; ++index) {
-        order.ids.append(at(index).idUtf8(scratch));
-        order.ends.push_back(order.ids.size());
-    }
-    order.ids.squeeze();
-}
-
-// The places of `at(0)` to `at(count - 1)` ordered by id, in `sorted`.
-template<class At> void sortById(qsizetype count, At at, QList<qsizetype> &sorted)
+// The places of `at(0)` to `at(count - 1)` ordered by id, in `sorted`; and
+// with `keep`, their ids as they came, read in the same visit.
+template<class At>
+void sortById(qsizetype count, At at, QList<qsizetype> &sorted, FleetMarkerOrder *keep)
 {
     // By the ids' packed starts, laid out beside their places: the whole
     // ids only break ties, and each record lies elsewhere in memory.
     struct Key
     {
-        std::array<quint64, 2> packed;
+        quint64 high;
+        quint64 low;
         bool whole;
         qsizetype index;
     };
     std::vector<Key> keys;
     keys.reserve(std::size_t(count));
-    for (qsizetype index = 0; index < count; ++index) {
-        const SortTextPrefix &prefix = at(index).idSortPrefix();
-        keys.push_back({prefix.packed(), prefix.isWhole(), index});
+    if (keep) {
+        keep->ids.clear();
+        keep->ends.clear();
+        keep->ends.reserve(std::size_t(count));
     }
+    QByteArray scratch;
+    for (qsizetype index = 0; index < count; ++index) {
+        // The id's first read waits on the record's data, then on its text.
+        if (index + 2 * kPrefetchAhead < count)
+            at(index + 2 * kPrefetchAhead).prefetch();
+        if (index + kPrefetchAhead < count)
+            at(index + kPrefetchAhead).prefetchTexts();
+        const LiveMapAsset &asset = at(index);
+        const SortTextPrefix &prefix = asset.idSortPrefix();
+        keys.push_back({prefix.packed()[0], prefix.packed()[1], prefix.isWhole(), index});
+        if (keep) {
+            keep->ids.append(asset.idUtf8(scratch));
+            keep->ends.push_back(keep->ids.size());
+        }
+    }
+    if (keep)
+        keep->ids.squeeze();
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        if (a.packed != b.packed)
-            return a.packed < b.packed;
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
         if (a.whole && b.whole)
             return false;
         return at(a.index).id() < at(b.index).id();
@@ -255,6 +268,8 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
     };
     bool followedSeen = false;
     for (qsizetype index = 0; index < visible.size(); ++index) {
+        if (index + kPrefetchAhead < visible.size())
+            visible[index + kPrefetchAhead].prefetch();
         const LiveMapAsset &asset = visible[index];
         const bool isFollowed = followed && asset.hasIdOf(*followed);
         // An own position is a map position: only the followed asset needs
@@ -277,14 +292,14 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
     const auto count = qsizetype(sources.size());
     QList<qsizetype> plain;
     QList<qsizetype> *sorted = order ? &order->sorted : &plain;
-    if (!order || !sameOrder(*order, count, at)) {
-        if (order)
-            keepOrder(*order, count, at);
-        sortById(count, at, *sorted);
-    }
+    if (!order || !sameOrder(*order, count, at))
+        sortById(count, at, *sorted, order);
     QList<LiveMapAsset> ordered;
     ordered.reserve(count);
     for (qsizetype place = 0; place < sorted->size(); ++place) {
+        // In id order, the records lie all over memory.
+        if (place + kPrefetchAhead < sorted->size())
+            at(sorted->at(place + kPrefetchAhead)).prefetch();
         const qsizetype index = sorted->at(place);
         ordered.append(at(index));
         if (places && sources[std::size_t(index)] >= 0)
@@ -461,8 +476,11 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
     const qint64 nowMs = now.toMSecsSinceEpoch();
     FleetMarkerFactsList facts;
     facts.reserve(markerList.size());
-    for (const LiveMapAsset &asset : markerList)
-        facts.append(factsOf(asset, now, nowMs));
+    for (qsizetype place = 0; place < markerList.size(); ++place) {
+        if (place + kPrefetchAhead < markerList.size())
+            markerList[place + kPrefetchAhead].prefetch();
+        facts.append(factsOf(markerList[place], now, nowMs));
+    }
     return facts;
 }
 
