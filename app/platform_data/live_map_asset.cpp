@@ -6,8 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 using namespace detail::asset;
 
@@ -104,6 +107,23 @@ QJsonValue valueOfText(QByteArrayView text)
     return QJsonDocument::fromJson(wrapped).object().value(QLatin1StringView("v"));
 }
 
+// liveMapStatusFromCode() of the reply's text, without a string for it: a
+// fleet's load reads every record's status. The codes are ASCII.
+LiveMapStatus statusOfUtf8(std::string_view code)
+{
+    static const auto codes = [] {
+        std::array<std::string, kLiveMapStatusCount> latin1;
+        for (LiveMapStatus status : allLiveMapStatuses())
+            latin1[std::size_t(status)] = liveMapStatusCode(status).toStdString();
+        return latin1;
+    }();
+    for (LiveMapStatus status : allLiveMapStatuses()) {
+        if (code == codes[std::size_t(status)])
+            return status;
+    }
+    return LiveMapStatus::unknown;
+}
+
 } // namespace
 
 namespace detail::asset {
@@ -173,6 +193,15 @@ void LiveMapAsset::prefetch() const
         __builtin_prefetch(line);
 }
 
+void LiveMapAsset::prefetchTexts() const
+{
+    __builtin_prefetch(d->idText.data());
+    for (const Slot slot : {Slot::status, Slot::receiveTime}) {
+        if (const std::optional<std::string_view> text = members().replyText(slot))
+            __builtin_prefetch(text->data());
+    }
+}
+
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.
@@ -181,14 +210,39 @@ const QString &LiveMapAsset::id() const
     return d->id;
 }
 
-QByteArray LiveMapAsset::idUtf8() const
+QByteArrayView LiveMapAsset::idUtf8(QByteArray &scratch) const
 {
-    return d->idText.isNull() ? id().toUtf8() : d->idText.toByteArray();
+    if (!d->idText.isNull())
+        return d->idText;
+    scratch = id().toUtf8();
+    return scratch;
+}
+
+bool LiveMapAsset::hasIdOf(const LiveMapAsset &other) const
+{
+    // The decoder took only valid UTF-8: equal bytes are equal texts.
+    if (!d->idText.isNull() && !other.d->idText.isNull())
+        return d->idText == other.d->idText;
+    return id() == other.id();
 }
 
 const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 {
-    return d->idPrefix.get([this] { return SortTextPrefix(id()); });
+    return d->idPrefix.get([this] {
+        // A prefix reads one unit past its length at most: where the reply's
+        // id starts with as many ASCII bytes, they are its units, and the id
+        // need not be made.
+        constexpr qsizetype kUnits = SortTextPrefix::kLength + 1;
+        const qsizetype size = std::min(d->idText.size(), kUnits);
+        std::array<char16_t, kUnits> units {};
+        bool ascii = !d->idText.isNull();
+        for (qsizetype at = 0; ascii && at < size; ++at) {
+            const auto byte = static_cast<unsigned char>(d->idText[at]);
+            ascii = byte < 0x80;
+            units[std::size_t(at)] = byte;
+        }
+        return ascii ? SortTextPrefix(QStringView(units.data(), size)) : SortTextPrefix(id());
+    });
 }
 
 const QJsonObject &LiveMapAsset::json() const
@@ -468,7 +522,11 @@ QString LiveMapAsset::statusCode() const
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    return d->status.get([this] { return liveMapStatusFromCode(statusCode()); });
+    return d->status.get([this] {
+        if (const std::optional<std::string_view> utf8 = members().replyText(Slot::status))
+            return statusOfUtf8(*utf8);
+        return liveMapStatusFromCode(statusCode());
+    });
 }
 
 std::optional<QString> LiveMapAsset::clientId() const

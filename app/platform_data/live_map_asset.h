@@ -40,12 +40,22 @@ public:
     // that is soon to come: a fleet's records lie all over memory, and a
     // stream message names dozens of them at once.
     void prefetch() const;
+    // The same for the reply's texts of the id, the status and the receive
+    // time, which a fleet's load reads first: a reply lies over a hundred
+    // megabytes, and each record's texts a page apart. Reads the record's
+    // data, best asked for by prefetch() a few records earlier.
+    void prefetchTexts() const;
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
-    // The same as UTF-8, without making the QString where the record still
-    // holds the id as its reply had it.
-    QByteArray idUtf8() const;
+    // The same as UTF-8: a view of the record's reply, valid while the
+    // record lives, where the record still holds the id as its reply had it,
+    // else `scratch` made from the id. A fleet's every id is read so on a
+    // load, and a string of its own for each cost more than the reading.
+    QByteArrayView idUtf8(QByteArray &scratch) const;
+    // Whether both have the same id, compared as the replies' bytes where
+    // both hold them, without making the ids.
+    bool hasIdOf(const LiveMapAsset &other) const;
     // Whether both are copies of one record that nothing merged into since:
     // a merge into a record another copy shares gives it data of its own.
     bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }

@@ -17,6 +17,10 @@ namespace {
 // so that a new stream never overlaps an old one.
 using ClosedLatch = std::shared_ptr<Latch<>>;
 
+// How many records ahead a load asks for: a record's first read waits on
+// memory far more than on its work.
+constexpr qsizetype kLoadPrefetchAhead = 8;
+
 // Any reading of any of the asset's tags, not only the newest over them all:
 // a receiver lists every asset it heard.
 bool heardByReceiver(const LiveMapAsset &asset, const QString &receiverId)
@@ -801,11 +805,16 @@ void LiveMapController::replaceAssets(QList<LiveMapAsset> assets, bool stamp,
     // visit, and a later record of an id takes the earlier one's place.
     m_fleetIndex.reset(assets.size());
     qsizetype kept = 0;
+    QByteArray scratch;
     for (qsizetype at = 0; at < assets.size(); ++at) {
+        if (at + 2 * kLoadPrefetchAhead < assets.size())
+            assets.at(at + 2 * kLoadPrefetchAhead).prefetch();
+        if (at + kLoadPrefetchAhead < assets.size())
+            assets.at(at + kLoadPrefetchAhead).prefetchTexts();
         LiveMapAsset &asset = assets[at];
         if (demoteAt)
             asset.demoteStaleInPlace(*demoteAt);
-        const qsizetype place = m_fleetIndex.add(asset.idUtf8());
+        const qsizetype place = m_fleetIndex.add(asset.idUtf8(scratch));
         if (place != at)
             assets[place] = std::move(asset);
         if (place == kept)

@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kLabelWidth = 96;
 constexpr double kLabelHeight = 22;
+// How many records ahead a walk of a fleet asks for: a record's first read
+// waits on memory far more than on its work.
+constexpr qsizetype kPrefetchAhead = 8;
 
 LatLng latLngOf(const LiveMapAsset &asset)
 {
@@ -174,20 +177,88 @@ qsizetype leftOutPlace(qsizetype placeOf)
     return -1 - placeOf;
 }
 
+// Whether `order` holds the ids of `at(0)` to `at(count - 1)`, in order.
+template<class At> bool sameOrder(const FleetMarkerOrder &order, qsizetype count, At at)
+{
+    if (qsizetype(order.ends.size()) != count)
+        return false;
+    QByteArray scratch;
+    qsizetype from = 0;
+    for (qsizetype index = 0; index < count; ++index) {
+        const qsizetype to = order.ends[std::size_t(index)];
+        if (at(index).idUtf8(scratch) != QByteArrayView(order.ids).sliced(from, to - from))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+// The places of `at(0)` to `at(count - 1)` ordered by id, in `sorted`; and
+// with `keep`, their ids as they came, read in the same visit.
+template<class At>
+void sortById(qsizetype count, At at, QList<qsizetype> &sorted, FleetMarkerOrder *keep)
+{
+    // By the ids' packed starts, laid out beside their places: the whole
+    // ids only break ties, and each record lies elsewhere in memory.
+    struct Key
+    {
+        quint64 high;
+        quint64 low;
+        bool whole;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(count));
+    if (keep) {
+        keep->ids.clear();
+        keep->ends.clear();
+        keep->ends.reserve(std::size_t(count));
+    }
+    QByteArray scratch;
+    for (qsizetype index = 0; index < count; ++index) {
+        // The id's first read waits on the record's data, then on its text.
+        if (index + 2 * kPrefetchAhead < count)
+            at(index + 2 * kPrefetchAhead).prefetch();
+        if (index + kPrefetchAhead < count)
+            at(index + kPrefetchAhead).prefetchTexts();
+        const LiveMapAsset &asset = at(index);
+        const SortTextPrefix &prefix = asset.idSortPrefix();
+        keys.push_back({prefix.packed()[0], prefix.packed()[1], prefix.isWhole(), index});
+        if (keep) {
+            keep->ids.append(asset.idUtf8(scratch));
+            keep->ends.push_back(keep->ids.size());
+        }
+    }
+    if (keep)
+        keep->ids.squeeze();
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        if (a.whole && b.whole)
+            return false;
+        return at(a.index).id() < at(b.index).id();
+    });
+    sorted.resize(count);
+    for (std::size_t place = 0; place < keys.size(); ++place)
+        sorted[qsizetype(place)] = keys[place].index;
+}
+
 // The marker list of `visible` and `followed`, and with `places` where each
 // visible asset went.
 QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
                                    const std::optional<LiveMapAsset> &followed,
                                    FleetMarkerOrder *order, std::optional<MarkerPlaces> places)
 {
-    QList<LiveMapAsset> list;
-    list.reserve(visible.size() + 1);
-    // The visible index of each entry of `list` (-1 for the followed asset).
-    QList<qsizetype> sources;
+    // The visible index of each asset of the list (-1 for the followed
+    // asset): the records are copied once, in their order, since each copy
+    // writes to a record that lies elsewhere in memory.
+    std::vector<qsizetype> sources;
+    sources.reserve(std::size_t(visible.size()) + 1);
     if (places) {
         places->placeOf.resize(visible.size());
         places->leftOut.clear();
-        sources.reserve(visible.size() + 1);
     }
     const auto leaveOut = [&](qsizetype index) {
         if (!places)
@@ -197,73 +268,42 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
     };
     bool followedSeen = false;
     for (qsizetype index = 0; index < visible.size(); ++index) {
+        if (index + kPrefetchAhead < visible.size())
+            visible[index + kPrefetchAhead].prefetch();
         const LiveMapAsset &asset = visible[index];
-        if (!asset.hasMapPosition()) {
-            leaveOut(index);
-            continue;
-        }
-        if (followed && asset.id() == followed->id())
-            followedSeen = true;
+        const bool isFollowed = followed && asset.hasIdOf(*followed);
+        // An own position is a map position: only the followed asset needs
+        // to know of a located tag, which the first read of its beacons
+        // finds.
         if (!asset.hasPosition()) {
+            followedSeen = followedSeen || (isFollowed && asset.hasMapPosition());
             leaveOut(index);
             continue;
         }
-        list.append(asset);
-        if (places)
-            sources.append(index);
+        followedSeen = followedSeen || isFollowed;
+        sources.push_back(index);
     }
-    if (followed && !followedSeen && followed->hasMapPosition() && followed->hasPosition()) {
-        list.append(*followed);
-        if (places)
-            sources.append(-1);
-    }
-    const auto byId = [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.id() < b.id(); };
+    if (followed && !followedSeen && followed->hasPosition())
+        sources.push_back(-1);
+    const auto at = [&](qsizetype index) -> const LiveMapAsset & {
+        const qsizetype source = sources[std::size_t(index)];
+        return source >= 0 ? visible[source] : *followed;
+    };
+    const auto count = qsizetype(sources.size());
     QList<qsizetype> plain;
     QList<qsizetype> *sorted = order ? &order->sorted : &plain;
-    const bool same = order && order->ids.size() == list.size()
-        && std::equal(list.cbegin(), list.cend(), order->ids.cbegin(),
-                      [](const LiveMapAsset &asset, const QString &id) {
-                          return asset.id() == id;
-                      });
-    if (!same) {
-        if (order) {
-            order->ids.clear();
-            order->ids.reserve(list.size());
-            for (const LiveMapAsset &asset : std::as_const(list))
-                order->ids.append(asset.id());
-        }
-        // By the ids' packed starts, laid out beside their places: the whole
-        // ids only break ties, and each record lies elsewhere in memory.
-        struct Key
-        {
-            std::array<quint64, 2> packed;
-            bool whole;
-            qsizetype index;
-        };
-        std::vector<Key> keys;
-        keys.reserve(std::size_t(list.size()));
-        for (qsizetype index = 0; index < list.size(); ++index) {
-            const SortTextPrefix &prefix = list[index].idSortPrefix();
-            keys.push_back({prefix.packed(), prefix.isWhole(), index});
-        }
-        std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-            if (a.packed != b.packed)
-                return a.packed < b.packed;
-            if (a.whole && b.whole)
-                return false;
-            return byId(list[a.index], list[b.index]);
-        });
-        sorted->resize(list.size());
-        for (std::size_t place = 0; place < keys.size(); ++place)
-            (*sorted)[qsizetype(place)] = keys[place].index;
-    }
+    if (!order || !sameOrder(*order, count, at))
+        sortById(count, at, *sorted, order);
     QList<LiveMapAsset> ordered;
-    ordered.reserve(list.size());
+    ordered.reserve(count);
     for (qsizetype place = 0; place < sorted->size(); ++place) {
+        // In id order, the records lie all over memory.
+        if (place + kPrefetchAhead < sorted->size())
+            at(sorted->at(place + kPrefetchAhead)).prefetch();
         const qsizetype index = sorted->at(place);
-        ordered.append(list[index]);
-        if (places && sources[index] >= 0)
-            places->placeOf[sources[index]] = place;
+        ordered.append(at(index));
+        if (places && sources[std::size_t(index)] >= 0)
+            places->placeOf[sources[std::size_t(index)]] = place;
     }
     return ordered;
 }
@@ -306,8 +346,7 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
         const LiveMapAsset &was = place >= 0 ? listed[place] : leftOut[leftOutPlace(place)];
         if (asset.sharesDataWith(was))
             return true;
-        const bool shown = asset.hasMapPosition() && asset.hasPosition();
-        if (shown != (place >= 0) || (!sameAssets && asset.id() != was.id()))
+        if (asset.hasPosition() != (place >= 0) || (!sameAssets && !asset.hasIdOf(was)))
             return false;
         newer.push_back(index);
         return true;
@@ -437,8 +476,11 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
     const qint64 nowMs = now.toMSecsSinceEpoch();
     FleetMarkerFactsList facts;
     facts.reserve(markerList.size());
-    for (const LiveMapAsset &asset : markerList)
-        facts.append(factsOf(asset, now, nowMs));
+    for (qsizetype place = 0; place < markerList.size(); ++place) {
+        if (place + kPrefetchAhead < markerList.size())
+            markerList[place + kPrefetchAhead].prefetch();
+        facts.append(factsOf(markerList[place], now, nowMs));
+    }
     return facts;
 }
 

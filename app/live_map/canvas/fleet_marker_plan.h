@@ -7,8 +7,7 @@
 #include "toolkit/map/lat_lng.h"
 #include "toolkit/map/map_transform.h"
 
-#include <QStringList>
-
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -154,11 +153,14 @@ inline constexpr double kFleetCullingMargin = 96;
 // Assets group at this zoom and below.
 inline constexpr double kFleetGroupingMaxZoom = 14;
 
-// The id order of the last marker list: the assets' ids as they came and
-// where each went.
+// The id order of the last marker list: the assets' ids as they came, as
+// UTF-8 one after another with where each ends (a string of its own for
+// every id of a fleet took more than the records' own bytes), and where each
+// went.
 struct FleetMarkerOrder
 {
-    QStringList ids;
+    QByteArray ids;
+    std::vector<qsizetype> ends;
     QList<qsizetype> sorted;
 };
 

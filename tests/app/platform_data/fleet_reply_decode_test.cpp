@@ -1,6 +1,7 @@
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/platform_data/live_map_reply_json.h"
 #include "app/platform_data/map_json.h"
+#include "app/platform_data/sort_text_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -250,14 +251,39 @@ TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
     body.fill('x');
     const QStringList expected {"12", "13", "é", "", "15"};
     ASSERT_EQ(assets.size(), expected.size());
+    QByteArray scratch;
     for (qsizetype i = 0; i < assets.size(); ++i) {
-        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+        EXPECT_EQ(assets[i].idUtf8(scratch), expected[i].toUtf8()) << i;
         const LiveMapAsset copy = assets[i];
         EXPECT_EQ(copy.id(), expected[i]) << i;
         EXPECT_EQ(assets[i].id(), expected[i]) << i;
-        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+        EXPECT_EQ(assets[i].idUtf8(scratch), expected[i].toUtf8()) << i;
     }
     EXPECT_EQ(assets[4].name(), u"b");
+}
+
+// Sort keys and id comparisons read a decoded id's bytes without making it:
+// they must agree with the id's text, whether it is ASCII, longer than a
+// key holds, or not ASCII past the key's length or within it, and whether
+// the other record holds its id as bytes or as text.
+TEST(FleetReplyDecodeTest, IdKeysAndComparisonsAgreeWithTheIdText)
+{
+    QByteArray body = R"({"7":{},"abcdefghijklmnopqrstu":{},"abcdefghijklmnopqé":{},)"
+                      R"("abcdéfgh":{},"7x":{}})";
+    body.reserve(body.size() + 64);
+    const QList<LiveMapAsset> assets = detail::decodeFleetReply(reply(body));
+    const QStringList ids {"7", "abcdefghijklmnopqrstu", "abcdefghijklmnopqé", "abcdéfgh", "7x"};
+    ASSERT_EQ(assets.size(), ids.size());
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const SortTextPrefix expected(ids[i]);
+        EXPECT_EQ(assets[i].idSortPrefix().packed(), expected.packed()) << i;
+        EXPECT_EQ(assets[i].idSortPrefix().isWhole(), expected.isWhole()) << i;
+        for (qsizetype j = 0; j < assets.size(); ++j)
+            EXPECT_EQ(assets[i].hasIdOf(assets[j]), i == j) << i << " " << j;
+        const LiveMapAsset asText = LiveMapAsset::fromJson(ids[i], {});
+        EXPECT_TRUE(assets[i].hasIdOf(asText)) << i;
+        EXPECT_TRUE(asText.hasIdOf(assets[i])) << i;
+    }
 }
 
 // Assets whose category lists read alike share one list of ids; a list that

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 TEST(LatLngBoundsTest, spansTheNarrowerWayRoundTheWorld)
 {
@@ -33,6 +36,49 @@ TEST(LatLngBoundsTest, spansTheNarrowerWayRoundTheWorld)
     }
     EXPECT_FALSE(LatLngBounds::around({}));
     EXPECT_FALSE((LatLngBounds {-18, 178, -16, -179}).contains({-17, 170}));
+}
+
+// The widest gap found without sorting is the one a sorted walk finds, the
+// westmost of gaps alike included, for fleets of points clustered, spread,
+// repeated and crossing the antimeridian.
+TEST(LatLngBoundsTest, leavesOutTheWidestGapASortedWalkFinds)
+{
+    const auto sortedWalk = [](const QList<LatLng> &points) {
+        std::vector<double> longitudes;
+        for (const LatLng &point : points)
+            longitudes.push_back(WebMercator::wrapLongitude(point.longitude));
+        std::sort(longitudes.begin(), longitudes.end());
+        std::pair<double, double> edges {longitudes.front(), longitudes.back()};
+        double widest = longitudes.front() + 360 - longitudes.back();
+        for (std::size_t i = 1; i < longitudes.size(); ++i) {
+            if (longitudes[i] - longitudes[i - 1] > widest) {
+                widest = longitudes[i] - longitudes[i - 1];
+                edges = {longitudes[i], longitudes[i - 1]};
+            }
+        }
+        return edges;
+    };
+    std::mt19937 random(7);
+    const auto uniform = [&](double from, double to) {
+        return std::uniform_real_distribution<double>(from, to)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        QList<LatLng> points;
+        const int count = 2 + round % 40 + (round % 7 == 0 ? 3000 : 0);
+        const double centre = uniform(-200, 200);
+        const double spread = std::pow(10.0, uniform(-6, 2.5));
+        for (int i = 0; i < count; ++i) {
+            // Whole steps make ties; a copy of the point before, repeats.
+            const double longitude = round % 3 == 0 ? centre + std::round(uniform(-4, 4)) * spread
+                                                    : centre + uniform(-1, 1) * spread;
+            points.append({uniform(-60, 60), i % 5 == 4 ? points.last().longitude : longitude});
+        }
+        const std::optional<LatLngBounds> bounds = LatLngBounds::around(points);
+        ASSERT_TRUE(bounds);
+        const auto [west, east] = sortedWalk(points);
+        EXPECT_EQ(bounds->west, west) << round;
+        EXPECT_EQ(bounds->east, east) << round;
+    }
 }
 
 TEST(MapCameraFitTest, showsTheWholeBoxAsLargeAsItFitsInThePaddedArea)
