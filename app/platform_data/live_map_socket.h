@@ -113,10 +113,10 @@ private:
     using Event = std::variant<LiveMapMessage, std::exception_ptr, std::monostate>;
 
     void push(Event event);
+    std::optional<Event> takeNext();
     // These two run with m_mutex held.
     void overflow();
     void scheduleDrain();
-    std::optional<Event> takeNext();
     void deliver(const Event &event);
     void drain();
 
