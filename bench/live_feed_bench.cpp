@@ -2,8 +2,9 @@
 // own, streams 5,000 asset updates a second to an account that sees 20,000
 // assets, and each benchmark follows it for 10 s of wall time. The figure of
 // each is the CPU time the app's thread spent in those 10 s: first the
-// platform client's socket and frame decode alone (the reference), then the
-// real live fleet controller on top of it. The next one replays the same
+// platform client's stream alone, its decoded messages handed to the app's
+// thread (the reference; the socket, TLS and decode run on a thread of the
+// socket's own), then the real live fleet controller on top of it. The next one replays the same
 // stream without a socket, for a steadier figure of the decode and merge;
 // the last ones read its report times, against Qt's own reading.
 #include "app/platform_data/live_map_api.h"
@@ -336,7 +337,7 @@ int main(int argc, char **argv)
 
     BenchRatioReporter reporter({
         {"BM_LiveFleetController/iterations:1/manual_time",
-         "BM_StreamSocketAlone/iterations:1/manual_time", "socket and decode alone: 1x"},
+         "BM_StreamSocketAlone/iterations:1/manual_time", "the stream alone: 1x"},
         {"BM_LiveFleetController/iterations:1/manual_time", kGoalMilliseconds,
          "goal: under 1x, 10% of one core"},
         {"BM_ReportTimes", "BM_ReportTimesByQt", "Qt's ISO reading: 1x"},

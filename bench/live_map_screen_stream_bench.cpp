@@ -5,7 +5,8 @@
 // thread spent in those 10 s: first the live fleet controller alone (the
 // reference), then a live map screen at 1600 x 1000, offscreen, with its
 // markers, fleet list and an asset's details open, refreshing after the
-// stream's throttle.
+// stream's throttle. Each also shows the whole process's CPU time as a share
+// of a core: the stream's socket and decode run on a thread of their own.
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/platform_data/live_map_api.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -38,6 +40,24 @@ constexpr auto kFollowTime = 10s;
 constexpr double kGoalMilliseconds = 300; // 3% of one core for 10 s
 
 QString g_cacheParent;
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The app thread's CPU time over the follow, with the whole process's beside
+// it.
+double followStream(benchmark::State &state)
+{
+    const double processBefore = processCpuSeconds();
+    const double cpu = threadCpuWhileRunning(kFollowTime);
+    state.counters["process_share_pct"] = 100 * (processCpuSeconds() - processBefore)
+        / std::chrono::duration<double>(kFollowTime).count();
+    return cpu;
+}
 
 // How much of the map the screen repaints: its paints, those of the whole
 // map, and the painted area in whole maps.
@@ -85,7 +105,7 @@ void BM_LiveFleetControllerAlone(benchmark::State &state)
             return;
         }
         const quint64 revision = controller.revision();
-        const double cpu = threadCpuWhileRunning(kFollowTime);
+        const double cpu = followStream(state);
         state.counters["notifications"] = double(controller.revision() - revision);
         reportCoreShare(state, cpu, kFollowTime);
         controller.dispose();
@@ -125,7 +145,7 @@ void BM_WholeMapScreen(benchmark::State &state)
         int painted = 0;
         QObject::connect(&screen, &LiveMapScreen::markersChanged, &screen, [&] { ++painted; });
         MapPaintMeter meter(screen.map());
-        const double cpu = threadCpuWhileRunning(kFollowTime);
+        const double cpu = followStream(state);
         state.counters["notifications"] = double(screenState.data().revision() - revision);
         state.counters["marker_plans"] = double(painted);
         state.counters["map_paints"] = double(meter.paints);

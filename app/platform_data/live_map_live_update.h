@@ -105,6 +105,14 @@ struct LiveUpdateEntries
     void clear();
 };
 
+// A stream message's text and what its entries view besides, which go back to
+// their decoder together.
+struct LiveMessageBuffers
+{
+    QByteArray text;
+    LiveUpdateEntries updates;
+};
+
 enum class LiveMessageCheck { object, notObject, notJson };
 
 // Checks `text` (padded) as Qt's parser reads a document (numbers, strings,

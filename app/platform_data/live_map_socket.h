@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -31,6 +33,8 @@ class LiveMapMessage;
 
 namespace detail {
 struct LiveUpdateEntries;
+struct LiveMessageBuffers;
+class LiveMessageBufferPool;
 class LiveMessageDecoder;
 } // namespace detail
 
@@ -38,27 +42,26 @@ class LiveMessageDecoder;
 // when it arrived. The text is kept as it came, with the room behind it that
 // simdjson reads past the end, so that a listener that reads only part of it
 // builds no Qt JSON; object() makes that on demand. The check reads the
-// stream's entries in the same pass (see detail::readLiveUpdates).
+// stream's entries in the same pass (see detail::readLiveUpdates). Copies
+// share the text and the entries, and may be read and let go on any thread.
 class LiveMapMessage
 {
 public:
     LiveMapMessage() = default;
 
     // Checked text, padded for simdjson (see decodeLiveMapMessage).
-    const QByteArray &text() const { return m_text; }
+    const QByteArray &text() const;
     QJsonObject object() const;
-    // Its entries, which view the text.
-    const std::shared_ptr<const detail::LiveUpdateEntries> &updates() const { return m_updates; }
+    // Its entries, which view the text; null for a message never decoded.
+    const detail::LiveUpdateEntries *updates() const;
 
 private:
     friend class detail::LiveMessageDecoder;
-    LiveMapMessage(QByteArray text, std::shared_ptr<const detail::LiveUpdateEntries> updates)
-        : m_text(std::move(text))
-        , m_updates(std::move(updates))
+    explicit LiveMapMessage(std::shared_ptr<const detail::LiveMessageBuffers> buffers)
+        : m_buffers(std::move(buffers))
     { }
 
-    QByteArray m_text;
-    std::shared_ptr<const detail::LiveUpdateEntries> m_updates;
+    std::shared_ptr<const detail::LiveMessageBuffers> m_buffers;
 };
 
 // The decoded messages of one live stream, in arrival order. It has a single
@@ -68,6 +71,10 @@ private:
 // listener falls kMaxPendingEvents messages or kMaxPendingBytes behind ends
 // as a lost connection (an error, then the end), and says so (overflowed())
 // to the socket that feeds it.
+//
+// The socket may feed it from a thread of its own (addMessage(), addError(),
+// finish(), isDone()); everything else, and every handler, runs on the
+// stream's thread.
 class LiveMapMessageStream : public QObject
 {
     Q_OBJECT
@@ -91,7 +98,7 @@ public:
                 DoneHandler onDone = {});
     // Stops all further deliveries (the subscription's cancel).
     void cancel();
-    bool isDone() const { return m_done; }
+    bool isDone() const;
 
     // For the socket that feeds the stream.
     void addMessage(LiveMapMessage message);
@@ -99,28 +106,34 @@ public:
     void finish();
 
 Q_SIGNALS:
+    // Emitted on the thread that fed the message too many.
     void overflowed();
 
 private:
     using Event = std::variant<LiveMapMessage, std::exception_ptr, std::monostate>;
 
     void push(Event event);
+    std::optional<Event> takeNext();
+    // These two run with m_mutex held.
     void overflow();
     void scheduleDrain();
     void deliver(const Event &event);
     void drain();
 
+    // Guards what the feeding thread reads or writes: all but the listener.
+    mutable QMutex m_mutex;
     QList<Event> m_pending;
     // The text of the messages in m_pending.
     qsizetype m_pendingBytes = 0;
-    QPointer<QObject> m_receiver;
-    MessageHandler m_onMessage;
-    ErrorHandler m_onError;
-    DoneHandler m_onDone;
     bool m_listening = false;
     bool m_cancelled = false;
     bool m_done = false;
     bool m_drainScheduled = false;
+
+    QPointer<QObject> m_receiver;
+    MessageHandler m_onMessage;
+    ErrorHandler m_onError;
+    DoneHandler m_onDone;
 };
 
 // A live stream of JSON objects from a platform WebSocket, owned by whoever
@@ -161,12 +174,18 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>>
 openNativeMapSocket(QNetworkRequest request, QString origin, LiveSocketTimings timings);
 
 // Decodes one stream's messages. Its buffers (the message's text and what its
-// entries view besides) are taken again for the next message once no one
-// holds the last: a stream sends a hundred messages a second, and buffers
-// made anew for each cost more to fill than to decode.
+// entries view besides) come back to it once the last copy of a message is
+// let go, on whichever thread that happens: a stream sends a hundred
+// messages a second, and buffers made anew for each cost more to fill than
+// to decode. One decoder serves one thread at a time.
 class LiveMessageDecoder
 {
 public:
+    LiveMessageDecoder();
+    ~LiveMessageDecoder();
+    LiveMessageDecoder(const LiveMessageDecoder &) = delete;
+    LiveMessageDecoder &operator=(const LiveMessageDecoder &) = delete;
+
     // As decodeLiveMapMessage() and decodeLiveMapText().
     LiveMapMessage decode(QByteArrayView utf8, bool isText);
     LiveMapMessage decodeText(QStringView text);
@@ -176,8 +195,10 @@ private:
     QByteArray &emptyText(qsizetype size);
     LiveMapMessage checked();
 
-    QByteArray m_text;
-    std::shared_ptr<LiveUpdateEntries> m_updates;
+    std::shared_ptr<LiveMessageBufferPool> m_pool;
+    // What the next message fills: taken from the pool, or kept from a
+    // message that was refused.
+    std::unique_ptr<LiveMessageBuffers> m_next;
 };
 
 // One stream message checked: text as it is, bytes as strict UTF-8, then

@@ -209,6 +209,39 @@ TEST_F(LiveMapSocketTest, aStreamTooFarBehindItsListenerEndsAsALostConnection)
               QStringList {QStringLiteral("error: Live connection lost. Reconnecting…")});
 }
 
+// The socket's thread may be in the middle of a message when its owner lets
+// it go, from inside a delivery or by closing it: nothing is delivered after
+// that, and the connection ends.
+TEST_F(LiveMapSocketTest, aSocketLetGoWhileMessagesArriveEndsCleanly)
+{
+    for (const bool fromItsOwnDelivery : {true, false}) {
+        std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("7")));
+        QPointer<QWebSocket> server = serverSide();
+        ASSERT_TRUE(server);
+        int delivered = 0;
+        bool done = false;
+        socket->messages().listen(
+            &receiver,
+            [&](const LiveMapMessage &) {
+                ++delivered;
+                if (fromItsOwnDelivery)
+                    socket.reset();
+            },
+            {}, [&] { done = true; });
+        for (int sent = 0; sent < 300; ++sent)
+            server->sendTextMessage(objectOfSize(16 * 1024));
+        ASSERT_TRUE(awaitCondition([&] { return delivered > 0; }, 20s));
+        if (fromItsOwnDelivery) {
+            EXPECT_EQ(delivered, 1);
+        } else {
+            awaitTask(socket->close());
+            EXPECT_TRUE(awaitCondition([&] { return done; }));
+            socket.reset();
+        }
+        EXPECT_TRUE(awaitCondition([&] { return !server; })) << fromItsOwnDelivery;
+    }
+}
+
 // A half-open connection reports nothing: a stream that hears neither a
 // message nor an answer to its pings for the silence limit has lost it.
 TEST_F(LiveMapSocketTest, aSilentStreamEndsAsALostConnection)
