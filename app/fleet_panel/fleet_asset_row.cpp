@@ -116,13 +116,25 @@ FleetRowShape FleetAssetRowText::shape(const LiveMapAsset &asset, const Options 
     return shape;
 }
 
+namespace {
+
+// The names' part of sameShape().
+bool sameNameLines(const LiveMapAsset &a, const LiveMapAsset &b)
+{
+    if (mapFleetAssetNamesReadAlike(a, b))
+        return true;
+    // Read afresh, as shape() reads them: held, they would stay with every
+    // record that a refresh replaced.
+    const MapFleetAssetNames names = readMapFleetAssetNames(a);
+    const MapFleetAssetNames other = readMapFleetAssetNames(b);
+    return names.nameLine == other.nameLine && names.ownClientName == other.ownClientName
+        && names.ownSiteName == other.ownSiteName && names.siteId == other.siteId
+        && names.clientId == other.clientId;
+}
+
+} // namespace
+
 bool FleetAssetRowText::sameShape(const LiveMapAsset &a, const LiveMapAsset &b)
 {
-    const MapFleetAssetNames &names = mapFleetAssetNames(a);
-    const MapFleetAssetNames &other = mapFleetAssetNames(b);
-    const bool sameNames = &names == &other
-        || (names.nameLine == other.nameLine && names.ownClientName == other.ownClientName
-            && names.ownSiteName == other.ownSiteName && names.siteId == other.siteId
-            && names.clientId == other.clientId);
-    return sameNames && mapFleetAssetSameTelemetry(a, b);
+    return sameNameLines(a, b) && mapFleetAssetSameTelemetry(a, b);
 }

@@ -15,6 +15,14 @@ const QLatin1StringView kSources[] {
     QLatin1StringView("client_name"), QLatin1StringView("client_id"),
 };
 
+// The same members as kSources.
+constexpr LiveMapAssetMembers::Slot kSourceSlots[] {
+    LiveMapAssetMembers::reference,  LiveMapAssetMembers::assetReference,
+    LiveMapAssetMembers::name,       LiveMapAssetMembers::assetName,
+    LiveMapAssetMembers::siteName,   LiveMapAssetMembers::siteId,
+    LiveMapAssetMembers::clientName, LiveMapAssetMembers::clientId,
+};
+
 const QLatin1StringView kOwnMemberSources[] {
     QLatin1StringView("customer_id"),
     QLatin1StringView("customer_name"),
@@ -62,6 +70,11 @@ const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset)
     return asset.derived<MapFleetAssetNames>(
         LiveMapAsset::DerivedSlot::fleetAssetNames,
         [&asset] { return readMapFleetAssetNames(asset); }, kSources);
+}
+
+bool mapFleetAssetNamesReadAlike(const LiveMapAsset &a, const LiveMapAsset &b)
+{
+    return a.sameMembers(kSourceSlots, b);
 }
 
 const MapFleetAssetOwnMembers &mapFleetAssetOwnMembers(const LiveMapAsset &asset)

@@ -30,6 +30,11 @@ struct MapFleetAssetNames
 };
 
 const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset);
+// Whether both records hold the same values of the members the names are
+// read from, told without reading the names: the list compares every record
+// a refresh replaces with the one before, and names read to compare them
+// stayed with a whole fleet's records. False may still be the same names.
+bool mapFleetAssetNamesReadAlike(const LiveMapAsset &a, const LiveMapAsset &b);
 // The same names read afresh and held nowhere: the list sizes every row of
 // the fleet by them, and holding them for the rows that never show kept
 // some 200 bytes per asset.

@@ -399,9 +399,10 @@ bool MapFleetScope::keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsse
             == 0;
     switch (filters.assetSort) {
     case MapAssetSort::reference:
-        return mapFleetAssetNames(asset).reference == mapFleetAssetNames(updated).reference;
+        return mapFleetAssetNamesReadAlike(asset, updated)
+            || asset.reference() == updated.reference();
     case MapAssetSort::name:
-        return mapFleetAssetNames(asset).name == mapFleetAssetNames(updated).name;
+        return mapFleetAssetNamesReadAlike(asset, updated) || asset.name() == updated.name();
     case MapAssetSort::updated:
         return asset.lastUpdated() == updated.lastUpdated();
     case MapAssetSort::site:

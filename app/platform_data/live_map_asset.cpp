@@ -320,8 +320,8 @@ Slot LiveMapAsset::firstPresent(Slot first, Slot second) const
 
 QString LiveMapAsset::slotText(Slot slot) const
 {
-    if (const QString *text = members().text(slot))
-        return *text;
+    if (std::optional<QString> text = members().text(slot))
+        return *std::move(text);
     return detail::jsonText(members().json(slot));
 }
 
@@ -347,7 +347,7 @@ std::optional<QDateTime> LiveMapAsset::slotTime(Slot slot) const
             return detail::parseIsoDateTime(QStringView(utf16.data(), qsizetype(raw->size())),
                                             true);
     }
-    const QString *text = members().text(slot);
+    const std::optional<QString> text = members().text(slot);
     return text ? detail::parseIsoDateTime(*text, true) : std::nullopt;
 }
 
@@ -511,8 +511,8 @@ QString LiveMapAsset::statusCode() const
     // it would cost every record a list of its own texts.
     if (const std::optional<std::string_view> utf8 = members().replyText(Slot::status))
         return LiveMapAssetMembers::sharedText(*utf8);
-    if (const QString *text = members().text(Slot::status))
-        return *text;
+    if (std::optional<QString> text = members().text(Slot::status))
+        return *std::move(text);
     // Of a list, the first element in its text form.
     if (members().statusIsArray
         && members().kind(Slot::status) != LiveMapMemberValue::Kind::undefined)
@@ -594,7 +594,7 @@ bool LiveMapAsset::bluetoothOnly() const
 {
     if (bluetoothBeacons().isEmpty())
         return false;
-    const QString *model = members().text(Slot::model);
+    const std::optional<QString> model = members().text(Slot::model);
     if (model && *model == u"no_tracker")
         return true;
     return members().isAbsent(Slot::model) && !hasPosition() && serialNumber().isEmpty();
@@ -608,6 +608,14 @@ bool LiveMapAsset::mayHaveStatusExtras() const
 QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
 {
     return members().json(slot);
+}
+
+bool LiveMapAsset::sameMembers(std::span<const LiveMapAssetMembers::Slot> slots,
+                               const LiveMapAsset &other) const
+{
+    return std::all_of(slots.begin(), slots.end(), [&](LiveMapAssetMembers::Slot slot) {
+        return members().sameValue(slot, other.members());
+    });
 }
 
 LiveMapAsset::DerivedPointer &LiveMapAsset::derivedSlot(DerivedSlot which) const

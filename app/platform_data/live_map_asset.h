@@ -154,6 +154,11 @@ public:
     // when missing), read without the JSON; location slots read the latest
     // report's members.
     QJsonValue memberValue(LiveMapAssetMembers::Slot slot) const;
+    // Whether both hold the same values of these members (see
+    // LiveMapAssetMembers::sameValue()), told without reading their texts:
+    // what is read from them alone is then the same in both.
+    bool sameMembers(std::span<const LiveMapAssetMembers::Slot> slots,
+                     const LiveMapAsset &other) const;
 
     // What other parts of the fleet derive from a record (its telemetry
     // summary, its gauge readings) lives with the record: made once on first

@@ -88,6 +88,12 @@ template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T
     return quint32(entries.size() - 1);
 }
 
+bool isText(MemberKind kind)
+{
+    return kind == MemberKind::replyText || kind == MemberKind::ownText
+        || kind == MemberKind::liveText;
+}
+
 bool isAsciiText(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(),
@@ -183,14 +189,50 @@ bool LiveMapAssetMembers::isAbsent(Slot slot) const
     return kind == MemberKind::undefined || kind == MemberKind::null;
 }
 
-const QString *LiveMapAssetMembers::text(Slot slot) const
+std::optional<QString> LiveMapAssetMembers::text(Slot slot) const
 {
-    LiveMapMemberValue &value = this->value(slot);
-    if (const std::optional<std::string_view> utf8 = replyText(slot)) {
-        value.index = addOwnText(slot, LiveMapAssetMembers::sharedText(*utf8));
-        value.kind = MemberKind::ownText;
+    if (const std::optional<std::string_view> utf8 = replyText(slot))
+        return sharedText(*utf8);
+    const LiveMapMemberValue &value = this->value(slot);
+    if (value.kind != MemberKind::ownText)
+        return std::nullopt;
+    return ownText(slot, value.index);
+}
+
+bool LiveMapAssetMembers::sameValue(Slot slot, const LiveMapAssetMembers &other) const
+{
+    if (!isReportSlot(slot) && m_shared == other.m_shared)
+        return true;
+    const LiveMapMemberValue &mine = value(slot);
+    const LiveMapMemberValue &theirs = other.value(slot);
+    if (isText(mine.kind) && isText(theirs.kind)) {
+        const std::optional<std::string_view> utf8 = replyText(slot);
+        const std::optional<std::string_view> otherUtf8 = other.replyText(slot);
+        if (utf8 && otherUtf8)
+            return *utf8 == *otherUtf8;
+        if (!utf8 && !otherUtf8)
+            return ownText(slot, mine.index) == other.ownText(slot, theirs.index);
+        // A span of one against a string of the other's own.
+        const std::string_view span = utf8 ? *utf8 : *otherUtf8;
+        const QString &own = utf8 ? other.ownText(slot, theirs.index) : ownText(slot, mine.index);
+        return QAnyStringView::equal(own, QUtf8StringView(span.data(), qsizetype(span.size())));
     }
-    return value.kind == MemberKind::ownText ? &ownText(slot, value.index) : nullptr;
+    if (mine.kind != theirs.kind)
+        return false;
+    switch (mine.kind) {
+    case MemberKind::boolean:
+        return mine.truth == theirs.truth;
+    case MemberKind::integer:
+    case MemberKind::real: {
+        // Reals as their bits too: 0 and -0 read as two texts.
+        const qint64 bits = mine.integer;
+        return bits == qint64(theirs.integer);
+    }
+    case MemberKind::ownValue:
+        return m_shared->others[mine.index].second == other.m_shared->others[theirs.index].second;
+    default:
+        return true;
+    }
 }
 
 std::optional<std::string_view> LiveMapAssetMembers::replyText(Slot slot) const

@@ -139,13 +139,20 @@ public:
     LiveMapMemberValue::Kind kind(Slot slot) const { return value(slot).kind; }
     // Missing or null.
     bool isAbsent(Slot slot) const;
-    // The text, when the value is a string; a reply's text becomes a string
-    // the first time it is read.
-    const QString *text(Slot slot) const;
+    // The text, when the value is a string. A reply's text is made a string
+    // on each read and kept nowhere: the record keeps its reply anyway, and
+    // a string of its own for every text once read came to a fifth of what
+    // a record held.
+    std::optional<QString> text(Slot slot) const;
     // The UTF-8 of a text that is still a span of the reply or of the latest
     // live update, without escapes.
     std::optional<std::string_view> replyText(Slot slot) const;
     QJsonValue json(Slot slot) const;
+    // Whether the member holds the same value in `other`, told without
+    // making a string of a reply's text: texts compare as their UTF-8,
+    // numbers bit for bit. False for values of two kinds, even a number and
+    // a text of its digits.
+    bool sameValue(Slot slot, const LiveMapAssetMembers &other) const;
     // detail::jsonNumber() of the member, without a QJsonValue for a number.
     std::optional<double> number(Slot slot) const;
     // The value when it is a boolean, else nullopt.

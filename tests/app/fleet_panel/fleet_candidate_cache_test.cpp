@@ -31,6 +31,14 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
             asset = asset.merge(patch);
         };
     };
+    // The same asset read again from its JSON: a record of its own, as a
+    // reload of the fleet gives.
+    const auto reloaded = [id](QJsonObject patch) {
+        return [id, patch](QList<LiveMapAsset> &assets) {
+            LiveMapAsset &asset = assets[placeOf(assets, id)];
+            asset = LiveMapAsset::fromJson(id, asset.merge(patch).json());
+        };
+    };
     using Change = std::function<void(QList<LiveMapAsset> &)>;
     using Filter = std::function<void(MapFleetFilters &)>;
     const Filter none = [](MapFleetFilters &) {};
@@ -57,6 +65,14 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
          [](MapFleetFilters &f) { f.categoryFilterKey = u"category:1"_s; }, true, 0},
         {"a new reference sorts it elsewhere", merged({{u"reference"_s, u"AAA-0000"_s}}), none,
          false, 0},
+        {"reloaded as it was under the reference sort", reloaded({}), none, true, 1},
+        {"reloaded as it was under the name sort", reloaded({}),
+         [](MapFleetFilters &f) { f.assetSort = MapAssetSort::name; }, true, 1},
+        {"reloaded with a new status", reloaded({{u"status"_s, u"transporting"_s}}), none, true, 1},
+        {"reloaded with a new reference", reloaded({{u"reference"_s, u"AAA-0000"_s}}), none, false,
+         0},
+        {"reloaded with a new name under the name sort", reloaded({{u"name"_s, u"Aardvark"_s}}),
+         [](MapFleetFilters &f) { f.assetSort = MapAssetSort::name; }, false, 0},
         {"a new name under the name sort", merged({{u"name"_s, u"Aardvark"_s}}),
          [](MapFleetFilters &f) { f.assetSort = MapAssetSort::name; }, false, 0},
         {"another category moves it to another group",

@@ -360,6 +360,11 @@ TEST(FleetListRowsTest, ARowKeepsItsShapeWhileItsNamesAndReadingsStay)
         if (c.same) {
             EXPECT_EQ(FleetAssetRowText::shape(after, options), shape);
         }
+        // The same record read again, as a reload of the fleet gives: it
+        // shares no part with the one before.
+        const LiveMapAsset reloaded = LiveMapAsset::fromJson(after.id(), after.json());
+        EXPECT_EQ(FleetAssetRowText::sameShape(reloaded, before), c.same);
+        EXPECT_TRUE(FleetAssetRowText::sameShape(reloaded, after));
     }
 }
 

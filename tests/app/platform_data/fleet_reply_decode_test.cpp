@@ -239,6 +239,51 @@ TEST(FleetReplyDecodeTest, MembersReadOnTheirOwnAreTheJsonsMembers)
     }
 }
 
+// Records tell a member alike exactly where its values are the same, in
+// whichever form each holds it: a span of one reply or of another, a string
+// of its own (escaped in the reply, of Qt's object, or merged in), or a copy
+// that only a report was merged into since.
+TEST(FleetReplyDecodeTest, MembersAreAlikeExactlyWhereTheirValuesAreTheSame)
+{
+    const QByteArray values[] = {
+        R"("R1")", R"("R2")", R"("Ünï")", R"("a\"b")",   "5", "5.5",
+        "null",    "true",    "false",    R"({"x": 1})", "",
+    };
+    const LiveMapAssetMembers::Slot reference[] = {LiveMapAssetMembers::reference};
+    const auto formsOf = [](const QByteArray &value) {
+        const QByteArray body
+            = value.isEmpty() ? R"({"1": {}})" : R"({"1": {"reference": )" + value + "}}";
+        const QJsonObject json = QJsonDocument::fromJson(body).object().value("1").toObject();
+        QList<LiveMapAsset> forms {detail::decodeFleetReply(reply(body)).first(),
+                                   detail::decodeFleetReply(reply(" " + body)).first(),
+                                   LiveMapAsset::fromJson(QStringLiteral("1"), json)};
+        LiveMapAsset moved = forms.first();
+        moved.mergeLiveUpdateInPlace(QJsonObject {{"location", QJsonObject {{"latitude", 2}}}});
+        forms.append(moved);
+        if (!value.isEmpty()) {
+            LiveMapAsset merged
+                = detail::decodeFleetReply(reply(R"({"1": {"reference": "R0"}})")).first();
+            merged.mergeInPlace(json);
+            forms.append(merged);
+        }
+        return forms;
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        for (std::size_t j = 0; j < std::size(values); ++j) {
+            const QList<LiveMapAsset> as = formsOf(values[i]);
+            const QList<LiveMapAsset> bs = formsOf(values[j]);
+            for (qsizetype a = 0; a < as.size(); ++a) {
+                for (qsizetype b = 0; b < bs.size(); ++b) {
+                    SCOPED_TRACE((values[i] + " in form " + QByteArray::number(a) + " against "
+                                  + values[j] + " in form " + QByteArray::number(b))
+                                     .toStdString());
+                    EXPECT_EQ(as[a].sameMembers(reference, bs[b]), i == j);
+                }
+            }
+        }
+    }
+}
+
 // A record keeps its id as the reply's bytes until it is read: the id must
 // outlive the caller's reply and read as its key did, escaped or not.
 TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
