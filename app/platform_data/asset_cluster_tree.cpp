@@ -521,8 +521,12 @@ private:
         // marked is passed over, and a single is passed over anyway.
         const Node &at = m_nodes[node];
         for (std::uint32_t position = view.cursor; position < at.end; ++position) {
+            // All ones where the cluster reaches: as a select, the
+            // compiler branches on it.
+            const std::uint32_t mask
+                = 0U - std::uint32_t(reaches(anchor, viewPoint(view, position)));
             std::uint32_t &reached = m_scratch.reachedAt[position];
-            reached = reaches(anchor, viewPoint(view, position)) ? m_stamp : reached;
+            reached ^= (reached ^ m_stamp) & mask;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
             view.key = nextKey(node, view);
