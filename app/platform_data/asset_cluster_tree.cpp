@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 using namespace asset_cluster_detail;
 
@@ -544,34 +545,44 @@ private:
         const Node &at = m_nodes[node];
         std::vector<std::uint32_t> &stack = m_scratch.candidates;
         const std::size_t mine = stack.size();
-        if (view.uniform) {
-            const Box &box = view.box;
-            if (gathered)
-                keepReaching(at, box, from, to);
-            else if (box.right - box.left <= kGatherSide && box.bottom - box.top <= kGatherSide) {
-                gather(at, box);
-                gathered = true;
-            }
-        } else
+        if (!view.uniform)
             gathered = false;
-        const std::size_t end = stack.size();
-        if (gathered && end > mine && view.state == kInside && !view.singles) {
-            const Anchor &first = m_scratch.anchors[stack[mine]];
-            if (first.place < at.minPlace
-                && furthestSquared(first.point, view.box) <= kRadiusSquared
-                && first.around.holds(view.box)) {
-                giveWhole(node, stack[mine], view);
-                stack.resize(mine);
-                return;
-            }
+        else if (!gathered && view.box.right - view.box.left <= kGatherSide
+                 && view.box.bottom - view.box.top <= kGatherSide) {
+            gather(at, view.box);
+            gathered = true;
+            from = mine;
+            to = stack.size();
+        } else if (gathered && !at.isLeaf()) {
+            keepReaching(at, view.box, from, to);
+            from = mine;
+            to = stack.size();
         }
         if (at.isLeaf())
-            joinEach(node, view, gathered, mine, end);
+            joinEach(node, view, gathered, from, to);
+        else if (gathered && from < to && takesWhole(m_scratch.anchors[stack[from]], at, view))
+            giveWhole(node, stack[from], view);
         else {
-            visit(node + 1, view.state, gathered, mine, end);
-            visit(at.second, view.state, gathered, mine, end);
+            visit(node + 1, view.state, gathered, from, to);
+            visit(at.second, view.state, gathered, from, to);
         }
         stack.resize(mine);
+    }
+
+    // Whether the node goes whole to `first`, the first cluster in scan
+    // order that may reach it: it reaches every point, which all come
+    // after its own and are all kept.
+    bool takesWhole(const Anchor &first, const Node &at, const NodeView &view) const
+    {
+        return view.state == kInside && !view.singles && first.place < at.minPlace
+            && furthestSquared(first.point, view.box) <= kRadiusSquared
+            && first.around.holds(view.box);
+    }
+
+    // Whether the cluster may reach a point of the box before its last place.
+    static bool mayReach(const Anchor &anchor, const Node &at, const Box &box)
+    {
+        return anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared;
     }
 
     // Of the parent's candidates, those that may reach a point of `box`
@@ -580,8 +591,7 @@ private:
     {
         std::vector<std::uint32_t> &stack = m_scratch.candidates;
         for (std::size_t index = from; index < to; ++index) {
-            const Anchor &anchor = m_scratch.anchors[stack[index]];
-            if (anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared)
+            if (mayReach(m_scratch.anchors[stack[index]], at, box))
                 stack.push_back(stack[index]);
         }
     }
@@ -599,9 +609,7 @@ private:
                 const std::size_t first = stack.size();
                 for (int index = m_scratch.grid.newest({column, row}); index != kNoCluster;
                      index = m_scratch.grid.next(index)) {
-                    const Anchor &anchor = anchors[std::size_t(index)];
-                    if (anchor.place <= at.maxPlace
-                        && nearestSquared(anchor.point, box) <= kRadiusSquared)
+                    if (mayReach(anchors[std::size_t(index)], at, box))
                         stack.push_back(std::uint32_t(index));
                 }
                 // A cell's chain is newest first.
@@ -664,6 +672,8 @@ private:
     // candidate over all the leaf's points still to join: most candidates
     // reach all of them or none, a box's corners tell a candidate that
     // reaches them all, and the points that join one cluster lie together.
+    // The candidates may be its parent's: those that cannot reach the leaf
+    // are passed over here, with no list of the leaf's own made first.
     void joinAmong(std::uint32_t node, const NodeView &view, std::size_t from, std::size_t to)
     {
         static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
@@ -683,9 +693,16 @@ private:
             open |= std::uint32_t(1) << index;
         }
         const std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        bool first = true;
         for (std::size_t index = from; index < to && open != 0; ++index) {
             const std::uint32_t cluster = stack[index];
             const Anchor &anchor = m_scratch.anchors[cluster];
+            if (!mayReach(anchor, at, view.box))
+                continue;
+            if (std::exchange(first, false) && takesWhole(anchor, at, view)) {
+                giveWhole(node, cluster, view);
+                return;
+            }
             // Places ascend through a leaf: those before the anchor's are
             // the leaf's first points.
             std::uint32_t eligible = open;
