@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
-#include <utility>
 
 using namespace asset_cluster_detail;
 
@@ -183,6 +182,21 @@ struct Forming
     std::array<qsizetype, kAssetClusterKinds> firsts;
     // Its last stretch, to run on into.
     std::uint32_t lastStretch;
+};
+
+// A leaf's points in view pixels by bit. Uninitialised, unlike an array
+// of QPointF, which a leaf would first fill with zeros on every visit.
+struct LeafPoints
+{
+    std::array<double, kLeafSize> x;
+    std::array<double, kLeafSize> y;
+
+    QPointF operator[](std::uint32_t bit) const { return {x[bit], y[bit]}; }
+    void set(std::uint32_t bit, QPointF point)
+    {
+        x[bit] = point.x();
+        y[bit] = point.y();
+    }
 };
 
 struct Stretch
@@ -663,8 +677,11 @@ private:
             const std::uint32_t place = placeAt(position);
             const std::uint32_t cluster = joinedInGrid(point, place);
             Q_ASSERT(cluster != kNone);
-            if (cluster != kNone)
-                addPoints(cluster, position, 1, &point);
+            if (cluster == kNone)
+                continue;
+            LeafPoints one;
+            one.set(0, point);
+            addPoints(cluster, position, 1, one);
         }
     }
 
@@ -678,31 +695,35 @@ private:
     {
         static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
         const Node &at = m_nodes[node];
+        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        std::size_t index = from;
+        while (index < to && !mayReach(anchors[stack[index]], at, view.box))
+            ++index;
+        if (index < to && takesWhole(anchors[stack[index]], at, view)) {
+            giveWhole(node, stack[index], view);
+            return;
+        }
         const auto count = at.end - at.begin;
-        std::array<QPointF, kLeafSize> points;
+        LeafPoints points;
         std::array<std::uint32_t, kLeafSize> places;
         std::uint32_t open = 0;
-        for (std::uint32_t index = 0; index < count; ++index) {
-            const std::uint32_t position = at.begin + index;
-            points[index] = viewPoint(view, position);
+        for (std::uint32_t bit = 0; bit < count; ++bit) {
+            const std::uint32_t position = at.begin + bit;
+            const QPointF point = viewPoint(view, position);
+            points.set(bit, point);
             if (m_scratch.singleAt[position])
                 continue;
-            if (view.state != kInside && !keeps(points[index]))
+            if (view.state != kInside && !keeps(point))
                 continue;
-            places[index] = placeAt(position);
-            open |= std::uint32_t(1) << index;
+            places[bit] = placeAt(position);
+            open |= std::uint32_t(1) << bit;
         }
-        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
-        bool first = true;
-        for (std::size_t index = from; index < to && open != 0; ++index) {
+        for (; index < to && open != 0; ++index) {
             const std::uint32_t cluster = stack[index];
-            const Anchor &anchor = m_scratch.anchors[cluster];
+            const Anchor &anchor = anchors[cluster];
             if (!mayReach(anchor, at, view.box))
                 continue;
-            if (std::exchange(first, false) && takesWhole(anchor, at, view)) {
-                giveWhole(node, cluster, view);
-                return;
-            }
             // Places ascend through a leaf: those before the anchor's are
             // the leaf's first points.
             std::uint32_t eligible = open;
@@ -719,13 +740,13 @@ private:
                 // way.
                 std::uint32_t reached = 0;
                 const auto last = std::uint32_t(32 - std::countl_zero(eligible));
-                for (auto index = std::uint32_t(std::countr_zero(eligible)); index < last; ++index)
-                    reached |= std::uint32_t(reaches(anchor, points[index])) << index;
+                for (auto bit = std::uint32_t(std::countr_zero(eligible)); bit < last; ++bit)
+                    reached |= std::uint32_t(reaches(anchor, points[bit])) << bit;
                 joining &= reached;
             }
             if (joining == 0)
                 continue;
-            addPoints(cluster, at.begin, joining, points.data());
+            addPoints(cluster, at.begin, joining, points);
             open &= ~joining;
         }
         Q_ASSERT(open == 0);
@@ -734,7 +755,7 @@ private:
     // The leaf's points at `begin` plus the bits of `joining`, whose view
     // points are `points` by bit, to the cluster.
     void addPoints(std::uint32_t cluster, std::uint32_t begin, std::uint32_t joining,
-                   const QPointF *points)
+                   const LeafPoints &points)
     {
         Forming &forming = m_scratch.forming[cluster];
         for (std::uint32_t left = joining; left != 0;) {
@@ -742,8 +763,8 @@ private:
             const auto run = std::uint32_t(std::countr_one(left >> first));
             for (std::uint32_t bit = first; bit < first + run; ++bit) {
                 const std::uint32_t position = begin + bit;
-                forming.sumX += points[bit].x();
-                forming.sumY += points[bit].y();
+                forming.sumX += points.x[bit];
+                forming.sumY += points.y[bit];
                 const std::uint8_t kind = m_tree.m_kinds[position];
                 ++forming.counts[kind];
                 forming.firsts[kind] = std::min(forming.firsts[kind], qsizetype(placeAt(position)));
