@@ -184,6 +184,21 @@ struct Forming
     std::uint32_t lastStretch;
 };
 
+// A leaf's points in view pixels by bit. Uninitialised, unlike an array
+// of QPointF, which a leaf would first fill with zeros on every visit.
+struct LeafPoints
+{
+    std::array<double, kLeafSize> x;
+    std::array<double, kLeafSize> y;
+
+    QPointF operator[](std::uint32_t bit) const { return {x[bit], y[bit]}; }
+    void set(std::uint32_t bit, QPointF point)
+    {
+        x[bit] = point.x();
+        y[bit] = point.y();
+    }
+};
+
 struct Stretch
 {
     std::uint32_t from;
@@ -521,8 +536,12 @@ private:
         // marked is passed over, and a single is passed over anyway.
         const Node &at = m_nodes[node];
         for (std::uint32_t position = view.cursor; position < at.end; ++position) {
+            // All ones where the cluster reaches: as a select, the
+            // compiler branches on it.
+            const std::uint32_t mask
+                = 0U - std::uint32_t(reaches(anchor, viewPoint(view, position)));
             std::uint32_t &reached = m_scratch.reachedAt[position];
-            reached = reaches(anchor, viewPoint(view, position)) ? m_stamp : reached;
+            reached ^= (reached ^ m_stamp) & mask;
         }
         if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
             view.key = nextKey(node, view);
@@ -540,34 +559,44 @@ private:
         const Node &at = m_nodes[node];
         std::vector<std::uint32_t> &stack = m_scratch.candidates;
         const std::size_t mine = stack.size();
-        if (view.uniform) {
-            const Box &box = view.box;
-            if (gathered)
-                keepReaching(at, box, from, to);
-            else if (box.right - box.left <= kGatherSide && box.bottom - box.top <= kGatherSide) {
-                gather(at, box);
-                gathered = true;
-            }
-        } else
+        if (!view.uniform)
             gathered = false;
-        const std::size_t end = stack.size();
-        if (gathered && end > mine && view.state == kInside && !view.singles) {
-            const Anchor &first = m_scratch.anchors[stack[mine]];
-            if (first.place < at.minPlace
-                && furthestSquared(first.point, view.box) <= kRadiusSquared
-                && first.around.holds(view.box)) {
-                giveWhole(node, stack[mine], view);
-                stack.resize(mine);
-                return;
-            }
+        else if (!gathered && view.box.right - view.box.left <= kGatherSide
+                 && view.box.bottom - view.box.top <= kGatherSide) {
+            gather(at, view.box);
+            gathered = true;
+            from = mine;
+            to = stack.size();
+        } else if (gathered && !at.isLeaf()) {
+            keepReaching(at, view.box, from, to);
+            from = mine;
+            to = stack.size();
         }
         if (at.isLeaf())
-            joinEach(node, view, gathered, mine, end);
+            joinEach(node, view, gathered, from, to);
+        else if (gathered && from < to && takesWhole(m_scratch.anchors[stack[from]], at, view))
+            giveWhole(node, stack[from], view);
         else {
-            visit(node + 1, view.state, gathered, mine, end);
-            visit(at.second, view.state, gathered, mine, end);
+            visit(node + 1, view.state, gathered, from, to);
+            visit(at.second, view.state, gathered, from, to);
         }
         stack.resize(mine);
+    }
+
+    // Whether the node goes whole to `first`, the first cluster in scan
+    // order that may reach it: it reaches every point, which all come
+    // after its own and are all kept.
+    bool takesWhole(const Anchor &first, const Node &at, const NodeView &view) const
+    {
+        return view.state == kInside && !view.singles && first.place < at.minPlace
+            && furthestSquared(first.point, view.box) <= kRadiusSquared
+            && first.around.holds(view.box);
+    }
+
+    // Whether the cluster may reach a point of the box before its last place.
+    static bool mayReach(const Anchor &anchor, const Node &at, const Box &box)
+    {
+        return anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared;
     }
 
     // Of the parent's candidates, those that may reach a point of `box`
@@ -576,8 +605,7 @@ private:
     {
         std::vector<std::uint32_t> &stack = m_scratch.candidates;
         for (std::size_t index = from; index < to; ++index) {
-            const Anchor &anchor = m_scratch.anchors[stack[index]];
-            if (anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared)
+            if (mayReach(m_scratch.anchors[stack[index]], at, box))
                 stack.push_back(stack[index]);
         }
     }
@@ -595,9 +623,7 @@ private:
                 const std::size_t first = stack.size();
                 for (int index = m_scratch.grid.newest({column, row}); index != kNoCluster;
                      index = m_scratch.grid.next(index)) {
-                    const Anchor &anchor = anchors[std::size_t(index)];
-                    if (anchor.place <= at.maxPlace
-                        && nearestSquared(anchor.point, box) <= kRadiusSquared)
+                    if (mayReach(anchors[std::size_t(index)], at, box))
                         stack.push_back(std::uint32_t(index));
                 }
                 // A cell's chain is newest first.
@@ -651,8 +677,11 @@ private:
             const std::uint32_t place = placeAt(position);
             const std::uint32_t cluster = joinedInGrid(point, place);
             Q_ASSERT(cluster != kNone);
-            if (cluster != kNone)
-                addPoints(cluster, position, 1, &point);
+            if (cluster == kNone)
+                continue;
+            LeafPoints one;
+            one.set(0, point);
+            addPoints(cluster, position, 1, one);
         }
     }
 
@@ -660,28 +689,41 @@ private:
     // candidate over all the leaf's points still to join: most candidates
     // reach all of them or none, a box's corners tell a candidate that
     // reaches them all, and the points that join one cluster lie together.
+    // The candidates may be its parent's: those that cannot reach the leaf
+    // are passed over here, with no list of the leaf's own made first.
     void joinAmong(std::uint32_t node, const NodeView &view, std::size_t from, std::size_t to)
     {
         static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
         const Node &at = m_nodes[node];
+        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
+        const std::vector<Anchor> &anchors = m_scratch.anchors;
+        std::size_t index = from;
+        while (index < to && !mayReach(anchors[stack[index]], at, view.box))
+            ++index;
+        if (index < to && takesWhole(anchors[stack[index]], at, view)) {
+            giveWhole(node, stack[index], view);
+            return;
+        }
         const auto count = at.end - at.begin;
-        std::array<QPointF, kLeafSize> points;
+        LeafPoints points;
         std::array<std::uint32_t, kLeafSize> places;
         std::uint32_t open = 0;
-        for (std::uint32_t index = 0; index < count; ++index) {
-            const std::uint32_t position = at.begin + index;
-            points[index] = viewPoint(view, position);
+        for (std::uint32_t bit = 0; bit < count; ++bit) {
+            const std::uint32_t position = at.begin + bit;
+            const QPointF point = viewPoint(view, position);
+            points.set(bit, point);
             if (m_scratch.singleAt[position])
                 continue;
-            if (view.state != kInside && !keeps(points[index]))
+            if (view.state != kInside && !keeps(point))
                 continue;
-            places[index] = placeAt(position);
-            open |= std::uint32_t(1) << index;
+            places[bit] = placeAt(position);
+            open |= std::uint32_t(1) << bit;
         }
-        const std::vector<std::uint32_t> &stack = m_scratch.candidates;
-        for (std::size_t index = from; index < to && open != 0; ++index) {
+        for (; index < to && open != 0; ++index) {
             const std::uint32_t cluster = stack[index];
-            const Anchor &anchor = m_scratch.anchors[cluster];
+            const Anchor &anchor = anchors[cluster];
+            if (!mayReach(anchor, at, view.box))
+                continue;
             // Places ascend through a leaf: those before the anchor's are
             // the leaf's first points.
             std::uint32_t eligible = open;
@@ -698,13 +740,13 @@ private:
                 // way.
                 std::uint32_t reached = 0;
                 const auto last = std::uint32_t(32 - std::countl_zero(eligible));
-                for (auto index = std::uint32_t(std::countr_zero(eligible)); index < last; ++index)
-                    reached |= std::uint32_t(reaches(anchor, points[index])) << index;
+                for (auto bit = std::uint32_t(std::countr_zero(eligible)); bit < last; ++bit)
+                    reached |= std::uint32_t(reaches(anchor, points[bit])) << bit;
                 joining &= reached;
             }
             if (joining == 0)
                 continue;
-            addPoints(cluster, at.begin, joining, points.data());
+            addPoints(cluster, at.begin, joining, points);
             open &= ~joining;
         }
         Q_ASSERT(open == 0);
@@ -713,7 +755,7 @@ private:
     // The leaf's points at `begin` plus the bits of `joining`, whose view
     // points are `points` by bit, to the cluster.
     void addPoints(std::uint32_t cluster, std::uint32_t begin, std::uint32_t joining,
-                   const QPointF *points)
+                   const LeafPoints &points)
     {
         Forming &forming = m_scratch.forming[cluster];
         for (std::uint32_t left = joining; left != 0;) {
@@ -721,8 +763,8 @@ private:
             const auto run = std::uint32_t(std::countr_one(left >> first));
             for (std::uint32_t bit = first; bit < first + run; ++bit) {
                 const std::uint32_t position = begin + bit;
-                forming.sumX += points[bit].x();
-                forming.sumY += points[bit].y();
+                forming.sumX += points.x[bit];
+                forming.sumY += points.y[bit];
                 const std::uint8_t kind = m_tree.m_kinds[position];
                 ++forming.counts[kind];
                 forming.firsts[kind] = std::min(forming.firsts[kind], qsizetype(placeAt(position)));

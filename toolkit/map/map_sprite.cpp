@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -153,14 +154,60 @@ void MapSprite::paint(QPainter &painter, const QPointF &viewPoint, qreal deviceP
 {
     if (!m_shared)
         return;
-    const QPointF corner = viewPoint - m_shared->anchor;
-    // Whole device pixels: a fractional position would make the painter
-    // resample the picture.
-    const QPointF snapped(std::round(corner.x() * devicePixelRatio) / devicePixelRatio,
-                          std::round(corner.y() * devicePixelRatio) / devicePixelRatio);
+    const QPointF snapped = snappedCorner(viewPoint, devicePixelRatio);
     const Picture &picture = cachedPicture(devicePixelRatio);
     if (!picture.image.isNull())
         painter.drawImage(snapped + QPointF(picture.offset) / devicePixelRatio, picture.image);
+}
+
+QPointF MapSprite::snappedCorner(const QPointF &viewPoint, qreal devicePixelRatio) const
+{
+    const QPointF corner = viewPoint - m_shared->anchor;
+    // Whole device pixels: a fractional position would make the painter
+    // resample the picture.
+    return {std::round(corner.x() * devicePixelRatio) / devicePixelRatio,
+            std::round(corner.y() * devicePixelRatio) / devicePixelRatio};
+}
+
+MapSprite::Target MapSprite::targetOf(QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto *image = static_cast<const QImage *>(device);
+    const QTransform transform = painter.deviceTransform();
+    if (image->depth() != 32 || transform.type() > QTransform::TxScale
+        || transform.m11() != transform.m22())
+        return {};
+    return {image->constBits(), image->bytesPerLine(), image->size(), transform.m11(),
+            QPointF(transform.dx(), transform.dy())};
+}
+
+void MapSprite::prefetch(const Target &target, const QPointF &viewPoint,
+                         qreal devicePixelRatio) const
+{
+    constexpr qsizetype kCacheLine = 64;
+    if (!m_shared || !target.bits)
+        return;
+    const Shared &shared = *m_shared;
+    if (!shared.lastPicture || shared.lastRatio != devicePixelRatio
+        || shared.lastPicture->image.isNull())
+        return;
+    const Picture &picture = *shared.lastPicture;
+    const QPointF corner
+        = snappedCorner(viewPoint, devicePixelRatio) + QPointF(picture.offset) / devicePixelRatio;
+    const QRect under = QRectF(corner * target.scale + target.shift,
+                               QSizeF(picture.image.size()) / devicePixelRatio * target.scale)
+                            .toAlignedRect()
+        & QRect(QPoint(), target.size);
+    for (int y = under.top(); y <= under.bottom(); ++y) {
+        const uchar *row = target.bits + qsizetype(y) * target.bytesPerLine;
+        const uchar *last = row + qsizetype(under.right()) * 4;
+        for (const uchar *at = row + qsizetype(under.left()) * 4; at < last; at += kCacheLine)
+            __builtin_prefetch(at, 1);
+        __builtin_prefetch(last, 1);
+    }
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,

@@ -59,6 +59,25 @@ public:
     // The device pixel ratio of what `painter` paints on.
     static qreal devicePixelRatioOf(const QPainter &painter);
 
+    // The pixels `painter` paints on, when they are an image reached by a
+    // scale and a move; none otherwise.
+    struct Target
+    {
+        const uchar *bits = nullptr;
+        qsizetype bytesPerLine = 0;
+        QSize size;
+        // Logical to device pixels.
+        double scale = 1;
+        QPointF shift;
+    };
+    static Target targetOf(QPainter &painter);
+    // Asks the memory for the pixels of `target` that paint() at
+    // `viewPoint` blends onto, while the sprite before it is painted: a
+    // sprite's rows lie a whole map row apart, which the processor does not
+    // foresee, so each row would wait for memory in turn. Only a picture
+    // already drawn for the ratio is placed; nothing is drawn.
+    void prefetch(const Target &target, const QPointF &viewPoint, qreal devicePixelRatio) const;
+
     // A filled circle with an outline, anchored at its centre.
     static MapSprite dot(const QColor &fill, const QColor &outline, double diameter,
                          double outlineWidth = 2);
@@ -69,6 +88,7 @@ public:
 private:
     using Picture = Drawn;
     const Picture &cachedPicture(qreal devicePixelRatio) const;
+    QPointF snappedCorner(const QPointF &viewPoint, qreal devicePixelRatio) const;
     QSize pixelSize(qreal devicePixelRatio) const;
 
     struct Shared;

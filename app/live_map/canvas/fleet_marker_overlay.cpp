@@ -136,16 +136,33 @@ void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform)
 {
     const QRectF area = transform.paintArea(kPaintMargin);
     const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    const MapSprite::Target target = MapSprite::targetOf(painter);
+    // Each marker's pixels are asked for while the one before is painted.
+    const Drawn *last = nullptr;
+    QPointF lastPoint;
     for (const Drawn &drawn : m_drawn) {
         const QPointF point = transform.worldToView(drawn.world);
         if (!area.contains(point))
             continue;
-        if (!drawn.label.isNull())
-            drawn.label.paint(painter, point, ratio);
-        if (!drawn.arrow.isNull())
-            drawn.arrow.paint(painter, point, ratio);
-        drawn.body.paint(painter, point, ratio);
+        for (const MapSprite *sprite : {&drawn.label, &drawn.arrow, &drawn.body})
+            sprite->prefetch(target, point, ratio);
+        if (last)
+            paintDrawn(painter, *last, lastPoint, ratio);
+        last = &drawn;
+        lastPoint = point;
     }
+    if (last)
+        paintDrawn(painter, *last, lastPoint, ratio);
+}
+
+void FleetMarkerOverlay::paintDrawn(QPainter &painter, const Drawn &drawn, const QPointF &point,
+                                    qreal ratio)
+{
+    if (!drawn.label.isNull())
+        drawn.label.paint(painter, point, ratio);
+    if (!drawn.arrow.isNull())
+        drawn.arrow.paint(painter, point, ratio);
+    drawn.body.paint(painter, point, ratio);
 }
 
 QList<FleetMarkerStamp> FleetMarkerOverlay::stamps(const MapTransform &transform) const
