@@ -603,7 +603,8 @@ private:
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        members.setStatus(QJsonValue(QJsonValue::Undefined));
+        members.statusIsArray = false;
+        members.clear(Slot::status);
         if (type != od::json_type::array)
             return scalar(value, depth, Slot::status);
         od::array array;
@@ -623,11 +624,12 @@ private:
     // The ids of "categories", as LiveMapAssetMembers keeps them.
     error_code categories(od::value value, int depth)
     {
-        members.setCategoryIdValues({});
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        if (type != od::json_type::array)
+        if (type != od::json_type::array) {
+            members.setCategoryIdValues({});
             return validateMember(value, depth);
+        }
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
@@ -686,9 +688,10 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         members.mayHaveBeacons = false;
-        members.setBeaconsText({});
-        if (type != od::json_type::array)
+        if (type != od::json_type::array) {
+            members.setBeaconsText({});
             return validateMember(value, depth);
+        }
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
@@ -699,8 +702,10 @@ private:
             members.mayHaveBeacons = true;
             SIMDJSON_TRY(validateMember(item, depth + 1));
         }
-        if (!members.mayHaveBeacons)
+        if (!members.mayHaveBeacons) {
+            members.setBeaconsText({});
             return SUCCESS;
+        }
         const char *next = nullptr;
         SIMDJSON_TRY(value.current_location().get(next));
         members.setBeaconsText(std::string_view(start, std::size_t(next - start)));
