@@ -159,6 +159,8 @@ public:
     std::optional<bool> boolean(Slot slot) const;
 
     // For the decoder; inline, as it sets every member of every asset.
+    // Back to absent, without the QJsonValue that set() takes.
+    void clear(Slot slot) { reset(slot); }
     void setNull(Slot slot) { reset(slot).kind = LiveMapMemberValue::Kind::null; }
     void setBoolean(Slot slot, bool truth);
     void setInteger(Slot slot, qint64 integer);

@@ -24,11 +24,16 @@
 #include <malloc.h>
 #endif
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -603,7 +608,8 @@ private:
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        members.setStatus(QJsonValue(QJsonValue::Undefined));
+        members.statusIsArray = false;
+        members.clear(Slot::status);
         if (type != od::json_type::array)
             return scalar(value, depth, Slot::status);
         od::array array;
@@ -623,11 +629,12 @@ private:
     // The ids of "categories", as LiveMapAssetMembers keeps them.
     error_code categories(od::value value, int depth)
     {
-        members.setCategoryIdValues({});
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        if (type != od::json_type::array)
+        if (type != od::json_type::array) {
+            members.setCategoryIdValues({});
             return validateMember(value, depth);
+        }
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
@@ -686,9 +693,10 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         members.mayHaveBeacons = false;
-        members.setBeaconsText({});
-        if (type != od::json_type::array)
+        if (type != od::json_type::array) {
+            members.setBeaconsText({});
             return validateMember(value, depth);
+        }
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
@@ -699,8 +707,10 @@ private:
             members.mayHaveBeacons = true;
             SIMDJSON_TRY(validateMember(item, depth + 1));
         }
-        if (!members.mayHaveBeacons)
+        if (!members.mayHaveBeacons) {
+            members.setBeaconsText({});
             return SUCCESS;
+        }
         const char *next = nullptr;
         SIMDJSON_TRY(value.current_location().get(next));
         members.setBeaconsText(std::string_view(start, std::size_t(next - start)));
@@ -762,6 +772,32 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder
     return asset;
 }
 
+// Below this a reply's buffer may lie in the heap among other memory
+// (glibc's largest threshold for a mapping of its own), where huge pages
+// would outlive it.
+constexpr qsizetype kHugePageReply = qsizetype(32) << 20;
+
+// Asks for huge pages under the whole 2 MiB pages of a large reply's
+// buffer: a fleet of 100,000 assets, ~100 MB, otherwise takes a page fault
+// for every 4 KiB as it arrives and a TLB miss for nearly every record that
+// the passes after the decode read. Where transparent huge pages are off
+// or unknown, nothing changes.
+void adviseHugePages(QByteArray &body)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (body.capacity() < kHugePageReply)
+        return;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(body.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(body.capacity())) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(body);
+#endif
+}
+
 } // namespace
 
 namespace detail {
@@ -772,8 +808,10 @@ void appendReplyBody(QIODevice &device, QByteArray &body, qint64 expected)
     for (qint64 size = device.bytesAvailable(); size > 0; size = device.bytesAvailable()) {
         const qsizetype at = body.size();
         const qsizetype wanted = at + qsizetype(size) + kPadding;
-        if (body.capacity() < wanted)
+        if (body.capacity() < wanted) {
             body.reserve(std::max({wanted, qsizetype(expected) + kPadding, body.capacity() * 2}));
+            adviseHugePages(body);
+        }
         body.resize(at + qsizetype(size));
         const qint64 read = device.read(body.data() + at, size);
         body.resize(at + qsizetype(std::max<qint64>(read, 0)));
@@ -790,6 +828,7 @@ void finishReplyBody(QByteArray &body)
         return;
     QByteArray tight;
     tight.reserve(body.size() + kPadding);
+    adviseHugePages(tight);
     tight.append(body);
     body = std::move(tight);
 }

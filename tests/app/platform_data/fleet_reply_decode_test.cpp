@@ -57,6 +57,7 @@ QString readings(const LiveMapAsset &asset)
     const auto activity = asset.activityObservationTimes();
     for (auto it = activity.cbegin(); it != activity.cend(); ++it)
         parts.append(it.key() + u'=' + (it.value() ? it.value()->toString(Qt::ISODate) : "-"));
+    parts.append(asset.categoryIds().join(u','));
     parts.append(QString::number(asset.bluetoothBeacons().size()));
     parts.append(asset.bluetoothReaderCapable() ? "capable" : "-");
     parts.append(asset.bluetoothReaderHasHistory() ? "history" : "-");
@@ -193,14 +194,18 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
                                      "position": {"latitude": 3, "longitude": 4}}]},
         "8": {"name": "Ute", "bluetooth_beacons": [{"id": 9, "asset_id": 8}],
               "bluetooth_beacons": []},
-        "9": {"name": "LONG", "reference": "R"}
+        "9": {"name": "LONG", "reference": "R"},
+        "10": {"status": ["inactive"], "status": "active", "categories": [{"id": 2}, 3],
+               "categories": "none"},
+        "11": {"status": ["idle", 1], "categories": 4, "categories": [{"id": 5}],
+               "status": []}
     })";
     // A text longer than a record's spans of its reply hold.
     const QByteArray body = QByteArray(text).replace("LONG", QByteArray(70000, 'n'));
     const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    ASSERT_EQ(decoded.size(), 9);
-    EXPECT_EQ(decoded.last().name().size(), 70000);
+    ASSERT_EQ(decoded.size(), 11);
+    EXPECT_EQ(decoded[8].name().size(), 70000);
     for (const LiveMapAsset &asset : decoded) {
         const LiveMapAsset fromQt
             = LiveMapAsset::fromJson(asset.id(), object.value(asset.id()).toObject());
