@@ -1,5 +1,6 @@
 #include "app/platform_data/live_map_api.h"
 
+#include "app/platform_data/live_map_reply_body.h"
 #include "app/platform_data/live_map_reply_json.h"
 #include "app/platform_request/platform_reply_cap.h"
 #include "toolkit/foundation/isolated_request.h"

@@ -17,17 +17,7 @@
 // as Qt's parser allows; anything else throws LiveMapException "The platform
 // returned unexpected map data.". Objects that repeat a key keep its first
 // place and its last value.
-class QIODevice;
-
 namespace detail {
-
-// Moves what `device` holds now to the end of `body`, in a buffer with room
-// behind it for the bytes that simdjson reads past the end, so that decoding
-// needs no copy; `expected`, when known, is the whole body's size.
-void appendReplyBody(QIODevice &device, QByteArray &body, qint64 expected = 0);
-// `body` once whole: the room that growing it left beyond the padding goes,
-// since the records decoded from a reply keep it.
-void finishReplyBody(QByteArray &body);
 
 // Throws as above unless `body` is one JSON object.
 void requireJsonObjectText(const QByteArray &body);
