@@ -86,8 +86,12 @@ void WebviewShellState::setAiSidebarMode(AiSidebarMode mode)
         setState([&] { _ai._aiSidebarMode = mode; });
         _saveAiSidebarPreferences();
     }
-    if (_ai.panel)
-        _ai.panel->setDocked(mode == AiSidebarMode::push);
+    if (!_ai.panel)
+        return;
+    // The panel's own mode first: a dock command it sends again once its page
+    // answers must carry this mode, not the one it had before this refresh.
+    _ai.panel->setMode(mode);
+    _ai.panel->setDocked(mode == AiSidebarMode::push);
 }
 
 void WebviewShellState::_setAiSidebarWidth(qreal width)
@@ -119,6 +123,8 @@ void WebviewShellState::_onAiSidebarDockedChanged(bool docked)
         return;
     setState([&] { _ai._aiSidebarMode = mode; });
     _saveAiSidebarPreferences();
+    if (_ai.panel)
+        _ai.panel->setMode(mode);
 }
 
 void WebviewShellState::_onAiSidebarSavedWidthReported(qreal width)
