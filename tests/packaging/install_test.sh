@@ -70,8 +70,13 @@ mv "$work/first" "$work/moved"
 expect_version "$work/moved/usr/bin/Corvessen"
 
 mkdir "$work/package"
-(cd "$work/package" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) \
-  || fail "cpack could not make the package"
+# What cpack says (dpkg-shlibdeps' own warnings and status among it) is shown
+# only when it fails.
+if ! (cd "$work/package" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log" >&2
+  cat "$work/package/_CPack_Packages/Linux/DEB/"*.log >&2 2>/dev/null || true
+  fail "cpack could not make the package"
+fi
 deb=$(find "$work/package" -maxdepth 1 -name 'corvessen_*.deb' -print -quit)
 [ -n "$deb" ] || fail "cpack made no corvessen_*.deb"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
