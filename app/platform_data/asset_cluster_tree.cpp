@@ -35,9 +35,12 @@ struct Box
 [[gnu::always_inline]] inline double nearestSquared(QPointF point, const Box &box)
 {
     // Beyond an edge the difference to it, whose sign squaring drops, else
-    // none: as maxima, with no branch to mispredict on boxes across a reach.
+    // none. Not as a maximum with zero: the compiler branches around the
+    // square on that, and boxes across a reach go either way. Half the sum
+    // with its magnitude is exactly the difference or zero.
     const auto along = [](double at, double low, double high) {
-        return std::max(std::max(low - at, at - high), 0.0);
+        const double beyond = std::max(low - at, at - high);
+        return (beyond + std::abs(beyond)) * 0.5;
     };
     const double dx = along(point.x(), box.left, box.right);
     const double dy = along(point.y(), box.top, box.bottom);
@@ -296,6 +299,24 @@ public:
         return m_projection.unmoved(m_tree.m_points[position]) - QPointF(view.move, 0);
     }
     std::uint32_t placeAt(std::uint32_t position) const { return (*m_tree.m_order)[position]; }
+    // Only a node on the way to a single looks at the singles' marks: the
+    // others' would each be a load from memory for nothing.
+    bool isSingle(const NodeView &view, std::uint32_t position) const
+    {
+        return view.singles && m_scratch.singleAt[position];
+    }
+    // Asks the memory for a node and what the pass knows of it while its
+    // sibling is looked into: the second child lies past the first's whole
+    // subtree.
+    void prefetchNode(std::uint32_t node) const
+    {
+        const auto *at = reinterpret_cast<const char *>(&m_nodes[node]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(Node) - 1);
+        const auto *view = reinterpret_cast<const char *>(&m_views[node]);
+        __builtin_prefetch(view);
+        __builtin_prefetch(view + sizeof(NodeView) - 1);
+    }
 
     // Inline: most calls find the node already looked at in this pass.
     [[gnu::always_inline]] NodeView &touch(std::uint32_t node, std::uint8_t parentState)
@@ -404,7 +425,7 @@ public:
             return;
         }
         for (std::uint32_t position = at.begin; position < at.end; ++position) {
-            if (!m_scratch.singleAt[position]
+            if (!isSingle(view, position)
                 && (view.state == kInside || keeps(viewPoint(view, position))))
                 m_scratch.kept.push_back(position);
         }
@@ -453,7 +474,7 @@ private:
         const Node &at = m_nodes[node];
         for (; view.cursor < at.end; ++view.cursor) {
             const std::uint32_t position = view.cursor;
-            if (m_scratch.singleAt[position] || m_scratch.reachedAt[position] == m_stamp)
+            if (isSingle(view, position) || m_scratch.reachedAt[position] == m_stamp)
                 continue;
             if (view.state == kInside || keeps(viewPoint(view, position)))
                 return placeAt(position);
@@ -523,6 +544,7 @@ private:
             markReached(node, view, anchor);
             return;
         }
+        prefetchNode(at.second);
         prune(node + 1, view.state, anchor);
         prune(at.second, view.state, anchor);
         rekey(node);
@@ -577,6 +599,7 @@ private:
         else if (gathered && from < to && takesWhole(m_scratch.anchors[stack[from]], at, view))
             giveWhole(node, stack[from], view);
         else {
+            prefetchNode(at.second);
             visit(node + 1, view.state, gathered, from, to);
             visit(at.second, view.state, gathered, from, to);
         }
@@ -596,7 +619,9 @@ private:
     // Whether the cluster may reach a point of the box before its last place.
     static bool mayReach(const Anchor &anchor, const Node &at, const Box &box)
     {
-        return anchor.place <= at.maxPlace && nearestSquared(anchor.point, box) <= kRadiusSquared;
+        // Both told, without a branch between them: candidates go either way.
+        return (anchor.place <= at.maxPlace)
+            & (nearestSquared(anchor.point, box) <= kRadiusSquared);
     }
 
     // Of the parent's candidates, those that may reach a point of `box`
@@ -669,7 +694,7 @@ private:
         }
         const Node &at = m_nodes[node];
         for (std::uint32_t position = at.begin; position < at.end; ++position) {
-            if (m_scratch.singleAt[position])
+            if (isSingle(view, position))
                 continue;
             const QPointF point = viewPoint(position);
             if (view.state != kInside && !keeps(point))
@@ -712,7 +737,7 @@ private:
             const std::uint32_t position = at.begin + bit;
             const QPointF point = viewPoint(view, position);
             points.set(bit, point);
-            if (m_scratch.singleAt[position])
+            if (isSingle(view, position))
                 continue;
             if (view.state != kInside && !keeps(point))
                 continue;

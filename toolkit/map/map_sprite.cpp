@@ -11,15 +11,17 @@
 
 struct MapSprite::Shared
 {
-    QSizeF size;
+    // What a frame's paint reads first: the ratio of the picture asked for
+    // last (0 for none) and, inline, that picture, found without a lookup
+    // or a load from elsewhere on the next call.
+    mutable qreal lastRatio = 0;
     QPointF anchor;
+    mutable Picture last;
+    QSizeF size;
     Drawing drawing;
     Rendering rendering;
     // By device pixel ratio; few ratios ever show up.
     mutable QHash<qreal, Picture> pictures;
-    // The one asked for last, found without a lookup on the next call.
-    mutable qreal lastRatio = 0;
-    mutable const Picture *lastPicture = nullptr;
 };
 
 namespace {
@@ -52,11 +54,11 @@ QRect drawnPixels(const QImage &image)
 } // namespace
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
-    : m_shared(std::make_shared<Shared>(Shared {size, anchor, std::move(drawing), {}, {}}))
+    : m_shared(std::make_shared<Shared>(Shared {0, anchor, {}, size, std::move(drawing), {}, {}}))
 { }
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Rendering rendering)
-    : m_shared(std::make_shared<Shared>(Shared {size, anchor, {}, std::move(rendering), {}}))
+    : m_shared(std::make_shared<Shared>(Shared {0, anchor, {}, size, {}, std::move(rendering), {}}))
 { }
 
 MapSprite::Drawn MapSprite::drawn(qreal devicePixelRatio) const
@@ -106,8 +108,8 @@ QSize MapSprite::pixelSize(qreal devicePixelRatio) const
 const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
 {
     Shared &shared = *m_shared;
-    if (shared.lastPicture && shared.lastRatio == devicePixelRatio)
-        return *shared.lastPicture;
+    if (shared.lastRatio == devicePixelRatio)
+        return shared.last;
     auto cached = shared.pictures.find(devicePixelRatio);
     if (cached == shared.pictures.end() && shared.rendering) {
         Picture picture = shared.rendering(devicePixelRatio);
@@ -136,8 +138,8 @@ const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
         cached = shared.pictures.insert(devicePixelRatio, std::move(picture));
     }
     shared.lastRatio = devicePixelRatio;
-    shared.lastPicture = &*cached;
-    return *cached;
+    shared.last = *cached;
+    return shared.last;
 }
 
 qreal MapSprite::devicePixelRatioOf(const QPainter &painter)
@@ -191,10 +193,9 @@ void MapSprite::prefetch(const Target &target, const QPointF &viewPoint,
     if (!m_shared || !target.bits)
         return;
     const Shared &shared = *m_shared;
-    if (!shared.lastPicture || shared.lastRatio != devicePixelRatio
-        || shared.lastPicture->image.isNull())
+    if (shared.lastRatio != devicePixelRatio || shared.last.image.isNull())
         return;
-    const Picture &picture = *shared.lastPicture;
+    const Picture &picture = shared.last;
     const QPointF corner
         = snappedCorner(viewPoint, devicePixelRatio) + QPointF(picture.offset) / devicePixelRatio;
     const QRect under = QRectF(corner * target.scale + target.shift,
@@ -208,6 +209,14 @@ void MapSprite::prefetch(const Target &target, const QPointF &viewPoint,
             __builtin_prefetch(at, 1);
         __builtin_prefetch(last, 1);
     }
+}
+
+void MapSprite::prefetchShared() const
+{
+    if (!m_shared)
+        return;
+    __builtin_prefetch(m_shared.get());
+    __builtin_prefetch(reinterpret_cast<const char *>(&m_shared->last) + sizeof(Picture) - 1);
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,

@@ -77,6 +77,9 @@ public:
     // foresee, so each row would wait for memory in turn. Only a picture
     // already drawn for the ratio is placed; nothing is drawn.
     void prefetch(const Target &target, const QPointF &viewPoint, qreal devicePixelRatio) const;
+    // Asks the memory for what prefetch() and paint() read of the sprite
+    // itself, a step before prefetch(): otherwise it waits on that first.
+    void prefetchShared() const;
 
     // A filled circle with an outline, anchored at its centre.
     static MapSprite dot(const QColor &fill, const QColor &outline, double diameter,

@@ -137,10 +137,17 @@ void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform)
     const QRectF area = transform.paintArea(kPaintMargin);
     const qreal ratio = MapSprite::devicePixelRatioOf(painter);
     const MapSprite::Target target = MapSprite::targetOf(painter);
-    // Each marker's pixels are asked for while the one before is painted.
+    // Each marker's pixels are asked for while the one before is painted,
+    // and the next marker's sprites a step before that.
     const Drawn *last = nullptr;
     QPointF lastPoint;
-    for (const Drawn &drawn : m_drawn) {
+    for (qsizetype index = 0; index < m_drawn.size(); ++index) {
+        if (index + 1 < m_drawn.size()) {
+            const Drawn &next = m_drawn[index + 1];
+            for (const MapSprite *sprite : {&next.label, &next.arrow, &next.body})
+                sprite->prefetchShared();
+        }
+        const Drawn &drawn = m_drawn[index];
         const QPointF point = transform.worldToView(drawn.world);
         if (!area.contains(point))
             continue;
