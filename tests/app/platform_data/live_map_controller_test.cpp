@@ -359,7 +359,9 @@ TEST_F(LiveMapControllerTest, StreamMessagesWithinTheIntervalAreToldTogetherAtIt
 {
     auto api = signedInApi();
     LiveMapControllerSettings settings = fastSettings();
-    settings.liveNotifyInterval = 1s;
+    // Long, so that what is sent after the first notification arrives
+    // within the interval however loaded the machine is.
+    settings.liveNotifyInterval = 2s;
     auto controller = makeController(api.get(), {}, {}, settings);
     QList<std::optional<double>> told;
     controller->addListener(controller.get(), [&] {
