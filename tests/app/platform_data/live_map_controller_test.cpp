@@ -362,8 +362,9 @@ TEST_F(LiveMapControllerTest, StreamMessagesWithinTheIntervalAreToldTogetherAtIt
     // Long, so that what is sent after the first notification arrives
     // within the interval however loaded the machine is.
     settings.liveNotifyInterval = 2s;
-    auto controller = makeController(api.get(), {}, {}, settings);
+    // Outlives the controller, which may still tell its listeners as it goes.
     QList<std::optional<double>> told;
+    auto controller = makeController(api.get(), {}, {}, settings);
     controller->addListener(controller.get(), [&] {
         if (const std::optional<LiveMapAsset> asset = controller->assetById("1004"))
             told.append(asset->latitude());
