@@ -713,12 +713,17 @@ void LiveMapController::_recordError(std::exception_ptr error)
 
 void LiveMapController::_scheduleLiveNotify()
 {
-    if (m_notifyTimer) {
+    if (m_notifyTimer || m_flushingStream) {
         m_notifyPending = true;
         return;
     }
     m_notifyPending = false;
     notify();
+    // What the stream sends until the interval ends would only be told at
+    // its end: it waits in the stream and is merged then, all at once, so
+    // that this thread wakes once for it instead of for every message.
+    if (m_socket)
+        m_socket->messages().hold();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, timer] {
@@ -733,10 +738,20 @@ void LiveMapController::_scheduleLiveNotify()
 
 void LiveMapController::_flushLiveNotify()
 {
-    if (m_disposed || !m_running || !m_notifyPending) {
+    if (m_disposed || !m_running) {
         m_notifyPending = false;
         return;
     }
+    if (m_socket) {
+        QPointer<LiveMapController> self(this);
+        m_flushingStream = true;
+        m_socket->messages().release();
+        if (!self)
+            return;
+        m_flushingStream = false;
+    }
+    if (!m_notifyPending)
+        return;
     m_notifyPending = false;
     // Starts the next interval and tells the listeners now.
     _scheduleLiveNotify();

@@ -286,6 +286,8 @@ private:
     QPointer<QTimer> m_staleSweepTimer;
     QPointer<QTimer> m_notifyTimer;
     bool m_notifyPending = false;
+    // The stream's held messages are being merged: they are told together.
+    bool m_flushingStream = false;
     ClosedLatch m_connectionClosed;
     std::optional<quint64> m_beaconRefreshGeneration;
 };

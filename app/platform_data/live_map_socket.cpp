@@ -341,6 +341,23 @@ void LiveMapMessageStream::cancel()
     m_onDone = {};
 }
 
+void LiveMapMessageStream::hold()
+{
+    const QMutexLocker locked(&m_mutex);
+    m_held = true;
+}
+
+void LiveMapMessageStream::release()
+{
+    {
+        const QMutexLocker locked(&m_mutex);
+        m_held = false;
+        if (!m_listening || m_pending.isEmpty())
+            return;
+    }
+    drain();
+}
+
 bool LiveMapMessageStream::isDone() const
 {
     const QMutexLocker locked(&m_mutex);
@@ -392,10 +409,12 @@ void LiveMapMessageStream::push(Event event)
             return;
         }
     }
+    const bool waits = m_held && std::holds_alternative<LiveMapMessage>(event);
     if (std::holds_alternative<std::monostate>(event))
         m_done = true;
     m_pending.append(std::move(event));
-    scheduleDrain();
+    if (!waits)
+        scheduleDrain();
 }
 
 // Handlers run from the event loop, never inside the socket's own signal, so
@@ -514,9 +533,10 @@ public:
     }
 
 private:
-    // A listener lets a message go before the next few have been decoded;
-    // more would only keep the largest messages' room.
-    static constexpr std::size_t kSpares = 2;
+    // A listener that holds its messages lets a notify interval's go
+    // together (a dozen at a hundred a second); more would only keep the
+    // largest messages' room.
+    static constexpr std::size_t kSpares = 16;
 
     QMutex m_mutex;
     std::vector<std::unique_ptr<LiveMessageBuffers>> m_spare;

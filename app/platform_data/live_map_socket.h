@@ -75,6 +75,12 @@ private:
 // The socket may feed it from a thread of its own (addMessage(), addError(),
 // finish(), isDone()); everything else, and every handler, runs on the
 // stream's thread.
+//
+// A listener that would only keep what a message tells until later may hold
+// the messages (hold()): they wait, bounded as ever, until release()
+// delivers them together, so that its thread is woken once for them rather
+// than for each. An error or the end is never held: it delivers everything
+// before it at once, in order.
 class LiveMapMessageStream : public QObject
 {
     Q_OBJECT
@@ -98,6 +104,11 @@ public:
                 DoneHandler onDone = {});
     // Stops all further deliveries (the subscription's cancel).
     void cancel();
+    // Messages that arrive from now on wait for release().
+    void hold();
+    // Ends the hold and delivers what waits now, before returning; not from
+    // inside a handler.
+    void release();
     bool isDone() const;
 
     // For the socket that feeds the stream.
@@ -129,6 +140,7 @@ private:
     bool m_cancelled = false;
     bool m_done = false;
     bool m_drainScheduled = false;
+    bool m_held = false;
 
     QPointer<QObject> m_receiver;
     MessageHandler m_onMessage;

@@ -353,6 +353,38 @@ TEST_F(LiveMapControllerTest, StreamNotificationsAreThrottled)
     EXPECT_EQ(controller->assetById("1001")->json().value("speed_limit").toInt(), 9);
 }
 
+// What the stream sends while the interval runs waits for its end, when it
+// is merged and told in one notification, in the order it came.
+TEST_F(LiveMapControllerTest, StreamMessagesWithinTheIntervalAreToldTogetherAtItsEnd)
+{
+    auto api = signedInApi();
+    LiveMapControllerSettings settings = fastSettings();
+    // Long, so that what is sent after the first notification arrives
+    // within the interval however loaded the machine is.
+    settings.liveNotifyInterval = 2s;
+    // Outlives the controller, which may still tell its listeners as it goes.
+    QList<std::optional<double>> told;
+    auto controller = makeController(api.get(), {}, {}, settings);
+    controller->addListener(controller.get(), [&] {
+        if (const std::optional<LiveMapAsset> asset = controller->assetById("1004"))
+            told.append(asset->latitude());
+    });
+    awaitTask(controller->start());
+    ASSERT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 1; }));
+    const int notified = m_notifications;
+    const quint64 revision = controller->revision();
+    told.clear();
+
+    fleet().pushToStreams(update("1004", -27.0, "active"));
+    ASSERT_TRUE(awaitCondition([&] { return m_notifications == notified + 1; }));
+    for (int step = 1; step <= 5; ++step)
+        fleet().pushToStreams(update("1004", -27.0 - step / 10.0, "active"));
+    ASSERT_TRUE(awaitCondition([&] { return m_notifications == notified + 2; }));
+    EXPECT_EQ(told, (QList<std::optional<double>> {-27.0, -27.5}));
+    EXPECT_EQ(controller->revision(), revision + 6);
+    controller->dispose();
+}
+
 // Holders catch up on the places the stream and the sweep changed since the
 // revision they saw; a new fleet leaves them nothing to catch up on.
 TEST_F(LiveMapControllerTest, TheFleetTellsWhichPlacesChangedSinceARevision)

@@ -21,7 +21,12 @@ struct Received
 
     void listenTo(LiveMapSocket &socket, QObject *receiver)
     {
-        socket.messages().listen(
+        listenTo(socket.messages(), receiver);
+    }
+
+    void listenTo(LiveMapMessageStream &stream, QObject *receiver)
+    {
+        stream.listen(
             receiver,
             [this](const LiveMapMessage &message) {
                 events.append(QString::fromUtf8(
@@ -240,6 +245,49 @@ TEST_F(LiveMapSocketTest, aSocketLetGoWhileMessagesArriveEndsCleanly)
         }
         EXPECT_TRUE(awaitCondition([&] { return !server; })) << fromItsOwnDelivery;
     }
+}
+
+// A held stream wakes its listener once for what waited: messages wait for
+// release(), which delivers them before it returns; an error or the end is
+// delivered at once, after everything before it.
+TEST(LiveMapMessageStreamTest, HeldMessagesWaitForTheReleaseButAnErrorOrTheEndDoNot)
+{
+    const auto message = [](int rpm) {
+        return detail::decodeLiveMapMessage(QStringLiteral(R"({"rpm":%1})").arg(rpm).toUtf8(),
+                                            true);
+    };
+    const auto rpms = [](std::initializer_list<int> values) {
+        QStringList events;
+        for (const int value : values)
+            events.append(QStringLiteral(R"({"rpm":%1})").arg(value));
+        return events;
+    };
+    LiveMapMessageStream stream;
+    QObject receiver;
+    Received received;
+    received.listenTo(stream, &receiver);
+    stream.hold();
+    stream.addMessage(message(1));
+    stream.addMessage(message(2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.events.isEmpty());
+    stream.release();
+    EXPECT_EQ(received.events, rpms({1, 2}));
+
+    // Released, a message is delivered through the event loop as ever.
+    stream.addMessage(message(3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.events, rpms({1, 2, 3}));
+
+    stream.hold();
+    stream.addMessage(message(4));
+    stream.addError(std::make_exception_ptr(LiveMapFormatException(QStringLiteral("bad"))));
+    stream.addMessage(message(5));
+    stream.finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.events,
+              rpms({1, 2, 3, 4}) + QStringList {QStringLiteral("format: bad")} + rpms({5}));
+    EXPECT_TRUE(received.done);
 }
 
 // A half-open connection reports nothing: a stream that hears neither a
