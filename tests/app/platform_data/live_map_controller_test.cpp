@@ -360,8 +360,9 @@ TEST_F(LiveMapControllerTest, StreamMessagesWithinTheIntervalAreToldTogetherAtIt
     auto api = signedInApi();
     LiveMapControllerSettings settings = fastSettings();
     // Long, so that what is sent after the first notification arrives
-    // within the interval however loaded the machine is.
-    settings.liveNotifyInterval = 2s;
+    // within the interval however loaded the machine is (and longer still
+    // in the slower sanitized builds).
+    settings.liveNotifyInterval = detail::scaledLimit(3s);
     // Outlives the controller, which may still tell its listeners as it goes.
     QList<std::optional<double>> told;
     auto controller = makeController(api.get(), {}, {}, settings);
