@@ -148,7 +148,7 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     LiveMapAssetMembers members = LiveMapAssetMembers::of(json);
     auto data = std::make_shared<Data>(QByteArrayView(), QByteArrayView(), std::move(members));
-    data->id = std::move(assetId);
+    data->onUse().id = std::move(assetId);
     data->onUse().json = std::move(json);
     return LiveMapAsset(std::move(data));
 }
@@ -173,7 +173,7 @@ LiveMapAssetMembers &LiveMapAssetBuilder::start(QByteArrayView assetId)
 LiveMapAssetMembers &LiveMapAssetBuilder::start(QString assetId)
 {
     LiveMapAssetMembers &members = start(QByteArrayView());
-    m_record->id = std::move(assetId);
+    m_record->onUse().id = std::move(assetId);
     return members;
 }
 
@@ -204,9 +204,10 @@ void LiveMapAsset::prefetchTexts() const
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.
-    if (d->id.isNull() && !d->idText.isNull())
-        d->id = QString::fromUtf8(d->idText);
-    return d->id;
+    QString &id = d->onUse().id;
+    if (id.isNull() && !d->idText.isNull())
+        id = QString::fromUtf8(d->idText);
+    return id;
 }
 
 QByteArrayView LiveMapAsset::idUtf8(QByteArray &scratch) const

@@ -326,6 +326,10 @@ struct LiveMapAsset::Data
             : activity(detail::asset::ownActivity(members))
         { }
 
+        // Null until made from `idText` on first use where that is set: a
+        // fleet has thousands of ids, and decoding them all costs its reply
+        // more than any of its members.
+        QString id;
         // Next to the id, which the same passes read.
         Lazy<SortTextPrefix> idPrefix;
         detail::asset::DerivedSlots slots;
@@ -369,7 +373,6 @@ struct LiveMapAsset::Data
         , text(other.text)
         , idText(other.idText)
         , members(other.members)
-        , id(other.id)
     {
         if (const OnUse *made = other.onUseIfMade())
             makeOnUse(*made);
@@ -394,10 +397,6 @@ struct LiveMapAsset::Data
     // The id as UTF-8 inside the reply that `members` hold, like `text`.
     QByteArrayView idText;
     LiveMapAssetMembers members;
-    // Null until made from `idText` on first use where that is set: a
-    // fleet has thousands of ids, and decoding them all costs its reply more
-    // than any of its members.
-    QString id;
     alignas(OnUse) mutable std::byte onUseRoom[sizeof(OnUse)];
 
     OnUse &onUse() const
