@@ -18,6 +18,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
 namespace {
 
 namespace od = simdjson::ondemand;
@@ -126,6 +130,66 @@ void BM_SimdjsonWalkFleet(benchmark::State &state)
     simdjsonWalk(state, {fleetReply()});
 }
 BENCHMARK(BM_SimdjsonWalkFleet)->Unit(benchmark::kMillisecond);
+
+// The processor time this thread has spent, in milliseconds: on a loaded
+// machine the wall clock also counts the turns of other programs.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The two above in turns, one of each per iteration, the first of the two
+// alternating: this machine's speed swings by a fifth within seconds, and
+// two benchmarks run one after the other meet two different machines. Each
+// decode here also meets its records' memory as the walk left it, not warm
+// from the decode before, as a fleet's load meets it. The time is the
+// decode's; "ratio" is the median of each pair's decode against its walk,
+// "floor_ms" the walk's median, both in processor time.
+void BM_DecodeAgainstWalkFleet(benchmark::State &state)
+{
+    const LiveMapResponse reply = response(fleetReply());
+    od::parser parser;
+    bool refused = false;
+    const auto walk = [&] {
+        const double start = threadMilliseconds();
+        refused = refused || simdjsonWalkDocument(parser, reply.body);
+        return threadMilliseconds() - start;
+    };
+    const auto decode = [&] {
+        const double start = threadMilliseconds();
+        QList<LiveMapAsset> assets = detail::decodeFleetReply(reply);
+        benchmark::DoNotOptimize(assets);
+        const double taken = threadMilliseconds() - start;
+        assets = {};
+        return taken;
+    };
+    std::vector<double> ratios;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const bool walkFirst = ratios.size() % 2 == 0;
+        const double walked = walkFirst ? walk() : 0;
+        const double decoded = decode();
+        floors.push_back(walkFirst ? walked : walk());
+        ratios.push_back(decoded / floors.back());
+        state.SetIterationTime(decoded * 1e-3);
+    }
+    if (refused)
+        state.SkipWithError("simdjson refused the reply");
+    state.counters["ratio"] = median(ratios);
+    state.counters["floor_ms"] = median(floors);
+}
+BENCHMARK(BM_DecodeAgainstWalkFleet)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_QJsonFromJsonFleet(benchmark::State &state)
 {

@@ -148,8 +148,8 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     LiveMapAssetMembers members = LiveMapAssetMembers::of(json);
     auto data = std::make_shared<Data>(QByteArrayView(), QByteArrayView(), std::move(members));
-    data->id = std::move(assetId);
-    data->json = std::move(json);
+    data->onUse().id = std::move(assetId);
+    data->onUse().json = std::move(json);
     return LiveMapAsset(std::move(data));
 }
 
@@ -173,14 +173,13 @@ LiveMapAssetMembers &LiveMapAssetBuilder::start(QByteArrayView assetId)
 LiveMapAssetMembers &LiveMapAssetBuilder::start(QString assetId)
 {
     LiveMapAssetMembers &members = start(QByteArrayView());
-    m_record->id = std::move(assetId);
+    m_record->onUse().id = std::move(assetId);
     return members;
 }
 
 LiveMapAsset LiveMapAssetBuilder::finish(QByteArrayView text)
 {
     m_record->text = text;
-    m_record->activity = ownActivity(m_record->members);
     return LiveMapAsset(std::move(m_record));
 }
 
@@ -205,9 +204,10 @@ void LiveMapAsset::prefetchTexts() const
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.
-    if (d->id.isNull() && !d->idText.isNull())
-        d->id = QString::fromUtf8(d->idText);
-    return d->id;
+    QString &id = d->onUse().id;
+    if (id.isNull() && !d->idText.isNull())
+        id = QString::fromUtf8(d->idText);
+    return id;
 }
 
 QByteArrayView LiveMapAsset::idUtf8(QByteArray &scratch) const
@@ -228,7 +228,7 @@ bool LiveMapAsset::hasIdOf(const LiveMapAsset &other) const
 
 const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 {
-    return d->idPrefix.get([this] {
+    return d->onUse().idPrefix.get([this] {
         // A prefix reads one unit past its length at most: where the reply's
         // id starts with as many ASCII bytes, they are its units, and the id
         // need not be made.
@@ -247,21 +247,22 @@ const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 
 const QJsonObject &LiveMapAsset::json() const
 {
-    if (!d->json) {
+    Data::OnUse &made = d->onUse();
+    if (!made.json) {
         // The decoder has checked the text already, more strictly than Qt does.
         const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
-        d->json = QJsonDocument::fromJson(text).object();
+        made.json = QJsonDocument::fromJson(text).object();
     }
     if (d->pendingCount() != 0) {
-        QJsonObject &json = *d->json;
-        for (const PendingPatch &patch : std::as_const(d->pendingPatches))
+        QJsonObject &json = *made.json;
+        for (const PendingPatch &patch : std::as_const(made.pendingPatches))
             mergeInto(json, patch.patch());
         if (d->livePending.held)
             mergeInto(json, d->livePatch().patch());
-        d->pendingPatches.clear();
+        made.pendingPatches.clear();
         d->livePending.held = false;
     }
-    return *d->json;
+    return *made.json;
 }
 
 QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
@@ -273,8 +274,9 @@ QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes()
         else if (time.source == ActivityTime::Source::earlierReport)
             times.insert(key, time.earlierTime);
     };
-    add(kIgnition, d->activity.ignition);
-    add(kMovement, d->activity.movement);
+    const ActivityTimes activity = d->activity();
+    add(kIgnition, activity.ignition);
+    add(kMovement, activity.movement);
     return times;
 }
 
@@ -285,7 +287,7 @@ QJsonValue LiveMapAsset::member(QLatin1String key) const
 
 QJsonValue LiveMapAsset::memberOnce(QLatin1String key) const
 {
-    if (d->json || d->pendingCount() != 0 || d->text.isEmpty())
+    if (d->hasJson() || d->pendingCount() != 0 || d->text.isEmpty())
         return member(key);
     const std::optional<QByteArrayView> text = memberText(d->text, key);
     if (!text) {
@@ -299,12 +301,12 @@ QJsonValue LiveMapAsset::memberOnce(QLatin1String key) const
 
 LiveMapAsset::ReportDerived &LiveMapAsset::reportCache() const
 {
-    return d->reportDerived.get();
+    return d->onUse().reportDerived.get();
 }
 
 LiveMapAsset::AssetDerived &LiveMapAsset::assetCache() const
 {
-    return d->assetDerived.get();
+    return d->onUse().assetDerived.get();
 }
 
 const LiveMapAssetMembers &LiveMapAsset::members() const
@@ -382,12 +384,12 @@ std::optional<double> LiveMapAsset::speed() const
 
 const std::optional<QDateTime> &LiveMapAsset::receivedAt() const
 {
-    return d->receivedAt.get([&] { return slotTime(Slot::receiveTime); });
+    return d->onUse().receivedAt.get([&] { return slotTime(Slot::receiveTime); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 {
-    return d->lastUpdated.get([&] {
+    return d->onUse().lastUpdated.get([&] {
         if (!members().isAbsent(Slot::receiveTime))
             return receivedAt();
         return slotTime(Slot::recordTime);
@@ -396,7 +398,7 @@ const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 
 const std::optional<QDateTime> &LiveMapAsset::recordTime() const
 {
-    return d->recordTime.get(
+    return d->onUse().recordTime.get(
         [&] { return slotTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime)); });
 }
 
@@ -425,7 +427,7 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
         // map reads every tagged asset's beacons, and building each one's
         // whole JSON for them took more than its map the rest.
         const std::optional<QByteArrayView> text
-            = d->json || d->pendingCount() != 0 ? std::nullopt : members().beaconsText();
+            = d->hasJson() || d->pendingCount() != 0 ? std::nullopt : members().beaconsText();
         const QJsonArray elements = text
             ? QJsonDocument::fromJson(QByteArray::fromRawData(text->data(), text->size())).array()
             : member(kBeacons).toArray();
@@ -496,7 +498,7 @@ const TaggedTool *LiveMapAsset::locatedBeacon() const
 
 const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 {
-    return d->mapPosition.get([&]() -> std::optional<MapPosition> {
+    return d->onUse().mapPosition.get([&]() -> std::optional<MapPosition> {
         if (hasPosition())
             return MapPosition {*slotNumber(Slot::latitude), *slotNumber(Slot::longitude)};
         if (locatedBeacon())
@@ -522,7 +524,7 @@ QString LiveMapAsset::statusCode() const
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    return d->status.get([this] {
+    return d->onUse().status.get([this] {
         if (const std::optional<std::string_view> utf8 = members().replyText(Slot::status))
             return statusOfUtf8(*utf8);
         return liveMapStatusFromCode(statusCode());
@@ -620,5 +622,5 @@ bool LiveMapAsset::sameMembers(std::span<const LiveMapAssetMembers::Slot> slots,
 
 LiveMapAsset::DerivedPointer &LiveMapAsset::derivedSlot(DerivedSlot which) const
 {
-    return d->slots[std::size_t(which)];
+    return d->onUse().slots[std::size_t(which)];
 }

@@ -126,7 +126,8 @@ QStringList sharedCategoryIds(const QList<QJsonValue> &values)
 
 const QStringList &LiveMapAsset::categoryIds() const
 {
-    return d->categoryIds.get([&] { return sharedCategoryIds(members().categoryIdValues()); });
+    return d->onUse().categoryIds.get(
+        [&] { return sharedCategoryIds(members().categoryIdValues()); });
 }
 
 std::optional<QString> normalizeMapCategoryId(const QJsonValue &value)

@@ -186,14 +186,15 @@ void LiveMapAsset::Data::holdPending(PendingPatch patch)
         livePending.held = false;
         PendingPatch live = livePatch();
         if (!covers(patch, live))
-            pendingPatches.append(std::move(live));
+            onUse().pendingPatches.append(std::move(live));
     }
     // The stream sends whole reports: the updates held before, the new one
     // mostly makes moot, and holding each would grow the fleet with every
     // update.
-    while (!pendingPatches.isEmpty() && covers(patch, pendingPatches.constLast()))
-        pendingPatches.removeLast();
-    pendingPatches.append(std::move(patch));
+    QList<PendingPatch> &pending = onUse().pendingPatches;
+    while (!pending.isEmpty() && covers(patch, pending.constLast()))
+        pending.removeLast();
+    pending.append(std::move(patch));
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()
@@ -208,14 +209,14 @@ QJsonObject &LiveMapAsset::ownJson()
     json();
     Data &data = detach();
     data.text = QByteArrayView();
-    return *data.json;
+    return *data.onUse().json;
 }
 
 template<class PatchDeviceTime>
 void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime)
 {
     ActivityTimes activity = mergedActivity(
-        d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
+        d->activity(), patch, [this] { return recordTime(); }, patchDeviceTime);
     if (d->pendingCount() < kMaxPendingPatches && detach().members.takePatch(patch)) {
         PendingPatch pending;
         pending.object = patch;
@@ -225,7 +226,7 @@ void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDev
         mergeInto(json, patch);
         d->members.update(json, patch);
     }
-    d->activity = std::move(activity);
+    d->onUse().activity = std::move(activity);
     d->forgetDerived(patch);
 }
 
@@ -266,15 +267,15 @@ void LiveMapAsset::mergeLiveUpdateInPlace(const LiveMapLiveUpdate &update)
     const bool stand = !update.locationHasRecordTimeDevice && updateDevice;
     applyLiveUpdate(update, {.deviceTimeFromRecordTime = stand, .deviceTime = updateDevice});
     if (stand || (device && device == update.locationValue(Slot::recordTimeDevice)))
-        d->recordTime.set(updateDevice);
+        d->onUse().recordTime.set(updateDevice);
     if (update.locationHasReceiveTime)
-        d->receivedAt.set(updateReceived);
+        d->onUse().receivedAt.set(updateReceived);
 }
 
 void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMerge &how)
 {
     const bool newReport = how.withReport && update.location == LiveMapLiveUpdate::Location::object;
-    ActivityTimes activity = d->activity;
+    ActivityTimes activity = d->activity();
     if (newReport)
         activity = mergedReportActivity(
             activity, update.locationHasIgnition, update.locationHasMovement,
@@ -296,11 +297,11 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
         const bool sameFlags = data.livePending.withReport == live.withReport
             && data.livePending.deviceTimeFromRecordTime == live.deviceTimeFromRecordTime;
         if (!sameFlags || !sameShape(update.shape, data.members.liveUpdateShape()))
-            data.pendingPatches.append(data.livePatch());
+            data.onUse().pendingPatches.append(data.livePatch());
     }
     data.members.takeLiveUpdate(update, how.withReport, how.deviceTimeFromRecordTime);
     data.livePending = live;
-    data.activity = std::move(activity);
+    data.onUse().activity = std::move(activity);
     data.forgetDerived(applied);
 }
 
@@ -328,9 +329,9 @@ void LiveMapAsset::mergeLiveObject(const QJsonObject &update)
     }
     applyPatch(patch, deviceTime);
     if (!isAbsent(newLocation.value(kRecordTimeDevice)))
-        d->recordTime.set(updateDevice);
+        d->onUse().recordTime.set(updateDevice);
     if (newLocation.contains(kReceiveTime))
-        d->receivedAt.set(updateReceived);
+        d->onUse().receivedAt.set(updateReceived);
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -315,56 +316,108 @@ struct LiveMapAsset::Data
 {
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
+    // What the record makes on first use, made in its place only then: the
+    // decoder writes the records of a whole fleet, and the memory of a part
+    // it leaves untouched costs it nothing, where each line that it wrote
+    // cost it as much as reading another of the reply.
+    struct OnUse
+    {
+        explicit OnUse(const LiveMapAssetMembers &members)
+            : activity(detail::asset::ownActivity(members))
+        { }
+
+        // Null until made from `idText` on first use where that is set: a
+        // fleet has thousands of ids, and decoding them all costs its reply
+        // more than any of its members.
+        QString id;
+        // Next to the id, which the same passes read.
+        Lazy<SortTextPrefix> idPrefix;
+        detail::asset::DerivedSlots slots;
+        // Read on every sort and repaint of the fleet; its text lies further.
+        Lazy<LiveMapStatus> status;
+        // Grouping and filtering read them for every asset: in the record,
+        // not in what it derives from its beacons, which only a tagged asset
+        // needs.
+        Lazy<QStringList> categoryIds;
+        std::optional<QJsonObject> json;
+        // Stream updates merged into the members but not yet into the JSON:
+        // most records are never asked for their JSON, and building it for
+        // every update would cost more than the rest of the merge.
+        QList<detail::asset::PendingPatch> pendingPatches;
+        // Until made, the members' own (see ownActivity()).
+        detail::asset::ActivityTimes activity;
+        Lazy<std::optional<QDateTime>> receivedAt;
+        Lazy<std::optional<QDateTime>> recordTime;
+        Lazy<std::optional<QDateTime>> lastUpdated;
+        Lazy<std::optional<MapPosition>> mapPosition;
+        detail::asset::SharedOnDemand<ReportDerived> reportDerived;
+        detail::asset::SharedOnDemand<AssetDerived> assetDerived;
+
+        template<class Patch> void forget(const Patch &patch);
+    };
+
     Data() = default;
     Data(QByteArrayView assetIdText, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
         : text(assetText)
         , idText(assetIdText)
         , members(std::move(assetMembers))
-        , activity(detail::asset::ownActivity(members))
     { }
     // A decoded record's, whose members the decoder then fills in place.
     Data(QByteArrayView assetIdText, const QByteArray &reply, detail::asset::RecordBlocks &blocks)
         : idText(assetIdText)
         , members(reply, blocks)
     { }
+    Data(const Data &other)
+        : livePending(other.livePending)
+        , hasPosition(other.hasPosition)
+        , text(other.text)
+        , idText(other.idText)
+        , members(other.members)
+    {
+        if (const OnUse *made = other.onUseIfMade())
+            makeOnUse(*made);
+    }
+    Data &operator=(const Data &) = delete;
+    ~Data()
+    {
+        if (const OnUse *made = onUseIfMade())
+            made->~OnUse();
+    }
 
-    // Null until made from `idText` on first use where that is set: a
-    // fleet has thousands of ids, and decoding them all costs its reply more
-    // than any of its members.
-    QString id;
-    // Next to the id, which the same passes read.
-    Lazy<SortTextPrefix> idPrefix;
-    detail::asset::DerivedSlots slots;
-    // Read on every sort and repaint of the fleet; its text lies further.
-    Lazy<LiveMapStatus> status;
-    // Grouping and filtering read them for every asset: in the record, not
-    // in what it derives from its beacons, which only a tagged asset needs.
-    Lazy<QStringList> categoryIds;
-    // The newest of the merges the JSON has not had yet, after
-    // `pendingPatches`: the stream's next update mostly makes it moot, and
-    // its text stays where the members' report texts view it.
+    // The newest of the merges the JSON has not had yet, after the pending
+    // patches: the stream's next update mostly makes it moot, and its text
+    // stays where the members' report texts view it.
     mutable detail::asset::LivePending livePending;
     // Beside the flags above: apart, each took a word with its padding.
+    mutable bool onUseMade = false;
     Lazy<bool> hasPosition;
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
     // The id as UTF-8 inside the reply that `members` hold, like `text`.
     QByteArrayView idText;
-    mutable std::optional<QJsonObject> json;
-    // Stream updates merged into the members but not yet into the JSON: most
-    // records are never asked for their JSON, and building it for every
-    // update would cost more than the rest of the merge.
-    mutable QList<detail::asset::PendingPatch> pendingPatches;
     LiveMapAssetMembers members;
-    detail::asset::ActivityTimes activity;
+    alignas(OnUse) mutable std::byte onUseRoom[sizeof(OnUse)];
 
-    Lazy<std::optional<QDateTime>> receivedAt;
-    Lazy<std::optional<QDateTime>> recordTime;
-    Lazy<std::optional<QDateTime>> lastUpdated;
-    Lazy<std::optional<MapPosition>> mapPosition;
-    detail::asset::SharedOnDemand<ReportDerived> reportDerived;
-    detail::asset::SharedOnDemand<AssetDerived> assetDerived;
+    OnUse &onUse() const
+    {
+        if (!onUseMade)
+            makeOnUse(members);
+        return madeOnUse();
+    }
+    const OnUse *onUseIfMade() const { return onUseMade ? &madeOnUse() : nullptr; }
+    OnUse *onUseIfMade() { return onUseMade ? &madeOnUse() : nullptr; }
+    detail::asset::ActivityTimes activity() const
+    {
+        if (const OnUse *made = onUseIfMade())
+            return made->activity;
+        return detail::asset::ownActivity(members);
+    }
+    bool hasJson() const
+    {
+        const OnUse *made = onUseIfMade();
+        return made && made->json;
+    }
 
     detail::asset::PendingPatch livePatch() const
     {
@@ -376,7 +429,11 @@ struct LiveMapAsset::Data
         patch.deviceTimeFromRecordTime = livePending.deviceTimeFromRecordTime;
         return patch;
     }
-    qsizetype pendingCount() const { return pendingPatches.size() + (livePending.held ? 1 : 0); }
+    qsizetype pendingCount() const
+    {
+        const OnUse *made = onUseIfMade();
+        return (made ? made->pendingPatches.size() : 0) + (livePending.held ? 1 : 0);
+    }
     // Holds `patch` after the merges pending.
     void holdPending(detail::asset::PendingPatch patch);
 
@@ -384,20 +441,36 @@ struct LiveMapAsset::Data
     // use, what reads none of the members it sets stays.
     template<class Patch> void forgetDerived(const Patch &patch)
     {
-        if (patch.contains(detail::asset::kLocation)) {
-            receivedAt.reset();
-            recordTime.reset();
-            lastUpdated.reset();
+        if (patch.contains(detail::asset::kLocation))
             hasPosition.reset();
-        }
-        if (patch.contains(detail::asset::kLocation) || patch.contains(detail::asset::kBeacons))
-            mapPosition.reset();
-        reportDerived.forget(patch);
-        assetDerived.forget(patch);
-        slots.forget(patch);
-        if (patch.contains(detail::asset::kStatus))
-            status.reset();
-        if (patch.contains(detail::asset::kCategories))
-            categoryIds.reset();
+        if (OnUse *made = onUseIfMade())
+            made->forget(patch);
+    }
+
+private:
+    OnUse &madeOnUse() const { return *std::launder(reinterpret_cast<OnUse *>(onUseRoom)); }
+    // From the members, or a copy of another record's.
+    template<class From> void makeOnUse(const From &from) const
+    {
+        new (static_cast<void *>(onUseRoom)) OnUse(from);
+        onUseMade = true;
     }
 };
+
+template<class Patch> void LiveMapAsset::Data::OnUse::forget(const Patch &patch)
+{
+    if (patch.contains(detail::asset::kLocation)) {
+        receivedAt.reset();
+        recordTime.reset();
+        lastUpdated.reset();
+    }
+    if (patch.contains(detail::asset::kLocation) || patch.contains(detail::asset::kBeacons))
+        mapPosition.reset();
+    reportDerived.forget(patch);
+    assetDerived.forget(patch);
+    slots.forget(patch);
+    if (patch.contains(detail::asset::kStatus))
+        status.reset();
+    if (patch.contains(detail::asset::kCategories))
+        categoryIds.reset();
+}

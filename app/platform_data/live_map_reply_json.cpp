@@ -573,7 +573,11 @@ private:
 
     error_code location(od::value value, int depth)
     {
-        members.clearLocation();
+        // A new record holds no report yet; a repeated key's last value is
+        // the one that counts.
+        if (m_locationSeen)
+            members.clearLocation();
+        m_locationSeen = true;
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::object)
@@ -711,6 +715,7 @@ private:
     }
 
     detail::LiveMapCategoryLists &m_categoryLists;
+    bool m_locationSeen = false;
 };
 
 // The text of a value from its first token up to the token after it.

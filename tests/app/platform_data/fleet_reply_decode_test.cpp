@@ -198,13 +198,16 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
         "10": {"status": ["inactive"], "status": "active", "categories": [{"id": 2}, 3],
                "categories": "none"},
         "11": {"status": ["idle", 1], "categories": 4, "categories": [{"id": 5}],
-               "status": []}
+               "status": []},
+        "12": {"location": {"latitude": 5, "longitude": 6, "ignition_input_status": true},
+               "location": {"heading": 45}},
+        "13": {"location": {"latitude": 5, "longitude": 6, "speed": 3}, "location": null}
     })";
     // A text longer than a record's spans of its reply hold.
     const QByteArray body = QByteArray(text).replace("LONG", QByteArray(70000, 'n'));
     const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    ASSERT_EQ(decoded.size(), 11);
+    ASSERT_EQ(decoded.size(), 13);
     EXPECT_EQ(decoded[8].name().size(), 70000);
     for (const LiveMapAsset &asset : decoded) {
         const LiveMapAsset fromQt
