@@ -90,7 +90,7 @@ public:
     const QList<TaggedTool> &bluetoothBeacons() const;
     // The receiver that heard one of the beacons last, and the beacon whose
     // position is the newest (one of bluetoothBeacons(), null without one).
-    const std::optional<ToolReader> &latestBeaconReader() const;
+    std::optional<ToolReader> latestBeaconReader() const;
     const TaggedTool *locatedBeacon() const;
     // The asset's own position, else its located beacon's.
     const std::optional<MapPosition> &mapPosition() const;
@@ -204,6 +204,12 @@ public:
             held = DerivedPointer(new DerivedHolder<T> {{sources, &destroyHolder<T>}, make()});
         }
         return static_cast<const DerivedHolder<T> &>(*held).value;
+    }
+    // The derived value when this record holds it already, else null.
+    template<class T> const T *heldDerived(DerivedSlot which) const
+    {
+        const DerivedPointer &held = derivedSlot(which);
+        return held ? &static_cast<const DerivedHolder<T> &>(*held).value : nullptr;
     }
 
 private:

@@ -143,6 +143,11 @@ std::optional<QString> beaconObjectId(const QJsonValue &value)
     return text;
 }
 
+BeaconId beaconIdNumber(const std::optional<QString> &text)
+{
+    return text ? BeaconId(text->toInt()) : 0;
+}
+
 std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
 {
     const QJsonValue rssi = json.value(QLatin1String("rssi_dbm"));
@@ -150,7 +155,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     if (!isNumberOrAbsent(rssi) || !isNumberOrAbsent(bars))
         return std::nullopt;
     ToolReader reader;
-    reader.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
+    reader.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
     reader.m_name = QStringLiteral("Unknown receiver");
     for (const char *key : {"name", "reader_name"}) {
         const QJsonValue name = json.value(QLatin1String(key));
@@ -162,7 +167,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     reader.m_position = TaggedTool::positionOf(json);
     reader.m_observedAt = tagTime(json.value(QLatin1String("observed_at")));
     reader.m_rssiDbm = truncated(rssi);
-    reader.m_signalBars = std::clamp(truncated(bars).value_or(0), 0, 4);
+    reader.m_signalBars = qint8(std::clamp(truncated(bars).value_or(0), 0, 4));
     if (json.value(QLatin1String("state")) == QJsonValue(QStringLiteral("recent")))
         reader.m_freshUntil = tagTime(json.value(QLatin1String("fresh_until")));
     return reader;
@@ -201,14 +206,15 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     const QJsonValue assetName = json.value(QLatin1String("asset_name"));
     const QJsonValue readers = json.value(QLatin1String("readers"));
     const QJsonValue position = json.value(QLatin1String("position"));
-    if (!name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
+    const std::optional<QString> id = beaconObjectId(json.value(QLatin1String("id")));
+    if (!id || !name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
         || !(isAbsentToolValue(readers) || readers.isArray())
         || !(isAbsentToolValue(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
-    tool.m_id = detail::jsonText(json.value(QLatin1String("id")));
+    tool.m_id = beaconIdNumber(id);
     tool.m_name = name.toString();
-    tool.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
+    tool.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
     if (assetName.isString())
         tool.m_assetName = assetName.toString();
     for (const QJsonValue &element : readers.toArray()) {
