@@ -200,6 +200,18 @@ ToolReader ToolReader::withPosition(std::optional<MapPosition> position) const
     return copy;
 }
 
+void TaggedTool::shareReaderName(ToolReader &latest, const QList<ToolReader> &readers)
+{
+    // The last sighting's receiver is as a rule one of the readers: one
+    // string for both, where a fleet's map holds every tag.
+    for (const ToolReader &reader : readers) {
+        if (reader.m_name == latest.m_name) {
+            latest.m_name = reader.m_name;
+            return;
+        }
+    }
+}
+
 std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
 {
     const QJsonValue name = json.value(QLatin1String("name"));
@@ -232,8 +244,10 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     tool.m_position = positionOf(position);
     tool.m_observedAt = tagTime(place.value(QLatin1String("observed_at")));
     const QJsonValue readerAsset = place.value(QLatin1String("reader_asset_id"));
-    if (!isAbsentToolValue(readerAsset))
-        tool.m_readerAssetId = detail::jsonText(readerAsset);
+    // An object id's text is jsonText()'s of it.
+    tool.m_readerAsset = beaconIdNumber(beaconObjectId(readerAsset));
+    if (tool.m_readerAsset == 0 && !isAbsentToolValue(readerAsset))
+        tool.m_readerAssetText = detail::jsonText(readerAsset);
     const QJsonValue readerName = place.value(QLatin1String("reader_name"));
     if (readerName.isString()) {
         QJsonObject latest = place;
@@ -242,6 +256,7 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
         tool.m_latestReader = ToolReader::fromJson(latest);
         if (!tool.m_latestReader)
             return std::nullopt;
+        shareReaderName(*tool.m_latestReader, tool.m_readers);
     }
     return tool;
 }

@@ -57,6 +57,8 @@ public:
     ToolReader withPosition(std::optional<MapPosition> position) const;
 
 private:
+    friend class TaggedTool;
+
     QString m_name;
     std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
@@ -92,11 +94,16 @@ public:
     // Where the tag was last heard, and when, and by which receiver.
     const std::optional<MapPosition> &position() const { return m_position; }
     const std::optional<QDateTime> &observedAt() const { return m_observedAt; }
-    const std::optional<QString> &readerAssetId() const { return m_readerAssetId; }
+    std::optional<QString> readerAssetId() const
+    {
+        return m_readerAsset != 0 ? beaconIdText(m_readerAsset) : m_readerAssetText;
+    }
     // That last sighting as a reading, when the platform named its receiver.
     const std::optional<ToolReader> &latestReader() const { return m_latestReader; }
 
 private:
+    static void shareReaderName(ToolReader &latest, const QList<ToolReader> &readers);
+
     BeaconId m_id = 0;
     BeaconId m_assetId = 0;
     QString m_name;
@@ -104,7 +111,9 @@ private:
     QList<ToolReader> m_readers;
     std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
-    std::optional<QString> m_readerAssetId;
+    // "reader_asset_id" as a number where it is an object id, else its text.
+    BeaconId m_readerAsset = 0;
+    std::optional<QString> m_readerAssetText;
     std::optional<ToolReader> m_latestReader;
 };
 

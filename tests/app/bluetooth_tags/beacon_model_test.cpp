@@ -164,6 +164,18 @@ TEST(TaggedToolTest, idsReadAsTheTextTheyWereSentAs)
     ASSERT_TRUE(unplaced);
     EXPECT_EQ(unplaced->id(), u"7");
     EXPECT_FALSE(unplaced->assetId());
+    EXPECT_FALSE(unplaced->readerAssetId());
+    for (const auto &[sent, text] : {std::pair {R"("R-7")", u"R-7"_s},
+                                     {"1.5", u"1.5"_s},
+                                     {"0", u"0"_s},
+                                     {"true", u"true"_s}}) {
+        const std::optional<TaggedTool> other = TaggedTool::fromJson(
+            object((R"({"id": 8, "name": "Saw", "position": {"reader_asset_id": )"
+                    + QByteArray(sent) + "}}")
+                       .constData()));
+        ASSERT_TRUE(other) << sent;
+        EXPECT_EQ(other->readerAssetId(), text) << sent;
+    }
     // Callers skip a tag whose id is not an object id; the record says so too.
     for (const char *id : {R"("0")", R"("012")", "2147483648", R"("x")", "1.5", "null"})
         EXPECT_FALSE(TaggedTool::fromJson(
