@@ -104,20 +104,6 @@ QList<LiveMapAsset> FleetCandidateCache::takeSpare()
     return spare;
 }
 
-namespace {
-
-// The id's UTF-8 as a key, a view of the record's reply where it has one:
-// ids made as strings here would stay with every record. The records
-// outlive the keys.
-QByteArray idKey(const LiveMapAsset &asset)
-{
-    QByteArray scratch;
-    const QByteArrayView id = asset.idUtf8(scratch);
-    return scratch.isNull() ? QByteArray::fromRawData(id.data(), id.size()) : scratch;
-}
-
-} // namespace
-
 const std::vector<qsizetype> &FleetCandidateCache::candidatePlaces()
 {
     if (m_places)
@@ -125,11 +111,11 @@ const std::vector<qsizetype> &FleetCandidateCache::candidatePlaces()
     QHash<QByteArray, qsizetype> placeOf;
     placeOf.reserve(m_candidates.size());
     for (qsizetype place = 0; place < m_candidates.size(); ++place)
-        placeOf.insert(idKey(m_candidates.at(place)), place);
+        placeOf.insert(m_candidates.at(place).idKey(), place);
     std::vector<qsizetype> places;
     places.reserve(std::size_t(m_source.size()));
     for (const LiveMapAsset &asset : std::as_const(m_source))
-        places.push_back(placeOf.value(idKey(asset), -1));
+        places.push_back(placeOf.value(asset.idKey(), -1));
     m_places = std::move(places);
     return *m_places;
 }

@@ -226,6 +226,13 @@ bool LiveMapAsset::hasIdOf(const LiveMapAsset &other) const
     return id() == other.id();
 }
 
+QByteArray LiveMapAsset::idKey() const
+{
+    if (!d->idText.isNull())
+        return QByteArray::fromRawData(d->idText.data(), d->idText.size());
+    return id().toUtf8();
+}
+
 const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 {
     return d->idPrefix.get([this] {

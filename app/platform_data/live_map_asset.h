@@ -56,6 +56,11 @@ public:
     // Whether both have the same id, compared as the replies' bytes where
     // both hold them, without making the ids.
     bool hasIdOf(const LiveMapAsset &other) const;
+    // The id's UTF-8 as a key of a hash or set: a view of the record's reply
+    // where it holds the id so, valid while the record lives, else made from
+    // the id. Keys of a fleet's every record made as strings would stay with
+    // the records.
+    QByteArray idKey() const;
     // Whether both are copies of one record that nothing merged into since:
     // a merge into a record another copy shares gives it data of its own.
     bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }
