@@ -58,7 +58,7 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
             const LiveMapAsset &was = m_source.at(at);
             if (now.sharesDataWith(was))
                 continue;
-            if (now.id() != was.id())
+            if (!now.hasIdOf(was))
                 return false;
             changed.append(at);
         }
@@ -108,14 +108,14 @@ const std::vector<qsizetype> &FleetCandidateCache::candidatePlaces()
 {
     if (m_places)
         return *m_places;
-    QHash<QString, qsizetype> placeOf;
+    QHash<QByteArray, qsizetype> placeOf;
     placeOf.reserve(m_candidates.size());
     for (qsizetype place = 0; place < m_candidates.size(); ++place)
-        placeOf.insert(m_candidates.at(place).id(), place);
+        placeOf.insert(m_candidates.at(place).idKey(), place);
     std::vector<qsizetype> places;
     places.reserve(std::size_t(m_source.size()));
     for (const LiveMapAsset &asset : std::as_const(m_source))
-        places.push_back(placeOf.value(asset.id(), -1));
+        places.push_back(placeOf.value(asset.idKey(), -1));
     m_places = std::move(places);
     return *m_places;
 }

@@ -20,9 +20,10 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-bool inSet(const std::optional<QSet<QString>> &set, const QString &id)
+// As the fleet panel's filters: the id is made only for a set there is.
+bool inSet(const std::optional<QSet<QString>> &set, const LiveMapAsset &asset)
 {
-    return !set || set->contains(id);
+    return !set || set->contains(asset.id());
 }
 
 } // namespace
@@ -68,11 +69,11 @@ bool FleetCandidates::passes(const LiveMapAsset &asset, const FleetCandidateFilt
         return false;
     if (filters.watchlist && filters.watchlist(asset) != std::optional<bool>(true))
         return false;
-    if (!inSet(filters.selectedOnly, asset.id()))
+    if (!inSet(filters.selectedOnly, asset))
         return false;
     if (!filters.skipStatuses && !mapAssetMatchesStatuses(asset, filters.statuses, now))
         return false;
-    if (!inSet(filters.clusterAssetIds, asset.id()) || !inSet(filters.bucketAssetIds, asset.id()))
+    if (!inSet(filters.clusterAssetIds, asset) || !inSet(filters.bucketAssetIds, asset))
         return false;
     if (!mapPowerFilterMatches(filters.power, asset))
         return false;

@@ -99,14 +99,14 @@ QList<LiveMapAsset> FleetListRows::assetOrder(const QList<LiveMapAsset> &candida
         = inputs.grouping == MapAssetGrouping::category && inputs.categoryFilter.has_value();
     QList<LiveMapAsset> order;
     order.reserve(candidates.size());
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     seen.reserve(candidates.size());
     for (const MapAssetGroup &group : groups) {
         if (onlyFilterGroup && group.id != *inputs.categoryFilter)
             continue;
         for (const LiveMapAsset &asset : group.assets) {
-            if (!seen.contains(asset.id())) {
-                seen.insert(asset.id());
+            if (QByteArray key = asset.idKey(); !seen.contains(key)) {
+                seen.insert(std::move(key));
                 order.append(asset);
             }
         }

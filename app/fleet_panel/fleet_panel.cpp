@@ -132,7 +132,7 @@ bool FleetPanel::sameAssetPlaces(const QList<LiveMapAsset> &fleet) const
     if (fleet.size() != before.size())
         return false;
     for (qsizetype at = 0; at < fleet.size(); ++at) {
-        if (!fleet.at(at).sharesDataWith(before.at(at)) && fleet.at(at).id() != before.at(at).id())
+        if (!fleet.at(at).sharesDataWith(before.at(at)) && !fleet.at(at).hasIdOf(before.at(at)))
             return false;
     }
     return true;
@@ -315,14 +315,14 @@ const QList<LiveMapAsset> &FleetPanel::shownOrder() const
     inputs.grouping = m_grouping;
     inputs.myLocation = m_myLocation;
     m_shownOrder = FleetListRows::assetOrder(m_visible, inputs);
-    QHash<QString, qsizetype> placeOf;
+    QHash<QByteArray, qsizetype> placeOf;
     placeOf.reserve(m_visible.size());
     for (qsizetype place = 0; place < m_visible.size(); ++place)
-        placeOf.insert(m_visible.at(place).id(), place);
+        placeOf.insert(m_visible.at(place).idKey(), place);
     std::vector<qsizetype> places;
     places.reserve(std::size_t(m_shownOrder->size()));
     for (const LiveMapAsset &asset : std::as_const(*m_shownOrder))
-        places.push_back(placeOf.value(asset.id()));
+        places.push_back(placeOf.value(asset.idKey()));
     m_shownPlaces = std::move(places);
     return *m_shownOrder;
 }

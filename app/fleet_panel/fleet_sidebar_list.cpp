@@ -43,7 +43,7 @@ bool sameRows(const QList<FleetListRow> &before, const QList<FleetListRow> &afte
             return false;
         if (was.kind != row.kind || was.groupKey != row.groupKey)
             return false;
-        if (row.asset && (!was.asset || was.asset->id() != row.asset->id()))
+        if (row.asset && (!was.asset || !was.asset->hasIdOf(*row.asset)))
             return false;
     }
     return true;
@@ -242,15 +242,15 @@ std::pair<int, int> FleetSidebarList::rowsOnScreen() const
 
 std::vector<std::pair<qsizetype, int>> FleetSidebarList::rowsOfPlaces() const
 {
-    QHash<QString, qsizetype> placeOf;
+    QHash<QByteArray, qsizetype> placeOf;
     placeOf.reserve(m_candidates.size());
     for (qsizetype place = 0; place < m_candidates.size(); ++place)
-        placeOf.insert(m_candidates.at(place).id(), place);
+        placeOf.insert(m_candidates.at(place).idKey(), place);
     std::vector<std::pair<qsizetype, int>> rows;
     rows.reserve(std::size_t(m_rows.size()));
     for (int row = 0; row < m_rows.size(); ++row) {
         if (const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset)
-            rows.emplace_back(placeOf.value(asset->id(), -1), row);
+            rows.emplace_back(placeOf.value(asset->idKey(), -1), row);
     }
     std::sort(rows.begin(), rows.end());
     return rows;

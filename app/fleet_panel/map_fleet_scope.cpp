@@ -45,9 +45,11 @@ std::optional<QString> clientIdOf(const QJsonValue &value)
     return std::nullopt;
 }
 
-bool contains(const std::optional<QSet<QString>> &ids, const QString &id)
+// The id is made only for a set there is: without one, a fleet's every
+// record would hold its id as a string of its own.
+bool contains(const std::optional<QSet<QString>> &ids, const LiveMapAsset &asset)
 {
-    return !ids || ids->contains(id);
+    return !ids || ids->contains(asset.id());
 }
 
 } // namespace
@@ -318,8 +320,7 @@ bool MapFleetScope::passesFilters(const LiveMapAsset &asset, const MapFleetFilte
         return false;
     if (includeStatuses && !mapAssetMatchesStatuses(asset, filters.statusFilters, filters.now))
         return false;
-    if (!contains(filters.clusterAssetIds, asset.id())
-        || !contains(filters.bucketAssetIds, asset.id()))
+    if (!contains(filters.clusterAssetIds, asset) || !contains(filters.bucketAssetIds, asset))
         return false;
     if (!mapPowerFilterMatches(filters.powerFilter, asset))
         return false;

@@ -223,6 +223,17 @@ const FuelLevels &fuelOf(const LiveMapAsset &asset)
         kFuelSources);
 }
 
+// The levels as fuelOf() holds them, read afresh where no record holds them
+// yet: lists size every row by its readings, and held for each row the
+// levels cost every asset its own 64 bytes.
+FuelLevels readFuel(const LiveMapAsset &asset)
+{
+    if (const FuelLevels *held
+        = asset.heldDerived<FuelLevels>(LiveMapAsset::DerivedSlot::fleetFuel))
+        return *held;
+    return fuelLevels(countersOf(asset.memberOnce(QLatin1String("canbus_counters"))));
+}
+
 } // namespace
 
 FleetTelemetrySummary readMapFleetAssetTelemetry(const LiveMapAsset &asset)
@@ -231,7 +242,7 @@ FleetTelemetrySummary readMapFleetAssetTelemetry(const LiveMapAsset &asset)
     // not what growing one by one leaves behind.
     QList<FleetTelemetryReading> readings;
     readings.reserve(5);
-    if (std::optional<FleetTelemetryReading> fuel = fuelReading(fuelOf(asset)))
+    if (std::optional<FleetTelemetryReading> fuel = fuelReading(readFuel(asset)))
         readings.append(std::move(*fuel));
 
     const ReportValues report = ReportValues::of(asset);
@@ -361,7 +372,7 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
 {
-    return ReportValues::anyOf(asset) || fuelOf(asset).any();
+    return ReportValues::anyOf(asset) || readFuel(asset).any();
 }
 
 bool mapFleetAssetSameTelemetry(const LiveMapAsset &a, const LiveMapAsset &b)

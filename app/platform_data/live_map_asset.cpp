@@ -132,9 +132,9 @@ ActivityTimes ownActivity(const LiveMapAssetMembers &members)
 {
     ActivityTimes times;
     if (members.locationHasIgnition)
-        times.ignition.source = ActivityTime::Source::ownReport;
+        times.ignition = ActivityTime(ActivityTime::Source::ownReport);
     if (members.locationHasMovement)
-        times.movement.source = ActivityTime::Source::ownReport;
+        times.movement = ActivityTime(ActivityTime::Source::ownReport);
     return times;
 }
 
@@ -226,6 +226,13 @@ bool LiveMapAsset::hasIdOf(const LiveMapAsset &other) const
     return id() == other.id();
 }
 
+QByteArray LiveMapAsset::idKey() const
+{
+    if (!d->idText.isNull())
+        return QByteArray::fromRawData(d->idText.data(), d->idText.size());
+    return id().toUtf8();
+}
+
 const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 {
     return d->onUse().idPrefix.get([this] {
@@ -269,10 +276,10 @@ QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes()
 {
     QMap<QString, std::optional<QDateTime>> times;
     auto add = [&](QLatin1String key, const ActivityTime &time) {
-        if (time.source == ActivityTime::Source::ownReport)
+        if (time.source() == ActivityTime::Source::ownReport)
             times.insert(key, recordTime());
-        else if (time.source == ActivityTime::Source::earlierReport)
-            times.insert(key, time.earlierTime);
+        else if (time.source() == ActivityTime::Source::earlierReport)
+            times.insert(key, time.earlierTime());
     };
     const ActivityTimes activity = d->activity();
     add(kIgnition, activity.ignition);
@@ -446,32 +453,29 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
     });
 }
 
-const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
+std::optional<ToolReader> LiveMapAsset::latestBeaconReader() const
 {
-    static const std::optional<ToolReader> none;
-    if (!d->members.mayHaveBeacons)
-        return none;
-    return assetCache().latestBeaconReader.get([&] {
-        std::optional<ToolReader> best;
-        for (const TaggedTool &beacon : bluetoothBeacons()) {
-            for (const ToolReader &reader : beacon.readers()) {
-                if (!best) {
-                    best = reader;
-                    continue;
-                }
-                if (!reader.observedAt())
-                    continue;
-                if (!best->observedAt() || *reader.observedAt() > *best->observedAt()) {
-                    best = reader;
-                } else if (*reader.observedAt() == *best->observedAt()
-                           && reader.rssiDbm().value_or(kMissingRssi)
-                               > best->rssiDbm().value_or(kMissingRssi)) {
-                    best = reader;
-                }
+    // Found among the beacons on each call: held beside them, its copy cost
+    // every tagged record another reading, and only a shown row asks.
+    const ToolReader *best = nullptr;
+    for (const TaggedTool &beacon : bluetoothBeacons()) {
+        for (const ToolReader &reader : beacon.readers()) {
+            if (!best) {
+                best = &reader;
+                continue;
+            }
+            if (!reader.observedAt())
+                continue;
+            if (!best->observedAt() || *reader.observedAt() > *best->observedAt()) {
+                best = &reader;
+            } else if (*reader.observedAt() == *best->observedAt()
+                       && reader.rssiDbm().value_or(kMissingRssi)
+                           > best->rssiDbm().value_or(kMissingRssi)) {
+                best = &reader;
             }
         }
-        return best;
-    });
+    }
+    return best ? std::optional(*best) : std::nullopt;
 }
 
 const TaggedTool *LiveMapAsset::locatedBeacon() const

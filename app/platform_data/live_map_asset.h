@@ -56,6 +56,11 @@ public:
     // Whether both have the same id, compared as the replies' bytes where
     // both hold them, without making the ids.
     bool hasIdOf(const LiveMapAsset &other) const;
+    // The id's UTF-8 as a key of a hash or set: a view of the record's reply
+    // where it holds the id so, valid while the record lives, else made from
+    // the id. Keys of a fleet's every record made as strings would stay with
+    // the records.
+    QByteArray idKey() const;
     // Whether both are copies of one record that nothing merged into since:
     // a merge into a record another copy shares gives it data of its own.
     bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }
@@ -90,7 +95,7 @@ public:
     const QList<TaggedTool> &bluetoothBeacons() const;
     // The receiver that heard one of the beacons last, and the beacon whose
     // position is the newest (one of bluetoothBeacons(), null without one).
-    const std::optional<ToolReader> &latestBeaconReader() const;
+    std::optional<ToolReader> latestBeaconReader() const;
     const TaggedTool *locatedBeacon() const;
     // The asset's own position, else its located beacon's.
     const std::optional<MapPosition> &mapPosition() const;
@@ -204,6 +209,12 @@ public:
             held = DerivedPointer(new DerivedHolder<T> {{sources, &destroyHolder<T>}, make()});
         }
         return static_cast<const DerivedHolder<T> &>(*held).value;
+    }
+    // The derived value when this record holds it already, else null.
+    template<class T> const T *heldDerived(DerivedSlot which) const
+    {
+        const DerivedPointer &held = derivedSlot(which);
+        return held ? &static_cast<const DerivedHolder<T> &>(*held).value : nullptr;
     }
 
 private:

@@ -61,12 +61,12 @@ ActivityTimes mergedReportActivity(ActivityTimes times, bool ignition, bool move
 {
     // What the record's own report said now belongs to an earlier one.
     for (ActivityTime *time : {&times.ignition, &times.movement}) {
-        if (time->source == ActivityTime::Source::ownReport)
-            *time = {ActivityTime::Source::earlierReport, ownReportTime()};
+        if (time->source() == ActivityTime::Source::ownReport)
+            *time = ActivityTime(ActivityTime::Source::earlierReport, ownReportTime());
     }
     if (!ignition && !movement)
         return times;
-    const ActivityTime reported {ActivityTime::Source::earlierReport, patchDeviceTime()};
+    const ActivityTime reported(ActivityTime::Source::earlierReport, patchDeviceTime());
     if (ignition)
         times.ignition = reported;
     if (movement)

@@ -178,11 +178,30 @@ private:
 // When an activity member of a location report was last seen: in the
 // record's own latest report (whose device time is read on first use), or in
 // an earlier one whose device time is kept.
-struct ActivityTime
+class ActivityTime
 {
-    enum class Source { none, ownReport, earlierReport };
-    Source source = Source::none;
-    std::optional<QDateTime> earlierTime;
+public:
+    enum class Source : quint8 { none, ownReport, earlierReport };
+
+    ActivityTime() = default;
+    explicit ActivityTime(Source source, const std::optional<QDateTime> &time = std::nullopt)
+        : m_earlierTime(time.value_or(QDateTime()))
+        , m_source(source)
+        , m_timed(time.has_value())
+    { }
+
+    Source source() const { return m_source; }
+    std::optional<QDateTime> earlierTime() const
+    {
+        return m_timed ? std::optional(m_earlierTime) : std::nullopt;
+    }
+
+private:
+    // Beside the source without an optional's padding: 16 bytes, where
+    // every record has two.
+    QDateTime m_earlierTime;
+    Source m_source = Source::none;
+    bool m_timed = false;
 };
 
 // One per activity member; kept without a map, every record has them.
@@ -295,7 +314,6 @@ struct LiveMapAsset::AssetDerived
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
     Lazy<QList<TaggedTool>> beacons;
-    Lazy<std::optional<ToolReader>> latestBeaconReader;
     // Its place among `beacons`, -1 for none: a copy of the tag cost a
     // tagged record as much again as its beacons.
     Lazy<qsizetype> locatedBeacon;

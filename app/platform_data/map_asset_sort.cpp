@@ -263,8 +263,10 @@ void sortMapAssets(QList<LiveMapAsset> &assets, MapAssetSort sort, const QDateTi
     const QList<LiveMapAsset> &unsorted = assets;
     SortRows rows(sort, now, unsorted.size());
     for (qsizetype index = 0; index < unsorted.size(); ++index) {
+        // The record's data, not its id: asked for, the id would be made a
+        // string that every record then holds.
         if (index + kSortPrefetchDistance < unsorted.size())
-            __builtin_prefetch(&unsorted[index + kSortPrefetchDistance].id());
+            unsorted[index + kSortPrefetchDistance].prefetch();
         rows.add(unsorted[index]);
     }
     // Rows that tie in key and id keep their order, as in a stable sort.

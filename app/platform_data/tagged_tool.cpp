@@ -143,6 +143,11 @@ std::optional<QString> beaconObjectId(const QJsonValue &value)
     return text;
 }
 
+BeaconId beaconIdNumber(const std::optional<QString> &text)
+{
+    return text ? BeaconId(text->toInt()) : 0;
+}
+
 std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
 {
     const QJsonValue rssi = json.value(QLatin1String("rssi_dbm"));
@@ -150,7 +155,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     if (!isNumberOrAbsent(rssi) || !isNumberOrAbsent(bars))
         return std::nullopt;
     ToolReader reader;
-    reader.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
+    reader.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
     reader.m_name = QStringLiteral("Unknown receiver");
     for (const char *key : {"name", "reader_name"}) {
         const QJsonValue name = json.value(QLatin1String(key));
@@ -162,7 +167,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     reader.m_position = TaggedTool::positionOf(json);
     reader.m_observedAt = tagTime(json.value(QLatin1String("observed_at")));
     reader.m_rssiDbm = truncated(rssi);
-    reader.m_signalBars = std::clamp(truncated(bars).value_or(0), 0, 4);
+    reader.m_signalBars = qint8(std::clamp(truncated(bars).value_or(0), 0, 4));
     if (json.value(QLatin1String("state")) == QJsonValue(QStringLiteral("recent")))
         reader.m_freshUntil = tagTime(json.value(QLatin1String("fresh_until")));
     return reader;
@@ -195,20 +200,33 @@ ToolReader ToolReader::withPosition(std::optional<MapPosition> position) const
     return copy;
 }
 
+void TaggedTool::shareReaderName(ToolReader &latest, const QList<ToolReader> &readers)
+{
+    // The last sighting's receiver is as a rule one of the readers: one
+    // string for both, where a fleet's map holds every tag.
+    for (const ToolReader &reader : readers) {
+        if (reader.m_name == latest.m_name) {
+            latest.m_name = reader.m_name;
+            return;
+        }
+    }
+}
+
 std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
 {
     const QJsonValue name = json.value(QLatin1String("name"));
     const QJsonValue assetName = json.value(QLatin1String("asset_name"));
     const QJsonValue readers = json.value(QLatin1String("readers"));
     const QJsonValue position = json.value(QLatin1String("position"));
-    if (!name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
+    const std::optional<QString> id = beaconObjectId(json.value(QLatin1String("id")));
+    if (!id || !name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
         || !(isAbsentToolValue(readers) || readers.isArray())
         || !(isAbsentToolValue(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
-    tool.m_id = detail::jsonText(json.value(QLatin1String("id")));
+    tool.m_id = beaconIdNumber(id);
     tool.m_name = name.toString();
-    tool.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
+    tool.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
     if (assetName.isString())
         tool.m_assetName = assetName.toString();
     for (const QJsonValue &element : readers.toArray()) {
@@ -226,8 +244,10 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     tool.m_position = positionOf(position);
     tool.m_observedAt = tagTime(place.value(QLatin1String("observed_at")));
     const QJsonValue readerAsset = place.value(QLatin1String("reader_asset_id"));
-    if (!isAbsentToolValue(readerAsset))
-        tool.m_readerAssetId = detail::jsonText(readerAsset);
+    // An object id's text is jsonText()'s of it.
+    tool.m_readerAsset = beaconIdNumber(beaconObjectId(readerAsset));
+    if (tool.m_readerAsset == 0 && !isAbsentToolValue(readerAsset))
+        tool.m_readerAssetText = detail::jsonText(readerAsset);
     const QJsonValue readerName = place.value(QLatin1String("reader_name"));
     if (readerName.isString()) {
         QJsonObject latest = place;
@@ -236,6 +256,7 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
         tool.m_latestReader = ToolReader::fromJson(latest);
         if (!tool.m_latestReader)
             return std::nullopt;
+        shareReaderName(*tool.m_latestReader, tool.m_readers);
     }
     return tool;
 }

@@ -15,6 +15,16 @@
 // or nullopt for anything else.
 std::optional<QString> beaconObjectId(const QJsonValue &value);
 
+// Such an id as its number, 0 for none: a fleet's tags and their receivers
+// each hold a few, and as strings they took a fifth of a tag's memory.
+using BeaconId = qint32;
+BeaconId beaconIdNumber(const std::optional<QString> &text);
+// The text beaconObjectId() gave, nullopt for 0.
+inline std::optional<QString> beaconIdText(BeaconId id)
+{
+    return id == 0 ? std::nullopt : std::optional(QString::number(id));
+}
+
 // One receiver's sighting of a Bluetooth tag: which tracker heard it, where
 // that tracker was, how strong the signal was and when.
 class ToolReader
@@ -25,7 +35,7 @@ public:
     static std::optional<ToolReader> fromJson(const QJsonObject &json);
 
     // The receiver's asset id (beaconObjectId of "asset_id").
-    const std::optional<QString> &assetId() const { return m_assetId; }
+    std::optional<QString> assetId() const { return beaconIdText(m_assetId); }
     // "name", else "reader_name", else "Unknown receiver".
     const QString &name() const { return m_name; }
     // The receiver's GPS fix when it heard the tag.
@@ -47,13 +57,15 @@ public:
     ToolReader withPosition(std::optional<MapPosition> position) const;
 
 private:
-    std::optional<QString> m_assetId;
+    friend class TaggedTool;
+
     QString m_name;
     std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
-    std::optional<int> m_rssiDbm;
-    int m_signalBars = 0;
     std::optional<QDateTime> m_freshUntil;
+    std::optional<int> m_rssiDbm;
+    BeaconId m_assetId = 0;
+    qint8 m_signalBars = 0;
 };
 
 // A Bluetooth tag fixed to a tool or to an asset without a tracker, with the
@@ -61,8 +73,9 @@ private:
 class TaggedTool
 {
 public:
-    // Nullopt when a field has a kind the platform never sends ("name" that
-    // is not a string, "asset_name" that is neither a string nor null,
+    // Nullopt for an "id" that is not beaconObjectId()'s, which callers
+    // check first, and when a field has a kind the platform never sends
+    // ("name" that is not a string, "asset_name" that is neither a string nor null,
     // "readers" that is neither a list nor null, "position" that is neither
     // an object nor null, or such a reading).
     static std::optional<TaggedTool> fromJson(const QJsonObject &json);
@@ -71,29 +84,36 @@ public:
     // "longitude" are finite JSON numbers within ±90 and ±180.
     static std::optional<MapPosition> positionOf(const QJsonValue &value);
 
-    // Text form of "id"; callers have checked it with beaconObjectId().
-    const QString &id() const { return m_id; }
+    // Text form of "id", as beaconObjectId() gives it.
+    QString id() const { return QString::number(m_id); }
     const QString &name() const { return m_name; }
     // The asset the tag is fixed to.
-    const std::optional<QString> &assetId() const { return m_assetId; }
+    std::optional<QString> assetId() const { return beaconIdText(m_assetId); }
     const std::optional<QString> &assetName() const { return m_assetName; }
     const QList<ToolReader> &readers() const { return m_readers; }
     // Where the tag was last heard, and when, and by which receiver.
     const std::optional<MapPosition> &position() const { return m_position; }
     const std::optional<QDateTime> &observedAt() const { return m_observedAt; }
-    const std::optional<QString> &readerAssetId() const { return m_readerAssetId; }
+    std::optional<QString> readerAssetId() const
+    {
+        return m_readerAsset != 0 ? beaconIdText(m_readerAsset) : m_readerAssetText;
+    }
     // That last sighting as a reading, when the platform named its receiver.
     const std::optional<ToolReader> &latestReader() const { return m_latestReader; }
 
 private:
-    QString m_id;
+    static void shareReaderName(ToolReader &latest, const QList<ToolReader> &readers);
+
+    BeaconId m_id = 0;
+    BeaconId m_assetId = 0;
     QString m_name;
-    std::optional<QString> m_assetId;
     std::optional<QString> m_assetName;
     QList<ToolReader> m_readers;
     std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
-    std::optional<QString> m_readerAssetId;
+    // "reader_asset_id" as a number where it is an object id, else its text.
+    BeaconId m_readerAsset = 0;
+    std::optional<QString> m_readerAssetText;
     std::optional<ToolReader> m_latestReader;
 };
 

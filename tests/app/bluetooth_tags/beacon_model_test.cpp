@@ -141,6 +141,48 @@ TEST(TaggedToolTest, theLastPositionIsAReadingEvenWithoutItsReceiverId)
         EXPECT_FALSE(TaggedTool::fromJson(object(broken))) << broken;
 }
 
+// Tags and receivers keep their ids as numbers: each reads back as the text
+// it was sent as, whether a JSON string or an integer.
+TEST(TaggedToolTest, idsReadAsTheTextTheyWereSentAs)
+{
+    const std::optional<TaggedTool> tag = TaggedTool::fromJson(object(R"({
+        "id": "2147483647", "name": "Saw", "asset_id": 12,
+        "readers": [{"asset_id": "1", "name": "Yard"}, {"asset_id": 2147483647}],
+        "position": {"latitude": 1, "longitude": 2, "reader_name": "Dock",
+                     "reader_asset_id": "40"}})"));
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->id(), u"2147483647");
+    EXPECT_EQ(tag->assetId(), u"12"_s);
+    ASSERT_EQ(tag->readers().size(), 2);
+    EXPECT_EQ(tag->readers()[0].assetId(), u"1"_s);
+    EXPECT_EQ(tag->readers()[1].assetId(), u"2147483647"_s);
+    ASSERT_TRUE(tag->latestReader());
+    EXPECT_EQ(tag->latestReader()->assetId(), u"40"_s);
+    EXPECT_EQ(tag->readerAssetId(), u"40"_s);
+    const std::optional<TaggedTool> unplaced
+        = TaggedTool::fromJson(object(R"({"id": 7, "name": "Saw", "asset_id": "x"})"));
+    ASSERT_TRUE(unplaced);
+    EXPECT_EQ(unplaced->id(), u"7");
+    EXPECT_FALSE(unplaced->assetId());
+    EXPECT_FALSE(unplaced->readerAssetId());
+    for (const auto &[sent, text] : {std::pair {R"("R-7")", u"R-7"_s},
+                                     {"1.5", u"1.5"_s},
+                                     {"0", u"0"_s},
+                                     {"true", u"true"_s}}) {
+        const std::optional<TaggedTool> other = TaggedTool::fromJson(
+            object((R"({"id": 8, "name": "Saw", "position": {"reader_asset_id": )"
+                    + QByteArray(sent) + "}}")
+                       .constData()));
+        ASSERT_TRUE(other) << sent;
+        EXPECT_EQ(other->readerAssetId(), text) << sent;
+    }
+    // Callers skip a tag whose id is not an object id; the record says so too.
+    for (const char *id : {R"("0")", R"("012")", "2147483648", R"("x")", "1.5", "null"})
+        EXPECT_FALSE(TaggedTool::fromJson(
+            object((R"({"name": "Saw", "id": )" + QByteArray(id) + '}').constData())))
+            << id;
+}
+
 TEST(VisitGroupingTest, neighboursWithin900SecondsAnd150MetresOfOneReceiverMakeAVisit)
 {
     const struct

@@ -1,4 +1,5 @@
 #include "app/fleet_panel/fleet_candidate_cache.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
 #include "tests/app/fleet_panel/sidebar_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,28 @@ qsizetype placeOf(const QList<LiveMapAsset> &assets, const QString &id)
         - assets.begin();
 }
 
+// The same fleet decoded from a reply: its records hold their ids as the
+// reply's bytes, where records of Qt's objects hold strings.
+QList<LiveMapAsset> decodedAgain(const QList<LiveMapAsset> &fleet)
+{
+    QJsonObject body;
+    for (const LiveMapAsset &asset : fleet)
+        body.insert(asset.id(), asset.json());
+    LiveMapResponse reply;
+    reply.status = 200;
+    reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return detail::decodeFleetReply(reply);
+}
+
 } // namespace
 
 // Whatever the cache patches or works out anew, its candidates are those a
 // full pass over the newer fleet gives, with the newest records.
 TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
 {
-    const QList<LiveMapAsset> fleet = demoAssets(300);
+    const QList<LiveMapAsset> objects = demoAssets(300);
     // The demo fleet's categories go round 1 to 5; the 4th asset is in 4.
-    const QString id = fleet.at(3).id();
+    const QString id = objects.at(3).id();
     const auto merged = [id](QJsonObject patch) {
         return [id, patch](QList<LiveMapAsset> &assets) {
             LiveMapAsset &asset = assets[placeOf(assets, id)];
@@ -98,39 +112,45 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
          table(u"status"_s), false, 0},
     };
     // The fleet may say which places changed, or leave the cache to compare
-    // every record.
-    for (const bool placesKnown : {false, true})
-        for (const Case &each : cases) {
-            SCOPED_TRACE(each.name);
-            SCOPED_TRACE(placesKnown ? "places known" : "places compared");
-            MapFleetFilters filters;
-            each.filter(filters);
-            FleetCandidateCache cache;
-            const MapFleetScope before(fleetInputs(fleet));
-            ASSERT_TRUE(cache.update(before, filters, false).full);
+    // every record. A reloaded record of a decoded fleet has its id as a
+    // string where the others have their reply's.
+    const QList<LiveMapAsset> decoded = decodedAgain(objects);
+    ASSERT_EQ(decoded.size(), objects.size());
+    for (const QList<LiveMapAsset> *fleetOf : {&objects, &decoded})
+        for (const bool placesKnown : {false, true})
+            for (const Case &each : cases) {
+                const QList<LiveMapAsset> &fleet = *fleetOf;
+                SCOPED_TRACE(each.name);
+                SCOPED_TRACE(fleetOf == &decoded ? "decoded" : "of Qt's objects");
+                SCOPED_TRACE(placesKnown ? "places known" : "places compared");
+                MapFleetFilters filters;
+                each.filter(filters);
+                FleetCandidateCache cache;
+                const MapFleetScope before(fleetInputs(fleet));
+                ASSERT_TRUE(cache.update(before, filters, false).full);
 
-            QList<LiveMapAsset> newer = fleet;
-            each.change(newer);
-            const MapFleetScope after(fleetInputs(newer));
-            // What the fleet would tell: the places whose records changed.
-            std::vector<qsizetype> places;
-            for (qsizetype at = 0; at < std::min(fleet.size(), newer.size()); ++at) {
-                if (!newer.at(at).sharesDataWith(fleet.at(at)))
-                    places.push_back(at);
+                QList<LiveMapAsset> newer = fleet;
+                each.change(newer);
+                const MapFleetScope after(fleetInputs(newer));
+                // What the fleet would tell: the places whose records changed.
+                std::vector<qsizetype> places;
+                for (qsizetype at = 0; at < std::min(fleet.size(), newer.size()); ++at) {
+                    if (!newer.at(at).sharesDataWith(fleet.at(at)))
+                        places.push_back(at);
+                }
+                const FleetCandidateChange change
+                    = cache.update(after, filters, true, placesKnown ? &places : nullptr);
+                EXPECT_EQ(change.full, !each.patched);
+                EXPECT_EQ(change.replaced.size(), each.replaced);
+
+                const QList<LiveMapAsset> expected = after.filteredCandidates(filters);
+                const QList<LiveMapAsset> &candidates = cache.candidates();
+                ASSERT_EQ(candidates.size(), expected.size());
+                for (qsizetype at = 0; at < expected.size(); ++at)
+                    ASSERT_TRUE(candidates.at(at).sharesDataWith(expected.at(at))) << at;
+                for (qsizetype place : change.replaced)
+                    EXPECT_EQ(candidates.at(place).id(), id);
             }
-            const FleetCandidateChange change
-                = cache.update(after, filters, true, placesKnown ? &places : nullptr);
-            EXPECT_EQ(change.full, !each.patched);
-            EXPECT_EQ(change.replaced.size(), each.replaced);
-
-            const QList<LiveMapAsset> expected = after.filteredCandidates(filters);
-            const QList<LiveMapAsset> &candidates = cache.candidates();
-            ASSERT_EQ(candidates.size(), expected.size());
-            for (qsizetype at = 0; at < expected.size(); ++at)
-                ASSERT_TRUE(candidates.at(at).sharesDataWith(expected.at(at))) << at;
-            for (qsizetype place : change.replaced)
-                EXPECT_EQ(candidates.at(place).id(), id);
-        }
 }
 
 // Another scope or other filters are always worked out anew.

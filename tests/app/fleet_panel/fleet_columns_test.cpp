@@ -172,6 +172,17 @@ TEST(FleetColumnsTest, EveryReadingTellsItsSentence)
         for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
             sentences.append(reading.detail());
         EXPECT_EQ(sentences, c.sentences) << c.asset;
+        // Lists size rows by the summary read afresh, by a record that holds
+        // its fuel levels (as the stream's comparison leaves it) or not.
+        const LiveMapAsset fresh = assetFrom(c.asset);
+        EXPECT_TRUE(mapFleetAssetHasTelemetry(fresh)) << c.asset;
+        EXPECT_EQ(readMapFleetAssetTelemetry(fresh).readings(),
+                  mapFleetAssetTelemetry(asset).readings())
+            << c.asset;
+        ASSERT_TRUE(mapFleetAssetSameTelemetry(fresh, asset)) << c.asset;
+        EXPECT_EQ(readMapFleetAssetTelemetry(fresh).readings(),
+                  mapFleetAssetTelemetry(asset).readings())
+            << c.asset;
     }
 }
 
