@@ -11,7 +11,10 @@ using namespace asset_cluster_detail;
 
 namespace {
 
-constexpr std::uint32_t kLeafSize = 16;
+// A leaf's points fill the bits of a word: half the nodes of leaves of 16,
+// whose views and totals a pass over a large fleet reads from memory more
+// often than the points it then looks at one by one.
+constexpr std::uint32_t kLeafSize = 32;
 // Boxes up to this side in view pixels gather the clusters that reach
 // them; larger ones cannot lie within one cluster's reach anyway.
 constexpr double kGatherSide = 150;
