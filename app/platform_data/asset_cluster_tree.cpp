@@ -11,7 +11,10 @@ using namespace asset_cluster_detail;
 
 namespace {
 
-constexpr std::uint32_t kLeafSize = 16;
+// A leaf's points fill the bits of a word: half the nodes of leaves of 16,
+// whose views and totals a pass over a large fleet reads from memory more
+// often than the points it then looks at one by one.
+constexpr std::uint32_t kLeafSize = 32;
 // Boxes up to this side in view pixels gather the clusters that reach
 // them; larger ones cannot lie within one cluster's reach anyway.
 constexpr double kGatherSide = 150;
@@ -144,11 +147,13 @@ struct AssetClusterTree::Totals
 
 namespace {
 
-// What a pass knows of a node: its box in view pixels, whether its points
-// lie in the viewport, and the first place in it still to be looked at.
+// What a pass knows of a node: whether its points lie in the viewport, and
+// the first place in it still to be looked at. Its box in view pixels is
+// made again from the node's bounds where it is asked for: a few products
+// cost less than the cache lines a box kept here would fill, and a pass
+// over a large fleet waits on those lines more than on anything else.
 struct NodeView
 {
-    Box box;
     // The move to another copy of the world, when all its points take the
     // same one (`uniform`).
     double move;
@@ -340,9 +345,16 @@ public:
         const double lowMove = m_projection.moveOf(low.x());
         view.uniform = lowMove == m_projection.moveOf(high.x());
         view.move = lowMove;
-        view.box = {low.x() - lowMove, low.y(), high.x() - lowMove, high.y()};
-        view.state = parentState == kInside ? kInside : stateOf(view);
+        view.state = parentState == kInside ? kInside : stateOf(at, view);
         return view;
+    }
+
+    // The node's box in view pixels, moved by the view's move.
+    [[gnu::always_inline]] Box boxOf(const Node &at, const NodeView &view) const
+    {
+        const QPointF low = m_projection.unmoved({at.left, at.top});
+        const QPointF high = m_projection.unmoved({at.right, at.bottom});
+        return {low.x() - view.move, low.y(), high.x() - view.move, high.y()};
     }
 
     // The first place still to be looked at in the node, kNone for none.
@@ -437,13 +449,13 @@ private:
         return !m_viewport || assetClusterViewportHolds(*m_viewport, point);
     }
 
-    std::uint8_t stateOf(const NodeView &view) const
+    std::uint8_t stateOf(const Node &at, const NodeView &view) const
     {
         if (!m_viewport)
             return view.uniform ? kInside : kAcross;
         if (!view.uniform)
             return kAcross;
-        const Box &box = view.box;
+        const Box box = boxOf(at, view);
         const QRectF &area = *m_viewport;
         if (box.right < area.left() || box.left >= area.right() || box.bottom < area.top()
             || box.top >= area.bottom())
@@ -525,17 +537,22 @@ private:
         if (key(node, parentState) == kNone)
             return;
         NodeView &view = m_views[node];
-        if (view.uniform && nearestSquared(anchor.point, view.box) > kRadiusSquared)
-            return;
-        pruneWithin(node, view, anchor);
+        Box box {};
+        if (view.uniform) {
+            box = boxOf(m_nodes[node], view);
+            if (nearestSquared(anchor.point, box) > kRadiusSquared)
+                return;
+        }
+        pruneWithin(node, view, anchor, box);
     }
 
-    [[gnu::noinline]] void pruneWithin(std::uint32_t node, NodeView &view, const Anchor &anchor)
+    // `box` is the node's when it is uniform.
+    [[gnu::noinline]] void pruneWithin(std::uint32_t node, NodeView &view, const Anchor &anchor,
+                                       const Box &box)
     {
         const Node &at = m_nodes[node];
         if (view.uniform) {
-            if (furthestSquared(anchor.point, view.box) <= kRadiusSquared
-                && anchor.around.holds(view.box)) {
+            if (furthestSquared(anchor.point, box) <= kRadiusSquared && anchor.around.holds(box)) {
                 view.key = kNone;
                 return;
             }
@@ -581,22 +598,27 @@ private:
         const Node &at = m_nodes[node];
         std::vector<std::uint32_t> &stack = m_scratch.candidates;
         const std::size_t mine = stack.size();
+        // Only a uniform node is gathered for, and only its box is asked.
+        Box box {};
         if (!view.uniform)
             gathered = false;
-        else if (!gathered && view.box.right - view.box.left <= kGatherSide
-                 && view.box.bottom - view.box.top <= kGatherSide) {
-            gather(at, view.box);
-            gathered = true;
-            from = mine;
-            to = stack.size();
-        } else if (gathered && !at.isLeaf()) {
-            keepReaching(at, view.box, from, to);
-            from = mine;
-            to = stack.size();
+        else {
+            box = boxOf(at, view);
+            if (!gathered && box.right - box.left <= kGatherSide
+                && box.bottom - box.top <= kGatherSide) {
+                gather(at, box);
+                gathered = true;
+                from = mine;
+                to = stack.size();
+            } else if (gathered && !at.isLeaf()) {
+                keepReaching(at, box, from, to);
+                from = mine;
+                to = stack.size();
+            }
         }
         if (at.isLeaf())
-            joinEach(node, view, gathered, from, to);
-        else if (gathered && from < to && takesWhole(m_scratch.anchors[stack[from]], at, view))
+            joinEach(node, view, box, gathered, from, to);
+        else if (gathered && from < to && takesWhole(m_scratch.anchors[stack[from]], at, view, box))
             giveWhole(node, stack[from], view);
         else {
             prefetchNode(at.second);
@@ -609,11 +631,11 @@ private:
     // Whether the node goes whole to `first`, the first cluster in scan
     // order that may reach it: it reaches every point, which all come
     // after its own and are all kept.
-    bool takesWhole(const Anchor &first, const Node &at, const NodeView &view) const
+    static bool takesWhole(const Anchor &first, const Node &at, const NodeView &view,
+                           const Box &box)
     {
         return view.state == kInside && !view.singles && first.place < at.minPlace
-            && furthestSquared(first.point, view.box) <= kRadiusSquared
-            && first.around.holds(view.box);
+            && furthestSquared(first.point, box) <= kRadiusSquared && first.around.holds(box);
     }
 
     // Whether the cluster may reach a point of the box before its last place.
@@ -684,12 +706,13 @@ private:
     }
 
     // Each of a leaf's points to the first cluster in scan order that
-    // reaches it and came before it (its own when none did).
-    void joinEach(std::uint32_t node, const NodeView &view, bool gathered, std::size_t from,
-                  std::size_t to)
+    // reaches it and came before it (its own when none did). `box` is the
+    // leaf's when it is gathered for.
+    void joinEach(std::uint32_t node, const NodeView &view, const Box &box, bool gathered,
+                  std::size_t from, std::size_t to)
     {
         if (gathered) {
-            joinAmong(node, view, from, to);
+            joinAmong(node, view, box, from, to);
             return;
         }
         const Node &at = m_nodes[node];
@@ -716,16 +739,17 @@ private:
     // reaches them all, and the points that join one cluster lie together.
     // The candidates may be its parent's: those that cannot reach the leaf
     // are passed over here, with no list of the leaf's own made first.
-    void joinAmong(std::uint32_t node, const NodeView &view, std::size_t from, std::size_t to)
+    void joinAmong(std::uint32_t node, const NodeView &view, const Box &box, std::size_t from,
+                   std::size_t to)
     {
         static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
         const Node &at = m_nodes[node];
         const std::vector<std::uint32_t> &stack = m_scratch.candidates;
         const std::vector<Anchor> &anchors = m_scratch.anchors;
         std::size_t index = from;
-        while (index < to && !mayReach(anchors[stack[index]], at, view.box))
+        while (index < to && !mayReach(anchors[stack[index]], at, box))
             ++index;
-        if (index < to && takesWhole(anchors[stack[index]], at, view)) {
+        if (index < to && takesWhole(anchors[stack[index]], at, view, box)) {
             giveWhole(node, stack[index], view);
             return;
         }
@@ -747,7 +771,7 @@ private:
         for (; index < to && open != 0; ++index) {
             const std::uint32_t cluster = stack[index];
             const Anchor &anchor = anchors[cluster];
-            if (!mayReach(anchor, at, view.box))
+            if (!mayReach(anchor, at, box))
                 continue;
             // Places ascend through a leaf: those before the anchor's are
             // the leaf's first points.
@@ -756,8 +780,8 @@ private:
                 eligible &= eligible - 1;
             if (eligible == 0)
                 continue;
-            const bool reachesAll = furthestSquared(anchor.point, view.box) <= kRadiusSquared
-                && anchor.around.holds(view.box);
+            const bool reachesAll
+                = furthestSquared(anchor.point, box) <= kRadiusSquared && anchor.around.holds(box);
             std::uint32_t joining = eligible;
             if (!reachesAll) {
                 // Every point from the first eligible to the last told, with

@@ -17,6 +17,9 @@ struct MapSprite::Shared
     mutable qreal lastRatio = 0;
     QPointF anchor;
     mutable Picture last;
+    // The size of that picture's image, kept here: the image's own lies
+    // in its data elsewhere in memory, a wait on every marker placed.
+    mutable QSize lastSize;
     QSizeF size;
     Drawing drawing;
     Rendering rendering;
@@ -54,11 +57,13 @@ QRect drawnPixels(const QImage &image)
 } // namespace
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
-    : m_shared(std::make_shared<Shared>(Shared {0, anchor, {}, size, std::move(drawing), {}, {}}))
+    : m_shared(
+        std::make_shared<Shared>(Shared {0, anchor, {}, {}, size, std::move(drawing), {}, {}}))
 { }
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Rendering rendering)
-    : m_shared(std::make_shared<Shared>(Shared {0, anchor, {}, size, {}, std::move(rendering), {}}))
+    : m_shared(
+        std::make_shared<Shared>(Shared {0, anchor, {}, {}, size, {}, std::move(rendering), {}}))
 { }
 
 MapSprite::Drawn MapSprite::drawn(qreal devicePixelRatio) const
@@ -139,6 +144,7 @@ const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
     }
     shared.lastRatio = devicePixelRatio;
     shared.last = *cached;
+    shared.lastSize = shared.last.image.size();
     return shared.last;
 }
 
@@ -193,13 +199,13 @@ void MapSprite::prefetch(const Target &target, const QPointF &viewPoint,
     if (!m_shared || !target.bits)
         return;
     const Shared &shared = *m_shared;
-    if (shared.lastRatio != devicePixelRatio || shared.last.image.isNull())
+    if (shared.lastRatio != devicePixelRatio || shared.lastSize.isEmpty())
         return;
     const Picture &picture = shared.last;
     const QPointF corner
         = snappedCorner(viewPoint, devicePixelRatio) + QPointF(picture.offset) / devicePixelRatio;
     const QRect under = QRectF(corner * target.scale + target.shift,
-                               QSizeF(picture.image.size()) / devicePixelRatio * target.scale)
+                               QSizeF(shared.lastSize) / devicePixelRatio * target.scale)
                             .toAlignedRect()
         & QRect(QPoint(), target.size);
     for (int y = under.top(); y <= under.bottom(); ++y) {
@@ -216,7 +222,7 @@ void MapSprite::prefetchShared() const
     if (!m_shared)
         return;
     __builtin_prefetch(m_shared.get());
-    __builtin_prefetch(reinterpret_cast<const char *>(&m_shared->last) + sizeof(Picture) - 1);
+    __builtin_prefetch(reinterpret_cast<const char *>(&m_shared->lastSize) + sizeof(QSize) - 1);
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,
