@@ -191,7 +191,10 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     reader.m_observedAt = tagTime(json.value(QLatin1String("observed_at")));
     reader.m_rssiDbm = truncated(rssi);
     reader.m_signalBars = qint8(std::clamp(truncated(bars).value_or(0), 0, 4));
-    if (json.value(QLatin1String("state")) == QJsonValue(QStringLiteral("recent")))
+    // Made once: a value of a text is a container of its own, made anew on
+    // each reading before.
+    static const QJsonValue recent(QStringLiteral("recent"));
+    if (json.value(QLatin1String("state")) == recent)
         reader.m_freshUntil = tagTime(json.value(QLatin1String("fresh_until")));
     return reader;
 }
