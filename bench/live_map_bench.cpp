@@ -476,6 +476,27 @@ BENCHMARK(BM_SortFleetFirst)
     ->DenseRange(int(MapAssetSort::reference), int(MapAssetSort::site))
     ->Unit(benchmark::kMillisecond);
 
+// The first read of a fleet just decoded of where its tagged assets are,
+// which fitting the map to the fleet pays after every fleet reply: each
+// tagged asset's beacons read from their text in the reply.
+void BM_LocateBeaconsFirst(benchmark::State &state)
+{
+    const LiveMapResponse reply = response(fleetReply());
+    qint64 located = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> assets = detail::decodeFleetReply(reply);
+        state.ResumeTiming();
+        located = 0;
+        for (const LiveMapAsset &asset : assets)
+            located += asset.locatedBeacon() ? 1 : 0;
+        benchmark::DoNotOptimize(located);
+        dropUntimed(state, assets);
+    }
+    state.counters["located"] = double(located);
+}
+BENCHMARK(BM_LocateBeaconsFirst)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr qint64 kVisitGapMs = 900 * 1000;
+constexpr qint64 kMaxBeaconId = std::numeric_limits<qint32>::max();
 constexpr double kVisitMetres = 150;
 
 bool isAbsentToolValue(const QJsonValue &value)
@@ -134,11 +135,15 @@ std::optional<QString> beaconObjectId(const QJsonValue &value)
     const std::optional<QString> text = detail::jsonIdText(value);
     if (!text || text->isEmpty() || text->size() > 10 || text->front() == u'0')
         return std::nullopt;
+    // Ten digits at most fit a 64-bit number: read here, without the copy
+    // of the text that its conversion makes.
+    qint64 number = 0;
     for (QChar c : *text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
+        number = number * 10 + (c.unicode() - u'0');
     }
-    if (text->toLongLong() > std::numeric_limits<qint32>::max())
+    if (number > kMaxBeaconId)
         return std::nullopt;
     return text;
 }
@@ -148,6 +153,24 @@ BeaconId beaconIdNumber(const std::optional<QString> &text)
     return text ? BeaconId(text->toInt()) : 0;
 }
 
+namespace {
+
+// beaconIdNumber(beaconObjectId(value)), without the text of an integer id:
+// every tag and each of its readings holds a few, and their texts made a
+// tenth of a fleet's first read of its tags. An integer's text is its
+// decimal digits, which name an object id from 1 up.
+BeaconId beaconIdOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return beaconIdNumber(beaconObjectId(value));
+    if (!detail::isJsonInteger(value))
+        return 0;
+    const qint64 number = value.toInteger();
+    return number >= 1 && number <= kMaxBeaconId ? BeaconId(number) : 0;
+}
+
+} // namespace
+
 std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
 {
     const QJsonValue rssi = json.value(QLatin1String("rssi_dbm"));
@@ -155,7 +178,7 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     if (!isNumberOrAbsent(rssi) || !isNumberOrAbsent(bars))
         return std::nullopt;
     ToolReader reader;
-    reader.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
+    reader.m_assetId = beaconIdOf(json.value(QLatin1String("asset_id")));
     reader.m_name = QStringLiteral("Unknown receiver");
     for (const char *key : {"name", "reader_name"}) {
         const QJsonValue name = json.value(QLatin1String(key));
@@ -168,7 +191,10 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
     reader.m_observedAt = tagTime(json.value(QLatin1String("observed_at")));
     reader.m_rssiDbm = truncated(rssi);
     reader.m_signalBars = qint8(std::clamp(truncated(bars).value_or(0), 0, 4));
-    if (json.value(QLatin1String("state")) == QJsonValue(QStringLiteral("recent")))
+    // Made once: a value of a text is a container of its own, made anew on
+    // each reading before.
+    static const QJsonValue recent(QStringLiteral("recent"));
+    if (json.value(QLatin1String("state")) == recent)
         reader.m_freshUntil = tagTime(json.value(QLatin1String("fresh_until")));
     return reader;
 }
@@ -218,22 +244,22 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     const QJsonValue assetName = json.value(QLatin1String("asset_name"));
     const QJsonValue readers = json.value(QLatin1String("readers"));
     const QJsonValue position = json.value(QLatin1String("position"));
-    const std::optional<QString> id = beaconObjectId(json.value(QLatin1String("id")));
-    if (!id || !name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
+    const BeaconId id = beaconIdOf(json.value(QLatin1String("id")));
+    if (id == 0 || !name.isString() || !(isAbsentToolValue(assetName) || assetName.isString())
         || !(isAbsentToolValue(readers) || readers.isArray())
         || !(isAbsentToolValue(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
-    tool.m_id = beaconIdNumber(id);
+    tool.m_id = id;
     tool.m_name = name.toString();
-    tool.m_assetId = beaconIdNumber(beaconObjectId(json.value(QLatin1String("asset_id"))));
+    tool.m_assetId = beaconIdOf(json.value(QLatin1String("asset_id")));
     if (assetName.isString())
         tool.m_assetName = assetName.toString();
     for (const QJsonValue &element : readers.toArray()) {
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
-        if (!beaconObjectId(object.value(QLatin1String("asset_id"))))
+        if (beaconIdOf(object.value(QLatin1String("asset_id"))) == 0)
             continue;
         std::optional<ToolReader> reader = ToolReader::fromJson(object);
         if (!reader)
@@ -245,17 +271,19 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     tool.m_observedAt = tagTime(place.value(QLatin1String("observed_at")));
     const QJsonValue readerAsset = place.value(QLatin1String("reader_asset_id"));
     // An object id's text is jsonText()'s of it.
-    tool.m_readerAsset = beaconIdNumber(beaconObjectId(readerAsset));
+    tool.m_readerAsset = beaconIdOf(readerAsset);
     if (tool.m_readerAsset == 0 && !isAbsentToolValue(readerAsset))
         tool.m_readerAssetText = detail::jsonText(readerAsset);
     const QJsonValue readerName = place.value(QLatin1String("reader_name"));
     if (readerName.isString()) {
-        QJsonObject latest = place;
-        latest.insert(QLatin1String("asset_id"), readerAsset);
-        latest.insert(QLatin1String("name"), readerName);
-        tool.m_latestReader = ToolReader::fromJson(latest);
+        // The place read as a reading whose receiver is the reader it names:
+        // a copy of the place with those two members put in took a fleet's
+        // first read of its tags a tenth of its time.
+        tool.m_latestReader = ToolReader::fromJson(place);
         if (!tool.m_latestReader)
             return std::nullopt;
+        tool.m_latestReader->m_assetId = tool.m_readerAsset;
+        tool.m_latestReader->m_name = readerName.toString();
         shareReaderName(*tool.m_latestReader, tool.m_readers);
     }
     return tool;

@@ -64,6 +64,8 @@ TEST(BeaconObjectIdTest, acceptsOnlyPlainPositiveThirtyOneBitIds)
         {7, u"7"_s},
         {u"7"_s, u"7"_s},
         {2147483647, u"2147483647"_s},
+        {0, {}},
+        {-7, {}},
         {u"2147483647"_s, u"2147483647"_s},
         {u"0"_s, {}},
         {u"007"_s, {}},
@@ -141,6 +143,30 @@ TEST(TaggedToolTest, theLastPositionIsAReadingEvenWithoutItsReceiverId)
         EXPECT_FALSE(TaggedTool::fromJson(object(broken))) << broken;
 }
 
+// The last position's own "asset_id" and "name", which the platform does
+// not send there, are not its receiver's: "reader_asset_id" and
+// "reader_name" are.
+TEST(TaggedToolTest, theLastReadingIsOfTheReaderThePositionNames)
+{
+    const std::optional<TaggedTool> tag = TaggedTool::fromJson(object(R"({
+        "id": 5, "name": "Saw", "readers": [{"asset_id": 4, "name": "Dock"}],
+        "position": {"latitude": 1, "longitude": 2, "asset_id": 9, "name": "Not it",
+                     "reader_name": "Dock", "reader_asset_id": 4, "rssi_dbm": -61,
+                     "state": "recent", "fresh_until": "2024-05-01T10:10:00Z"}})"));
+    ASSERT_TRUE(tag && tag->latestReader());
+    EXPECT_EQ(tag->latestReader()->assetId(), u"4"_s);
+    EXPECT_EQ(tag->latestReader()->name(), u"Dock");
+    EXPECT_EQ(tag->latestReader()->rssiDbm(), -61);
+    EXPECT_TRUE(tag->latestReader()->freshUntil());
+    const std::optional<TaggedTool> unnamed = TaggedTool::fromJson(object(R"({
+        "id": 5, "name": "Saw",
+        "position": {"latitude": 1, "longitude": 2, "asset_id": 9, "reader_name": "Dock"}})"));
+    ASSERT_TRUE(unnamed && unnamed->latestReader());
+    EXPECT_FALSE(unnamed->latestReader()->assetId());
+    EXPECT_FALSE(TaggedTool::fromJson(object(R"({
+        "id": 5, "name": "Saw", "position": {"reader_name": "Dock", "signal_bars": "3"}})")));
+}
+
 // Tags and receivers keep their ids as numbers: each reads back as the text
 // it was sent as, whether a JSON string or an integer.
 TEST(TaggedToolTest, idsReadAsTheTextTheyWereSentAs)
@@ -177,7 +203,8 @@ TEST(TaggedToolTest, idsReadAsTheTextTheyWereSentAs)
         EXPECT_EQ(other->readerAssetId(), text) << sent;
     }
     // Callers skip a tag whose id is not an object id; the record says so too.
-    for (const char *id : {R"("0")", R"("012")", "2147483648", R"("x")", "1.5", "null"})
+    for (const char *id :
+         {R"("0")", R"("012")", "2147483648", "4294967297", "0", "-7", R"("x")", "1.5", "null"})
         EXPECT_FALSE(TaggedTool::fromJson(
             object((R"({"name": "Saw", "id": )" + QByteArray(id) + '}').constData())))
             << id;
