@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <numeric>
+#include <span>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -469,6 +471,56 @@ void colourNamesOf(const AssetClusterTreeCluster &cluster,
     }
 }
 
+// What the tree's pass without grouping gives, from the facts alone: a
+// marker of its own for each finite point the view keeps and for each of
+// `singles` wherever it is, by place, in pieces whose order is `order`
+// (place i at position i).
+void cullByFacts(const FleetMarkerFactsList &facts, const AssetClusterProjection &projection,
+                 const std::optional<QRectF> &viewport, std::span<const qsizetype> singles,
+                 std::shared_ptr<const std::vector<std::uint32_t>> order,
+                 AssetClusterTreePass &pass)
+{
+    pass.clusters.clear();
+    if (!pass.pieces || pass.pieces.use_count() != 1)
+        pass.pieces = std::make_shared<AssetClusterPieces>();
+    pass.pieces->order = std::move(order);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> &stretches = pass.pieces->stretches;
+    stretches.clear();
+    // assetClusterViewportHolds() with the edges read once: a call for each
+    // of a fleet's points cost as much as the rest of the walk.
+    const double left = viewport ? viewport->left() : 0;
+    const double right = viewport ? viewport->right() : 0;
+    const double top = viewport ? viewport->top() : 0;
+    const double bottom = viewport ? viewport->bottom() : 0;
+    const auto held = [&](QPointF point) {
+        return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= left
+            && point.x() < right && point.y() >= top && point.y() < bottom;
+    };
+    auto single = singles.begin();
+    for (qsizetype place = 0; place < facts.size(); ++place) {
+        const bool isSingle = single != singles.end() && *single == place;
+        single += isSingle ? 1 : 0;
+        const FleetMarkerFacts &each = facts[place];
+        if (!std::isfinite(each.world.x()) || !std::isfinite(each.world.y()))
+            continue;
+        const QPointF anchor = projection(each.world);
+        if (!isSingle && viewport && !held(anchor))
+            continue;
+        const auto kind = std::min<std::size_t>(std::size_t(each.status), kAssetClusterKinds - 1);
+        AssetClusterTreeCluster &cluster = pass.clusters.emplace_back();
+        cluster.first = place;
+        cluster.anchor = anchor;
+        cluster.centre = anchor;
+        cluster.size = 1;
+        cluster.kindCounts[kind] = 1;
+        cluster.kindFirsts.fill(std::numeric_limits<qsizetype>::max());
+        cluster.kindFirsts[kind] = place;
+        cluster.stretchesFrom = std::uint32_t(stretches.size());
+        cluster.stretchesTo = cluster.stretchesFrom + 1;
+        stretches.emplace_back(std::uint32_t(place), std::uint32_t(place) + 1);
+    }
+}
+
 } // namespace
 
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
@@ -582,14 +634,38 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
 
 void FleetMarkerIndex::sourceChanged(const FleetMarkerSourceChange &change)
 {
+    m_fleetChanged = true;
     if (!change.placesKept) {
         m_built = false;
         m_pending.clear();
         return;
     }
+    // A list yet to be filed is filed as it is by then.
+    if (!m_built)
+        return;
     m_statusesMoved = m_statusesMoved || change.remade;
     for (const auto &[place, was] : change.replaced)
         m_pending.push_back(place);
+    if (qsizetype(m_pending.size()) > m_tree.size() / 4) {
+        m_built = false;
+        m_pending.clear();
+        m_statusesMoved = false;
+    }
+}
+
+bool FleetMarkerIndex::cullsWithoutTree() const
+{
+    return m_fleetChanged && (!m_built || !m_pending.empty() || m_statusesMoved);
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> FleetMarkerIndex::placeOrder(qsizetype size)
+{
+    if (!m_placeOrder || qsizetype(m_placeOrder->size()) != size) {
+        auto order = std::make_shared<std::vector<std::uint32_t>>(std::size_t(size));
+        std::iota(order->begin(), order->end(), std::uint32_t(0));
+        m_placeOrder = std::move(order);
+    }
+    return m_placeOrder;
 }
 
 AssetClusterTree &FleetMarkerIndex::tree(const FleetMarkerFactsList &facts)
@@ -641,9 +717,14 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         marker.members = {};
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
     AssetClusterTreePass &pass = filed.pass();
-    pass = filed.tree(known).cluster(viewProjection(transform), clustering,
-                                     cullingArea(markerList.size(), transform), mattering,
-                                     std::move(pass));
+    const AssetClusterProjection projection = viewProjection(transform);
+    const std::optional<QRectF> viewport = cullingArea(markerList.size(), transform);
+    if (!clustering && filed.cullsWithoutTree())
+        cullByFacts(known, projection, viewport, mattering, filed.placeOrder(known.size()), pass);
+    else
+        pass = filed.tree(known).cluster(projection, clustering, viewport, mattering,
+                                         std::move(pass));
+    filed.planned();
     const std::shared_ptr<const AssetClusterPieces> pieces = pass.pieces;
     markers.resize(qsizetype(pass.clusters.size()));
     for (std::size_t index = 0; index < pass.clusters.size(); ++index) {

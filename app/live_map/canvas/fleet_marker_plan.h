@@ -227,16 +227,29 @@ FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
 // (see AssetClusterTree), kept from one plan to the next: a live update
 // moves the points it replaced, and a camera move then clusters box by box
 // instead of looking at every asset in view.
+//
+// Zoomed in past grouping, the plan after a fleet change only culls: it
+// looks at each asset's point once, which costs less than moving the
+// points it replaced, and the tree catches up at the next plan that groups
+// or follows a camera move (a dragged map culls box by box). Moves put off
+// past a quarter of the list file the list anew instead.
 class FleetMarkerIndex
 {
 public:
     // After updateFleetMarkerSource(): its replaced places move at the next
-    // plan; a list made anew is filed anew.
+    // plan that reads the tree; a list made anew is filed anew.
     void sourceChanged(const FleetMarkerSourceChange &change);
     // The tree of `facts` (one per place of the list), brought up to date.
     AssetClusterTree &tree(const FleetMarkerFactsList &facts);
+    // Whether a plan that only culls is made without the tree: the plan
+    // right after a fleet change, while the tree has moves to catch up.
+    bool cullsWithoutTree() const;
+    // The plan made since the last fleet change.
+    void planned() { m_fleetChanged = false; }
     // What a plan's pass works in, kept for the next plan.
     AssetClusterTreePass &pass() { return m_pass; }
+    // Place i at position i, for the pieces of a plan made without the tree.
+    std::shared_ptr<const std::vector<std::uint32_t>> placeOrder(qsizetype size);
 
 private:
     AssetClusterTree m_tree;
@@ -244,7 +257,9 @@ private:
     bool m_built = false;
     // Time moved statuses: each place's is compared.
     bool m_statusesMoved = false;
+    bool m_fleetChanged = false;
     std::vector<qsizetype> m_pending;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_placeOrder;
 };
 
 // The markers of `markerList` for `transform`: culled to the view grown by

@@ -480,17 +480,26 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
     FleetMarkerOptions options;
     options.selectedId = u"1201"_s;
     std::vector<qsizetype> changed;
-    const auto expectOnePass = [&](const MapTransform &transform, const char *step) {
-        SCOPED_TRACE(step);
-        std::sort(changed.begin(), changed.end());
-        view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
-        changed.clear();
+    const auto expectPlan = [&](const MapTransform &transform) {
         QList<FleetMarker> plan = planFleetMarkers(source.markerList, source.facts, transform,
                                                    options, &view, std::move(last));
         const QStringList shown = planned(plan);
         last = std::move(plan);
         EXPECT_EQ(shown, clusteredOneByOne(source.markerList, transform, options));
         EXPECT_FALSE(shown.isEmpty());
+    };
+    // The plan after a fleet change, and with `again` one more for the same
+    // fleet, as a camera move plans: zoomed in past grouping, the first
+    // culls without the tree and the second brings the tree up to date.
+    const auto expectOnePass = [&](const MapTransform &transform, const char *step,
+                                   bool again = true) {
+        SCOPED_TRACE(step);
+        std::sort(changed.begin(), changed.end());
+        view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
+        changed.clear();
+        expectPlan(transform);
+        if (again)
+            expectPlan(transform);
     };
     const auto move = [&](int asset, const LatLng &to) {
         visible[asset] = canvas_test::asset(QString::number(asset), to);
@@ -508,7 +517,17 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
                 move(5, transform.toLatLng({-3000, 300}));
                 move(8, transform.toLatLng({310, 305}));
             }
-            expectOnePass(transform, "dragged");
+            if (zoom == 15.0 && step == 3) {
+                // More than a quarter of the fleet moves at once.
+                for (int asset = 9; asset < visible.size(); asset += 3)
+                    move(asset, transform.toLatLng({400.0 + asset % 50, 300.0 - asset % 40}));
+            }
+            if (zoom == 15.0 && step == 5) {
+                // Moves the next plan, grouping, catches up with.
+                move(4, transform.toLatLng({200, 200}));
+                move(6, transform.toLatLng({-4000, 200}));
+            }
+            expectOnePass(transform, "dragged", step % 3 == 1);
         }
     }
     expectOnePass(MapTransform({{-16.5, 180}, 9}, kView), "across the date line");
