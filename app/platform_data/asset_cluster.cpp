@@ -231,13 +231,6 @@ void prefetchAhead(const QList<LiveMapAsset> &assets, qsizetype index)
 
 } // namespace
 
-bool assetClusterViewportHolds(const QRectF &viewport, QPointF point)
-{
-    return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= viewport.left()
-        && point.x() < viewport.right() && point.y() >= viewport.top()
-        && point.y() < viewport.bottom();
-}
-
 AssetCluster::AssetCluster(LiveMapAsset first, QPointF anchor)
     : m_assets {std::move(first)}
     , m_anchor(anchor)

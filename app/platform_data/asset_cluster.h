@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,7 +35,13 @@ inline constexpr double kAssetClusterRadius = 50;
 
 // Whether a pass with `viewport` keeps a point that does not stay single:
 // it is finite and inside (left and top edges in, right and bottom out).
-bool assetClusterViewportHolds(const QRectF &viewport, QPointF point);
+// Inline: the plans call it for each of a fleet's points.
+inline bool assetClusterViewportHolds(const QRectF &viewport, QPointF point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= viewport.left()
+        && point.x() < viewport.right() && point.y() >= viewport.top()
+        && point.y() < viewport.bottom();
+}
 
 // Asset markers that would overlap on screen, drawn as one. Points are in
 // the view's logical pixels for the camera the cluster was made for.

@@ -1120,21 +1120,16 @@ AssetClusterTreePass AssetClusterTree::cluster(const AssetClusterProjection &pro
     for (std::size_t index = 0; index < started.size(); ++index) {
         const Started &each = started[index];
         AssetClusterTreeCluster &cluster = made.clusters[index];
-        cluster.first = each.place;
-        cluster.anchor = projection(m_points[each.position]);
-        cluster.kindFirsts.fill(std::numeric_limits<qsizetype>::max());
+        const QPointF anchor = projection(m_points[each.position]);
         if (each.forming == kNone) {
-            cluster.centre = cluster.anchor;
-            cluster.size = 1;
-            cluster.kindCounts.fill(0);
-            const std::uint8_t kind = m_kinds[each.position];
-            cluster.kindCounts[kind] = 1;
-            cluster.kindFirsts[kind] = each.place;
+            cluster = AssetClusterTreeCluster::single(each.place, anchor, m_kinds[each.position]);
             starts[index + 1] = 1;
             continue;
         }
         answerOf[each.forming] = std::uint32_t(index);
         const Forming &forming = scratch.forming[each.forming];
+        cluster.first = each.place;
+        cluster.anchor = anchor;
         cluster.size = forming.size;
         cluster.centre = QPointF(forming.sumX / forming.size, forming.sumY / forming.size);
         cluster.kindCounts = forming.counts;

@@ -93,6 +93,15 @@ struct AssetClusterTreeCluster
 
     // Its places, ascending.
     std::vector<qsizetype> places(const AssetClusterPieces &pieces) const;
+    // A point that stays a marker of its own; its stretches are the caller's.
+    static AssetClusterTreeCluster single(qsizetype place, QPointF anchor, std::uint8_t kind)
+    {
+        AssetClusterTreeCluster cluster {place, anchor, anchor, 1};
+        cluster.kindCounts[kind] = 1;
+        cluster.kindFirsts.fill(std::numeric_limits<qsizetype>::max());
+        cluster.kindFirsts[kind] = place;
+        return cluster;
+    }
 };
 
 struct AssetClusterTreePass

@@ -486,16 +486,8 @@ void cullByFacts(const FleetMarkerFactsList &facts, const AssetClusterProjection
     pass.pieces->order = std::move(order);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> &stretches = pass.pieces->stretches;
     stretches.clear();
-    // assetClusterViewportHolds() with the edges read once: a call for each
-    // of a fleet's points cost as much as the rest of the walk.
-    const double left = viewport ? viewport->left() : 0;
-    const double right = viewport ? viewport->right() : 0;
-    const double top = viewport ? viewport->top() : 0;
-    const double bottom = viewport ? viewport->bottom() : 0;
-    const auto held = [&](QPointF point) {
-        return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= left
-            && point.x() < right && point.y() >= top && point.y() < bottom;
-    };
+    // A copy of its own, so the edges are read once for the whole walk.
+    const QRectF area = viewport.value_or(QRectF());
     auto single = singles.begin();
     for (qsizetype place = 0; place < facts.size(); ++place) {
         const bool isSingle = single != singles.end() && *single == place;
@@ -504,17 +496,11 @@ void cullByFacts(const FleetMarkerFactsList &facts, const AssetClusterProjection
         if (!std::isfinite(each.world.x()) || !std::isfinite(each.world.y()))
             continue;
         const QPointF anchor = projection(each.world);
-        if (!isSingle && viewport && !held(anchor))
+        if (!isSingle && viewport && !assetClusterViewportHolds(area, anchor))
             continue;
-        const auto kind = std::min<std::size_t>(std::size_t(each.status), kAssetClusterKinds - 1);
-        AssetClusterTreeCluster &cluster = pass.clusters.emplace_back();
-        cluster.first = place;
-        cluster.anchor = anchor;
-        cluster.centre = anchor;
-        cluster.size = 1;
-        cluster.kindCounts[kind] = 1;
-        cluster.kindFirsts.fill(std::numeric_limits<qsizetype>::max());
-        cluster.kindFirsts[kind] = place;
+        const auto kind = std::min<std::uint8_t>(std::uint8_t(each.status), kAssetClusterKinds - 1);
+        AssetClusterTreeCluster &cluster
+            = pass.clusters.emplace_back(AssetClusterTreeCluster::single(place, anchor, kind));
         cluster.stretchesFrom = std::uint32_t(stretches.size());
         cluster.stretchesTo = cluster.stretchesFrom + 1;
         stretches.emplace_back(std::uint32_t(place), std::uint32_t(place) + 1);
