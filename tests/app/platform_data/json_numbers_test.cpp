@@ -127,6 +127,20 @@ TEST(JsonNumbers, simdjsonReadsEveryNumberAsQtsReaderDoes)
         "0.000000000000000000001234567890123456789",
         "12345678901234567e5",
         "98765432109876543210e-30",
+        // Of 19 and 20 characters: 18 digits at most beside a sign and a
+        // point, else 19 digits or an exponent.
+        "-27.470125000000003",
+        "-12345678901234567.8",
+        "-0.00000000000000001",
+        "-1.00000000000000001",
+        "0.100000000000000005",
+        "12345678901234567.89",
+        "-9.99999999999999999",
+        "1.234567890123456e-5",
+        "-1.23456789012345e-320",
+        // Just past halfway between two doubles, at the 30th character.
+        "9007199254740993.0000000000001",
+        "-9007199254740993.000000000001e0",
         // Exponents at and beyond a double's range.
         "1e308",
         "1.7976931348623157e308",
