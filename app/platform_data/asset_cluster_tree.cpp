@@ -382,12 +382,9 @@ public:
         std::vector<Anchor> &anchors = m_scratch.anchors;
         anchors.clear();
         m_scratch.grid.clear();
-        std::vector<std::uint32_t> &path = m_scratch.path;
         while (key(0, kAcross) != kNone) {
-            path.clear();
             std::uint32_t node = 0;
             while (!m_nodes[node].isLeaf()) {
-                path.push_back(node);
                 const std::uint8_t state = m_views[node].state;
                 const std::uint32_t first = key(node + 1, state);
                 const std::uint32_t second = key(m_nodes[node].second, state);
@@ -403,9 +400,10 @@ public:
             const Cell cell = cellOf(point);
             m_scratch.grid.add(cell, int(anchors.size()));
             anchors.push_back({point, Around::of(cell), placeAt(position), position});
+            // The prune looks into every node on the way to the new
+            // cluster's leaf, which holds its point, and keys each anew
+            // after its children.
             prune(0, kAcross, anchors.back());
-            for (auto up = path.rbegin(); up != path.rend(); ++up)
-                rekey(*up);
         }
     }
 
