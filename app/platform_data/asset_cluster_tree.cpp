@@ -158,8 +158,12 @@ struct NodeView
     // same one (`uniform`).
     double move;
     std::uint32_t key;
-    // A leaf's next position to look at.
-    std::uint32_t cursor;
+    // A leaf's points still to be looked at, by bit, once it is keyed: not
+    // single, kept by the viewport and reached by no cluster yet. A word
+    // here rather than a mark per position: a leaf that cluster after
+    // cluster reaches looks again only at its open points, and marks none
+    // in memory.
+    std::uint32_t open;
     std::uint32_t stamp = 0;
     // 0 outside the viewport, 1 across its edge, 2 inside.
     std::uint8_t state;
@@ -221,8 +225,6 @@ struct AssetClusterTree::Scratch
     std::vector<NodeView> views;
     std::uint32_t stamp = 0;
     std::vector<std::uint8_t> singleAt;
-    // The pass's stamp at the positions a cluster reached before their turn.
-    std::vector<std::uint32_t> reachedAt;
     std::vector<std::uint32_t> path;
     std::vector<Anchor> anchors;
     ClusterGrid grid;
@@ -251,12 +253,10 @@ public:
         if (++m_scratch.stamp == 0) {
             for (NodeView &view : m_views)
                 view.stamp = 0;
-            std::fill(m_scratch.reachedAt.begin(), m_scratch.reachedAt.end(), 0);
             m_scratch.stamp = 1;
         }
         m_stamp = m_scratch.stamp;
         m_scratch.singleAt.resize(tree.m_points.size());
-        m_scratch.reachedAt.resize(tree.m_points.size());
     }
 
     // The singles' positions, marked on the way to them.
@@ -339,7 +339,7 @@ public:
         view.stamp = m_stamp;
         view.keyed = false;
         view.singles = false;
-        view.cursor = at.begin;
+        view.open = 0;
         const QPointF low = m_projection.unmoved({at.left, at.top});
         const QPointF high = m_projection.unmoved({at.right, at.bottom});
         const double lowMove = m_projection.moveOf(low.x());
@@ -382,29 +382,28 @@ public:
         std::vector<Anchor> &anchors = m_scratch.anchors;
         anchors.clear();
         m_scratch.grid.clear();
-        std::vector<std::uint32_t> &path = m_scratch.path;
         while (key(0, kAcross) != kNone) {
-            path.clear();
             std::uint32_t node = 0;
             while (!m_nodes[node].isLeaf()) {
-                path.push_back(node);
                 const std::uint8_t state = m_views[node].state;
                 const std::uint32_t first = key(node + 1, state);
                 const std::uint32_t second = key(m_nodes[node].second, state);
                 node = first <= second ? node + 1 : m_nodes[node].second;
             }
             NodeView &leaf = m_views[node];
-            const std::uint32_t position = leaf.cursor;
+            const std::uint32_t position
+                = m_nodes[node].begin + std::uint32_t(std::countr_zero(leaf.open));
             const QPointF point = viewPoint(position);
             Q_ASSERT(!reached(point));
-            ++leaf.cursor;
+            leaf.open &= leaf.open - 1;
             leaf.key = nextKey(node, leaf);
             const Cell cell = cellOf(point);
             m_scratch.grid.add(cell, int(anchors.size()));
             anchors.push_back({point, Around::of(cell), placeAt(position), position});
+            // The prune looks into every node on the way to the new
+            // cluster's leaf, which holds its point, and keys each anew
+            // after its children.
             prune(0, kAcross, anchors.back());
-            for (auto up = path.rbegin(); up != path.rend(); ++up)
-                rekey(*up);
         }
     }
 
@@ -471,27 +470,40 @@ private:
         if (view.state == kOutside)
             return kNone;
         const Node &at = m_nodes[node];
+        if (at.isLeaf()) {
+            view.open = openPoints(at, view);
+            return nextKey(node, view);
+        }
         if (view.state == kInside && !view.singles)
             return at.minPlace;
-        if (at.isLeaf())
-            return nextKey(node, view);
         const std::uint8_t state = view.state;
         return std::min(key(node + 1, state), key(at.second, state));
     }
 
-    // The place at the leaf's cursor, moved on to the next point the pass
-    // keeps; kNone past the last.
-    std::uint32_t nextKey(std::uint32_t node, NodeView &view) const
+    // The leaf's points that are neither single nor left out by the viewport.
+    std::uint32_t openPoints(const Node &at, const NodeView &view) const
     {
-        const Node &at = m_nodes[node];
-        for (; view.cursor < at.end; ++view.cursor) {
-            const std::uint32_t position = view.cursor;
-            if (isSingle(view, position) || m_scratch.reachedAt[position] == m_stamp)
+        static_assert(kLeafSize <= 32, "a leaf's points are told by the bits of a word");
+        const std::uint32_t count = at.end - at.begin;
+        if (view.state == kInside && !view.singles)
+            return std::uint32_t((std::uint64_t(1) << count) - 1);
+        std::uint32_t open = 0;
+        for (std::uint32_t bit = 0; bit < count; ++bit) {
+            const std::uint32_t position = at.begin + bit;
+            if (isSingle(view, position))
                 continue;
             if (view.state == kInside || keeps(viewPoint(view, position)))
-                return placeAt(position);
+                open |= std::uint32_t(1) << bit;
         }
-        return kNone;
+        return open;
+    }
+
+    // The place of the leaf's first open point; kNone for none.
+    std::uint32_t nextKey(std::uint32_t node, const NodeView &view) const
+    {
+        if (view.open == 0)
+            return kNone;
+        return placeAt(m_nodes[node].begin + std::uint32_t(std::countr_zero(view.open)));
     }
 
     void rekey(std::uint32_t node)
@@ -571,19 +583,14 @@ private:
     // the one-pass clustering would find it from each.
     void markReached(std::uint32_t node, NodeView &view, const Anchor &anchor)
     {
-        // Singles and points reached before are marked alike: what is
-        // marked is passed over, and a single is passed over anyway.
         const Node &at = m_nodes[node];
-        for (std::uint32_t position = view.cursor; position < at.end; ++position) {
-            // All ones where the cluster reaches: as a select, the
-            // compiler branches on it.
-            const std::uint32_t mask
-                = 0U - std::uint32_t(reaches(anchor, viewPoint(view, position)));
-            std::uint32_t &reached = m_scratch.reachedAt[position];
-            reached ^= (reached ^ m_stamp) & mask;
+        std::uint32_t reached = 0;
+        for (std::uint32_t left = view.open; left != 0; left &= left - 1) {
+            const auto bit = std::uint32_t(std::countr_zero(left));
+            reached |= std::uint32_t(reaches(anchor, viewPoint(view, at.begin + bit))) << bit;
         }
-        if (view.key != kNone && m_scratch.reachedAt[view.cursor] == m_stamp)
-            view.key = nextKey(node, view);
+        view.open &= ~reached;
+        view.key = nextKey(node, view);
     }
 
     // `candidates` are the clusters, in scan order, that may reach the
