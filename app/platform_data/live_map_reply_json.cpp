@@ -37,6 +37,7 @@ namespace od = simdjson::ondemand;
 using simdjson::error_code;
 using simdjson::SUCCESS;
 using simdjsontext::padded;
+using simdjsontext::readNumber;
 using Slot = LiveMapAssetMembers::Slot;
 
 const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
@@ -157,48 +158,6 @@ error_code readText(od::value value, std::string_view &text, bool &plain)
         return value.get_string().get(text);
     od::raw_json_string raw;
     return value.get_raw_json_string().get(raw);
-}
-
-// Whether simdjson's reading of a decimal, when not zero, is Qt's: it is
-// up to 18 digits (an underflow reads as zero). simdjsontext::readNumber()
-// asks that of the token's length alone, which reads a fleet's
-// coordinates, 17 digits with a sign and a point, a second time.
-bool isShortDecimal(std::string_view token)
-{
-    constexpr std::size_t kShortDecimal = 18;
-    token = simdjsontext::trimmedToken(token);
-    if (token.size() <= kShortDecimal)
-        return true;
-    // Longer only by a sign and a point: no room for an exponent's digits.
-    if (token.size() > kShortDecimal + 2)
-        return false;
-    std::size_t digits = 0;
-    for (const char c : token) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c != '-' && c != '.')
-            return false;
-    }
-    return digits <= kShortDecimal;
-}
-
-// simdjsontext::readNumber(), with the decimals above taken as simdjson
-// reads them.
-error_code readNumber(od::value value, simdjsontext::QtNumber &out)
-{
-    const std::string_view token = value.raw_json_token();
-    od::number number;
-    if (value.get_number().get(number) == SUCCESS) {
-        if (number.is_int64()) {
-            out = qint64(number.get_int64());
-            return SUCCESS;
-        }
-        if (number.is_double() && number.get_double() != 0 && isShortDecimal(token)) {
-            out = simdjsontext::heldNumber(number.get_double());
-            return SUCCESS;
-        }
-    }
-    return simdjsontext::exactNumber(token, out);
 }
 
 // A document of `body` (padded) whose top level is an object.

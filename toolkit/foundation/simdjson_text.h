@@ -190,6 +190,28 @@ inline simdjson::error_code exactNumber(std::string_view token, QtNumber &out)
     return simdjson::SUCCESS;
 }
 
+// Whether a decimal token has at most 18 digits. Its length alone would do
+// but for a sign and a point beside them: a coordinate of 17 digits,
+// -27.470125000000003, is 19 characters and would be read a second time.
+inline bool isShortDecimal(std::string_view token)
+{
+    constexpr std::size_t kShortDecimal = 18;
+    token = trimmedToken(token);
+    if (token.size() <= kShortDecimal)
+        return true;
+    // Longer only by a sign and a point: no room for an exponent's digits.
+    if (token.size() > kShortDecimal + 2)
+        return false;
+    std::size_t digits = 0;
+    for (const char c : token) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != '-' && c != '.')
+            return false;
+    }
+    return digits <= kShortDecimal;
+}
+
 // A number as Qt's reader holds it. simdjson's own reading serves where it
 // is right: it refuses integers beyond 64 bits, its get_number() gives 0
 // for a decimal of 19 or more digits (1.2345678901234567890), and it reads
@@ -203,9 +225,7 @@ inline simdjson::error_code readNumber(simdjson::ondemand::value value, QtNumber
             out = qint64(number.get_int64());
             return simdjson::SUCCESS;
         }
-        constexpr std::size_t kShortDecimal = 18;
-        if (number.is_double() && number.get_double() != 0
-            && trimmedToken(token).size() <= kShortDecimal) {
+        if (number.is_double() && number.get_double() != 0 && isShortDecimal(token)) {
             out = heldNumber(number.get_double());
             return simdjson::SUCCESS;
         }
