@@ -1,5 +1,7 @@
 #include "app/fleet_panel/fleet_candidate_cache.h"
 
+#include "app/platform_data/live_map_record_release.h"
+
 #include <QHash>
 
 FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
@@ -99,8 +101,13 @@ QList<LiveMapAsset> FleetCandidateCache::takeSpare()
     if (m_spare.size() != m_candidates.size() || !m_spare.isDetached())
         return m_candidates;
     QList<LiveMapAsset> spare = std::exchange(m_spare, {});
+    // The records caught up on are two refreshes old, mostly held nowhere
+    // else by now.
+    std::vector<LiveMapAsset> older;
+    older.reserve(std::size_t(m_spareBehind.size()));
     for (qsizetype place : std::as_const(m_spareBehind))
-        spare[place] = m_candidates.at(place);
+        older.push_back(std::exchange(spare[place], m_candidates.at(place)));
+    LiveMapRecordRelease::later(std::move(older));
     return spare;
 }
 

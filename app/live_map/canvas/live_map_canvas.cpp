@@ -2,6 +2,7 @@
 
 #include "app/live_map/canvas/fleet_marker_accessibility.h"
 
+#include "app/platform_data/live_map_record_release.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/map/lat_lng_bounds.h"
@@ -63,6 +64,34 @@ LiveMapCanvas::~LiveMapCanvas()
     m_map->removeOverlay(&m_markers);
 }
 
+namespace {
+
+// The records of the marker list that the newer ones among `visible` are
+// about to replace. The list mostly holds their last copies, made cold by
+// the time the list takes the newer ones.
+std::vector<LiveMapAsset> recordsToReplace(const FleetMarkerSource &source,
+                                           const QList<LiveMapAsset> &visible,
+                                           const std::vector<qsizetype> *changed)
+{
+    std::vector<LiveMapAsset> older;
+    if (!changed || !source.kept || source.placeOf.size() != visible.size())
+        return older;
+    older.reserve(changed->size());
+    for (qsizetype index : *changed) {
+        if (index < 0 || index >= visible.size())
+            continue;
+        const qsizetype place = source.placeOf.at(index);
+        if (place < 0 || place >= source.markerList.size())
+            continue;
+        const LiveMapAsset &was = source.markerList.at(place);
+        if (!was.sharesDataWith(visible.at(index)))
+            older.push_back(was);
+    }
+    return older;
+}
+
+} // namespace
+
 void LiveMapCanvas::setCallbacks(LiveMapCanvasCallbacks callbacks)
 {
     m_callbacks = std::move(callbacks);
@@ -77,8 +106,11 @@ void LiveMapCanvas::setAssets(const QList<LiveMapAsset> &visible,
     // that a live update changes the records it replaced in place instead of
     // the whole list being copied.
     m_markers.releaseList();
+    std::vector<LiveMapAsset> older
+        = recordsToReplace(m_source, visible, followed ? nullptr : changed);
     const FleetMarkerSourceChange change
         = updateFleetMarkerSource(m_source, visible, followed, now, changed);
+    LiveMapRecordRelease::later(std::move(older));
     m_index.sourceChanged(change);
     // Newer records of assets culled outside the view, before and after,
     // leave the markers as they are.
