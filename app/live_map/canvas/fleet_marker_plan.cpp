@@ -431,26 +431,6 @@ void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptio
     places.erase(std::unique(places.begin(), places.end()), places.end());
 }
 
-// For each status kind, the first kind whose colour name reads the same:
-// statuses may share a name, and grouping kinds by it spares comparing
-// the names' texts for every marker of every plan.
-const std::array<int, kAssetClusterKinds> &kindsByColourName()
-{
-    static_assert(kAssetClusterKinds <= kLiveMapStatusCount);
-    static const std::array<int, kAssetClusterKinds> kinds = [] {
-        std::array<int, kAssetClusterKinds> made {};
-        for (int kind = 0; kind < kAssetClusterKinds; ++kind) {
-            const QString &name = liveMapStatusColour(LiveMapStatus(kind));
-            int first = 0;
-            while (liveMapStatusColour(LiveMapStatus(first)) != name)
-                ++first;
-            made[std::size_t(kind)] = first;
-        }
-        return made;
-    }();
-    return kinds;
-}
-
 // The distinct colour names of a cluster's statuses, in the order the
 // first asset of each showed, with how many show it.
 void colourNamesOf(const AssetClusterTreeCluster &cluster,
@@ -458,39 +438,35 @@ void colourNamesOf(const AssetClusterTreeCluster &cluster,
 {
     struct Named
     {
-        int kind;
+        const QString *name;
         int count;
         qsizetype first;
     };
-    const std::array<int, kAssetClusterKinds> &byName = kindsByColourName();
-    std::array<Named, kAssetClusterKinds> named;
-    std::size_t names = 0;
+    QVarLengthArray<Named, kAssetClusterKinds> named;
     for (int kind = 0; kind < kAssetClusterKinds; ++kind) {
         const int count = cluster.kindCounts[std::size_t(kind)];
         if (count == 0)
             continue;
         const qsizetype first = cluster.kindFirsts[std::size_t(kind)];
-        const int nameKind = byName[std::size_t(kind)];
-        auto *found = std::find_if(named.begin(), named.begin() + names,
-                                   [&](const Named &each) { return each.kind == nameKind; });
-        if (found == named.begin() + names)
-            named[names++] = {nameKind, count, first};
+        const QString &name = liveMapStatusColour(LiveMapStatus(kind));
+        auto found = std::find_if(named.begin(), named.end(),
+                                  [&](const Named &each) { return *each.name == name; });
+        if (found == named.end())
+            named.append({&name, count, first});
         else {
             found->count += count;
             found->first = std::min(found->first, first);
         }
     }
-    std::sort(named.begin(), named.begin() + names,
+    std::sort(named.begin(), named.end(),
               [](const Named &a, const Named &b) { return a.first < b.first; });
     // Written over the last plan's colours: most names stay, and a name
     // copied again costs its text's shared count twice.
-    if (colours.size() != qsizetype(names))
-        colours.resize(qsizetype(names));
-    for (std::size_t index = 0; index < names; ++index) {
-        MapColourNameCount &colour = colours[qsizetype(index)];
-        const QString &name = liveMapStatusColour(LiveMapStatus(named[index].kind));
-        if (!colour.name.isSharedWith(name))
-            colour.name = name;
+    colours.resize(named.size());
+    for (qsizetype index = 0; index < named.size(); ++index) {
+        MapColourNameCount &colour = colours[index];
+        if (!colour.name.isSharedWith(*named[index].name))
+            colour.name = *named[index].name;
         colour.count = named[index].count;
     }
 }
