@@ -5,9 +5,15 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct MapSprite::Shared
 {
@@ -17,9 +23,12 @@ struct MapSprite::Shared
     mutable qreal lastRatio = 0;
     QPointF anchor;
     mutable Picture last;
-    // The size of that picture's image, kept here: the image's own lies
-    // in its data elsewhere in memory, a wait on every marker placed.
+    // The size and pixels of that picture's image, kept here: the image's
+    // own lie in its data elsewhere in memory, a wait on every marker
+    // placed.
     mutable QSize lastSize;
+    mutable const uchar *lastBits = nullptr;
+    mutable qsizetype lastBytesPerLine = 0;
     QSizeF size;
     Drawing drawing;
     Rendering rendering;
@@ -54,16 +63,97 @@ QRect drawnPixels(const QImage &image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Each channel of `pixel` times `alpha` / 255, rounded as the painter's
+// own blends round, two channels at a time.
+inline QRgb byteMul(QRgb pixel, uint alpha)
+{
+    uint low = (pixel & 0xff00ff) * alpha;
+    low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint high = ((pixel >> 8) & 0xff00ff) * alpha;
+    high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return high | low;
+}
+
+inline void blendPixel(QRgb &to, QRgb source)
+{
+    const uint alpha = qAlpha(source);
+    if (alpha == 255)
+        to = source;
+    else if (source != 0)
+        to = source + byteMul(to, 255 - alpha);
+}
+
+#if defined(__SSE2__)
+// byteMul() of four pixels, each by its own alpha, which `alphas` holds in
+// both halves of each pixel.
+inline __m128i byteMul4(__m128i pixels, __m128i alphas)
+{
+    const __m128i evenMask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    __m128i even = _mm_mullo_epi16(_mm_and_si128(pixels, evenMask), alphas);
+    __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(pixels, 8), alphas);
+    even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(even, _mm_srli_epi16(even, 8)), half), 8);
+    odd = _mm_add_epi16(_mm_add_epi16(odd, _mm_srli_epi16(odd, 8)), half);
+    return _mm_or_si128(_mm_andnot_si128(evenMask, odd), even);
+}
+#endif
+
+// Source-over of premultiplied `from` onto `to`, `width` pixels: the
+// painter's own sum for each pixel, so that the result is its result to
+// the bit.
+void blendRow(QRgb *to, const QRgb *from, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000));
+    const __m128i full = _mm_set1_epi16(255);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        // Wholly opaque or wholly clear, as most of a picture is.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(source, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), source);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, _mm_setzero_si128())) == 0xffff)
+            continue;
+        __m128i alphas = _mm_srli_epi32(source, 24);
+        alphas = _mm_sub_epi16(full, _mm_or_si128(alphas, _mm_slli_epi32(alphas, 16)));
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x),
+                         _mm_add_epi32(source, byteMul4(below, alphas)));
+    }
+#endif
+    for (; x < width; ++x)
+        blendPixel(to[x], from[x]);
+}
+
+// The rectangle the painter keeps its drawing to: the whole image, or the
+// one rectangle of its system clip; none when that clip has more.
+std::optional<QRect> blendClipOf(const QPaintEngine &engine, const QImage &image)
+{
+    // The painter's own limit on a device's side.
+    constexpr int kCoordinateLimit = 32767;
+    if (image.width() > kCoordinateLimit || image.height() > kCoordinateLimit)
+        return std::nullopt;
+    const QRegion system = engine.systemClip();
+    if (system.isEmpty())
+        return image.rect();
+    const QRegion kept = system & image.rect();
+    if (kept.rectCount() > 1)
+        return std::nullopt;
+    return kept.boundingRect();
+}
+
 } // namespace
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
-    : m_shared(
-        std::make_shared<Shared>(Shared {0, anchor, {}, {}, size, std::move(drawing), {}, {}}))
+    : m_shared(std::make_shared<Shared>(
+        Shared {0, anchor, {}, {}, nullptr, 0, size, std::move(drawing), {}, {}}))
 { }
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Rendering rendering)
-    : m_shared(
-        std::make_shared<Shared>(Shared {0, anchor, {}, {}, size, {}, std::move(rendering), {}}))
+    : m_shared(std::make_shared<Shared>(
+        Shared {0, anchor, {}, {}, nullptr, 0, size, {}, std::move(rendering), {}}))
 { }
 
 MapSprite::Drawn MapSprite::drawn(qreal devicePixelRatio) const
@@ -145,6 +235,8 @@ const MapSprite::Picture &MapSprite::cachedPicture(qreal devicePixelRatio) const
     shared.lastRatio = devicePixelRatio;
     shared.last = *cached;
     shared.lastSize = shared.last.image.size();
+    shared.lastBits = shared.last.image.constBits();
+    shared.lastBytesPerLine = shared.last.image.bytesPerLine();
     return shared.last;
 }
 
@@ -168,6 +260,45 @@ void MapSprite::paint(QPainter &painter, const QPointF &viewPoint, qreal deviceP
         painter.drawImage(snapped + QPointF(picture.offset) / devicePixelRatio, picture.image);
 }
 
+void MapSprite::paint(QPainter &painter, const Target &target, const QPointF &viewPoint,
+                      qreal devicePixelRatio) const
+{
+    if (!target.blendBits || devicePixelRatio != 1) {
+        paint(painter, viewPoint, devicePixelRatio);
+        return;
+    }
+    if (!m_shared)
+        return;
+    const QPointF snapped = snappedCorner(viewPoint, devicePixelRatio);
+    const Picture &picture = cachedPicture(devicePixelRatio);
+    const Shared &shared = *m_shared;
+    if (!shared.lastBits)
+        return;
+    // Placed and cut as the painter places and cuts an unscaled picture,
+    // its early ends included.
+    const QPointF corner = snapped + QPointF(picture.offset) / devicePixelRatio + target.shift;
+    const QRect &clip = target.clip;
+    const QSize size = shared.lastSize;
+    if (!clip.isValid() || corner.x() > qreal(clip.right()) || corner.y() > qreal(clip.bottom())
+        || corner.x() + size.width() < qreal(clip.left())
+        || corner.y() + size.height() < qreal(clip.top()))
+        return;
+    const QPoint at(qRound(corner.x()), qRound(corner.y()));
+    const QRect placed = QRect(at, size) & clip;
+    if (placed.isEmpty())
+        return;
+    const uchar *from = shared.lastBits + qsizetype(placed.top() - at.y()) * shared.lastBytesPerLine
+        + qsizetype(placed.left() - at.x()) * 4;
+    uchar *to = target.blendBits + qsizetype(placed.top()) * target.bytesPerLine
+        + qsizetype(placed.left()) * 4;
+    for (int row = 0; row < placed.height(); ++row) {
+        blendRow(reinterpret_cast<QRgb *>(to), reinterpret_cast<const QRgb *>(from),
+                 placed.width());
+        from += shared.lastBytesPerLine;
+        to += target.bytesPerLine;
+    }
+}
+
 QPointF MapSprite::snappedCorner(const QPointF &viewPoint, qreal devicePixelRatio) const
 {
     const QPointF corner = viewPoint - m_shared->anchor;
@@ -188,8 +319,25 @@ MapSprite::Target MapSprite::targetOf(QPainter &painter)
     if (image->depth() != 32 || transform.type() > QTransform::TxScale
         || transform.m11() != transform.m22())
         return {};
-    return {image->constBits(), image->bytesPerLine(), image->size(), transform.m11(),
-            QPointF(transform.dx(), transform.dy())};
+    Target target {image->constBits(), image->bytesPerLine(), image->size(), transform.m11(),
+                   QPointF(transform.dx(), transform.dy())};
+    const bool blends = engine->type() == QPaintEngine::Raster
+        && (image->format() == QImage::Format_ARGB32_Premultiplied
+            || image->format() == QImage::Format_RGB32)
+        && image->devicePixelRatio() == 1 && transform.type() <= QTransform::TxTranslate
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && painter.opacity() == 1 && !painter.hasClipping()
+        && !painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (!blends)
+        return target;
+    const std::optional<QRect> clip = blendClipOf(*engine, *image);
+    if (!clip)
+        return target;
+    // The painter writes into the same pixels: they are the image's own
+    // while it is painted on.
+    target.blendBits = const_cast<uchar *>(image->constBits());
+    target.clip = *clip;
+    return target;
 }
 
 void MapSprite::prefetch(const Target &target, const QPointF &viewPoint,

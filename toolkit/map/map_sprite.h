@@ -69,8 +69,20 @@ public:
         // Logical to device pixels.
         double scale = 1;
         QPointF shift;
+        // The pixels paint() with this target blends into itself, as the
+        // painter would: set while the painter blends pictures source-over,
+        // unscaled and whole, onto premultiplied or opaque 32-bit pixels
+        // within at most one rectangle of them (`clip`).
+        uchar *blendBits = nullptr;
+        QRect clip;
     };
     static Target targetOf(QPainter &painter);
+    // paint() for a `target` of `painter`, read once per frame: where the
+    // target allows, the picture is blended into its pixels straight from
+    // the sprite, sparing the painter's work per picture, which for a small
+    // picture costs more than its pixels.
+    void paint(QPainter &painter, const Target &target, const QPointF &viewPoint,
+               qreal devicePixelRatio) const;
     // Asks the memory for the pixels of `target` that paint() at
     // `viewPoint` blends onto, while the sprite before it is painted: a
     // sprite's rows lie a whole map row apart, which the processor does not

@@ -154,22 +154,22 @@ void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform)
         for (const MapSprite *sprite : {&drawn.label, &drawn.arrow, &drawn.body})
             sprite->prefetch(target, point, ratio);
         if (last)
-            paintDrawn(painter, *last, lastPoint, ratio);
+            paintDrawn(painter, target, *last, lastPoint, ratio);
         last = &drawn;
         lastPoint = point;
     }
     if (last)
-        paintDrawn(painter, *last, lastPoint, ratio);
+        paintDrawn(painter, target, *last, lastPoint, ratio);
 }
 
-void FleetMarkerOverlay::paintDrawn(QPainter &painter, const Drawn &drawn, const QPointF &point,
-                                    qreal ratio)
+void FleetMarkerOverlay::paintDrawn(QPainter &painter, const MapSprite::Target &target,
+                                    const Drawn &drawn, const QPointF &point, qreal ratio)
 {
     if (!drawn.label.isNull())
-        drawn.label.paint(painter, point, ratio);
+        drawn.label.paint(painter, target, point, ratio);
     if (!drawn.arrow.isNull())
-        drawn.arrow.paint(painter, point, ratio);
-    drawn.body.paint(painter, point, ratio);
+        drawn.arrow.paint(painter, target, point, ratio);
+    drawn.body.paint(painter, target, point, ratio);
 }
 
 QList<FleetMarkerStamp> FleetMarkerOverlay::stamps(const MapTransform &transform) const

@@ -87,8 +87,8 @@ private:
     // place.
     void draw(qsizetype index, bool flashOn, const Drawn *last = nullptr);
     static void show(MapSprite &shown, const MapSprite &sprite);
-    static void paintDrawn(QPainter &painter, const Drawn &drawn, const QPointF &point,
-                           qreal ratio);
+    static void paintDrawn(QPainter &painter, const MapSprite::Target &target, const Drawn &drawn,
+                           const QPointF &point, qreal ratio);
 
     QList<FleetMarker> m_markers;
     QList<Drawn> m_drawn;

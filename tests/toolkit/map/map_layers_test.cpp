@@ -12,12 +12,15 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -220,6 +223,110 @@ TEST(MapSpriteTest, keepsItsDrawnPixelsAndPaintsTheWholePicture)
                       sprite.paint(painter, {10.2, 12.9});
                   }),
                   onto([&](QPainter &painter) { painter.drawImage(QPointF(6, 9), drawn); }));
+    }
+}
+
+// A picture of every alpha, with stretches of four wholly opaque and wholly
+// clear pixels among them, premultiplied as a painter leaves it.
+MapSprite noisySprite(QSize size, QPoint offset, quint32 seed)
+{
+    return MapSprite(
+        QSizeF(size + QSize(offset.x(), offset.y())), QPointF(6.5, 4), [size, offset, seed](qreal) {
+            std::mt19937 random(seed);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const int stretch = (x / 4 + y) % 5;
+                    const int alpha = stretch == 0 ? 255 : stretch == 1 ? 0 : int(random() % 256);
+                    image.setPixel(x, y,
+                                   qPremultiply(qRgba(int(random() % 256), int(random() % 256),
+                                                      int(random() % 256), alpha)));
+                }
+            }
+            return MapSprite::Drawn {image, offset};
+        });
+}
+
+// Where the painter's state lets a sprite blend into the target's pixels
+// itself, what it leaves is what the painter leaves, to the bit: at whole
+// and half pixels, across every edge, moved, within a system clip and on
+// opaque pixels. Where the state does not, the painter paints.
+TEST(MapSpriteTest, blendsIntoTheTargetAsThePainterDoes)
+{
+    struct Case
+    {
+        const char *name;
+        QImage::Format format;
+        std::function<void(QPainter &)> set;
+        bool blendsItself;
+        // Set before painting starts, as a widget's paint event sets it.
+        QRegion systemClip = {};
+    };
+    const std::vector<Case> cases {
+        {"plain", QImage::Format_ARGB32_Premultiplied, [](QPainter &) {}, true},
+        {"opaque target", QImage::Format_RGB32, [](QPainter &) {}, true},
+        {"moved", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.translate(7, -3); }, true},
+        {"moved by parts of a pixel", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.translate(0.25, 0.375); }, true},
+        {"system clip", QImage::Format_ARGB32_Premultiplied, [](QPainter &) {}, true,
+         QRegion(QRect(9, 13, 30, 21))},
+        {"system clip of two rectangles", QImage::Format_ARGB32_Premultiplied, [](QPainter &) {},
+         false, QRegion(QRect(0, 0, 20, 20)) | QRegion(QRect(30, 30, 20, 20))},
+        {"clip", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.setClipRect(QRect(5, 5, 30, 30)); }, false},
+        {"half opacity", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.setOpacity(0.5); }, false},
+        {"scaled", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.scale(2, 2); }, false},
+        {"smooth", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.setRenderHint(QPainter::SmoothPixmapTransform); }, false},
+        {"plus", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter &painter) { painter.setCompositionMode(QPainter::CompositionMode_Plus); },
+         false},
+        {"straight alpha", QImage::Format_ARGB32, [](QPainter &) {}, false},
+    };
+    const std::vector<MapSprite> sprites {noisySprite({23, 17}, {2, 1}, 1),
+                                          noisySprite({4, 3}, {0, 0}, 2),
+                                          noisySprite({41, 9}, {5, 0}, 3)};
+    // Among them, corners a part of a pixel past the right and bottom
+    // edges, which the painter leaves out.
+    const std::vector<QPointF> points {{20, 20},  {-3, 5},  {50, 44},   {30.5, 10.5}, {12.4, 7.6},
+                                       {0, -12},  {58, 30}, {-40, -40}, {25, 47.5},   {3.5, 0.5},
+                                       {45.2, 2}, {33, 33}, {63.5, 20}, {20, 52}};
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QImage background(60, 50, each.format);
+        std::mt19937 random(7);
+        for (int y = 0; y < background.height(); ++y) {
+            for (int x = 0; x < background.width(); ++x)
+                background.setPixel(x, y,
+                                    qPremultiply(qRgba(int(random() % 256), int(random() % 256),
+                                                       int(random() % 256), int(random() % 256))));
+        }
+        const auto onto = [&](bool itself) {
+            QImage target = background.copy();
+            target.paintEngine()->setSystemClip(each.systemClip);
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing);
+            each.set(painter);
+            const MapSprite::Target pixels = MapSprite::targetOf(painter);
+            EXPECT_EQ(pixels.blendBits != nullptr, each.blendsItself);
+            for (const QPointF &point : points) {
+                for (const MapSprite &sprite : sprites) {
+                    if (itself)
+                        sprite.paint(painter, pixels, point, 1);
+                    else
+                        sprite.paint(painter, point, 1);
+                }
+            }
+            painter.end();
+            return target;
+        };
+        const QImage painted = onto(false);
+        const QImage blended = onto(true);
+        EXPECT_NE(painted, background);
+        EXPECT_EQ(blended, painted);
     }
 }
 
