@@ -7,6 +7,10 @@
 #include <cmath>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace asset_cluster_detail;
 
 namespace {
@@ -208,6 +212,12 @@ struct LeafPoints
     {
         x[bit] = point.x();
         y[bit] = point.y();
+    }
+    // Past a leaf of an odd count, so that points are told two at a time.
+    void pad(std::uint32_t count)
+    {
+        if (count % 2 != 0 && count < kLeafSize)
+            set(count, {});
     }
 };
 
@@ -540,6 +550,43 @@ private:
             & anchor.around.holds(point);
     }
 
+    // By bit, the points from `first` to before `last` that the cluster
+    // reaches, and maybe the one after them (the caller's mask drops it):
+    // two at a time where the processor can, the same sums and comparisons
+    // as reaches() in each lane. A leaf's points along a cluster's edge are
+    // most of what the join tells one by one.
+    static std::uint32_t reachedAmong(const Anchor &anchor, const LeafPoints &points,
+                                      std::uint32_t first, std::uint32_t last)
+    {
+        std::uint32_t reached = 0;
+#if defined(__SSE2__)
+        const __m128d anchorX = _mm_set1_pd(anchor.point.x());
+        const __m128d anchorY = _mm_set1_pd(anchor.point.y());
+        const __m128d radius = _mm_set1_pd(kRadiusSquared);
+        const __m128d left = _mm_set1_pd(anchor.around.left);
+        const __m128d right = _mm_set1_pd(anchor.around.right);
+        const __m128d top = _mm_set1_pd(anchor.around.top);
+        const __m128d bottom = _mm_set1_pd(anchor.around.bottom);
+        for (std::uint32_t bit = first & ~std::uint32_t(1); bit < last; bit += 2) {
+            const __m128d x = _mm_loadu_pd(points.x.data() + bit);
+            const __m128d y = _mm_loadu_pd(points.y.data() + bit);
+            const __m128d dx = _mm_sub_pd(anchorX, x);
+            const __m128d dy = _mm_sub_pd(anchorY, y);
+            const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            __m128d holds = _mm_cmple_pd(squared, radius);
+            holds = _mm_and_pd(holds, _mm_cmpge_pd(x, left));
+            holds = _mm_and_pd(holds, _mm_cmplt_pd(x, right));
+            holds = _mm_and_pd(holds, _mm_cmpge_pd(y, top));
+            holds = _mm_and_pd(holds, _mm_cmplt_pd(y, bottom));
+            reached |= std::uint32_t(_mm_movemask_pd(holds)) << bit;
+        }
+#else
+        for (std::uint32_t bit = first; bit < last; ++bit)
+            reached |= std::uint32_t(reaches(anchor, points[bit])) << bit;
+#endif
+        return reached;
+    }
+
     // A new cluster: what it reaches has nothing left to start one, since
     // every place still to be looked at comes after its own. Inline: most
     // nodes asked are done with or out of reach.
@@ -762,18 +809,18 @@ private:
         }
         const auto count = at.end - at.begin;
         LeafPoints points;
-        std::array<std::uint32_t, kLeafSize> places;
+        project(at, view, points);
         std::uint32_t open = 0;
-        for (std::uint32_t bit = 0; bit < count; ++bit) {
-            const std::uint32_t position = at.begin + bit;
-            const QPointF point = viewPoint(view, position);
-            points.set(bit, point);
-            if (isSingle(view, position))
-                continue;
-            if (view.state != kInside && !keeps(point))
-                continue;
-            places[bit] = placeAt(position);
-            open |= std::uint32_t(1) << bit;
+        if (view.state == kInside && !view.singles)
+            open = std::uint32_t((std::uint64_t(1) << count) - 1);
+        else {
+            for (std::uint32_t bit = 0; bit < count; ++bit) {
+                if (isSingle(view, at.begin + bit))
+                    continue;
+                if (view.state != kInside && !keeps(points[bit]))
+                    continue;
+                open |= std::uint32_t(1) << bit;
+            }
         }
         for (; index < to && open != 0; ++index) {
             const std::uint32_t cluster = stack[index];
@@ -783,7 +830,8 @@ private:
             // Places ascend through a leaf: those before the anchor's are
             // the leaf's first points.
             std::uint32_t eligible = open;
-            while (eligible != 0 && places[std::size_t(std::countr_zero(eligible))] < anchor.place)
+            while (eligible != 0
+                   && placeAt(at.begin + std::uint32_t(std::countr_zero(eligible))) < anchor.place)
                 eligible &= eligible - 1;
             if (eligible == 0)
                 continue;
@@ -794,11 +842,9 @@ private:
                 // Every point from the first eligible to the last told, with
                 // no branch per point: along a cluster's edge they go either
                 // way.
-                std::uint32_t reached = 0;
                 const auto last = std::uint32_t(32 - std::countl_zero(eligible));
-                for (auto bit = std::uint32_t(std::countr_zero(eligible)); bit < last; ++bit)
-                    reached |= std::uint32_t(reaches(anchor, points[bit])) << bit;
-                joining &= reached;
+                joining &= reachedAmong(anchor, points, std::uint32_t(std::countr_zero(eligible)),
+                                        last);
             }
             if (joining == 0)
                 continue;
@@ -806,6 +852,39 @@ private:
             open &= ~joining;
         }
         Q_ASSERT(open == 0);
+    }
+
+    // The uniform leaf's points in view pixels, two at a time where the
+    // processor can, each as viewPoint() makes it: scaled, less the origin,
+    // less the view's move.
+    void project(const Node &at, const NodeView &view, LeafPoints &points) const
+    {
+        Q_ASSERT(view.uniform);
+        const std::uint32_t count = at.end - at.begin;
+#if defined(__SSE2__)
+        const QPointF *from = m_tree.m_points.data() + at.begin;
+        const __m128d scale = _mm_set1_pd(m_projection.scale());
+        const QPointF origin = m_projection.origin();
+        const __m128d less = _mm_set_pd(origin.y(), origin.x());
+        const __m128d move = _mm_set_pd(0, view.move);
+        const auto viewed = [&](QPointF point) {
+            const __m128d zoomZero = _mm_set_pd(point.y(), point.x());
+            return _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(zoomZero, scale), less), move);
+        };
+        std::uint32_t bit = 0;
+        for (; bit + 1 < count; bit += 2) {
+            const __m128d first = viewed(from[bit]);
+            const __m128d second = viewed(from[bit + 1]);
+            _mm_storeu_pd(points.x.data() + bit, _mm_unpacklo_pd(first, second));
+            _mm_storeu_pd(points.y.data() + bit, _mm_unpackhi_pd(first, second));
+        }
+        if (bit < count)
+            points.set(bit, viewPoint(view, at.begin + bit));
+#else
+        for (std::uint32_t bit = 0; bit < count; ++bit)
+            points.set(bit, viewPoint(view, at.begin + bit));
+#endif
+        points.pad(count);
     }
 
     // The leaf's points at `begin` plus the bits of `joining`, whose view
