@@ -386,7 +386,7 @@ void formAssetClusters(const QList<LiveMapAsset> &assets, const AssetProjection 
 }
 
 AssetClusterMembership membershipOf(const ClusterScratch &scratch, std::vector<int> clusterOf,
-                                    AssetClusterMembership membership = {})
+                                    AssetClusterMembership membership)
 {
     membership.clusterOf = std::move(clusterOf);
     membership.clusters.clear();
@@ -423,16 +423,6 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
             filled[cluster].m_assets.append(assets[index]);
     }
     return clusters;
-}
-
-AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
-                                           const AssetProjection &project,
-                                           const AssetClusterOptions &options)
-{
-    ScratchLease lease;
-    std::vector<int> clusterOf;
-    formAssetClusters(assets, project, options, *lease, clusterOf);
-    return membershipOf(*lease, std::move(clusterOf));
 }
 
 AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,

@@ -82,8 +82,7 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
 
 // The same pass as clusterAssets(), told by index: the cluster each asset
 // joined (-1 for assets left out) and each cluster's first point, mean
-// point and size, in the order the clusters were started. For layers that
-// keep their own per-asset facts beside the list and need no copies.
+// point and size, in the order the clusters were started.
 struct AssetClusterMembership
 {
     struct Cluster
@@ -95,10 +94,6 @@ struct AssetClusterMembership
     std::vector<int> clusterOf;
     std::vector<Cluster> clusters;
 };
-AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
-                                           const AssetProjection &project,
-                                           const AssetClusterOptions &options = {});
-
 // The same pass over points the caller projected, for layers that keep
 // them beside their records: point i stands for asset i (non-finite ones are
 // left out) and stays single where `single[i]` is not 0. Reads no record.

@@ -210,7 +210,8 @@ TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
     }
 
     // The pass over points laid out beside the records, with a viewport,
-    // is the same pass as over the records.
+    // makes the clusters the pass over the records makes, each asset in the
+    // same one.
     options.viewport = viewport;
     std::vector<QPointF> points;
     std::vector<std::uint8_t> stays;
@@ -218,13 +219,19 @@ TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
         points.push_back(fleet.point(asset.id()));
         stays.push_back(asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id()));
     }
-    const AssetClusterMembership byRecords = clusterAssetIndices(
-        fleet.assets(), [&](const LiveMapAsset &asset) { return fleet.point(asset.id()); },
-        options);
+    const QList<AssetCluster> byRecords = fleet.cluster(options);
     const AssetClusterMembership byPoints
         = clusterPointIndices(points, stays, true, options.viewport);
-    EXPECT_EQ(byPoints.clusterOf, byRecords.clusterOf);
-    ASSERT_EQ(byPoints.clusters.size(), byRecords.clusters.size());
-    for (std::size_t at = 0; at < byPoints.clusters.size(); ++at)
-        EXPECT_EQ(byPoints.clusters[at].centre, byRecords.clusters[at].centre);
+    ASSERT_EQ(qsizetype(byPoints.clusters.size()), byRecords.size());
+    ASSERT_EQ(byPoints.clusterOf.size(), std::size_t(fleet.assets().size()));
+    QList<QStringList> byPointsMembers(byRecords.size());
+    for (qsizetype at = 0; at < fleet.assets().size(); ++at) {
+        if (const int cluster = byPoints.clusterOf[std::size_t(at)]; cluster >= 0)
+            byPointsMembers[cluster].append(fleet.assets()[at].id());
+    }
+    EXPECT_EQ(byPointsMembers, membersOf(byRecords));
+    for (qsizetype at = 0; at < byRecords.size(); ++at) {
+        EXPECT_EQ(byPoints.clusters[std::size_t(at)].anchor, byRecords[at].anchor());
+        EXPECT_EQ(byPoints.clusters[std::size_t(at)].centre, byRecords[at].centre());
+    }
 }
