@@ -32,9 +32,9 @@ void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarke
         const qsizetype first = marker.members.isEmpty() ? -1 : marker.members.first();
         while (last < m_lastDrawn.size() && m_lastDrawn[last].first < first)
             ++last;
-        const Drawn *lastDrawn = last < m_lastDrawn.size() && m_lastDrawn[last].first == first
-            ? &m_lastDrawn[last]
-            : nullptr;
+        Drawn *lastDrawn = nullptr;
+        if (last < m_lastDrawn.size() && m_lastDrawn[last].first == first)
+            lastDrawn = &m_lastDrawn[last++];
         const bool blinks = std::any_of(
             marker.colours.cbegin(), marker.colours.cend(),
             [](const MapColourNameCount &colour) { return mapColourNameFlashes(colour.name); });
@@ -66,7 +66,7 @@ void FleetMarkerOverlay::rebindList(const QList<LiveMapAsset> &list)
         marker.list = list;
 }
 
-void FleetMarkerOverlay::draw(qsizetype index, bool flashOn, const Drawn *last)
+void FleetMarkerOverlay::draw(qsizetype index, bool flashOn, Drawn *last)
 {
     const FleetMarker &marker = m_markers[index];
     const QVarLengthArray<MapColourNameCount, 1> &colours = marker.colours;
@@ -76,26 +76,30 @@ void FleetMarkerOverlay::draw(qsizetype index, bool flashOn, const Drawn *last)
                        flashOn, m_look);
         drawn.cluster = ClusterSignature::of(m_look);
         if (last && !last->body.isNull() && drawn.cluster.sameAs(last->cluster))
-            show(drawn.body, last->body);
+            std::swap(drawn.body, last->body);
         else
-            show(drawn.body, m_sprites.cluster(m_look, mapClusterMarkerSize(m_look.total)));
-        show(drawn.label, {});
-        show(drawn.arrow, {});
+            show(drawn.body, m_sprites.cluster(m_look, mapClusterMarkerSize(m_look.total)),
+                 last ? &last->body : nullptr);
+        show(drawn.label, {}, last ? &last->label : nullptr);
+        show(drawn.arrow, {}, last ? &last->arrow : nullptr);
         return;
     }
     drawn.cluster = {};
     const LiveMapAsset &asset = marker.first();
     show(drawn.body,
-         m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted));
+         m_sprites.dot(mapMarkerColour(colours.first().name, flashOn), marker.highlighted),
+         last ? &last->body : nullptr);
     show(drawn.label,
          marker.showLabel
              ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
-             : MapSprite());
+             : MapSprite(),
+         last ? &last->label : nullptr);
     // The heading is read only for an arrow: reading it means reading the
     // record, which lies elsewhere in memory.
     const std::optional<double> heading
         = marker.showArrow ? mapAssetArrowHeading(asset) : std::nullopt;
-    show(drawn.arrow, heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite());
+    show(drawn.arrow, heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite(),
+         last ? &last->arrow : nullptr);
 }
 
 FleetMarkerOverlay::ClusterSignature
@@ -124,11 +128,15 @@ bool FleetMarkerOverlay::ClusterSignature::sameAs(const ClusterSignature &other)
         && std::equal(counts.begin(), counts.begin() + used, other.counts.begin());
 }
 
-void FleetMarkerOverlay::show(MapSprite &shown, const MapSprite &sprite)
+void FleetMarkerOverlay::show(MapSprite &shown, const MapSprite &sprite, MapSprite *last)
 {
-    // Most markers of a frame show what they showed in the last: a copy
-    // would touch the picture's shared count for nothing.
-    if (shown.picture() != sprite.picture())
+    // Most markers of a frame show what they showed in the last, which
+    // they take over: a copy would touch the shared counts of both
+    // pictures, which a frame's painting has pushed out of the processor's
+    // caches.
+    if (last && last->picture() == sprite.picture())
+        std::swap(shown, *last);
+    else if (shown.picture() != sprite.picture())
         shown = sprite;
 }
 

@@ -84,9 +84,10 @@ private:
     };
 
     // `last`, when given, is what the last plan drew with the same first
-    // place.
-    void draw(qsizetype index, bool flashOn, const Drawn *last = nullptr);
-    static void show(MapSprite &shown, const MapSprite &sprite);
+    // place; the sprites it shares with the marker move over.
+    void draw(qsizetype index, bool flashOn, Drawn *last = nullptr);
+    // `last` is the same sprite slot of the last plan's marker, if any.
+    static void show(MapSprite &shown, const MapSprite &sprite, MapSprite *last = nullptr);
     static void paintDrawn(QPainter &painter, const MapSprite::Target &target, const Drawn &drawn,
                            const QPointF &point, qreal ratio);
 

@@ -535,9 +535,10 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
 }
 
 // A layer fed one plan after another, each made in the storage of the last
-// and each cluster's picture taken over where its look stayed, paints what a
+// and each marker's pictures taken over where its look stayed, paints what a
 // fresh layer paints for a fresh plan: looks that changed at the same first
-// asset (an alert, a new status, a new count) are drawn anew.
+// asset (an alert, a new status, a new count, a new name, a new heading) are
+// drawn anew.
 TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
 {
     Plan plan(12);
@@ -546,16 +547,23 @@ TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
         const char *step;
         std::array<const char *, 3> statuses;
         double lastX;
+        const char *single;
+        const char *reference;
+        int heading;
     } steps[] = {
-        {"all normal", {"normal", "normal", "normal"}, 308},
-        {"one alerts", {"normal", "pre_start_failed", "normal"}, 308},
-        {"the same again", {"normal", "pre_start_failed", "normal"}, 308},
-        {"another status", {"normal", "active", "normal"}, 308},
-        {"one fewer", {"normal", "active", "normal"}, 600},
+        {"all normal", {"normal", "normal", "normal"}, 308, "normal", "B-1", 90},
+        {"one alerts", {"normal", "pre_start_failed", "normal"}, 308, "normal", "B-1", 90},
+        {"the same again", {"normal", "pre_start_failed", "normal"}, 308, "normal", "B-1", 90},
+        {"another status", {"normal", "active", "normal"}, 308, "normal", "B-1", 90},
+        {"one fewer", {"normal", "active", "normal"}, 600, "normal", "B-1", 90},
+        {"the single renamed", {"normal", "active", "normal"}, 600, "normal", "B-2", 90},
+        {"the single turned", {"normal", "active", "normal"}, 600, "normal", "B-2", 200},
+        {"the single alerts", {"normal", "active", "normal"}, 600, "pre_start_failed", "B-2", 200},
     };
     FleetMarkerOverlay kept;
     FleetMarkerOptions options;
-    options.labels = false;
+    options.labels = true;
+    options.arrows = true;
     const auto painted = [&](const FleetMarkerOverlay &overlay) {
         QImage image(kView.toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -569,7 +577,11 @@ TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
         plan.add(u"a1"_s, {300, 300}, QString::fromLatin1(step.statuses[0]));
         plan.add(u"a2"_s, {304, 302}, QString::fromLatin1(step.statuses[1]));
         plan.add(u"a3"_s, {step.lastX, 298}, QString::fromLatin1(step.statuses[2]));
-        plan.add(u"b"_s, {500, 400});
+        plan.assets.append(asset(u"b"_s, plan.transform.toLatLng({500, 400}),
+                                 QString::fromLatin1(step.single),
+                                 {{u"reference"_s, QString::fromLatin1(step.reference)},
+                                  {u"heading"_s, step.heading},
+                                  {u"speed"_s, 40}}));
         const QList<LiveMapAsset> list = fleetMarkerList(plan.assets, std::nullopt);
         const FleetMarkerFactsList facts = fleetMarkerFacts(list, canvas_test::now());
         kept.setMarkers(
@@ -579,6 +591,9 @@ TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
         fresh.setMarkers(planFleetMarkers(list, facts, plan.transform, options), options, true,
                          Qt::white);
         ASSERT_EQ(keys(kept.markers()), keys(fresh.markers()));
+        const FleetMarker *single = kept.markerWithKey(u"asset-b"_s);
+        ASSERT_NE(single, nullptr);
+        EXPECT_TRUE(single->showLabel && single->showArrow);
         EXPECT_EQ(painted(kept), painted(fresh));
     }
 }
