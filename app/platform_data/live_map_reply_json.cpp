@@ -498,13 +498,78 @@ inline int locationAction(std::string_view key)
     }
 }
 
+// Whether two keys that lie in the reply (padded behind it) hold the same
+// bytes, told from one or two sixteen-byte reads of each.
+inline bool sameReplyKey(const char *known, std::string_view key)
+{
+#ifdef __SSE2__
+    constexpr std::size_t kBlock = sizeof(__m128i);
+    if (key.size() > 2 * kBlock)
+        return std::string_view(known, key.size()) == key;
+    const auto differing = [](const char *a, const char *b) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+    if (key.size() < kBlock)
+        return (differing(known, key.data()) & ((1u << key.size()) - 1)) == 0;
+    const std::size_t last = key.size() - kBlock;
+    return (differing(known, key.data()) | differing(known + last, key.data() + last)) == 0;
+#else
+    return std::string_view(known, key.size()) == key;
+#endif
+}
+
+// The actions of the keys met before, by their place in their object: a
+// fleet's assets hold the same members in the same order, and a key told by
+// its length first sent the processor down another branch for nearly every
+// key, which it seldom foresaw. A key the same as the one at its place in
+// the asset before takes one branch that it does foresee.
+class KeyActions
+{
+public:
+    // `plain`: the key lies in the reply. Keys unescaped into the parser's
+    // room are not kept: they are few, and only the reply is known to have
+    // room behind every key for the sixteen-byte reads.
+    template<class Lookup>
+    int action(std::size_t place, std::string_view key, bool plain, Lookup lookup)
+    {
+        if (!plain || place >= m_known.size())
+            return lookup(key);
+        Known &known = m_known[place];
+        if (known.size == key.size() && sameReplyKey(known.text, key))
+            return known.action;
+        known = {key.data(), key.size(), lookup(key)};
+        return known.action;
+    }
+
+private:
+    struct Known
+    {
+        const char *text = nullptr;
+        // No key's: nothing is known yet.
+        std::size_t size = std::string_view::npos;
+        int action = kActionOther;
+    };
+    std::array<Known, 48> m_known {};
+};
+
+// The places of an asset's own keys and of its location's.
+struct FleetKeyActions
+{
+    KeyActions asset;
+    KeyActions location;
+};
+
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
 public:
-    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists)
+    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists,
+              FleetKeyActions &keyActions)
         : members(assetMembers)
         , m_categoryLists(categoryLists)
+        , m_keyActions(keyActions)
     { }
 
     // The record's own, filled in place.
@@ -517,20 +582,22 @@ public:
     // memory costs more than reading them.
     INLINED_WHOLE error_code walk(od::object asset, int depth)
     {
+        std::size_t place = 0;
         for (auto field : asset) {
             std::string_view key;
-            SIMDJSON_TRY(readKey(field, key));
+            bool plain = false;
+            SIMDJSON_TRY(readKey(field, key, plain));
             od::value value;
             SIMDJSON_TRY(field.value().get(value));
-            SIMDJSON_TRY(member(key, value, depth + 1));
+            const int action = m_keyActions.asset.action(place++, key, plain, assetAction);
+            SIMDJSON_TRY(member(action, value, depth + 1));
         }
         return SUCCESS;
     }
 
 private:
-    error_code member(std::string_view key, od::value value, int depth)
+    error_code member(int action, od::value value, int depth)
     {
-        const int action = assetAction(key);
         switch (action) {
         case kActionLocation:
             return location(value, depth);
@@ -585,12 +652,14 @@ private:
         members.locationIsObject = true;
         od::object object;
         SIMDJSON_TRY(value.get_object().get(object));
+        std::size_t place = 0;
         for (auto field : object) {
             std::string_view key;
-            SIMDJSON_TRY(readKey(field, key));
+            bool plain = false;
+            SIMDJSON_TRY(readKey(field, key, plain));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            const int action = locationAction(key);
+            const int action = m_keyActions.location.action(place++, key, plain, locationAction);
             if (action == kActionIgnition)
                 members.locationHasIgnition = true;
             else if (action == kActionMovement)
@@ -715,6 +784,7 @@ private:
     }
 
     detail::LiveMapCategoryLists &m_categoryLists;
+    FleetKeyActions &m_keyActions;
     bool m_locationSeen = false;
 };
 
@@ -742,8 +812,8 @@ struct AssetKey
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
 LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder &builder,
-                       detail::LiveMapCategoryLists &categoryLists, od::document &document,
-                       bool &isObject)
+                       detail::LiveMapCategoryLists &categoryLists, FleetKeyActions &keyActions,
+                       od::document &document, bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
@@ -760,7 +830,7 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder
     LiveMapAssetMembers &members = key.inReply
         ? builder.start(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())))
         : builder.start(toQString(key.utf8));
-    AssetWalk walk(members, categoryLists);
+    AssetWalk walk(members, categoryLists, keyActions);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
@@ -800,6 +870,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     detail::LiveMapFleetKeys keys;
     detail::LiveMapCategoryLists categoryLists(text);
     LiveMapAssetBuilder builder(text);
+    FleetKeyActions keyActions;
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
@@ -809,7 +880,8 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
         const bool first = assets.isEmpty() && !value.current_location().get(start);
         const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(key, value, builder, categoryLists, document, isObject);
+        LiveMapAsset asset
+            = readAsset(key, value, builder, categoryLists, keyActions, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
