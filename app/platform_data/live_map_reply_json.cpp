@@ -520,41 +520,81 @@ inline bool sameReplyKey(const char *known, std::string_view key)
 #endif
 }
 
-// The actions of the keys met before, by their place in their object: a
-// fleet's assets hold the same members in the same order, and a key told by
-// its length first sent the processor down another branch for nearly every
-// key, which it seldom foresaw. A key the same as the one at its place in
-// the asset before takes one branch that it does foresee.
+// The actions of the keys met before, each with the key that followed it
+// last: a fleet's assets hold much the same members in the same order, and a
+// key told by its length first sent the processor down another branch for
+// nearly every key, which it seldom foresaw. A key the same as the one that
+// followed the key before it last time takes one branch that it does
+// foresee; any other is told as before and learnt.
 class KeyActions
 {
 public:
+    // Before the first key of an object.
+    void restart() { m_last = kStart; }
+
     // `plain`: the key lies in the reply. Keys unescaped into the parser's
     // room are not kept: they are few, and only the reply is known to have
     // room behind every key for the sixteen-byte reads.
-    template<class Lookup>
-    int action(std::size_t place, std::string_view key, bool plain, Lookup lookup)
+    template<class Lookup> int action(std::string_view key, bool plain, Lookup lookup)
     {
-        if (!plain || place >= m_known.size())
-            return lookup(key);
-        Known &known = m_known[place];
-        if (known.size == key.size() && sameReplyKey(known.text, key))
-            return known.action;
-        known = {key.data(), key.size(), lookup(key)};
-        return known.action;
+        if (plain && m_last != kLost) {
+            const quint8 next = m_known[m_last].next;
+            const Known &guess = m_known[next];
+            if (guess.size == key.size() && sameReplyKey(guess.text, key)) {
+                m_last = next;
+                return guess.action;
+            }
+        }
+        return learn(key, plain, lookup(key));
     }
 
 private:
+    // The first entry stands for the start of an object and holds no key.
+    static constexpr quint8 kStart = 0;
+    // After a key not kept: nothing follows from it.
+    static constexpr quint8 kLost = 0xFF;
+    // Beyond this many different keys the rest are told as before.
+    static constexpr std::size_t kCapacity = 64;
+
     struct Known
     {
         const char *text = nullptr;
-        // No key's: nothing is known yet.
+        // No key's for the start and for entries not yet learnt.
         std::size_t size = std::string_view::npos;
         int action = kActionOther;
+        // The entry of the key that followed last; the start's entry,
+        // which no key matches, when none has yet.
+        quint8 next = kStart;
     };
-    std::array<Known, 48> m_known {};
+
+    [[gnu::noinline]] int learn(std::string_view key, bool plain, int action)
+    {
+        quint8 found = plain ? find(key) : kLost;
+        if (found == kLost && plain && m_count < kCapacity) {
+            found = quint8(m_count++);
+            m_known[found] = {key.data(), key.size(), action, kStart};
+        }
+        if (m_last != kLost && found != kLost)
+            m_known[m_last].next = found;
+        m_last = found;
+        return action;
+    }
+
+    quint8 find(std::string_view key) const
+    {
+        for (std::size_t at = 1; at < m_count; ++at) {
+            if (m_known[at].size == key.size() && sameReplyKey(m_known[at].text, key))
+                return quint8(at);
+        }
+        return kLost;
+    }
+
+    std::array<Known, kCapacity> m_known {};
+    std::size_t m_count = 1;
+    quint8 m_last = kStart;
 };
 
-// The places of an asset's own keys and of its location's.
+// The keys of the assets' own objects and of their locations.
 struct FleetKeyActions
 {
     KeyActions asset;
@@ -582,39 +622,38 @@ public:
     // memory costs more than reading them.
     INLINED_WHOLE error_code walk(od::object asset, int depth)
     {
-        std::size_t place = 0;
+        m_keyActions.asset.restart();
         for (auto field : asset) {
             std::string_view key;
             bool plain = false;
             SIMDJSON_TRY(readKey(field, key, plain));
             od::value value;
             SIMDJSON_TRY(field.value().get(value));
-            const int action = m_keyActions.asset.action(place++, key, plain, assetAction);
+            const int action = m_keyActions.asset.action(key, plain, assetAction);
             SIMDJSON_TRY(member(action, value, depth + 1));
         }
         return SUCCESS;
     }
 
 private:
+    // The members a record keeps and those it skips, most of an asset's,
+    // before the few of their own: a jump table on the action missed as
+    // often as the one on the key's length did.
     error_code member(int action, od::value value, int depth)
     {
-        switch (action) {
-        case kActionLocation:
-            return location(value, depth);
-        case kActionStatus:
-            return status(value, depth);
-        case kActionBeacons:
-            return beacons(value, depth);
-        case kActionCategories:
-            return categories(value, depth);
-        case kActionLastPrestart:
-        case kActionServiceReminders:
-            return statusExtra(action, value, depth);
-        case kActionOther:
-            return validateMember(value, depth);
-        default:
+        if (action < Slot::slotCount)
             return scalar(value, depth, Slot(action));
-        }
+        if (action == kActionOther)
+            return validateMember(value, depth);
+        if (action == kActionLocation)
+            return location(value, depth);
+        if (action == kActionStatus)
+            return status(value, depth);
+        if (action == kActionBeacons)
+            return beacons(value, depth);
+        if (action == kActionCategories)
+            return categories(value, depth);
+        return statusExtra(action, value, depth);
     }
 
     error_code statusExtra(int action, od::value value, int depth)
@@ -652,14 +691,14 @@ private:
         members.locationIsObject = true;
         od::object object;
         SIMDJSON_TRY(value.get_object().get(object));
-        std::size_t place = 0;
+        m_keyActions.location.restart();
         for (auto field : object) {
             std::string_view key;
             bool plain = false;
             SIMDJSON_TRY(readKey(field, key, plain));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            const int action = m_keyActions.location.action(place++, key, plain, locationAction);
+            const int action = m_keyActions.location.action(key, plain, locationAction);
             if (action == kActionIgnition)
                 members.locationHasIgnition = true;
             else if (action == kActionMovement)
