@@ -523,50 +523,36 @@ inline bool sameReplyKey(const char *known, std::string_view key)
 // The actions of the keys met before, each with the key that followed it
 // last: a fleet's assets hold much the same members in the same order, and a
 // key told by its length first sent the processor down another branch for
-// nearly every key, which it seldom foresaw. A key the same as the one that
-// followed the key before it last time takes one branch that it does
-// foresee; any other is told as before and learnt.
+// nearly every key, which it seldom foresaw, after a scan for its end. A key
+// whose bytes, closing quote included, are those of the key that followed
+// the key before it last time takes one compare and one branch that the
+// processor foresees; any other is read and told as before, and learnt.
 class KeyActions
 {
 public:
     // Before the first key of an object.
     void restart() { m_last = kStart; }
 
+    // The action of the key whose text starts at `raw`, in the reply, when
+    // it is the key foreseen.
+    bool foreseen(const char *raw, int &action)
+    {
+        if (m_last == kLost)
+            return false;
+        const quint8 next = m_known[m_last].next;
+        const Known &known = m_known[next];
+        // The reads stay within the padding behind the reply.
+        if (known.size >= kLongestForeseen
+            || !sameReplyKey(known.text, std::string_view(raw, known.size + 1)))
+            return false;
+        m_last = next;
+        action = known.action;
+        return true;
+    }
+
     // `plain`: the key lies in the reply. Keys unescaped into the parser's
     // room are not kept: they are few, and only the reply is known to have
     // room behind every key for the sixteen-byte reads.
-    template<class Lookup> int action(std::string_view key, bool plain, Lookup lookup)
-    {
-        if (plain && m_last != kLost) {
-            const quint8 next = m_known[m_last].next;
-            const Known &guess = m_known[next];
-            if (guess.size == key.size() && sameReplyKey(guess.text, key)) {
-                m_last = next;
-                return guess.action;
-            }
-        }
-        return learn(key, plain, lookup(key));
-    }
-
-private:
-    // The first entry stands for the start of an object and holds no key.
-    static constexpr quint8 kStart = 0;
-    // After a key not kept: nothing follows from it.
-    static constexpr quint8 kLost = 0xFF;
-    // Beyond this many different keys the rest are told as before.
-    static constexpr std::size_t kCapacity = 64;
-
-    struct Known
-    {
-        const char *text = nullptr;
-        // No key's for the start and for entries not yet learnt.
-        std::size_t size = std::string_view::npos;
-        int action = kActionOther;
-        // The entry of the key that followed last; the start's entry,
-        // which no key matches, when none has yet.
-        quint8 next = kStart;
-    };
-
     [[gnu::noinline]] int learn(std::string_view key, bool plain, int action)
     {
         quint8 found = plain ? find(key) : kLost;
@@ -579,6 +565,28 @@ private:
         m_last = found;
         return action;
     }
+
+private:
+    // The first entry stands for the start of an object and holds no key.
+    static constexpr quint8 kStart = 0;
+    // After a key not kept: nothing follows from it.
+    static constexpr quint8 kLost = 0xFF;
+    // Beyond this many different keys the rest are told as before.
+    static constexpr std::size_t kCapacity = 64;
+    // Keys as long as this or longer, with their quote beyond the two
+    // sixteen-byte reads, are always read: no key a record keeps is.
+    static constexpr std::size_t kLongestForeseen = 31;
+
+    struct Known
+    {
+        const char *text = nullptr;
+        // No key's for the start and for entries not yet learnt.
+        std::size_t size = std::string_view::npos;
+        int action = kActionOther;
+        // The entry of the key that followed last; the start's entry,
+        // which no key matches, when none has yet.
+        quint8 next = kStart;
+    };
 
     quint8 find(std::string_view key) const
     {
@@ -600,6 +608,22 @@ struct FleetKeyActions
     KeyActions asset;
     KeyActions location;
 };
+
+// The action of a member's key: the one foreseen, else the key read and
+// told by `lookup`.
+template<class Lookup>
+error_code keyAction(simdjson::simdjson_result<od::field> &member, KeyActions &actions,
+                     Lookup lookup, int &action)
+{
+    SIMDJSON_TRY(member.error());
+    if (actions.foreseen(member.value_unsafe().key().raw(), action))
+        return SUCCESS;
+    std::string_view key;
+    bool plain = false;
+    SIMDJSON_TRY(readKey(member, key, plain));
+    action = actions.learn(key, plain, lookup(key));
+    return SUCCESS;
+}
 
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
@@ -624,12 +648,10 @@ public:
     {
         m_keyActions.asset.restart();
         for (auto field : asset) {
-            std::string_view key;
-            bool plain = false;
-            SIMDJSON_TRY(readKey(field, key, plain));
+            int action = kActionOther;
+            SIMDJSON_TRY(keyAction(field, m_keyActions.asset, assetAction, action));
             od::value value;
             SIMDJSON_TRY(field.value().get(value));
-            const int action = m_keyActions.asset.action(key, plain, assetAction);
             SIMDJSON_TRY(member(action, value, depth + 1));
         }
         return SUCCESS;
@@ -693,12 +715,10 @@ private:
         SIMDJSON_TRY(value.get_object().get(object));
         m_keyActions.location.restart();
         for (auto field : object) {
-            std::string_view key;
-            bool plain = false;
-            SIMDJSON_TRY(readKey(field, key, plain));
+            int action = kActionOther;
+            SIMDJSON_TRY(keyAction(field, m_keyActions.location, locationAction, action));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            const int action = m_keyActions.location.action(key, plain, locationAction);
             if (action == kActionIgnition)
                 members.locationHasIgnition = true;
             else if (action == kActionMovement)
