@@ -219,10 +219,11 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
     }
 }
 
-// The decoder tells a key by the one at the same place in the asset before
-// where the two are alike: keys that differ there only in one byte, in
-// their length or in being escaped must still read as their own.
-TEST(FleetReplyDecodeTest, KeysAtTheSamePlaceAsInTheAssetBeforeReadAsTheirOwn)
+// The decoder tells a key by the one that followed the same key in an asset
+// before, where the two are alike: keys that differ from it only in one
+// byte, in their length or in being escaped, and keys met after more
+// different keys than it keeps, must still read as their own.
+TEST(FleetReplyDecodeTest, KeysLikeThoseOfTheAssetsBeforeReadAsTheirOwn)
 {
     QByteArray manyKeys;
     for (int key = 0; key < 60; ++key)
