@@ -1,5 +1,6 @@
 #include "app/platform_data/live_map_record_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -11,6 +12,12 @@ namespace {
 // A few hundred records: large enough that blocks cost nothing beside
 // them, small enough that a few records a reply leaves behind keep little.
 constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// How far ahead of the record being made its block is fetched: a few
+// records, whose memory otherwise comes cold from memory line by line as a
+// decoder writes it, the reply's walk having pushed it out of the caches.
+constexpr std::size_t kFetchAhead = 2048;
+constexpr std::size_t kLine = 64;
 
 } // namespace
 
@@ -31,6 +38,10 @@ void *RecordBlocks::Block::take(std::size_t bytes, std::size_t alignment)
         return nullptr;
     char *taken = m_next + skip;
     m_next = taken + bytes;
+    const char *ahead = std::min(taken + kFetchAhead, m_end);
+    const char *until = std::min(m_next + kFetchAhead, m_end);
+    for (; ahead < until; ahead += kLine)
+        __builtin_prefetch(ahead, 1);
     return taken;
 }
 

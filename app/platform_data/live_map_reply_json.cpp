@@ -498,13 +498,142 @@ inline int locationAction(std::string_view key)
     }
 }
 
+// Whether two keys that lie in the reply (padded behind it) hold the same
+// bytes, told from one or two sixteen-byte reads of each.
+inline bool sameReplyKey(const char *known, std::string_view key)
+{
+#ifdef __SSE2__
+    constexpr std::size_t kBlock = sizeof(__m128i);
+    if (key.size() > 2 * kBlock)
+        return std::string_view(known, key.size()) == key;
+    const auto differing = [](const char *a, const char *b) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+    if (key.size() < kBlock)
+        return (differing(known, key.data()) & ((1u << key.size()) - 1)) == 0;
+    const std::size_t last = key.size() - kBlock;
+    return (differing(known, key.data()) | differing(known + last, key.data() + last)) == 0;
+#else
+    return std::string_view(known, key.size()) == key;
+#endif
+}
+
+// The actions of the keys met before, each with the key that followed it
+// last: a fleet's assets hold much the same members in the same order, and a
+// key told by its length first sent the processor down another branch for
+// nearly every key, which it seldom foresaw, after a scan for its end. A key
+// whose bytes, closing quote included, are those of the key that followed
+// the key before it last time takes one compare and one branch that the
+// processor foresees; any other is read and told as before, and learnt.
+class KeyActions
+{
+public:
+    // Before the first key of an object.
+    void restart() { m_last = kStart; }
+
+    // The action of the key whose text starts at `raw`, in the reply, when
+    // it is the key foreseen.
+    bool foreseen(const char *raw, int &action)
+    {
+        if (m_last == kLost)
+            return false;
+        const quint8 next = m_known[m_last].next;
+        const Known &known = m_known[next];
+        // The reads stay within the padding behind the reply.
+        if (known.size >= kLongestForeseen
+            || !sameReplyKey(known.text, std::string_view(raw, known.size + 1)))
+            return false;
+        m_last = next;
+        action = known.action;
+        return true;
+    }
+
+    // `plain`: the key lies in the reply. Keys unescaped into the parser's
+    // room are not kept: they are few, and only the reply is known to have
+    // room behind every key for the sixteen-byte reads.
+    [[gnu::noinline]] int learn(std::string_view key, bool plain, int action)
+    {
+        quint8 found = plain ? find(key) : kLost;
+        if (found == kLost && plain && m_count < kCapacity) {
+            found = quint8(m_count++);
+            m_known[found] = {key.data(), key.size(), action, kStart};
+        }
+        if (m_last != kLost && found != kLost)
+            m_known[m_last].next = found;
+        m_last = found;
+        return action;
+    }
+
+private:
+    // The first entry stands for the start of an object and holds no key.
+    static constexpr quint8 kStart = 0;
+    // After a key not kept: nothing follows from it.
+    static constexpr quint8 kLost = 0xFF;
+    // Beyond this many different keys the rest are told as before.
+    static constexpr std::size_t kCapacity = 64;
+    // Keys as long as this or longer, with their quote beyond the two
+    // sixteen-byte reads, are always read: no key a record keeps is.
+    static constexpr std::size_t kLongestForeseen = 31;
+
+    struct Known
+    {
+        const char *text = nullptr;
+        // No key's for the start and for entries not yet learnt.
+        std::size_t size = std::string_view::npos;
+        int action = kActionOther;
+        // The entry of the key that followed last; the start's entry,
+        // which no key matches, when none has yet.
+        quint8 next = kStart;
+    };
+
+    quint8 find(std::string_view key) const
+    {
+        for (std::size_t at = 1; at < m_count; ++at) {
+            if (m_known[at].size == key.size() && sameReplyKey(m_known[at].text, key))
+                return quint8(at);
+        }
+        return kLost;
+    }
+
+    std::array<Known, kCapacity> m_known {};
+    std::size_t m_count = 1;
+    quint8 m_last = kStart;
+};
+
+// The keys of the assets' own objects and of their locations.
+struct FleetKeyActions
+{
+    KeyActions asset;
+    KeyActions location;
+};
+
+// The action of a member's key: the one foreseen, else the key read and
+// told by `lookup`.
+template<class Lookup>
+error_code keyAction(simdjson::simdjson_result<od::field> &member, KeyActions &actions,
+                     Lookup lookup, int &action)
+{
+    SIMDJSON_TRY(member.error());
+    if (actions.foreseen(member.value_unsafe().key().raw(), action))
+        return SUCCESS;
+    std::string_view key;
+    bool plain = false;
+    SIMDJSON_TRY(readKey(member, key, plain));
+    action = actions.learn(key, plain, lookup(key));
+    return SUCCESS;
+}
+
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
 public:
-    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists)
+    AssetWalk(LiveMapAssetMembers &assetMembers, detail::LiveMapCategoryLists &categoryLists,
+              FleetKeyActions &keyActions)
         : members(assetMembers)
         , m_categoryLists(categoryLists)
+        , m_keyActions(keyActions)
     { }
 
     // The record's own, filled in place.
@@ -517,37 +646,36 @@ public:
     // memory costs more than reading them.
     INLINED_WHOLE error_code walk(od::object asset, int depth)
     {
+        m_keyActions.asset.restart();
         for (auto field : asset) {
-            std::string_view key;
-            SIMDJSON_TRY(readKey(field, key));
+            int action = kActionOther;
+            SIMDJSON_TRY(keyAction(field, m_keyActions.asset, assetAction, action));
             od::value value;
             SIMDJSON_TRY(field.value().get(value));
-            SIMDJSON_TRY(member(key, value, depth + 1));
+            SIMDJSON_TRY(member(action, value, depth + 1));
         }
         return SUCCESS;
     }
 
 private:
-    error_code member(std::string_view key, od::value value, int depth)
+    // The members a record keeps and those it skips, most of an asset's,
+    // before the few of their own: a jump table on the action missed as
+    // often as the one on the key's length did.
+    error_code member(int action, od::value value, int depth)
     {
-        const int action = assetAction(key);
-        switch (action) {
-        case kActionLocation:
-            return location(value, depth);
-        case kActionStatus:
-            return status(value, depth);
-        case kActionBeacons:
-            return beacons(value, depth);
-        case kActionCategories:
-            return categories(value, depth);
-        case kActionLastPrestart:
-        case kActionServiceReminders:
-            return statusExtra(action, value, depth);
-        case kActionOther:
-            return validateMember(value, depth);
-        default:
+        if (action < Slot::slotCount)
             return scalar(value, depth, Slot(action));
-        }
+        if (action == kActionOther)
+            return validateMember(value, depth);
+        if (action == kActionLocation)
+            return location(value, depth);
+        if (action == kActionStatus)
+            return status(value, depth);
+        if (action == kActionBeacons)
+            return beacons(value, depth);
+        if (action == kActionCategories)
+            return categories(value, depth);
+        return statusExtra(action, value, depth);
     }
 
     error_code statusExtra(int action, od::value value, int depth)
@@ -585,12 +713,12 @@ private:
         members.locationIsObject = true;
         od::object object;
         SIMDJSON_TRY(value.get_object().get(object));
+        m_keyActions.location.restart();
         for (auto field : object) {
-            std::string_view key;
-            SIMDJSON_TRY(readKey(field, key));
+            int action = kActionOther;
+            SIMDJSON_TRY(keyAction(field, m_keyActions.location, locationAction, action));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            const int action = locationAction(key);
             if (action == kActionIgnition)
                 members.locationHasIgnition = true;
             else if (action == kActionMovement)
@@ -715,6 +843,7 @@ private:
     }
 
     detail::LiveMapCategoryLists &m_categoryLists;
+    FleetKeyActions &m_keyActions;
     bool m_locationSeen = false;
 };
 
@@ -742,8 +871,8 @@ struct AssetKey
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
 LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder &builder,
-                       detail::LiveMapCategoryLists &categoryLists, od::document &document,
-                       bool &isObject)
+                       detail::LiveMapCategoryLists &categoryLists, FleetKeyActions &keyActions,
+                       od::document &document, bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
@@ -760,7 +889,7 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, LiveMapAssetBuilder
     LiveMapAssetMembers &members = key.inReply
         ? builder.start(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())))
         : builder.start(toQString(key.utf8));
-    AssetWalk walk(members, categoryLists);
+    AssetWalk walk(members, categoryLists, keyActions);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
@@ -800,6 +929,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     detail::LiveMapFleetKeys keys;
     detail::LiveMapCategoryLists categoryLists(text);
     LiveMapAssetBuilder builder(text);
+    FleetKeyActions keyActions;
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
@@ -809,7 +939,8 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
         const bool first = assets.isEmpty() && !value.current_location().get(start);
         const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(key, value, builder, categoryLists, document, isObject);
+        LiveMapAsset asset
+            = readAsset(key, value, builder, categoryLists, keyActions, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,

@@ -219,6 +219,47 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
     }
 }
 
+// The decoder tells a key by the one that followed the same key in an asset
+// before, where the two are alike: keys that differ from it only in one
+// byte, in their length or in being escaped, and keys met after more
+// different keys than it keeps, must still read as their own.
+TEST(FleetReplyDecodeTest, KeysLikeThoseOfTheAssetsBeforeReadAsTheirOwn)
+{
+    QByteArray manyKeys;
+    for (int key = 0; key < 60; ++key)
+        manyKeys += "\"k" + QByteArray::number(key) + "\":" + QByteArray::number(key) + ',';
+    const QByteArray assets[] = {
+        R"({"name":"a","reference":"r","bluetooth_reader_has_history":true,
+            "location":{"latitude":1,"longitude":2,"speed":3}})",
+        R"({"nama":"b","reference":"s","bluetooth_reader_has_historz":true,
+            "location":{"latitudf":4,"longitude":5,"speeds":6}})",
+        R"({"name":"c","referenc":"t","bluetooth_readXr_has_history":true,
+            "location":{"latitude":7,"longitudes":8,"speed":9}})",
+        R"({"n\u0061me":"d","reference":"u","bluetooth_reader_has_history":false,
+            "location":{"l\u0061titude":10,"longitude":11,"speed":12}})",
+        R"({"name":"e","reference":"v","bluetooth_reader_capable":true,
+            "location":{"latitude":13,"longitude":14,"heading":15}})",
+        R"({"name":"f","site_name":"w","bluetooth_reader_capable":true,
+            "location":{"longitude":16,"latitude":17,"heading":18}})",
+        "{" + manyKeys + R"("name":"g","reference":"x","location":{)" + manyKeys
+            + R"("latitude":19,"longitude":20}})",
+        "{" + manyKeys + R"("nameX":"h","reference":"y","location":{)" + manyKeys
+            + R"("latitudeX":21,"longitude":22}})",
+    };
+    QByteArray body = "{";
+    for (std::size_t at = 0; at < std::size(assets); ++at)
+        body += (at ? ",\"" : "\"") + QByteArray::number(qsizetype(at)) + "\":" + assets[at];
+    body += '}';
+    const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    ASSERT_EQ(decoded.size(), qsizetype(std::size(assets)));
+    for (const LiveMapAsset &asset : decoded) {
+        const LiveMapAsset fromQt
+            = LiveMapAsset::fromJson(asset.id(), object.value(asset.id()).toObject());
+        EXPECT_EQ(readings(asset), readings(fromQt)) << asset.id().toStdString();
+    }
+}
+
 // A member read on its own, without the record building its JSON, must be
 // the JSON's member, whatever stands around it in the text.
 TEST(FleetReplyDecodeTest, MembersReadOnTheirOwnAreTheJsonsMembers)
