@@ -40,9 +40,15 @@ void ensureAlerts(DemoNativeHub &hub, const DemoFleet &fleet)
     static const char *kinds[] {"Overspeed", "Geofence exit", "Harsh braking", "Low battery",
                                 "Idle too long"};
     const QList<DemoFleetClient> &clients = fleet.clients();
+    const int alertingClients = std::min<int>(3, clients.size());
+    // Each client's assets once: a grown fleet's scan per alert kept the
+    // platform from answering anything else for over half a minute.
+    QList<QStringList> assetsOfClient;
+    for (int index = 0; index < alertingClients; ++index)
+        assetsOfClient.append(fleet.assetsOf({clients.at(index).id}));
     for (int index = 0; index < kAlertCount; ++index) {
-        const DemoFleetClient &client = clients.at(index % std::min<int>(3, clients.size()));
-        const QStringList assets = fleet.assetsOf({client.id});
+        const DemoFleetClient &client = clients.at(index % alertingClients);
+        const QStringList &assets = assetsOfClient.at(index % alertingClients);
         const QString assetId = assets.at((index / 3) % assets.size());
         DemoHubAlert alert;
         alert.id = kFirstAlertId + kAlertCount - index;
