@@ -16,7 +16,9 @@ public:
     class Block
     {
     public:
-        static Block *make();
+        // A reply's first block from the heap, its further ones in huge
+        // pages where there are any.
+        static Block *make(bool first);
         // Room in the block, or null when it has none left.
         void *take(std::size_t bytes, std::size_t alignment);
         bool holds(const void *pointer) const;
@@ -30,6 +32,7 @@ public:
         Block() = default;
 
         std::atomic<std::size_t> m_users {1};
+        bool m_mapped = false;
         char *m_next = nullptr;
         char *m_end = nullptr;
     };

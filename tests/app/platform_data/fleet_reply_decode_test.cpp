@@ -356,6 +356,46 @@ TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
     EXPECT_EQ(assets[4].name(), u"b");
 }
 
+// A large reply's records fill many blocks of memory: each record must
+// outlive the others and the reply, whichever go first, and read as its
+// own asset.
+TEST(FleetReplyDecodeTest, RecordsOfALargeReplyOutliveEachOtherInAnyOrder)
+{
+    constexpr int kAssets = 6000;
+    QByteArray body = "{";
+    for (int i = 0; i < kAssets; ++i) {
+        body += (i ? ",\"" : "\"") + QByteArray::number(i) + R"(":{"name":"Asset )"
+            + QByteArray::number(i) + R"(","location":{"latitude":-27.)" + QByteArray::number(i)
+            + R"(,"longitude":153,"address":")" + QByteArray(300, 'a' + char(i % 26)) + "\"}}";
+    }
+    body += "}";
+    body.reserve(body.size() + 64);
+    QList<LiveMapAsset> assets = detail::decodeFleetReply(reply(body));
+    body.fill('x');
+    ASSERT_EQ(assets.size(), kAssets);
+    // Every 997th from the front, then the rest from the back, dropping
+    // whole blocks' worth of records between the reads.
+    QList<LiveMapAsset> kept;
+    for (int i = 0; i < kAssets; i += 997)
+        kept.append(assets[i]);
+    assets.remove(0, kAssets / 2);
+    const auto readsAs = [](const LiveMapAsset &asset, int i) {
+        EXPECT_EQ(asset.id(), QString::number(i));
+        EXPECT_EQ(asset.name(), QStringLiteral("Asset %1").arg(i));
+        EXPECT_EQ(asset.address(), std::optional(QString(300, QChar(u'a' + i % 26))));
+    };
+    for (qsizetype k = 0; k < kept.size(); ++k)
+        readsAs(kept[k], int(k) * 997);
+    while (!assets.isEmpty()) {
+        readsAs(assets.last(), kAssets / 2 + int(assets.size()) - 1);
+        assets.removeLast();
+    }
+    for (qsizetype k = kept.size() - 1; k >= 0; --k) {
+        readsAs(kept[k], int(k) * 997);
+        kept.removeAt(k);
+    }
+}
+
 // Sort keys and id comparisons read a decoded id's bytes without making it:
 // they must agree with the id's text, whether it is ASCII, longer than a
 // key holds, or not ASCII past the key's length or within it, and whether
