@@ -27,6 +27,15 @@ LiveMapAsset asset(const char *json, const QString &id = QStringLiteral("42"))
     return LiveMapAsset::fromJson(id, parse(json));
 }
 
+// The same asset as a fleet reply's decode makes it, reading from its text.
+LiveMapAsset decoded(const char *json)
+{
+    const std::optional<QList<LiveMapAsset>> fleet
+        = detail::readFleetJson(QByteArray(R"({"42": )") + json + '}');
+    EXPECT_TRUE(fleet && fleet->size() == 1) << json;
+    return fleet && fleet->size() == 1 ? fleet->first() : asset("{}");
+}
+
 QDateTime utc(const char *text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
@@ -771,24 +780,31 @@ TEST(NormalizeMapCategoryIdTest, CanonicalForms)
 
 TEST(LiveMapAssetTest, BeaconsMustBelongToTheAssetAndHaveValidIds)
 {
-    const LiveMapAsset record = asset(R"({"bluetooth_beacons": [
+    const char *json = R"({"bluetooth_beacons": [
         {"id": 1, "asset_id": 42, "name": "Drill"},
         {"id": "2", "asset_id": "42", "name": "Saw"},
         {"id": 3, "asset_id": 43, "name": "Elsewhere"},
         {"id": "03", "asset_id": 42, "name": "Bad id"},
         {"id": 4, "asset_id": 42, "name": 7},
         {"id": 2147483648, "asset_id": 42, "name": "Too big"},
-        "not an object"]})");
-    QStringList names;
-    for (const TaggedTool &beacon : record.bluetoothBeacons())
-        names.append(beacon.name());
-    EXPECT_EQ(names, (QStringList {"Drill", "Saw"}));
-    EXPECT_TRUE(asset(R"({"bluetooth_beacons": {"id": 1}})").bluetoothBeacons().isEmpty());
+        {"id": 5.0, "asset_id": 42, "name": "Fraction"},
+        "not an object"]})";
+    for (const LiveMapAsset &record : {asset(json), decoded(json)}) {
+        QStringList names;
+        for (const TaggedTool &beacon : record.bluetoothBeacons())
+            names.append(beacon.name());
+        EXPECT_EQ(names, (QStringList {"Drill", "Saw", "Fraction"}));
+    }
+    for (const char *notAList :
+         {R"({"bluetooth_beacons": {"id": 1}})", R"({"bluetooth_beacons": "[{\"id\": 1}]"})"}) {
+        EXPECT_TRUE(asset(notAList).bluetoothBeacons().isEmpty()) << notAList;
+        EXPECT_TRUE(decoded(notAList).bluetoothBeacons().isEmpty()) << notAList;
+    }
 }
 
 TEST(LiveMapAssetTest, LatestReaderAndLocatedBeacon)
 {
-    const LiveMapAsset record = asset(R"({"model": "no_tracker", "bluetooth_beacons": [
+    const char *json = R"({"model": "no_tracker", "bluetooth_beacons": [
         {"id": 1, "asset_id": 42, "name": "Drill",
          "position": {"latitude": 1, "longitude": 1, "observed_at": "2024-05-01T10:00:00Z"},
          "readers": [
@@ -800,14 +816,16 @@ TEST(LiveMapAssetTest, LatestReaderAndLocatedBeacon)
          "position": {"latitude": 2, "longitude": 2, "observed_at": "2024-05-01T09:00:00Z"},
          "readers": [
             {"asset_id": 10, "observed_at": "2024-05-01T10:00:00Z"},
-            {"asset_id": "bad", "name": "Skipped", "observed_at": "2024-05-02T10:00:00Z"}]}]})");
-    ASSERT_TRUE(record.latestBeaconReader());
-    EXPECT_EQ(record.latestBeaconReader()->name(), QStringLiteral("Dock"));
-    ASSERT_TRUE(record.locatedBeacon());
-    EXPECT_EQ(record.locatedBeacon()->name(), QStringLiteral("Drill"));
-    EXPECT_FALSE(record.hasPosition());
-    EXPECT_EQ(record.mapPosition(), (MapPosition {1, 1}));
-    EXPECT_TRUE(record.bluetoothOnly());
+            {"asset_id": "bad", "name": "Skipped", "observed_at": "2024-05-02T10:00:00Z"}]}]})";
+    for (const LiveMapAsset &record : {asset(json), decoded(json)}) {
+        ASSERT_TRUE(record.latestBeaconReader());
+        EXPECT_EQ(record.latestBeaconReader()->name(), QStringLiteral("Dock"));
+        ASSERT_TRUE(record.locatedBeacon());
+        EXPECT_EQ(record.locatedBeacon()->name(), QStringLiteral("Drill"));
+        EXPECT_FALSE(record.hasPosition());
+        EXPECT_EQ(record.mapPosition(), (MapPosition {1, 1}));
+        EXPECT_TRUE(record.bluetoothOnly());
+    }
 }
 
 TEST(LiveMapAssetTest, BluetoothOnlyNeedsBeaconsAndNoTrackerOfItsOwn)
