@@ -201,12 +201,6 @@ void LiveMapAsset::prefetchTexts() const
     }
 }
 
-void LiveMapAsset::prefetchCounts() const
-{
-    if (d.use_count() > 1)
-        d->members.prefetchCounts();
-}
-
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.

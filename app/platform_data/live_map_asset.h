@@ -45,10 +45,6 @@ public:
     // megabytes, and each record's texts a page apart. Reads the record's
     // data, best asked for by prefetch() a few records earlier.
     void prefetchTexts() const;
-    // The same for the counts that a merge into a record another copy
-    // shares raises. Reads the record's data, best asked for by prefetch()
-    // a few records earlier.
-    void prefetchCounts() const;
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
@@ -231,9 +227,6 @@ private:
 
     // This record's own data, copied first when another record shares it.
     Data &detach();
-    // The same ahead of a merge of `patch`: a copy made then leaves out the
-    // derived values the merge forgets.
-    template<class Patch> Data &detach(const Patch &patch);
     // The JSON, built if need be, as this record's own to change.
     QJsonObject &ownJson();
     // `patchDeviceTime()` gives the device time of the patch's location.

@@ -128,43 +128,6 @@ LiveMapAssetMembers::LiveMapAssetMembers(const QByteArray &reply,
     m_shared->reply = reply;
 }
 
-LiveMapAssetMembers::LiveMapAssetMembers(const LiveMapAssetMembers &other, Counted counted)
-    : locationIsObject(other.locationIsObject)
-    , locationHasIgnition(other.locationHasIgnition)
-    , locationHasMovement(other.locationHasMovement)
-    , mayHaveBeacons(other.mayHaveBeacons)
-    , prestartIsObject(other.prestartIsObject)
-    , hasServiceReminders(other.hasServiceReminders)
-    , statusIsArray(other.statusIsArray)
-    , m_report(other.m_report)
-    , m_reportTexts(std::move(counted.reportTexts))
-    , m_shared(std::move(counted.shared))
-    , m_live(std::move(counted.live))
-    , m_liveTextSize(other.m_liveTextSize)
-{ }
-
-namespace {
-
-// The write that raises a count needs its line as this core's own: a read
-// prefetch would leave it shared with the thread that lets old records go.
-// Written out, as the compiler keeps the hint for a write only where it may
-// assume the processor has it; processors without it take it for a no-op.
-void prefetchForWrite(const void *at)
-{
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(at)));
-}
-
-} // namespace
-
-void LiveMapAssetMembers::prefetchCounts() const
-{
-    // make_shared() keeps the counts just before the value.
-    if (m_shared)
-        prefetchForWrite(reinterpret_cast<const char *>(m_shared.get()) - 2 * sizeof(int));
-    if (!m_live.isNull())
-        prefetchForWrite(const_cast<QByteArray &>(m_live).data_ptr().d_ptr());
-}
-
 LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const
 {
     if (isReportSlot(slot))

@@ -109,17 +109,6 @@ public:
     // lies in the current block of `blocks`.
     LiveMapAssetMembers(const QByteArray &reply, detail::asset::RecordBlocks &blocks);
 
-    // What a copy shares with the members by count. A stream merge copies a
-    // record whose parts lie cold: taken before the copy writes its new
-    // memory, the counts are raised without waiting for those writes, each
-    // of which misses, as a locked raise behind them does.
-    class Counted;
-    Counted counted() const;
-    // A copy of `other` that takes its counted parts from `counted`.
-    LiveMapAssetMembers(const LiveMapAssetMembers &other, Counted counted);
-    // Asks for the counts ahead of counted(), to be changed.
-    void prefetchCounts() const;
-
     bool locationIsObject = false;
     bool locationHasIgnition = false;
     bool locationHasMovement = false;
@@ -288,24 +277,6 @@ private:
     QByteArray m_live;
     qsizetype m_liveTextSize = 0;
 };
-
-class LiveMapAssetMembers::Counted
-{
-    friend class LiveMapAssetMembers;
-
-    QList<OwnText> reportTexts;
-    std::shared_ptr<Shared> shared;
-    QByteArray live;
-};
-
-inline LiveMapAssetMembers::Counted LiveMapAssetMembers::counted() const
-{
-    Counted counted;
-    counted.reportTexts = m_reportTexts;
-    counted.shared = m_shared;
-    counted.live = m_live;
-    return counted;
-}
 
 namespace detail {
 

@@ -199,28 +199,8 @@ void LiveMapAsset::Data::holdPending(PendingPatch patch)
 
 LiveMapAsset::Data &LiveMapAsset::detach()
 {
-    if (d.use_count() > 1) {
-        LiveMapAssetMembers::Counted counted = d->members.counted();
-        std::optional<Data::OnUse> onUse;
-        if (const Data::OnUse *made = d->onUseIfMade())
-            onUse.emplace(*made);
-        d = std::make_shared<Data>(*d, std::move(counted), std::move(onUse));
-    }
-    return *d;
-}
-
-template<class Patch> LiveMapAsset::Data &LiveMapAsset::detach(const Patch &patch)
-{
-    if (d.use_count() > 1) {
-        // The counts raised first, with the copy's parts on the stack: the
-        // new data's memory is cold, and a locked raise waits for every
-        // write before it.
-        LiveMapAssetMembers::Counted counted = d->members.counted();
-        std::optional<Data::OnUse> onUse;
-        if (const Data::OnUse *made = d->onUseIfMade())
-            onUse.emplace(*made, patch);
-        d = std::make_shared<Data>(*d, std::move(counted), std::move(onUse));
-    }
+    if (d.use_count() > 1)
+        d = std::make_shared<Data>(*d);
     return *d;
 }
 
@@ -309,7 +289,7 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
     if (d->pendingCount() >= kMaxPendingPatches)
         json();
     const AppliedUpdate applied {update, how.withReport};
-    Data &data = detach(applied);
+    Data &data = detach();
     const LivePending live {true, how.withReport, how.deviceTimeFromRecordTime};
     if (data.livePending.held) {
         // The common case, a report like the one before, makes that one

@@ -144,16 +144,6 @@ private:
 template<class T> class SharedOnDemand
 {
 public:
-    SharedOnDemand() = default;
-    // A copy for a record about to be merged with `patch`: without what the
-    // merge would forget at once, whose count it need not raise.
-    template<class Patch>
-    SharedOnDemand(const SharedOnDemand &other, const Patch &patch)
-    {
-        if (other.m_held && !(T::readsAny(patch) && T::forgetsAll(patch)))
-            m_held = other.m_held;
-    }
-
     T &get() const
     {
         if (!m_held)
@@ -260,18 +250,6 @@ public:
     using Slot = LiveMapAsset::DerivedPointer;
     static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
 
-    DerivedSlots() = default;
-    // A copy for a record about to be merged with `patch`, as
-    // SharedOnDemand's.
-    template<class Patch> DerivedSlots(const DerivedSlots &other, const Patch &patch)
-    {
-        for (std::size_t which = 0; which < kCount; ++which) {
-            const Slot &slot = other.m_slots[which];
-            if (slot && !readsAny(slot->sources, patch))
-                m_slots[which] = slot;
-        }
-    }
-
     Slot &operator[](std::size_t which) const { return m_slots[which]; }
     // Forgets every value that may read a member `patch` sets.
     template<class Patch> void forget(const Patch &patch)
@@ -365,25 +343,6 @@ struct LiveMapAsset::Data
         explicit OnUse(const LiveMapAssetMembers &members)
             : activity(detail::asset::ownActivity(members))
         { }
-        // A copy for a record about to be merged with `patch`, without the
-        // derived values it would forget at once.
-        template<class Patch>
-        OnUse(const OnUse &other, const Patch &patch)
-            : id(other.id)
-            , idPrefix(other.idPrefix)
-            , slots(other.slots, patch)
-            , status(other.status)
-            , categoryIds(other.categoryIds)
-            , json(other.json)
-            , pendingPatches(other.pendingPatches)
-            , activity(other.activity)
-            , receivedAt(other.receivedAt)
-            , recordTime(other.recordTime)
-            , lastUpdated(other.lastUpdated)
-            , mapPosition(other.mapPosition)
-            , reportDerived(other.reportDerived, patch)
-            , assetDerived(other.assetDerived, patch)
-        { }
 
         // Null until made from `idText` on first use where that is set: a
         // fleet has thousands of ids, and decoding them all costs its reply
@@ -426,20 +385,16 @@ struct LiveMapAsset::Data
         : idText(assetIdText)
         , members(reply, blocks)
     { }
-    // A copy of `other` with the counted parts taken already: the members'
-    // (see LiveMapAssetMembers::Counted), and what it made on use, copied
-    // into `onUse` before, for the same reason.
-    Data(const Data &other, LiveMapAssetMembers::Counted counted, std::optional<OnUse> onUse)
+    Data(const Data &other)
         : livePending(other.livePending)
         , hasPosition(other.hasPosition)
         , text(other.text)
         , idText(other.idText)
-        , members(other.members, std::move(counted))
+        , members(other.members)
     {
-        if (onUse)
-            makeOnUse(std::move(*onUse));
+        if (const OnUse *made = other.onUseIfMade())
+            makeOnUse(*made);
     }
-    Data(const Data &) = delete;
     Data &operator=(const Data &) = delete;
     ~Data()
     {
@@ -513,9 +468,9 @@ struct LiveMapAsset::Data
 private:
     OnUse &madeOnUse() const { return *std::launder(reinterpret_cast<OnUse *>(onUseRoom)); }
     // From the members, or a copy of another record's.
-    template<class From> void makeOnUse(From &&from) const
+    template<class From> void makeOnUse(const From &from) const
     {
-        new (static_cast<void *>(onUseRoom)) OnUse(std::forward<From>(from));
+        new (static_cast<void *>(onUseRoom)) OnUse(from);
         onUseMade = true;
     }
 };

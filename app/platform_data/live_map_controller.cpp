@@ -20,8 +20,6 @@ using ClosedLatch = std::shared_ptr<Latch<>>;
 // How many records ahead a load asks for: a record's first read waits on
 // memory far more than on its work.
 constexpr qsizetype kLoadPrefetchAhead = 8;
-// How many merges ahead the stream asks for a record's counts.
-constexpr std::size_t kCountsAhead = 4;
 
 // Any reading of any of the asset's tags, not only the newest over them all:
 // a receiver lists every asset it heard.
@@ -598,12 +596,6 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
         });
         std::size_t entry = 0;
         detail::readLiveUpdates(message, [&](std::string_view, const LiveMapLiveUpdate &update) {
-            // The counts that a merge into a record a screen holds raises
-            // lie in parts of their own: asked for a few merges ahead, when
-            // the record's data they are read from has come.
-            if (const std::size_t ahead = entry + kCountsAhead;
-                ahead < places.size() && places[ahead] >= 0)
-                m_fleet.at(places[ahead]).prefetchCounts();
             const qsizetype place = places[entry++];
             if (place < 0)
                 return;
