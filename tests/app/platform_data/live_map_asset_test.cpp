@@ -5,6 +5,7 @@
 #include "app/platform_data/live_map_socket.h"
 #include "app/platform_data/map_asset_sort.h"
 #include "app/platform_data/map_favourite.h"
+#include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/platform_data/map_json.h"
 
 #include <gtest/gtest.h>
@@ -640,6 +641,79 @@ TEST(LiveMapAssetTest, AMergeIntoACopyLeavesTheOtherCopyAsItWas)
             EXPECT_EQ(kept.json(), keptAfresh.json()) << patch;
             EXPECT_EQ(merged.json(), reference.json()) << patch;
         }
+    }
+}
+
+// A live merge into a record another copy holds copies the record without
+// what the merge forgets: the merged record derives those from its new
+// values, the copy keeps what it derived before, and what the merge leaves
+// alone carries over, the merges its JSON has not had yet included.
+TEST(LiveMapAssetTest, ALiveMergeIntoAHeldRecordDerivesAfreshOnlyWhatItChanged)
+{
+    const char *start = R"({"name": "A", "categories": [1], "status": "active",
+        "canbus_counters": {"a": 1}, "location": {"latitude": 1, "longitude": 2,
+        "address": "Road", "record_time": "2024-05-01T10:00:00Z"}})";
+    // Each of another shape, so that the record holds the first two pending.
+    const char *updates[] = {
+        R"({"location": {"latitude": 2, "longitude": 2, "address": "Lane",
+            "ignition_input_status": true, "record_time": "2024-05-01T10:30:00Z"}})",
+        R"({"status": "normal", "location": {"latitude": 2, "longitude": 3,
+            "address": "Lane", "record_time": "2024-05-01T10:40:00Z"}})",
+        R"({"status": "active", "speed_limit": 70, "location": {"latitude": 3,
+            "longitude": 4, "address": "Way", "record_time": "2024-05-01T11:00:00Z"}})",
+    };
+    const QLatin1StringView counters[] {QLatin1StringView("canbus_counters")};
+    int made = 0;
+    const auto read = [&made](const LiveMapAsset &of, LiveMapAsset::DerivedSlot slot,
+                              LiveMapAsset::DerivedSources sources) {
+        return of.derived<int>(
+            slot, [&made] { return ++made; }, sources);
+    };
+    const auto describe = [](const LiveMapAsset &record) {
+        const MapFleetAssetFacts &facts = mapFleetAssetFacts(record);
+        const std::optional<MapPosition> position = record.mapPosition();
+        return QStringList {
+            facts.address.value_or(QString()),
+            facts.ignition ? QString::number(int(*facts.ignition)) : QString(),
+            QString::number(int(record.status())),
+            position ? QStringLiteral("%1,%2").arg(position->latitude).arg(position->longitude)
+                     : QString(),
+            record.recordTime() ? record.recordTime()->toString(Qt::ISODate) : QString(),
+            record.searchText(),
+            record.activityObservationTimes().keys().join(u','),
+        };
+    };
+    const auto mergedUpTo = [&updates](LiveMapAsset record, std::size_t count) {
+        for (std::size_t at = 0; at < count; ++at)
+            record.mergeLiveUpdateInPlace(parse(updates[at]));
+        return record;
+    };
+    // The panel's facts read the JSON, which takes in the merges pending.
+    for (const bool factsBeforeCopy : {false, true}) {
+        const std::optional<QList<LiveMapAsset>> decoded
+            = detail::readFleetJson(QByteArray(R"({"42": )") + start + '}');
+        ASSERT_TRUE(decoded && decoded->size() == 1);
+        LiveMapAsset merged = mergedUpTo(decoded->first(), 2);
+        if (factsBeforeCopy)
+            describe(merged);
+        merged.mapPosition();
+        merged.recordTime();
+        const int named = read(merged, LiveMapAsset::DerivedSlot::fleetFuel, counters);
+        const int unnamed = read(merged, LiveMapAsset::DerivedSlot::gaugeReadings, {});
+        const LiveMapAsset held = merged;
+        merged.mergeLiveUpdateInPlace(parse(updates[2]));
+        ASSERT_FALSE(merged.sharesDataWith(held));
+
+        const LiveMapAsset reference = mergedUpTo(asset(start), 3);
+        EXPECT_EQ(describe(merged), describe(reference)) << factsBeforeCopy;
+        EXPECT_EQ(merged.json(), reference.json()) << factsBeforeCopy;
+        EXPECT_EQ(read(merged, LiveMapAsset::DerivedSlot::fleetFuel, counters), named);
+        EXPECT_NE(read(merged, LiveMapAsset::DerivedSlot::gaugeReadings, {}), unnamed);
+        const LiveMapAsset heldAfresh = mergedUpTo(asset(start), 2);
+        EXPECT_EQ(describe(held), describe(heldAfresh)) << factsBeforeCopy;
+        EXPECT_EQ(held.json(), heldAfresh.json()) << factsBeforeCopy;
+        EXPECT_EQ(read(held, LiveMapAsset::DerivedSlot::fleetFuel, counters), named);
+        EXPECT_EQ(read(held, LiveMapAsset::DerivedSlot::gaugeReadings, {}), unnamed);
     }
 }
 
