@@ -1,4 +1,5 @@
 #include "app/platform_data/asset_cluster.h"
+#include "app/platform_data/asset_cluster_tree.h"
 #include "app/platform_data/recent_trail.h"
 #include "bench_ratios.h"
 #include "toolkit/map/map_transform.h"
@@ -160,6 +161,24 @@ BENCHMARK(BM_ClusterFleetPoints)
     ->Arg(kZooms[2])
     ->Unit(benchmark::kMillisecond);
 
+// The live map's tree of the fleet's points, built for each new fleet and
+// again once it took too many moves: part of the time from a fleet's
+// reply to its first markers.
+void BM_BuildClusterTree(benchmark::State &state)
+{
+    const std::vector<QPointF> &points = fleetWorldPoints();
+    std::vector<std::uint8_t> kinds;
+    kinds.reserve(points.size());
+    for (std::size_t place = 0; place < points.size(); ++place)
+        kinds.push_back(std::uint8_t(place % kAssetClusterKinds));
+    AssetClusterTree tree;
+    for (auto _ : state) {
+        tree.build(points, kinds);
+        benchmark::DoNotOptimize(tree.size());
+    }
+}
+BENCHMARK(BM_BuildClusterTree)->Unit(benchmark::kMillisecond);
+
 // A week of reports every 12 s from a vehicle wandering around the
 // centre, with a lost fix now and then and a night's stop.
 const std::vector<AssetHistoryRecord> &trailRecords()
@@ -238,6 +257,8 @@ int main(int argc, char **argv)
             {"BM_ClusterFleet" + suffix, "BM_ProjectFleet" + suffix, "the projection alone"});
         ratios.push_back({"BM_ClusterFleetPoints" + suffix, 2.0, "goal: under 1x"});
     }
+    ratios.push_back({"BM_BuildClusterTree", "BM_ProjectFleet/zoom:" + std::to_string(kZooms[0]),
+                      "the projection alone"});
     for (int zoom : {10, 14}) {
         const std::string suffix = "/zoom:" + std::to_string(zoom);
         ratios.push_back({"BM_TrailPolylines" + suffix, 5.0, "goal: under 1x"});
