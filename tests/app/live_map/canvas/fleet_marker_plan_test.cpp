@@ -539,6 +539,24 @@ TEST(FleetMarkerPlanTest, KeptPlansOfADraggedMapMatchOnePassOverTheRecords)
 // fresh layer paints for a fresh plan: looks that changed at the same first
 // asset (an alert, a new status, a new count, a new name, a new heading) are
 // drawn anew.
+// The single asset `marker` at `point` as its own pictures paint it,
+// label, arrow and dot, on white.
+QImage paintedAlone(const FleetMarker &marker, QPointF point, bool flashOn)
+{
+    MapMarkerSprites sprites;
+    QImage image(kView.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const LiveMapAsset &asset = marker.first();
+    sprites.label(mapAssetTitle(asset), Qt::white, marker.boxSize(true).height() / 2)
+        .paint(painter, point);
+    sprites.arrow(int(std::lround(mapAssetArrowHeading(asset).value_or(0))) % 360)
+        .paint(painter, point);
+    sprites.dot(mapMarkerColour(marker.colours.first().name, flashOn), marker.highlighted)
+        .paint(painter, point);
+    return image;
+}
+
 TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
 {
     Plan plan(12);
@@ -559,6 +577,9 @@ TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
         {"the single renamed", {"normal", "active", "normal"}, 600, "normal", "B-2", 90},
         {"the single turned", {"normal", "active", "normal"}, 600, "normal", "B-2", 200},
         {"the single alerts", {"normal", "active", "normal"}, 600, "pre_start_failed", "B-2", 200},
+        {"the single blinks", {"normal", "active", "normal"}, 600, "immobilised", "B-2", 200},
+        {"blinks in another colour", {"normal", "active", "normal"}, 600, "active", "B-2", 200},
+        {"stops blinking", {"normal", "active", "normal"}, 600, "service_due", "B-2", 200},
     };
     FleetMarkerOverlay kept;
     FleetMarkerOptions options;
@@ -595,5 +616,20 @@ TEST(FleetMarkerPlanTest, ALayerFedPlanAfterPlanPaintsAsAFreshOne)
         ASSERT_NE(single, nullptr);
         EXPECT_TRUE(single->showLabel && single->showArrow);
         EXPECT_EQ(painted(kept), painted(fresh));
+        // Around the single, clear of the cluster, what its own pictures
+        // paint, in both phases of the blink.
+        const qsizetype index = single - kept.markers().constData();
+        const QPointF point = kept.boxAt(index, plan.transform).center();
+        const QRect around = QRectF(point - QPointF(80, 50), QSizeF(160, 100)).toAlignedRect();
+        const bool blinks = mapColourNameFlashes(single->colours.first().name);
+        for (const bool flashOn : {true, false}) {
+            SCOPED_TRACE(flashOn);
+            kept.setFlashOn(flashOn);
+            fresh.setFlashOn(flashOn);
+            EXPECT_EQ(painted(kept), painted(fresh));
+            EXPECT_EQ(painted(kept).copy(around),
+                      paintedAlone(*single, point, flashOn || !blinks).copy(around));
+        }
+        kept.setFlashOn(true);
     }
 }
