@@ -79,8 +79,10 @@ RecordBlocks::Block *RecordBlocks::Block::make(bool first)
 
 void *RecordBlocks::Block::take(std::size_t bytes, std::size_t alignment)
 {
+    // Alignments are powers of two: a mask, where the remainder took two
+    // divisions for every record.
     const auto at = reinterpret_cast<std::uintptr_t>(m_next);
-    const std::size_t skip = (alignment - at % alignment) % alignment;
+    const std::size_t skip = (0 - at) & (alignment - 1);
     if (skip + bytes > room())
         return nullptr;
     char *taken = m_next + skip;

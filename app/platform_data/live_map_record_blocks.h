@@ -19,7 +19,8 @@ public:
         // A reply's first block from the heap, its further ones in huge
         // pages where there are any.
         static Block *make(bool first);
-        // Room in the block, or null when it has none left.
+        // Room in the block, or null when it has none left; `alignment` is
+        // a power of two.
         void *take(std::size_t bytes, std::size_t alignment);
         bool holds(const void *pointer) const;
         std::size_t room() const { return std::size_t(m_end - m_next); }

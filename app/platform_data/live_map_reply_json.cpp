@@ -540,8 +540,10 @@ public:
     bool irregular = false;
 
     // Inlined whole: passing the parser's values from call to call through
-    // memory costs more than reading them.
-    INLINED_WHOLE error_code walk(od::object asset, int depth)
+    // memory costs more than reading them. On a line of its own: the same
+    // walk placed 16, 32 or 48 bytes off one took 2% longer, and where it
+    // lands otherwise moves with every change to the library.
+    INLINED_WHOLE [[gnu::aligned(64)]] error_code walk(od::object asset, int depth)
     {
         m_keyActions.asset.restart();
         for (auto field : asset) {
