@@ -13,6 +13,7 @@
 #include <simdjson.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -394,14 +395,43 @@ BENCHMARK(BM_MergeIntoSharedRecords)
     ->Args({kStreamUpdates, 0})
     ->Unit(benchmark::kMillisecond);
 
-// The heap in use, in bytes.
-std::size_t heapInUse()
+// The process's resident anonymous memory, in bytes.
+qint64 residentAnonymous()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
 }
 
-// What the records of a decoded fleet hold on the heap beside the reply
+// The memory in use, in bytes: the heap's, and what the heap holds from the
+// system beside the process's anonymous memory, so that memory mapped
+// outside the heap (a large reply's record blocks) counts too.
+struct MemoryInUse
+{
+    qint64 heap = 0;
+    qint64 heapFromSystem = 0;
+    qint64 anonymous = 0;
+
+    static MemoryInUse now()
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return {qint64(info.uordblks + info.hblkhd), qint64(info.arena + info.hblkhd),
+                residentAnonymous()};
+    }
+    qint64 grownSince(const MemoryInUse &before) const
+    {
+        const qint64 outsideHeap
+            = (anonymous - before.anonymous) - (heapFromSystem - before.heapFromSystem);
+        return heap - before.heap + std::max<qint64>(outsideHeap, 0);
+    }
+};
+
+// What the records of a decoded fleet hold in memory beside the reply
 // they view, per asset: as decoded (read:0), and once read as the screen
 // reads them (read:1). Memory, reported as the "time" of an iteration, one
 // millisecond a byte, against the reply's own bytes per asset.
@@ -412,13 +442,14 @@ void BM_FleetRecordHeap(benchmark::State &state)
     // The parser's room, which it keeps, is not the records'.
     benchmark::DoNotOptimize(detail::decodeFleetReply(reply));
     for (auto _ : state) {
-        const std::size_t before = heapInUse();
+        const MemoryInUse before = MemoryInUse::now();
         const QList<LiveMapAsset> fleet = detail::decodeFleetReply(reply);
         if (state.range(0)) {
             for (const LiveMapAsset &asset : fleet)
                 readAsTheScreen(asset, now);
         }
-        state.SetIterationTime(double(heapInUse() - before) / double(fleet.size()) * 1e-3);
+        state.SetIterationTime(double(MemoryInUse::now().grownSince(before)) / double(fleet.size())
+                               * 1e-3);
     }
 }
 BENCHMARK(BM_FleetRecordHeap)
@@ -513,7 +544,7 @@ int main(int argc, char **argv)
         {"BM_ApplyStreamUpdates/5000", 100.0, "goal: under 1x"},
         {"BM_FleetRecordHeap/read:0/iterations:1/manual_time",
          std::string("BM_FleetReplyBytes/iterations:1/manual_time"),
-         "the records' heap as decoded against the reply, bytes per asset"},
+         "the records' memory as decoded against the reply, bytes per asset"},
         {"BM_FleetRecordHeap/read:1/iterations:1/manual_time",
          std::string("BM_FleetReplyBytes/iterations:1/manual_time"),
          "the same once read as the screen reads them"},
