@@ -6,6 +6,7 @@
 #include "app/platform_data/map_asset_sort.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "bench_ratios.h"
+#include "process_memory.h"
 #include "simdjson_walk.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -13,7 +14,6 @@
 #include <simdjson.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -395,19 +395,6 @@ BENCHMARK(BM_MergeIntoSharedRecords)
     ->Args({kStreamUpdates, 0})
     ->Unit(benchmark::kMillisecond);
 
-// The process's resident anonymous memory, in bytes.
-qint64 residentAnonymous()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
 // The memory in use, in bytes: the heap's, and what the heap holds from the
 // system beside the process's anonymous memory, so that memory mapped
 // outside the heap (a large reply's record blocks) counts too.
@@ -421,7 +408,7 @@ struct MemoryInUse
     {
         const struct mallinfo2 info = mallinfo2();
         return {qint64(info.uordblks + info.hblkhd), qint64(info.arena + info.hblkhd),
-                residentAnonymous()};
+                rollupKiB(QCoreApplication::applicationPid(), "Anonymous") * 1024};
     }
     qint64 grownSince(const MemoryInUse &before) const
     {

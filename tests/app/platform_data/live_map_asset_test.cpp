@@ -644,10 +644,10 @@ TEST(LiveMapAssetTest, AMergeIntoACopyLeavesTheOtherCopyAsItWas)
     }
 }
 
-// A live merge into a record another copy holds copies the record without
-// what the merge forgets: the merged record derives those from its new
-// values, the copy keeps what it derived before, and what the merge leaves
-// alone carries over, the merges its JSON has not had yet included.
+// A live merge into a record another copy holds: the merged record derives
+// anew what the merge changed, the copy keeps what it derived before, and
+// what the merge leaves alone carries over, the merges its JSON has not had
+// yet included.
 TEST(LiveMapAssetTest, ALiveMergeIntoAHeldRecordDerivesAfreshOnlyWhatItChanged)
 {
     const char *start = R"({"name": "A", "categories": [1], "status": "active",
@@ -690,10 +690,7 @@ TEST(LiveMapAssetTest, ALiveMergeIntoAHeldRecordDerivesAfreshOnlyWhatItChanged)
     };
     // The panel's facts read the JSON, which takes in the merges pending.
     for (const bool factsBeforeCopy : {false, true}) {
-        const std::optional<QList<LiveMapAsset>> decoded
-            = detail::readFleetJson(QByteArray(R"({"42": )") + start + '}');
-        ASSERT_TRUE(decoded && decoded->size() == 1);
-        LiveMapAsset merged = mergedUpTo(decoded->first(), 2);
+        LiveMapAsset merged = mergedUpTo(decoded(start), 2);
         if (factsBeforeCopy)
             describe(merged);
         merged.mapPosition();
