@@ -6,7 +6,9 @@
 #include "toolkit/foundation/live_stream_rules.h"
 #include "toolkit/foundation/timed_wait.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QNetworkRequest>
 #include <QStringEncoder>
 #include <QThread>
@@ -17,6 +19,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -32,6 +35,53 @@ const QString kStreamLost = QStringLiteral("Live connection lost. Reconnectingâ€
 enum class HandshakeOutcome { Pending, Connected, TimedOut, SocketError, Refused, OtherError };
 
 class SocketWorker;
+
+// The threads of every socket that has not ended. A socket whose close is
+// still under way when the application ends is never let go (no event loop
+// is left to finish its close), and its thread, running on into the
+// process's exit, would use the TLS library while the exit tears it down.
+// The application's end stops them all first.
+class SocketThreads
+{
+public:
+    static SocketThreads &instance()
+    {
+        static SocketThreads threads;
+        return threads;
+    }
+
+    void add(QThread *thread)
+    {
+        const QMutexLocker locked(&m_mutex);
+        m_threads.push_back(thread);
+        if (std::exchange(m_stopsAtTheEnd, true))
+            return;
+        qAddPostRoutine(detail::stopLiveMapSocketThreads);
+    }
+
+    void remove(QThread *thread)
+    {
+        const QMutexLocker locked(&m_mutex);
+        std::erase(m_threads, thread);
+    }
+
+    void stopAll()
+    {
+        const QMutexLocker locked(&m_mutex);
+        // The application runs its end routines once: a later one must
+        // register again.
+        m_stopsAtTheEnd = false;
+        for (QThread *thread : m_threads)
+            thread->quit();
+        for (QThread *thread : m_threads)
+            thread->wait();
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<QThread *> m_threads;
+    bool m_stopsAtTheEnd = false;
+};
 
 // A platform stream's socket as its owner holds it. The WebSocket, its TLS,
 // its watch and the decode of its messages run on a thread of the socket's
@@ -278,12 +328,14 @@ NativeMapSocket::NativeMapSocket(QString origin, detail::LiveSocketTimings timin
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
+    SocketThreads::instance().add(&m_thread);
 }
 
 // The worker and its WebSocket end on their thread, before the stream they
 // feed: nothing reaches this socket once it is gone.
 NativeMapSocket::~NativeMapSocket()
 {
+    SocketThreads::instance().remove(&m_thread);
     m_thread.quit();
     m_thread.wait();
 }
@@ -482,6 +534,11 @@ void LiveMapMessageStream::deliver(const Event &event)
 }
 
 namespace detail {
+
+void stopLiveMapSocketThreads()
+{
+    SocketThreads::instance().stopAll();
+}
 
 QCoro::Task<std::unique_ptr<LiveMapSocket>>
 openNativeMapSocket(QNetworkRequest request, QString origin, LiveSocketTimings timings)

@@ -185,6 +185,10 @@ struct LiveSocketTimings
 QCoro::Task<std::unique_ptr<LiveMapSocket>>
 openNativeMapSocket(QNetworkRequest request, QString origin, LiveSocketTimings timings);
 
+// Stops the thread of every socket not yet let go; the application's end
+// calls it.
+void stopLiveMapSocketThreads();
+
 // Decodes one stream's messages. Its buffers (the message's text and what its
 // entries view besides) come back to it once the last copy of a message is
 // let go, on whichever thread that happens: a stream sends a hundred

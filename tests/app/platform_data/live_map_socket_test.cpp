@@ -4,6 +4,8 @@
 #include "app/platform_data/live_map_socket.h"
 #include "toolkit/foundation/live_stream_rules.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 
 #include <utility>
@@ -44,6 +46,19 @@ struct Received
             [this] { done = true; });
     }
 };
+
+// The threads of this process that carry a live stream, by their name.
+int liveStreamThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Live stream")
+            ++count;
+    }
+    return count;
+}
 
 class LiveMapSocketTest : public LiveMapApiTest
 {
@@ -125,6 +140,19 @@ TEST_F(LiveMapSocketTest, closingTheApiClosesTheSocketsItHandedOut)
     api->close();
     EXPECT_TRUE(awaitCondition([&] { return received.done && !server; }));
     EXPECT_TRUE(failureOf<LiveMapStateException>(api->connectCan(QStringLiteral("5"))));
+}
+
+// A close still under way when the application ends is never finished and
+// its socket never let go: the end stops the socket's thread anyway, which
+// would otherwise run on into the process's exit.
+TEST_F(LiveMapSocketTest, theApplicationsEndStopsTheThreadOfASocketStillClosing)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("5")));
+    ASSERT_TRUE(serverSide());
+    ASSERT_GE(liveStreamThreads(), 1);
+    [[maybe_unused]] const QCoro::Task<void> closing = socket->close();
+    detail::stopLiveMapSocketThreads();
+    EXPECT_TRUE(awaitCondition([] { return liveStreamThreads() == 0; }));
 }
 
 TEST_F(LiveMapSocketTest, refusesMalformedAssetIdsAtOnce)
