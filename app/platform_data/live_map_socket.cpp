@@ -44,10 +44,13 @@ class SocketWorker;
 class SocketThreads
 {
 public:
+    // Never destroyed: a socket still waited for at the exit lives on in its
+    // coroutine to the end, and a socket let go from another static's
+    // destructor still finds the list.
     static SocketThreads &instance()
     {
-        static SocketThreads threads;
-        return threads;
+        static auto *threads = new SocketThreads;
+        return *threads;
     }
 
     void add(QThread *thread)
