@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (qsizetype i = 0; i < assets.size(); ++i) {
         const LiveMapAsset &asset = assets.at(i);
+        // Read first, while the record reads its tags' place from their
+        // text: the place of the tags it makes, and of Qt's objects.
+        const std::optional<MapPosition> placed = asset.mapPosition();
         // Members read on their own, before the record builds its JSON, are
         // the JSON's.
         const QLatin1String keys[] {QLatin1String("last_prestart"),
@@ -55,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qsizetype k = 0; k < alone.size(); ++k)
             FUZZ_CHECK(alone.at(k) == asset.json().value(keys[k]));
         readRecord(asset);
+        const TaggedTool *located = asset.locatedBeacon();
+        FUZZ_CHECK(asset.hasPosition() || placed == (located ? located->position() : std::nullopt));
+        FUZZ_CHECK(placed == LiveMapAsset::fromJson(asset.id(), asset.json()).mapPosition());
         const QJsonObject &patch = assets.at((i + 1) % assets.size()).json();
         const LiveMapAsset merged = asset.merge(patch);
         LiveMapAsset updated = asset;

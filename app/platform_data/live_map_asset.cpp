@@ -430,11 +430,10 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
     return assetCache().beacons.get([&] {
         QList<TaggedTool> beacons;
         // A member of another kind than a list is treated as absent. Read
-        // from its own text while no merge has changed the record: a fleet's
-        // map reads every tagged asset's beacons, and building each one's
-        // whole JSON for them took more than its map the rest.
-        const std::optional<QByteArrayView> text
-            = d->hasJson() || d->pendingCount() != 0 ? std::nullopt : members().beaconsText();
+        // from its own text: a fleet's map reads every tagged asset's
+        // beacons, and building each one's whole JSON for them took more
+        // than its map the rest.
+        const std::optional<QByteArrayView> text = beaconsReplyText();
         const QJsonArray elements = text
             ? QJsonDocument::fromJson(QByteArray::fromRawData(text->data(), text->size())).array()
             : member(kBeacons).toArray();
@@ -451,6 +450,13 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
         }
         return beacons;
     });
+}
+
+std::optional<QByteArrayView> LiveMapAsset::beaconsReplyText() const
+{
+    if (d->hasJson() || d->pendingCount() != 0)
+        return std::nullopt;
+    return members().beaconsText();
 }
 
 std::optional<ToolReader> LiveMapAsset::latestBeaconReader() const
@@ -489,10 +495,7 @@ const TaggedTool *LiveMapAsset::locatedBeacon() const
             const TaggedTool &beacon = beacons[i];
             if (!beacon.position())
                 continue;
-            if (located < 0
-                || (beacon.observedAt()
-                    && (!beacons[located].observedAt()
-                        || *beacon.observedAt() > *beacons[located].observedAt())))
+            if (located < 0 || locatesOver(beacon.observedAt(), beacons[located].observedAt()))
                 located = i;
         }
         return located;
@@ -505,6 +508,16 @@ const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
     return d->onUse().mapPosition.get([&]() -> std::optional<MapPosition> {
         if (hasPosition())
             return MapPosition {*slotNumber(Slot::latitude), *slotNumber(Slot::longitude)};
+        if (!d->members.mayHaveBeacons)
+            return std::nullopt;
+        // A fleet's first frame places every tagged asset, and its tags wait
+        // for that frame: only where their text does not settle the place
+        // are they made for it.
+        if (const std::optional<QByteArrayView> text = beaconsReplyText()) {
+            if (std::optional<std::optional<MapPosition>> located = locatedTagPosition(
+                    std::string_view(text->data(), std::size_t(text->size())), id()))
+                return *located;
+        }
         if (locatedBeacon())
             return locatedBeacon()->position();
         return std::nullopt;

@@ -251,6 +251,9 @@ private:
     const LiveMapAssetMembers &members() const;
     ReportDerived &reportCache() const;
     AssetDerived &assetCache() const;
+    // The beacons' own text in the reply, while no merge has changed the
+    // record.
+    std::optional<QByteArrayView> beaconsReplyText() const;
     // The first of the two members that is present and not null.
     Slot firstPresent(Slot first, Slot second) const;
     // detail::jsonText() of the member, without a QJsonValue for text.

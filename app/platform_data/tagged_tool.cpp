@@ -1,10 +1,12 @@
 #include "app/platform_data/tagged_tool.h"
 
 #include "app/platform_data/map_json.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
 #include <QJsonArray>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +305,228 @@ std::optional<MapPosition> TaggedTool::positionOf(const QJsonValue &value)
         || std::abs(point.latitude) > 90 || std::abs(point.longitude) > 180)
         return std::nullopt;
     return point;
+}
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// What TaggedTool::fromJson() reads through Qt's objects, read from
+// simdjson's: a member's last value where a key repeats, as Qt keeps it.
+struct Members
+{
+    std::optional<element> values[6];
+};
+
+template<std::size_t N>
+Members membersOf(simdjson::dom::object object, const std::string_view (&keys)[N])
+{
+    static_assert(N <= std::size(Members {}.values));
+    Members members;
+    for (const simdjson::dom::key_value_pair member : object) {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (member.key == keys[k])
+                members.values[k] = member.value;
+        }
+    }
+    return members;
+}
+
+bool isAbsentElement(const std::optional<element> &value)
+{
+    return !value || value->is_null();
+}
+
+bool isNumberElement(const element &value)
+{
+    const element_type type = value.type();
+    return type == element_type::INT64 || type == element_type::UINT64
+        || type == element_type::DOUBLE;
+}
+
+bool isNumberOrAbsentElement(const std::optional<element> &value)
+{
+    return isAbsentElement(value) || isNumberElement(*value);
+}
+
+bool isStringOrAbsentElement(const std::optional<element> &value)
+{
+    return isAbsentElement(value) || value->is_string();
+}
+
+// beaconObjectId()'s rule on text: one to ten ASCII digits, no leading zero,
+// at most 2^31 - 1; 0 for other text.
+int codeUnit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+int codeUnit(QChar c)
+{
+    return c.unicode();
+}
+
+template<class Text> BeaconId idOfDigits(const Text &text)
+{
+    if (text.empty() || text.size() > 10 || codeUnit(text.front()) == '0')
+        return 0;
+    qint64 number = 0;
+    for (const auto c : text) {
+        const int unit = codeUnit(c);
+        if (unit < '0' || unit > '9')
+            return 0;
+        number = number * 10 + (unit - '0');
+    }
+    return number > kMaxBeaconId ? 0 : BeaconId(number);
+}
+
+BeaconId idOfInteger(qint64 number)
+{
+    return number >= 1 && number <= kMaxBeaconId ? BeaconId(number) : 0;
+}
+
+// beaconIdOf() of the value Qt's reader makes of `value`: a number beyond
+// 64 bits it holds as a double, and a whole double as an integer.
+BeaconId idOfElement(const std::optional<element> &value)
+{
+    if (!value)
+        return 0;
+    switch (value->type()) {
+    case element_type::STRING:
+        return idOfDigits(value->get_string().value_unsafe());
+    case element_type::INT64:
+        return idOfInteger(value->get_int64().value_unsafe());
+    case element_type::DOUBLE: {
+        const simdjsontext::QtNumber held
+            = simdjsontext::heldNumber(value->get_double().value_unsafe());
+        return std::holds_alternative<qint64>(held) ? idOfInteger(std::get<qint64>(held)) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// QJsonValue::toDouble() of the number Qt's reader makes of `value`.
+std::optional<double> numberOfElement(const std::optional<element> &value)
+{
+    if (!value)
+        return std::nullopt;
+    switch (value->type()) {
+    case element_type::INT64:
+        return double(value->get_int64().value_unsafe());
+    case element_type::UINT64:
+        return double(value->get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return std::visit([](auto held) { return double(held); },
+                          simdjsontext::heldNumber(value->get_double().value_unsafe()));
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether ToolReader::fromJson() refuses a reading that TaggedTool::fromJson()
+// reads (one whose "asset_id" is an object id).
+bool refusedReading(const element &reading)
+{
+    if (!reading.is_object())
+        return false;
+    static constexpr std::string_view kKeys[] {"asset_id", "rssi_dbm", "signal_bars"};
+    const Members members = membersOf(reading.get_object().value_unsafe(), kKeys);
+    return idOfElement(members.values[0]) != 0
+        && !(isNumberOrAbsentElement(members.values[1])
+             && isNumberOrAbsentElement(members.values[2]));
+}
+
+struct PlacedTag
+{
+    MapPosition position;
+    std::optional<element> observedAt;
+};
+
+// The place of a tag that TaggedTool::fromJson() reads as `asset`'s and
+// places; nullopt for a tag it refuses, of another asset or without a place.
+std::optional<PlacedTag> placedTag(const element &tag, BeaconId asset)
+{
+    if (!tag.is_object())
+        return std::nullopt;
+    static constexpr std::string_view kKeys[] {"asset_id",   "id",      "name",
+                                               "asset_name", "readers", "position"};
+    const Members members = membersOf(tag.get_object().value_unsafe(), kKeys);
+    const auto &[assetId, id, name, assetName, readers, position] = members.values;
+    if (idOfElement(assetId) != asset || idOfElement(id) == 0 || !name || !name->is_string()
+        || !isStringOrAbsentElement(assetName) || !(isAbsentElement(readers) || readers->is_array())
+        || !position || !position->is_object())
+        return std::nullopt;
+    static constexpr std::string_view kPlaceKeys[] {"latitude",    "longitude", "observed_at",
+                                                    "reader_name", "rssi_dbm",  "signal_bars"};
+    const Members place = membersOf(position->get_object().value_unsafe(), kPlaceKeys);
+    const std::optional<double> latitude = numberOfElement(place.values[0]);
+    const std::optional<double> longitude = numberOfElement(place.values[1]);
+    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude)
+        || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return std::nullopt;
+    // A place that names its reader is read as a reading too.
+    if (place.values[3] && place.values[3]->is_string()
+        && !(isNumberOrAbsentElement(place.values[4]) && isNumberOrAbsentElement(place.values[5])))
+        return std::nullopt;
+    if (readers && readers->is_array()) {
+        const simdjson::dom::array readings = readers->get_array().value_unsafe();
+        for (const element reading : readings) {
+            if (refusedReading(reading))
+                return std::nullopt;
+        }
+    }
+    return PlacedTag {{*latitude, *longitude}, place.values[2]};
+}
+
+// tagTime() of the value, or nullopt when only Qt's text of it would tell.
+std::optional<std::optional<QDateTime>> placedTime(const std::optional<element> &value)
+{
+    if (isAbsentElement(value))
+        return std::optional<QDateTime>();
+    if (!value->is_string())
+        return std::nullopt;
+    return detail::parseUtf8IsoDateTime(value->get_string().value_unsafe(), false);
+}
+
+} // namespace
+
+std::optional<std::optional<MapPosition>> locatedTagPosition(std::string_view beacons,
+                                                             QStringView assetId)
+{
+    // A tag names its asset by an object id: an asset of another id has none.
+    const BeaconId asset = idOfDigits(assetId);
+    if (asset == 0)
+        return std::optional<MapPosition>();
+    // Kept for the thread: the buffers a tag list needs are small, and made
+    // anew for each asset they cost as much as the reading.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::array list;
+    if (parser.parse(beacons.data(), beacons.size()).get_array().get(list) != simdjson::SUCCESS)
+        return std::nullopt;
+    QVarLengthArray<PlacedTag, 4> placed;
+    for (const element tag : list) {
+        if (std::optional<PlacedTag> one = placedTag(tag, asset))
+            placed.append(*one);
+    }
+    if (placed.isEmpty())
+        return std::optional<MapPosition>();
+    if (placed.size() == 1)
+        return std::optional(placed.front().position);
+    // Only among several placed tags does the time tell.
+    std::optional<QDateTime> locatedAt;
+    qsizetype located = 0;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const std::optional<std::optional<QDateTime>> time = placedTime(placed[i].observedAt);
+        if (!time)
+            return std::nullopt;
+        if (i == 0 || locatesOver(*time, locatedAt)) {
+            located = i;
+            locatedAt = *time;
+        }
+    }
+    return std::optional(placed[located].position);
 }
 
 QList<BeaconSightingSession> groupBeaconSightings(const QList<ToolReader> &readings)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // A platform object id carried by tag records: a JSON integer or string of one
 // to ten decimal digits without a leading zero, at most 2^31 - 1. Its text,
@@ -23,6 +24,15 @@ BeaconId beaconIdNumber(const std::optional<QString> &text);
 inline std::optional<QString> beaconIdText(BeaconId id)
 {
     return id == 0 ? std::nullopt : std::optional(QString::number(id));
+}
+
+// Whether a placed tag last heard at `later` rather than one heard at
+// `current` says where their asset is: the newest sighting wins, and of
+// untimed ones the first.
+inline bool locatesOver(const std::optional<QDateTime> &later,
+                        const std::optional<QDateTime> &current)
+{
+    return later && (!current || *later > *current);
 }
 
 // One receiver's sighting of a Bluetooth tag: which tracker heard it, where
@@ -116,6 +126,17 @@ private:
     std::optional<QString> m_readerAssetText;
     std::optional<ToolReader> m_latestReader;
 };
+
+// Where the tags of the asset `assetId` in `beacons`, the text of a JSON
+// list, place it: the position of the tag that locatesOver() picks among
+// those TaggedTool::fromJson() reads (objects whose "asset_id" names the
+// asset and whose "id" is an object id), found without making any. A fleet's
+// first frame places every tagged asset, and making their tags for it cost
+// as much as a tenth of that frame. The outer nullopt is for a text only
+// Qt's reading settles: one simdjson refuses, or placed tags heard at a
+// time that is not a string.
+std::optional<std::optional<MapPosition>> locatedTagPosition(std::string_view beacons,
+                                                             QStringView assetId);
 
 // One visit of a tag at one receiver: sightings of the same receiver, each
 // within 900 s and 150 m of the one before.

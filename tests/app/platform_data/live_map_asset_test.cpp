@@ -899,6 +899,70 @@ TEST(LiveMapAssetTest, LatestReaderAndLocatedBeacon)
     }
 }
 
+// A decoded record places its asset from the tags' text before it makes
+// them: the same place, and the same tags refused, as the tags it makes and
+// those of Qt's objects.
+TEST(LiveMapAssetTest, TagsPlaceTheAssetFromTheirTextAsTheMadeTagsDo)
+{
+    const QString at1 = R"("position": {"latitude": 1, "longitude": 1.5)";
+    const QString at2 = R"("position": {"latitude": 2, "longitude": 2.5)";
+    const QString tag = R"({"id": 1, "asset_id": 42, "name": "T", )";
+    const QString ten = R"(, "observed_at": "2024-05-01T10:00:00Z"}})";
+    const QString eleven = R"(, "observed_at": "2024-05-01T11:00:00Z"}})";
+    const std::optional<MapPosition> none;
+    const MapPosition one {1, 1.5};
+    const MapPosition two {2, 2.5};
+    struct Case
+    {
+        QString beacons;
+        std::optional<MapPosition> expected;
+    };
+    const Case cases[] = {
+        {tag + at1 + "}}", one},
+        {R"({"id": "1", "asset_id": "42", "name": "T", )" + at1 + "}}", one},
+        {R"({"id": 5.0, "asset_id": 42.0, "name": "T", )" + at1 + "}}", one},
+        {R"({"id": 1, "asset_id": 43, "name": "T", )" + at1 + "}}", none},
+        {R"({"id": 1, "asset_id": "042", "name": "T", )" + at1 + "}}", none},
+        {R"({"id": "03", "asset_id": 42, "name": "T", )" + at1 + "}}", none},
+        {R"({"id": 2147483648, "asset_id": 42, "name": "T", )" + at1 + "}}", none},
+        {R"({"id": 0, "asset_id": 42, "name": "T", )" + at1 + "}}", none},
+        {R"({"id": 1, "asset_id": 42, "name": 7, )" + at1 + "}}", none},
+        {tag + R"("asset_name": 5, )" + at1 + "}}", none},
+        {tag + R"("asset_name": null, )" + at1 + "}}", one},
+        {tag + R"("readers": {}, )" + at1 + "}}", none},
+        {tag + R"("readers": null, )" + at1 + "}}", one},
+        {tag + R"("readers": [{"asset_id": 7, "rssi_dbm": "strong"}], )" + at1 + "}}", none},
+        {tag + R"("readers": [{"asset_id": "x", "rssi_dbm": "strong"}, 3], )" + at1 + "}}", one},
+        {tag + at1 + R"(, "reader_name": "Ute", "signal_bars": "4"}})", none},
+        {tag + at1 + R"(, "reader_name": null, "signal_bars": "4"}})", one},
+        {tag + R"("position": {"latitude": 91, "longitude": 1}})", none},
+        {tag + R"("position": {"latitude": "1", "longitude": 1}})", none},
+        {tag + R"("position": "here"})", none},
+        {tag + R"("position": null})", none},
+        {tag + at1 + ten + ", " + tag + at2 + eleven, two},
+        {tag + at1 + eleven + ", " + tag + at2 + ten, one},
+        {tag + at1 + ten + ", " + tag + at2 + ten, one},
+        {tag + at1 + "}}, " + tag + at2 + ten, two},
+        {tag + at1 + ten + ", " + tag + at2 + "}}", one},
+        {tag + at1 + R"(, "observed_at": 5}}, )" + tag + at2 + ten, two},
+        {tag + at1 + R"(, "observed_at": "soon"}}, )" + tag + at2 + ten, two},
+        {R"({"id": 1, "asset_id": 43, "name": 7, )" + at1 + eleven + ", " + tag + at2 + ten, two},
+        {R"({"asset_id": 43, "id": 1, "name": "T", "asset_id": 42, )" + at1 + "}}", one},
+        {R"({"asset_id": 42, "id": 1, "name": "T", "asset_id": 43, )" + at1 + "}}", none},
+        {R"({"\u0069d": 1, "asset_id": 42, "name": "T", )" + at1 + "}}", one},
+        {R"("not an object", )" + tag + at1 + "}}", one},
+    };
+    for (const Case &c : cases) {
+        const QByteArray json = (R"({"bluetooth_beacons": [)" + c.beacons + "]}").toUtf8();
+        const LiveMapAsset record = decoded(json.constData());
+        EXPECT_EQ(record.mapPosition(), c.expected) << json.constData();
+        for (const LiveMapAsset &made : {record, asset(json.constData())}) {
+            const TaggedTool *located = made.locatedBeacon();
+            EXPECT_EQ(located ? located->position() : std::nullopt, c.expected) << json.constData();
+        }
+    }
+}
+
 TEST(LiveMapAssetTest, BluetoothOnlyNeedsBeaconsAndNoTrackerOfItsOwn)
 {
     const char *beacon = R"("bluetooth_beacons": [{"id": 1, "asset_id": 42, "name": "T"}])";
