@@ -316,13 +316,14 @@ using simdjson::dom::element_type;
 // simdjson's: a member's last value where a key repeats, as Qt keeps it.
 struct Members
 {
-    std::optional<element> values[6];
+    static constexpr std::size_t kMost = 6;
+    std::optional<element> values[kMost];
 };
 
 template<std::size_t N>
 Members membersOf(simdjson::dom::object object, const std::string_view (&keys)[N])
 {
-    static_assert(N <= std::size(Members {}.values));
+    static_assert(N <= Members::kMost);
     Members members;
     for (const simdjson::dom::key_value_pair member : object) {
         for (std::size_t k = 0; k < N; ++k) {
