@@ -31,6 +31,47 @@ bool isNumberOrAbsent(const QJsonValue &value)
     return isAbsentToolValue(value) || value.isDouble();
 }
 
+// A character's code unit, in UTF-8 or UTF-16 text.
+int codeUnit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+int codeUnit(QChar c)
+{
+    return c.unicode();
+}
+
+// The object id that text names: one to ten ASCII digits, no leading zero,
+// at most 2^31 - 1; 0 for other text.
+template<class Text> BeaconId idOfDigits(const Text &text)
+{
+    if (text.empty() || text.size() > 10 || codeUnit(text.front()) == '0')
+        return 0;
+    qint64 number = 0;
+    for (const auto c : text) {
+        const int unit = codeUnit(c);
+        if (unit < '0' || unit > '9')
+            return 0;
+        number = number * 10 + (unit - '0');
+    }
+    return number > kMaxBeaconId ? 0 : BeaconId(number);
+}
+
+BeaconId idOfInteger(qint64 number)
+{
+    return number >= 1 && number <= kMaxBeaconId ? BeaconId(number) : 0;
+}
+
+// A map place from its two numbers: finite and within the world's bounds.
+std::optional<MapPosition> placeOf(double latitude, double longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90
+        || std::abs(longitude) > 180)
+        return std::nullopt;
+    return MapPosition {latitude, longitude};
+}
+
 std::optional<QDateTime> tagTime(const QJsonValue &value)
 {
     if (isAbsentToolValue(value))
@@ -135,17 +176,7 @@ BeaconSightingSession buildSession(QList<ToolReader> group, qsizetype index)
 std::optional<QString> beaconObjectId(const QJsonValue &value)
 {
     const std::optional<QString> text = detail::jsonIdText(value);
-    if (!text || text->isEmpty() || text->size() > 10 || text->front() == u'0')
-        return std::nullopt;
-    // Ten digits at most fit a 64-bit number: read here, without the copy
-    // of the text that its conversion makes.
-    qint64 number = 0;
-    for (QChar c : *text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        number = number * 10 + (c.unicode() - u'0');
-    }
-    if (number > kMaxBeaconId)
+    if (!text || idOfDigits(QStringView(*text)) == 0)
         return std::nullopt;
     return text;
 }
@@ -167,8 +198,7 @@ BeaconId beaconIdOf(const QJsonValue &value)
         return beaconIdNumber(beaconObjectId(value));
     if (!detail::isJsonInteger(value))
         return 0;
-    const qint64 number = value.toInteger();
-    return number >= 1 && number <= kMaxBeaconId ? BeaconId(number) : 0;
+    return idOfInteger(value.toInteger());
 }
 
 } // namespace
@@ -300,11 +330,7 @@ std::optional<MapPosition> TaggedTool::positionOf(const QJsonValue &value)
     const QJsonValue longitude = object.value(QLatin1String("longitude"));
     if (!latitude.isDouble() || !longitude.isDouble())
         return std::nullopt;
-    const MapPosition point {latitude.toDouble(), longitude.toDouble()};
-    if (!std::isfinite(point.latitude) || !std::isfinite(point.longitude)
-        || std::abs(point.latitude) > 90 || std::abs(point.longitude) > 180)
-        return std::nullopt;
-    return point;
+    return placeOf(latitude.toDouble(), longitude.toDouble());
 }
 
 namespace {
@@ -354,37 +380,6 @@ bool isNumberOrAbsentElement(const std::optional<element> &value)
 bool isStringOrAbsentElement(const std::optional<element> &value)
 {
     return isAbsentElement(value) || value->is_string();
-}
-
-// beaconObjectId()'s rule on text: one to ten ASCII digits, no leading zero,
-// at most 2^31 - 1; 0 for other text.
-int codeUnit(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
-int codeUnit(QChar c)
-{
-    return c.unicode();
-}
-
-template<class Text> BeaconId idOfDigits(const Text &text)
-{
-    if (text.empty() || text.size() > 10 || codeUnit(text.front()) == '0')
-        return 0;
-    qint64 number = 0;
-    for (const auto c : text) {
-        const int unit = codeUnit(c);
-        if (unit < '0' || unit > '9')
-            return 0;
-        number = number * 10 + (unit - '0');
-    }
-    return number > kMaxBeaconId ? 0 : BeaconId(number);
-}
-
-BeaconId idOfInteger(qint64 number)
-{
-    return number >= 1 && number <= kMaxBeaconId ? BeaconId(number) : 0;
 }
 
 // beaconIdOf() of the value Qt's reader makes of `value`: a number beyond
@@ -464,8 +459,9 @@ std::optional<PlacedTag> placedTag(const element &tag, BeaconId asset)
     const Members place = membersOf(position->get_object().value_unsafe(), kPlaceKeys);
     const std::optional<double> latitude = numberOfElement(place.values[0]);
     const std::optional<double> longitude = numberOfElement(place.values[1]);
-    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude)
-        || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+    const std::optional<MapPosition> at
+        = latitude && longitude ? placeOf(*latitude, *longitude) : std::nullopt;
+    if (!at)
         return std::nullopt;
     // A place that names its reader is read as a reading too.
     if (place.values[3] && place.values[3]->is_string()
@@ -478,7 +474,7 @@ std::optional<PlacedTag> placedTag(const element &tag, BeaconId asset)
                 return std::nullopt;
         }
     }
-    return PlacedTag {{*latitude, *longitude}, place.values[2]};
+    return PlacedTag {*at, place.values[2]};
 }
 
 // tagTime() of the value, or nullopt when only Qt's text of it would tell.
