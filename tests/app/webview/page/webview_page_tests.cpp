@@ -813,11 +813,14 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
     popupPage = new WebviewPage(std::move(options));
     popupPage->resize(600, 400);
     popupPage->show();
-    // On a loaded machine the engine may already have committed the child and
-    // titled it with its address by the time the page adopts it; either way no
-    // document title has reached the tab yet.
-    const QStringList untitled = {QStringLiteral("New tab"), Brand::current().displayName};
-    EXPECT_TRUE(untitled.contains(popupPage->status().title)) << describe(popupPage).toStdString();
+    // On a loaded machine the engine may already have committed the child,
+    // titled it with its address or even loaded it whole by the time the page
+    // adopts it: the tab reads untitled or with the child's own title, never
+    // with its address or the opener's.
+    const QStringList adoptedTitles
+        = {QStringLiteral("New tab"), Brand::current().displayName, QStringLiteral("Popup child")};
+    EXPECT_TRUE(adoptedTitles.contains(popupPage->status().title))
+        << popupPage->status().title.toStdString() << ' ' << describe(popupPage).toStdString();
     EXPECT_FALSE(popupPage->status().loading);
 
     ASSERT_TRUE(awaitCondition(
