@@ -173,6 +173,8 @@ void WebviewPage::Private::onUrlChanged(const QUrl &url)
     refreshBackAvailability();
     if (isBlankOrEmpty(url) || currentUrl == url || refusedAddress == url)
         return;
+    // During a load it may be the address asked for, not yet decided on.
+    announced = loading ? std::optional(Announced {url, currentUrl}) : std::nullopt;
     currentUrl = url;
     // A new address without a load is a history update of this document.
     // A popup has shown content only once it has a title.
@@ -221,6 +223,7 @@ void WebviewPage::Private::loadStop(const QUrl &url)
     if (isAboutBlank(url))
         return;
     before.reset();
+    announced.reset();
     if (policy.isAccountDeletedUrl(url)) {
         fireAccountDeleted();
         return;

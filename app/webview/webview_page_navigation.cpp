@@ -77,6 +77,7 @@ bool WebviewPage::Private::decide(const QUrl &url, QWebEnginePage::NavigationTyp
     if (isMainFrame && allowed) {
         refusedUrl.reset();
         refusedAddress.reset();
+        announced.reset();
     } else if (isMainFrame) {
         refused(url);
     }
@@ -99,6 +100,17 @@ bool WebviewPage::Private::decideNow(const NavigationFacts &facts, const Navigat
     return execute(policy.decideWithoutTakeOver(facts, pageState()), facts);
 }
 
+// The engine announced `url`, now refused, as the page's address before it
+// asked: the page keeps the address it had.
+void WebviewPage::Private::restoreAnnouncedAddress(const QUrl &url)
+{
+    if (!announced || announced->url != url || currentUrl != url)
+        return;
+    currentUrl = announced->replaced;
+    announced.reset();
+    afterFrame([this] { publish(); });
+}
+
 // Undoes the start of a load this page refused, or keeps it from being
 // taken for one when the engine announces it later.
 void WebviewPage::Private::refused(const QUrl &url)
@@ -106,6 +118,7 @@ void WebviewPage::Private::refused(const QUrl &url)
     refusedAddress = url;
     if (!before || before->startedUrl != url) {
         refusedUrl = url;
+        restoreAnnouncedAddress(url);
         return;
     }
     currentUrl = before->currentUrl;

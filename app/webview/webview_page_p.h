@@ -110,6 +110,16 @@ struct WebviewPage::Private
     // page that never showed a document shows the address it was asked
     // for), though no document of it ever loads.
     std::optional<QUrl> refusedAddress;
+    // The address the engine announced last and the one it replaced: a
+    // page that never showed a document may announce the address it was
+    // asked for before the navigation is put to it, and a refusal then
+    // gives the page its address back.
+    struct Announced
+    {
+        QUrl url;
+        std::optional<QUrl> replaced;
+    };
+    std::optional<Announced> announced;
     bool waitingForExchange() const;
     bool primary() const { return o.profile.isPrimary; }
 
@@ -185,6 +195,7 @@ struct WebviewPage::Private
     bool decide(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
     bool decideNow(const NavigationFacts &facts, const NavigationPageState &state);
     void refused(const QUrl &url);
+    void restoreAnnouncedAddress(const QUrl &url);
     bool execute(const NavigationDecision &decision, const NavigationFacts &facts);
     void dumpCookies() const;
     static QCoro::Task<> takeOverNotifications(QPointer<WebviewPage> self, NavigationFacts facts);

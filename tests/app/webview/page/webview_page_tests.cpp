@@ -642,8 +642,11 @@ TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
     WebviewPage *shown
         = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
     ASSERT_TRUE(awaitCondition([&] { return reports.authExpired >= 1; }, kPageLimit));
-    // A second way to the login page after the event changes nothing.
+    // A second way to the login page after the event changes nothing, even
+    // where a loaded engine announces the address it was asked for before it
+    // asks whether it may go there.
     shown->openDeepLink(platformUrl(QStringLiteral("/login/")));
+    Q_EMIT shown->webPage()->urlChanged(platformUrl(QStringLiteral("/login/")));
     // The engine may show the address it was asked for until the refused
     // load ends; what counts is where the page settles.
     ASSERT_TRUE(awaitCondition(
