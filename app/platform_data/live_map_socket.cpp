@@ -19,7 +19,7 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
