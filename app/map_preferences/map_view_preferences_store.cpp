@@ -492,5 +492,10 @@ QCoro::Task<void> MapViewPreferencesStore::saveRemembered(MapViewScope scope,
     const Change change = [preferences](const MapViewDocument &current) {
         return MapViewDocument(preferences, current.views(), current.favourites());
     };
-    co_await mutate(scope, change);
+    // The account's sync is checked as for every change, once: it carries
+    // nothing of the remembered view, so one that closes while the file is
+    // written (the app quitting as a map tab saves its last view) must not
+    // cost the view.
+    checkedSync(scope);
+    co_await mutate(scope, change, {}, false);
 }

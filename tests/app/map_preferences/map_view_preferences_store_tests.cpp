@@ -268,6 +268,31 @@ TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWa
     EXPECT_EQ(viewNames(awaitTask(laptop.store.load(scope))), QStringList {"Depot"});
 }
 
+// A map tab saves its last view as the app quits, and the account's sync
+// closes while the file waits: the sync carries nothing of the view, so the
+// view is kept.
+TEST_F(MapViewPreferencesStoreTest, TheRememberedViewIsKeptWhenTheSyncClosesWhileItIsSaved)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.saveRemembered(scope, MapViewPreferences(QStringLiteral("7"))));
+    std::unique_ptr<SerialFileChain::Turn> busy
+        = awaitTask(SerialFileChain::turn(laptop.filePath()));
+    // With its folder known from the first save, the save checks the sync
+    // and then waits for the file's turn.
+    QCoro::Task<> saving
+        = laptop.store.saveRemembered(scope, MapViewPreferences(QStringLiteral("9")));
+    laptop.device.sync->dispose();
+    busy.reset();
+    awaitTask(std::move(saving));
+
+    laptop.device.reopen(demo());
+    const std::optional<MapViewPreferences> remembered
+        = awaitTask(laptop.store.loadCached(scope)).remembered();
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->clientId(), QStringLiteral("9"));
+}
+
 // The account signs out while the load reads the synced views, and its
 // sync goes: the load fails, and touches no sync that is gone.
 TEST_F(MapViewPreferencesStoreTest, ASyncThatGoesWhileTheViewsAreReadFailsTheLoad)
